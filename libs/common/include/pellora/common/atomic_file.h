@@ -1,0 +1,32 @@
+// Files written so that readers see either the old content or the new one, never a mix.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "pellora/common/error.h"
+#include "pellora/common/json_strict.h"
+
+namespace pellora::common {
+
+// Writes `bytes` to a temporary file beside `target` (`tmp_path`, or "<target>.tmp" when empty),
+// fsyncs it, renames it over `target` and fsyncs the folder. On failure the target is untouched and
+// the temporary file is removed. Fails with an Io error naming the path.
+Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
+                         const std::filesystem::path& tmp_path = {});
+
+// JSON with two-space indentation, written atomically; `trailing_newline` adds one closing line feed.
+Status write_json_atomic(const std::filesystem::path& target, const OrderedJson& value, bool trailing_newline,
+                         const std::filesystem::path& tmp_path = {});
+Status write_json_atomic(const std::filesystem::path& target, const Json& value, bool trailing_newline,
+                         const std::filesystem::path& tmp_path = {});
+
+// Reads a whole file. Io error naming the path on failure.
+Result<std::string> read_file(const std::filesystem::path& path);
+// Reads a whole file that must be valid UTF-8. Io error ("stream did not contain valid UTF-8") else.
+Result<std::string> read_file_utf8(const std::filesystem::path& path);
+
+// True when the path's metadata can be read (following links).
+bool path_exists(const std::filesystem::path& path);
+
+}  // namespace pellora::common

@@ -1,0 +1,58 @@
+// Strict JSON reading for records: one value, nothing but JSON white space around it, no byte-order
+// mark, no key given twice. Every error message ends with "at line L column C" (both from 1).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "pellora/common/error.h"
+
+namespace pellora::common {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+struct TextPosition {
+  std::size_t line = 1;
+  std::size_t column = 0;
+};
+
+// Line and column of the byte at `offset` (the column counts bytes, from 1).
+TextPosition position_at(std::string_view text, std::size_t offset);
+
+// Parses `text` strictly. Fails with a Json error naming the fault and its position.
+Result<Json> parse_json_strict(std::string_view text);
+
+// Reads named fields of one parsed record and builds messages in one form:
+// "{record}: {what} at line L column C", where the position is the end of the record's text.
+class RecordReader {
+ public:
+  // `record` names the record in messages; `text` is the whole text the object was parsed from.
+  RecordReader(const Json& object, std::string_view record, std::string_view text);
+
+  // Fails unless the parsed value is a JSON object.
+  Status expect_object() const;
+
+  Result<std::string> required_string(std::string_view key) const;
+  // Absent and null both give nullopt.
+  Result<std::optional<std::string>> optional_string(std::string_view key) const;
+  Result<bool> required_bool(std::string_view key) const;
+  Result<std::optional<bool>> optional_bool(std::string_view key) const;
+  Result<std::uint64_t> required_u64(std::string_view key) const;
+  Result<std::optional<std::uint64_t>> optional_u64(std::string_view key) const;
+  // The raw value, or nullptr when the key is absent.
+  const Json* find(std::string_view key) const;
+
+  Error error(std::string_view what) const;
+
+ private:
+  const Json& object_;
+  std::string record_;
+  TextPosition end_;
+};
+
+}  // namespace pellora::common

@@ -1,0 +1,110 @@
+#include "pellora/common/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "pellora/common/unique_fd.h"
+#include "pellora/common/utf8.h"
+
+namespace pellora::common {
+namespace fs = std::filesystem;
+
+namespace {
+
+Error path_error(const fs::path& path, int err) {
+  return Error::io(fmt::format("{}: {}", path.string(), Error::from_errno(err).text));
+}
+
+Status write_all(int fd, std::string_view bytes, const fs::path& path) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(path_error(path, errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+Status write_file_atomic(const fs::path& target, std::string_view bytes, const fs::path& tmp_path) {
+  fs::path tmp = tmp_path.empty() ? fs::path(target.string() + ".tmp") : tmp_path;
+  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd) return fail(path_error(tmp, errno));
+  auto cleanup = [&] { ::unlink(tmp.c_str()); };
+  if (auto s = write_all(fd.get(), bytes, tmp); !s) {
+    cleanup();
+    return s;
+  }
+  if (::fsync(fd.get()) != 0) {
+    int err = errno;
+    cleanup();
+    return fail(path_error(tmp, err));
+  }
+  fd.reset();
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    cleanup();
+    return fail(path_error(target, err));
+  }
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  UniqueFd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dfd) ::fsync(dfd.get());  // best effort: the rename itself has happened
+  return {};
+}
+
+Status write_json_atomic(const fs::path& target, const OrderedJson& value, bool trailing_newline,
+                         const fs::path& tmp_path) {
+  std::string text;
+  try {
+    text = value.dump(2);
+  } catch (const std::exception& ex) {
+    return fail(Error::json(ex.what()));
+  }
+  if (trailing_newline) text.push_back('\n');
+  return write_file_atomic(target, text, tmp_path);
+}
+
+Status write_json_atomic(const fs::path& target, const Json& value, bool trailing_newline,
+                         const fs::path& tmp_path) {
+  return write_json_atomic(target, OrderedJson(value), trailing_newline, tmp_path);
+}
+
+Result<std::string> read_file(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return fail(path_error(path, errno));
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(path_error(path, errno));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+Result<std::string> read_file_utf8(const fs::path& path) {
+  auto text = read_file(path);
+  if (!text) return text;
+  if (!is_valid_utf8(*text)) {
+    return fail(Error::io(fmt::format("{}: stream did not contain valid UTF-8", path.string())));
+  }
+  return text;
+}
+
+bool path_exists(const fs::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace pellora::common

@@ -1,0 +1,48 @@
+#include "pellora/common/atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace pellora::common;
+namespace fs = std::filesystem;
+
+namespace {
+fs::path temp_dir() {
+  fs::path d = fs::temp_directory_path() / ("pellora-common-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+}  // namespace
+
+TEST(AtomicFile, WritesIndentedJsonAndLeavesNoTemporary) {
+  auto dir = temp_dir();
+  OrderedJson v = {{"b", 1}, {"a", {{"x", nullptr}}}};
+  ASSERT_TRUE(write_json_atomic(dir / "f.json", v, true));
+  EXPECT_EQ(read_file(dir / "f.json").value(), "{\n  \"b\": 1,\n  \"a\": {\n    \"x\": null\n  }\n}\n");
+  ASSERT_TRUE(write_json_atomic(dir / "f.json", OrderedJson{{"c", 2}}, false));
+  EXPECT_EQ(read_file(dir / "f.json").value(), "{\n  \"c\": 2\n}");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicFile, FailureKeepsOldContentAndNamesPath) {
+  auto dir = temp_dir();
+  ASSERT_TRUE(write_file_atomic(dir / "f", "old"));
+  // The temporary file's folder does not exist: the write fails, the target stays as it was.
+  auto s = write_file_atomic(dir / "f", "new", dir / "missing" / "f.tmp");
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().kind, ErrorKind::Io);
+  EXPECT_NE(s.error().text.find("missing"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "f").value(), "old");
+}
+
+TEST(AtomicFile, Utf8ReadRefusesInvalidBytes) {
+  auto dir = temp_dir();
+  ASSERT_TRUE(write_file_atomic(dir / "bad", "ab\xFF"));
+  auto r = read_file_utf8(dir / "bad");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().text.find("valid UTF-8"), std::string::npos);
+  EXPECT_FALSE(read_file(dir / "nope"));
+}
