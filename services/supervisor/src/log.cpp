@@ -1,0 +1,322 @@
+#include "log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "env_files.h"
+#include "pellora/common/atomic_file.h"
+#include "pellora/common/env.h"
+#include "pellora/common/unique_fd.h"
+#include "pellora/common/utf8.h"
+
+namespace pellora::supervisor {
+namespace fs = std::filesystem;
+using common::Json;
+using common::UniqueFd;
+
+namespace {
+
+std::mutex g_log_dir_mutex;
+std::optional<fs::path> g_log_dir;  // the set-once LOG_DIR_CELL
+std::mutex g_log_lock;              // LOG_LOCK
+
+std::string dump_record(const Json& record) {
+  return record.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string file_name_for(std::string_view component, std::string_view stream) {
+  return std::string(component) + (stream == "stderr" ? ".err.log.jsonl" : ".log.jsonl");
+}
+
+std::uint64_t size_or_zero(const fs::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+UniqueFd open_append(const fs::path& p) {
+  return UniqueFd(::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+}
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(SupervisorError::from_errno(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::string now_text(const common::WallClock& clock) {
+  return common::format_rfc3339(clock(), common::UtcSuffix::PlusZero);
+}
+
+}  // namespace
+
+LogSettings log_settings_from_env() {
+  return {common::env_u64("PELLORA_LOG_MAX_BYTES", kDefaultLogMaxBytes),
+          common::env_u64("PELLORA_LOG_MAX_FILES", kDefaultLogMaxFiles)};
+}
+
+std::uint32_t own_pid() { return static_cast<std::uint32_t>(::getpid()); }
+
+void set_log_dir(const fs::path& dir) {
+  std::lock_guard lock(g_log_dir_mutex);
+  if (!g_log_dir) g_log_dir = dir;
+}
+
+std::optional<fs::path> resolve_log_dir() {
+  {
+    std::lock_guard lock(g_log_dir_mutex);
+    if (g_log_dir) return g_log_dir;
+  }
+  if (auto v = common::env_raw("PELLORA_LOG_DIR")) return fs::path(*v);
+  if (auto v = common::env_raw("VESSA_LOG_DIR")) return fs::path(*v);
+  if (auto root = locate_install_root()) return *root / "logs";
+  std::error_code ec;
+  auto cwd = fs::current_path(ec);
+  if (ec) return std::nullopt;
+  return cwd / "logs";
+}
+
+void log_event(std::string_view stream, std::string_view severity, std::string_view message, Json fields) {
+  auto folder = resolve_log_dir();
+  if (!folder) return;
+  std::error_code ec;
+  fs::create_directories(*folder, ec);
+  if (ec) return;
+  std::string name = file_name_for("supervisor", stream);
+  Json record = {
+      {"component", "supervisor"},
+      {"fields", fields.is_object() ? std::move(fields) : Json::object()},
+      {"message", std::string(message)},
+      {"pid", own_pid()},
+      {"runtimeInstanceId", nullptr},
+      {"severity", std::string(severity)},
+      {"stream", std::string(stream)},
+      {"timestamp", now_text(common::system_now)},
+  };
+  std::string line = dump_record(record) + "\n";
+
+  std::lock_guard lock(g_log_lock);
+  LogSettings settings = log_settings_from_env();
+  fs::path file = *folder / name;
+  if (size_or_zero(file) >= settings.max_bytes) (void)rotate_log_file(*folder, name, settings.max_files);
+  UniqueFd fd = open_append(file);
+  if (fd) (void)write_all(fd.get(), line);
+}
+
+Status rotate_log_file(const fs::path& folder, std::string_view name, std::uint64_t max_files) {
+  fs::path base = folder / std::string(name);
+  if (!common::path_exists(base)) return {};
+  std::uint64_t n = max_files == 0 ? 1 : max_files;
+  auto generation = [&](std::uint64_t i) { return fs::path(base.string() + "." + std::to_string(i)); };
+  if (common::path_exists(generation(n))) ::unlink(generation(n).c_str());
+  for (std::uint64_t i = n - 1; i >= 1; --i) {
+    if (common::path_exists(generation(i)) && ::rename(generation(i).c_str(), generation(i + 1).c_str()) != 0) {
+      return fail(SupervisorError::from_errno(errno));
+    }
+  }
+  if (::rename(base.c_str(), generation(1).c_str()) != 0) return fail(SupervisorError::from_errno(errno));
+  UniqueFd fd = open_append(base);
+  if (!fd) return fail(SupervisorError::from_errno(errno));
+  return {};
+}
+
+void rotate_oversized_logs(const fs::path& folder, const LogSettings& settings) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    std::string name = common::utf8_lossy(it->path().filename().string());
+    if (name.size() < 4) continue;
+    bool candidate = name.ends_with(".log.jsonl") ||
+                     (name.ends_with(".log") && name.find(".log.jsonl") == std::string::npos);
+    if (!candidate) continue;
+    if (size_or_zero(it->path()) >= settings.max_bytes) {
+      (void)rotate_log_file(folder, it->path().filename().string(), settings.max_files);
+    }
+  }
+}
+
+namespace {
+
+// Takes the first present key of a pair out of the object.
+std::optional<Json> take_first(Json& obj, const char* preferred, const char* other) {
+  for (const char* key : {preferred, other}) {
+    auto it = obj.find(key);
+    if (it != obj.end()) {
+      Json v = std::move(*it);
+      obj.erase(it);
+      return v;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string map_severity(const std::optional<Json>& value, std::string_view stream) {
+  std::string fallback = stream == "stderr" ? "error" : "info";
+  if (!value || !value->is_string()) return fallback;
+  std::string s = common::ascii_lower(value->get<std::string>());
+  if (s == "info" || s == "warn" || s == "debug" || s == "error") return s;
+  if (s == "warning") return "warn";
+  return fallback;
+}
+
+}  // namespace
+
+std::string normalize_child_log_line(std::string_view line, std::string_view component, std::string_view stream,
+                                     std::string_view runtime_instance_id, std::uint32_t pid,
+                                     const common::WallClock& clock) {
+  std::string timestamp;
+  std::string severity = stream == "stderr" ? "error" : "info";
+  std::string message(line);
+  Json fields = Json::object();
+
+  Json parsed = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_discarded() && parsed.is_object()) {
+    if (auto t = take_first(parsed, "timestamp", "time"); t && t->is_string()) timestamp = t->get<std::string>();
+    else timestamp = now_text(clock);
+    severity = map_severity(take_first(parsed, "severity", "level"), stream);
+    if (auto m = take_first(parsed, "message", "msg"); m && m->is_string()) message = m->get<std::string>();
+    for (const char* key : {"component", "stream", "runtimeInstanceId", "pid"}) parsed.erase(key);
+    fields = std::move(parsed);
+  } else {
+    timestamp = now_text(clock);
+  }
+  Json record = {
+      {"component", std::string(component)},
+      {"fields", std::move(fields)},
+      {"message", std::move(message)},
+      {"pid", pid},
+      {"runtimeInstanceId", std::string(runtime_instance_id)},
+      {"severity", std::move(severity)},
+      {"stream", std::string(stream)},
+      {"timestamp", std::move(timestamp)},
+  };
+  return dump_record(record);
+}
+
+namespace {
+
+// Cuts an over-long line back to a whole UTF-8 character at or before `limit`.
+std::size_t utf8_cut(std::string_view s, std::size_t limit) {
+  std::size_t cut = std::min(limit, s.size());
+  while (cut > 0 && cut < s.size() && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+class Pump {
+ public:
+  Pump(const PumpTarget& t) : t_(t), name_(file_name_for(t.component, t.stream)), path_(t.log_folder / name_) {}
+
+  Status open() {
+    std::error_code ec;
+    fs::create_directories(t_.log_folder, ec);
+    if (ec) return fail(SupervisorError::from_error_code(ec));
+    fd_ = open_append(path_);
+    if (!fd_) return fail(SupervisorError::from_errno(errno));
+    size_ = size_or_zero(path_);
+    return {};
+  }
+
+  // One line without its line feed (and without a carriage return right before it).
+  Status write_line(std::string_view line, bool truncated) {
+    if (!common::is_valid_utf8(line)) return fail(SupervisorError::io("stream did not contain valid UTF-8"));
+    if (common::is_blank(line)) return {};
+    if (size_ >= t_.settings.max_bytes) {
+      fd_.reset();
+      if (auto s = rotate_log_file(t_.log_folder, name_, t_.settings.max_files); !s) return s;
+      fd_ = open_append(path_);
+      if (!fd_) return fail(SupervisorError::from_errno(errno));
+      size_ = 0;
+    }
+    std::string record = normalize_child_log_line(line, t_.component, t_.stream, t_.runtime_instance_id, t_.pid);
+    if (truncated) {
+      // The cut line is no JSON any more; say so in the record instead of silently shortening it.
+      Json r = Json::parse(record);
+      r["fields"]["truncated"] = true;
+      record = dump_record(r);
+    }
+    record.push_back('\n');
+    if (auto s = write_all(fd_.get(), record); !s) return s;
+    size_ += record.size();
+    return {};
+  }
+
+ private:
+  const PumpTarget& t_;
+  std::string name_;
+  fs::path path_;
+  UniqueFd fd_;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace
+
+Status pump_child_output(const PumpTarget& target, int pipe_fd) {
+  UniqueFd pipe(pipe_fd);
+  Pump pump(target);
+  if (auto s = pump.open(); !s) return s;
+
+  std::string line;
+  bool overflowed = false;  // the current line passed the cap; drop bytes until its end
+  auto finish_line = [&]() -> Status {
+    std::string_view view(line);
+    if (!overflowed && view.ends_with('\r')) view.remove_suffix(1);
+    auto s = pump.write_line(view, overflowed);
+    line.clear();
+    overflowed = false;
+    return s;
+  };
+
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(pipe.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(SupervisorError::from_errno(errno));
+    }
+    if (n == 0) break;
+    std::string_view chunk(buf, static_cast<std::size_t>(n));
+    while (!chunk.empty()) {
+      auto nl = chunk.find('\n');
+      std::string_view part = chunk.substr(0, nl);
+      if (!overflowed) {
+        line.append(part);
+        if (line.size() > kMaxChildLineBytes) {
+          line.resize(utf8_cut(line, kMaxChildLineBytes));
+          overflowed = true;
+        }
+      }
+      if (nl == std::string_view::npos) break;
+      if (auto s = finish_line(); !s) return s;
+      chunk.remove_prefix(nl + 1);
+    }
+  }
+  if (!line.empty() || overflowed) {
+    if (auto s = finish_line(); !s) return s;
+  }
+  return {};
+}
+
+void start_pump_thread(PumpTarget target, int pipe_fd) {
+  std::thread([target = std::move(target), pipe_fd] {
+    if (auto s = pump_child_output(target, pipe_fd); !s) {
+      std::fprintf(stderr, "failed to write %s %s log: %s\n", target.component.c_str(), target.stream.c_str(),
+                   s.error().text.c_str());
+    }
+  }).detach();
+}
+
+}  // namespace pellora::supervisor

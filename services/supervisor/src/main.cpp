@@ -1,0 +1,8 @@
+// pellora-supervisor: starts and keeps the Pellora system running. Takes no arguments.
+#include "pellora/platform/std_streams.h"
+#include "startup.h"
+
+int main() {
+  pellora::platform::ensure_standard_streams();
+  return pellora::supervisor::supervisor_main();
+}

@@ -1,0 +1,38 @@
+#include "paths.h"
+
+#include "pellora/common/env.h"
+
+namespace pellora::supervisor {
+namespace fs = std::filesystem;
+
+fs::path resolve_folder(const char* pellora_name, const char* fallback) {
+  if (auto v = common::env_raw_with_legacy(pellora_name)) return fs::path(*v);
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) cwd = ".";
+  return cwd / fallback;
+}
+
+SupervisorPaths supervisor_paths_from(fs::path runtime_dir, fs::path data_dir, fs::path log_dir) {
+  SupervisorPaths p;
+  p.lock_path = runtime_dir / "supervisor.lock";
+  p.runtime_json_path = runtime_dir / "runtime.json";
+  p.installation_id_path = data_dir / "installation.id";
+  p.core_ready_path = runtime_dir / "core.ready.json";
+  p.restart_request_path = runtime_dir / "restart-request.json";
+  p.shutdown_request_path = runtime_dir / "shutdown-request.json";
+  p.apply_update_request_path = runtime_dir / "apply-update-request.json";
+  p.runtime_dir = std::move(runtime_dir);
+  p.data_dir = std::move(data_dir);
+  p.log_dir = std::move(log_dir);
+  return p;
+}
+
+SupervisorPaths resolve_supervisor_paths() {
+  fs::path runtime = resolve_folder("PELLORA_RUNTIME_DIR", "runtime");
+  fs::path data = resolve_folder("PELLORA_DATA_DIR", "data");
+  fs::path logs = resolve_folder("PELLORA_LOG_DIR", "logs");
+  return supervisor_paths_from(std::move(runtime), std::move(data), std::move(logs));
+}
+
+}  // namespace pellora::supervisor
