@@ -33,9 +33,14 @@ export function buildQuery(parts: readonly QueryPart[]): string {
   return text ? `?${text}` : "";
 }
 
-/** One path segment, percent-encoded so "/", "?", "#" and ".." cannot leave it. */
+/**
+ * One path segment, percent-encoded so "/", "?" and "#" cannot leave it. Empty, "." and ".."
+ * are refused: URL parsing folds them (also percent-encoded) into another path.
+ */
 export function seg(value: string | number): string {
   const text = String(value);
-  if (text === "." || text === "..") return text === "." ? "%2E" : "%2E%2E";
+  if (text === "" || text === "." || text === ".." || /^(%2e|\.){1,2}$/i.test(text)) {
+    throw new Error("PELLORA_INVALID_PATH_PARAMETER");
+  }
   return encodeURIComponent(text);
 }

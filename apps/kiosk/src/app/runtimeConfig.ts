@@ -1,11 +1,8 @@
 // Where the core listens: the page-wide runtime configuration and the one core API client.
 import { CoreApiClient } from "../api/client";
+import type { RuntimeConfig } from "./runtimeConfigRecord";
 
-export interface RuntimeConfig {
-  coreHttpUrl: string;
-  coreWsUrl: string;
-  basePath?: string;
-}
+export { isUsableRuntimeConfig, type RuntimeConfig } from "./runtimeConfigRecord";
 
 const DEFAULT_HOST = "127.0.0.1";
 const DEFAULT_PORT = 4317;
@@ -25,29 +22,6 @@ export function normalizeBasePath(value: string | null | undefined): string {
   const trimmed = value.trim();
   if (trimmed === "" || trimmed === "/") return "";
   return `/${trimmed.replace(/^\/+/, "").replace(/\/+$/, "")}`;
-}
-
-function hasScheme(text: unknown, schemes: readonly string[]): text is string {
-  if (typeof text !== "string") return false;
-  try {
-    return schemes.includes(new URL(text).protocol);
-  } catch {
-    return false;
-  }
-}
-
-/**
- * True when `value` can be applied: an http(s) API address, a ws(s) socket address and a
- * base path that is text when present. Anything else is treated as no configuration.
- */
-export function isUsableRuntimeConfig(value: unknown): value is RuntimeConfig {
-  if (typeof value !== "object" || value === null || Array.isArray(value)) return false;
-  const record = value as Record<string, unknown>;
-  return (
-    hasScheme(record.coreHttpUrl, ["http:", "https:"]) &&
-    hasScheme(record.coreWsUrl, ["ws:", "wss:"]) &&
-    (record.basePath === undefined || record.basePath === null || typeof record.basePath === "string")
-  );
 }
 
 /** Switches the page to `config`: a new client, the live addresses and the router's base path. */
