@@ -39,7 +39,7 @@ export function buildQuery(parts: readonly QueryPart[]): string {
  */
 export function seg(value: string | number): string {
   const text = String(value);
-  if (text === "" || text === "." || text === ".." || /^(%2e|\.){1,2}$/i.test(text)) {
+  if (text === "" || text === "." || text === "..") {
     throw new Error("PELLORA_INVALID_PATH_PARAMETER");
   }
   return encodeURIComponent(text);
