@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { CoreApiClient } from "../../src/api/client";
 import { ApiValidationError } from "../../src/api/errors";
+import { userRecord as user } from "./fixtures";
 import { BASE, fakeFetch, type Answer } from "./fakeFetch";
 
 type Call = (c: CoreApiClient) => Promise<unknown>;
@@ -130,14 +131,6 @@ describe("session header groups", () => {
   });
 });
 
-const user = {
-  id: "u1",
-  familyId: "f1",
-  displayName: "Anna",
-  role: "PARENT",
-  active: true,
-  permissions: ["admin"],
-};
 const profile = { id: "u1", displayName: "Anna", role: "PARENT", avatar: null, color: null, active: true, starTotal: 3 };
 
 describe("result checks", () => {

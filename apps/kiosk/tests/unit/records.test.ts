@@ -11,15 +11,8 @@ import {
   User,
   UtcDateTime,
 } from "../../src/records";
+import { userRecord as user } from "./fixtures";
 
-const user = {
-  id: "u1",
-  familyId: "f1",
-  displayName: "Anna",
-  role: "PARENT",
-  active: true,
-  permissions: ["admin", "task.create"],
-};
 
 describe("User", () => {
   it("fills theme, avatar and pinConfigured when missing", () => {
