@@ -65,10 +65,8 @@ function digest(text: string): Buffer {
 
 /** True when the upgrade carries "Authorization: Bearer <secret>"; never true without a secret. */
 export function hasVisionBearer(header: string | undefined, secret: string | null): boolean {
-  if (!secret || !header) return false;
-  const match = /^Bearer[ ]+(.+)$/i.exec(header.trim());
-  if (!match) return false;
-  return timingSafeEqual(digest(match[1]!), digest(secret));
+  if (!secret || !header || header.slice(0, 7).toLowerCase() !== "bearer ") return false;
+  return timingSafeEqual(digest(header.slice(7)), digest(secret));
 }
 
 function rejectUpgrade(socket: Duplex, status: number, reason: string): void {

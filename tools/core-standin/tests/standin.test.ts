@@ -60,6 +60,8 @@ describe("vision bearer", () => {
     ["s3cret", "s3cret", false],
     [undefined, "s3cret", false],
     ["Bearer ", "", false],
+    ["Bearer  s3cret", "s3cret", false],
+    ["Bearer s3cret x", "s3cret x", true],
     ["Bearer x", null, false],
   ];
   for (const [header, secret, ok] of cases) {
