@@ -7,19 +7,12 @@
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/sha256.h"
 #include "support/loopback_http_server.h"
+#include "support/scratch.h"
 
 using namespace pellora::common;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path fresh_dir() {
-  fs::path d = fs::temp_directory_path() / ("pellora-download-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
 
 std::size_t entries_in(const fs::path& dir) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
@@ -63,7 +56,8 @@ TEST(Allowlist, BlankAddressesEmptyListsAndEmptyEntries) {
 }
 
 TEST(VerifyDigest, TrimsAndIgnoresCase) {
-  auto dir = fresh_dir();
+  pellora::testing::ScratchDir scratch;
+  const fs::path& dir = scratch.path();
   ASSERT_TRUE(write_file_atomic(dir / "f", "abc"));
   std::string hex = sha256_hex("abc");
   std::string upper = hex;
@@ -92,7 +86,8 @@ TEST(DownloadVerified, CheckedBeforeItReplacesTheTarget) {
   });
   s.server.Get("/gone", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
   s.start();
-  auto dir = fresh_dir();
+  pellora::testing::ScratchDir scratch;
+  const fs::path& dir = scratch.path();
   fs::path target = dir / "sub" / "m.task";
   fs::create_directories(target.parent_path());
   ASSERT_TRUE(write_file_atomic(target, "old model"));
@@ -124,7 +119,8 @@ TEST(DownloadVerified, CreatesTheTargetFolderAndNamesTheTargetInDetailedMismatch
   pellora::testing::LoopbackHttpServer s;
   s.server.Get("/model", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
   s.start();
-  auto dir = fresh_dir();
+  pellora::testing::ScratchDir scratch;
+  const fs::path& dir = scratch.path();
   VerifiedDownload d;
   d.url = s.base() + "/model";
   d.target = dir / "a" / "b" / "m.zip";
