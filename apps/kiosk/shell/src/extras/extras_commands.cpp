@@ -7,6 +7,11 @@ namespace {
 
 std::unexpected<std::string> error_text(const common::Error& e) { return std::unexpected<std::string>(e.text); }
 
+common::Result<fs::path> install_root_of(const ExtrasContext& ctx) {
+  if (!ctx.install_root) return common::fail(common::Error::message("install root lookup is not set up"));
+  return ctx.install_root();
+}
+
 }  // namespace
 
 ExtrasContext make_extras_context(InstallRootInputs inputs) {
@@ -16,14 +21,14 @@ ExtrasContext make_extras_context(InstallRootInputs inputs) {
 }
 
 ExtrasAnswer restart_runtime_for_update(const ExtrasContext& ctx) {
-  auto root = ctx.install_root();
+  auto root = install_root_of(ctx);
   if (!root) return error_text(root.error());
   if (auto s = hand_off_restart(*root, ctx.wall_clock(), ctx.restart_wait); !s) return error_text(s.error());
   return common::OrderedJson(nullptr);
 }
 
 ExtrasAnswer get_model_status(const ExtrasContext& ctx) {
-  auto root = ctx.install_root();
+  auto root = install_root_of(ctx);
   if (!root) return error_text(root.error());
   auto status = vision_model_status(*root);
   if (!status) return error_text(status.error());
@@ -31,7 +36,7 @@ ExtrasAnswer get_model_status(const ExtrasContext& ctx) {
 }
 
 ExtrasAnswer install_vision_model(const ExtrasContext& ctx, std::string_view model_id, bool license_accepted) {
-  auto root = ctx.install_root();
+  auto root = install_root_of(ctx);
   if (!root) return error_text(root.error());
   auto result = install_configured_model(*root, model_id, license_accepted, ctx.model_http);
   if (!result) return error_text(result.error());
