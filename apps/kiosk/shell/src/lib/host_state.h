@@ -23,7 +23,6 @@ struct HostState {
   TestHook hook;
   std::optional<SingleInstance> instance;
   std::map<std::string, GtkWindow*, std::less<>> windows;  // by label
-  bool first_load_done = false;
 };
 
 // Window "main" and friends (kiosk_window.cpp).

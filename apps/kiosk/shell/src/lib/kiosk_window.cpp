@@ -29,9 +29,9 @@ void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* host = static_cast<HostState*>(data);
-  if (event != WEBKIT_LOAD_FINISHED || host->first_load_done) return;
-  host->first_load_done = true;
-  host->hook.event("page-loaded");
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  host->hook.event(fmt::format("page-loaded {}", uri ? uri : ""));
   if (const auto& script = host->hook.script()) {
     webkit_web_view_call_async_javascript_function(view, script->c_str(), static_cast<gssize>(script->size()),
                                                    nullptr, nullptr, nullptr, nullptr, on_script_done, host);

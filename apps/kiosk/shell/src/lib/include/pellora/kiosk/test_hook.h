@@ -1,7 +1,7 @@
 // Observation points for the window tests and benchmarks, off unless their variables are set.
 // PELLORA_KIOSK_TEST_EVENTS=<file>: one line per event is appended ("invoke <name> ok", ...).
-// PELLORA_KIOSK_TEST_SCRIPT=<file>: the body of an async function run in the page after its first
-// load; its JSON result is recorded as the event "script-result <json>" ("script-error <text>").
+// PELLORA_KIOSK_TEST_SCRIPT=<file>: the body of an async function run in the page after every
+// finished load; its JSON result is recorded as the event "script-result <json>" ("script-error <text>").
 #pragma once
 
 #include <optional>
