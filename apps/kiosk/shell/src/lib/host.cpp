@@ -62,6 +62,8 @@ WebKitWebContext* make_web_context(HostState& host) {
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // One local page, no browsing history to speed up: keep WebKit's memory caches small.
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   const fs::path extensions = host.app.program_path.parent_path() / "kiosk-extensions";
   std::error_code ec;

@@ -65,6 +65,9 @@ GtkWindow* create_window(HostState& host, WebKitWebContext* web_context, const W
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The page is a plain dashboard; GPU compositing costs more memory (a software GL stack on
+  // machines without a GPU) than it saves here.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_bridge_message), &host);
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_window), nullptr);
