@@ -170,7 +170,12 @@ TEST(CommandTableTest, ConfigDefaultsAreFilledBeforeTheBodySeesThem) {
 TEST(CommandTableTest, ShippedUpdaterCommandsSayTheyAreNotAvailable) {
   const CommandBodies bodies = shipped_command_bodies();
   for (std::string_view name : command_names()) {
-    if (name == "get_runtime_config" || name == "get_runtime_diagnostics") continue;
+    // These have their bodies in this build; their own tests cover them.
+    if (name == "get_runtime_config" || name == "get_runtime_diagnostics" || name == "get_model_status" ||
+        name == "install_vision_model" || name == "restart_runtime_for_update" ||
+        name == "get_windows_prerequisite_status") {
+      continue;
+    }
     Json payload = {{"config", {{"releaseApiUrl", "u"}}}, {"request", {{"modelId", "m"}, {"licenseAccepted", true}}}};
     auto answer = dispatch_command(bodies, name, payload, kApp);
     ASSERT_TRUE(answer.has_value());

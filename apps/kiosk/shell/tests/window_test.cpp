@@ -145,7 +145,8 @@ TEST_F(WindowTest, PageReachesTheNativeCommandsThroughTheBridge) {
   EXPECT_TRUE(r["openWith"].contains("err"));
   EXPECT_EQ(r["frozen"], true);
   EXPECT_EQ(r["iframeBridge"], "undefined");
-  EXPECT_EQ(r["stayed"], "pellora://localhost/index.html");
+  // The front end may rewrite its own address (its router does); it must stay on the shell's scheme.
+  EXPECT_EQ(r["stayed"].get<std::string>().rfind("pellora://localhost/", 0), 0u) << r["stayed"];
 
   const std::string page = r["page"];
   EXPECT_NE(page.find("<title>Pellora</title>"), std::string::npos);

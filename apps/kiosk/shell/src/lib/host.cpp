@@ -14,6 +14,7 @@
 #include "pellora/common/utf8.h"
 #include "pellora/kiosk/bridge_protocol.h"
 #include "pellora/kiosk/packed_front_end.h"
+#include "pellora/kiosk/updater_commands.h"
 
 namespace pellora::kiosk {
 
@@ -85,6 +86,8 @@ int run() {
   if (!context) return fail_start(context.error().text);
 
   auto host = std::make_unique<HostState>(std::move(*context));
+  set_web_view_runtime_version(fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(),
+                                           webkit_get_micro_version()));
   host->bodies = shipped_command_bodies();
   host->app = make_app_handle(host->context);
   host->hook = TestHook::from_env();
