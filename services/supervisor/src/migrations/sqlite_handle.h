@@ -30,6 +30,8 @@ class Statement {
   // Makes the statement ready to run again and clears its bindings.
   void reset();
 
+  int column_count() const;
+  bool column_is_null(int column) const;
   std::int64_t column_int64(int column) const;
   // The column's bytes as SQLite holds them (empty for NULL).
   std::string_view column_text(int column) const;
