@@ -329,8 +329,8 @@ TEST_F(MigrationRunTest, SchemaIsVerifiedAgainstTheNewestSnapshotAfterTheRun) {
 TEST_F(MigrationRunTest, ShippedDemoMigrationsBuildTheFamilySchema) {
   ScopedEnv dir("PELLORA_MIGRATIONS_DIR", PELLORA_DEMO_MIGRATIONS_DIR);
   ASSERT_TRUE(run().has_value());
-  EXPECT_EQ(query_file(db_path(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('profiles', 'tasks') ORDER BY name"),
-            (std::vector<std::string>{"profiles", "tasks"}));
+  EXPECT_EQ(query_file(db_path(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('families', 'profiles', 'tasks') ORDER BY name"),
+            (std::vector<std::string>{"families", "profiles", "tasks"}));
   std::vector<ProgressLine> lines;
   ASSERT_TRUE(run(&lines).has_value());
   EXPECT_EQ(lines.size(), 1u);
