@@ -25,15 +25,6 @@ std::string path_text(const fs::path& p) { return common::utf8_lossy(p.string())
 // Percent offset of pending migration number i: 4 per migration, at most 45.
 std::uint32_t step_offset(std::size_t i) { return i >= 12 ? 45 : static_cast<std::uint32_t>(4 * i); }
 
-Status create_parent_folders(const fs::path& path) {
-  fs::path parent = path.parent_path();
-  if (parent.empty()) return {};
-  std::error_code ec;
-  fs::create_directories(parent, ec);
-  if (ec) return fail(SupervisorError::from_error_code(ec));
-  return {};
-}
-
 }  // namespace
 
 Status run_migrations(const fs::path& data_dir, const ProgressSender& progress) {

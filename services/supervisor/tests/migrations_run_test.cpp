@@ -1,4 +1,5 @@
 // The migration run end to end on migrations folders and databases built by each test.
+#include <algorithm>
 #include <regex>
 
 #include "migrations/runner_steps.h"
@@ -20,6 +21,17 @@ std::vector<std::string> migration_rows(const fs::path& db) {
 std::string row_of(const std::string& sql, std::int64_t when) {
   return "NULL|" + common::sha256_hex(sql) + "|" + std::to_string(when);
 }
+
+// Migrates to the first migration and stores one profile, as a database in use would hold.
+class ExistingDatabaseTest : public MigrationRunTest {
+ protected:
+  void migrate_first_and_add_a_profile() {
+    folder.add("0000_profiles", kProfiles);
+    ASSERT_TRUE(run().has_value());
+    auto db = open_db(db_path());
+    exec_ok(db, "INSERT INTO profiles VALUES ('p1', 'Mia')");
+  }
+};
 
 TEST_F(MigrationRunTest, FreshDatabaseGetsEveryMigrationInOrderWithoutBackup) {
   folder.add("0000_profiles", kProfiles);
@@ -48,13 +60,8 @@ TEST_F(MigrationRunTest, FreshDatabaseGetsEveryMigrationInOrderWithoutBackup) {
   EXPECT_TRUE(backups().empty());
 }
 
-TEST_F(MigrationRunTest, PendingMigrationsAfterExistingOnesAreBackedUpFirst) {
-  folder.add("0000_profiles", kProfiles);
-  ASSERT_TRUE(run().has_value());
-  {
-    auto db = open_db(db_path());
-    exec_ok(db, "INSERT INTO profiles VALUES ('p1', 'Mia')");
-  }
+TEST_F(ExistingDatabaseTest, PendingMigrationsAfterExistingOnesAreBackedUpFirst) {
+  ASSERT_NO_FATAL_FAILURE(migrate_first_and_add_a_profile());
   auto before = dump(db_path());
 
   folder.add("0001_tasks", kTasks);
@@ -100,15 +107,10 @@ struct FailingCase {
 
 void PrintTo(const FailingCase& c, std::ostream* os) { *os << c.name; }
 
-class FailingMigrationTest : public MigrationRunTest, public ::testing::WithParamInterface<FailingCase> {};
+class FailingMigrationTest : public ExistingDatabaseTest, public ::testing::WithParamInterface<FailingCase> {};
 
 TEST_P(FailingMigrationTest, RollsBackOnlyTheFailingMigration) {
-  folder.add("0000_profiles", kProfiles);
-  ASSERT_TRUE(run().has_value());
-  {
-    auto db = open_db(db_path());
-    exec_ok(db, "INSERT INTO profiles VALUES ('p1', 'Mia')");
-  }
+  ASSERT_NO_FATAL_FAILURE(migrate_first_and_add_a_profile());
   auto before = dump(db_path());
 
   folder.add("0001_tasks", kTasks);
@@ -352,6 +354,36 @@ TEST(MigrationsDirLookup, DevelopmentFallbackTakesTheNearestFolderUpwards) {
 
   ScopedEnv old("VESSA_MIGRATIONS_DIR", "/from/old/name");
   EXPECT_EQ(mig::migrations_dir_from_env(work).value(), fs::path("/from/old/name"));
+}
+
+}  // namespace
+}  // namespace pellora::supervisor::testing
+
+namespace pellora::supervisor::testing {
+namespace {
+
+TEST(SupervisorMigrationStep, FailedMigrationEndsTheStartWithItsFinishText) {
+  ScratchDir dir;
+  MigrationsFolder folder(dir / "migrations");
+  folder.add("0000_broken", "CREATE TABLE `a` (x);\n--> statement-breakpoint\nINSERT INTO `missing` VALUES (1);");
+  auto r = run_program(PELLORA_SUPERVISOR_BIN, dir.path(),
+                       {{"PELLORA_INSTALL_ROOT", dir.path().string()},
+                        {"PELLORA_MIGRATIONS_DIR", folder.path().string()}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(r.err.starts_with("pellora-supervisor failed: no such table: missing")) << r.err;
+  std::vector<std::string> messages;
+  for (const auto& line : read_lines(dir / "logs" / "supervisor.log.jsonl")) {
+    messages.push_back(common::Json::parse(line).value("message", ""));
+  }
+  auto at = std::find(messages.begin(), messages.end(), "bootstrap progress 37% Datenbankpfad wird geprueft");
+  ASSERT_NE(at, messages.end());
+  EXPECT_EQ(std::vector<std::string>(at + 1, at + 5),
+            (std::vector<std::string>{"bootstrap progress 39% Datenbank-Migrationen werden gelesen",
+                                      "bootstrap progress 40% Migration 0000_broken wird geprueft",
+                                      "bootstrap progress 42% Migration 0000_broken wird ausgefuehrt",
+                                      "bootstrap finished Datenbank-Migration fehlgeschlagen."}));
+  // Nothing of the failed migration remains.
+  EXPECT_TRUE(query_file(dir / "data" / "pellora.db", "SELECT name FROM sqlite_master WHERE name = 'a'").empty());
 }
 
 }  // namespace

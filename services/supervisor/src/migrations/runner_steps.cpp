@@ -35,8 +35,6 @@ Result<fs::path> migrations_dir_from_env(const fs::path& working_dir) {
       "PELLORA_MIGRATIONS_DIR is not set and no development migrations directory was found"));
 }
 
-namespace {
-
 Status create_parent_folders(const fs::path& path) {
   fs::path parent = path.parent_path();
   if (parent.empty()) return {};
@@ -45,6 +43,8 @@ Status create_parent_folders(const fs::path& path) {
   if (ec) return fail(SupervisorError::from_error_code(ec));
   return {};
 }
+
+namespace {
 
 // Flushes a file, or a folder's entries, to disk.
 Status sync_path(const fs::path& path, bool folder) {

@@ -28,6 +28,9 @@ std::filesystem::path database_path_from_env(const std::filesystem::path& data_d
 // journal found from `working_dir` upwards. Message error when none is found.
 Result<std::filesystem::path> migrations_dir_from_env(const std::filesystem::path& working_dir);
 
+// Creates the parent folder of `path` with all missing ancestors (nothing for a bare name). Io error.
+Status create_parent_folders(const std::filesystem::path& path);
+
 // When the database is missing and "vessa.db" exists in the data folder: copies it to
 // "vessa.db.pre-pellora-rename" (when that is free) and to the database path. The copies go through
 // SQLite's online backup, so commits still in the legacy write-ahead log come along, and each copy is
