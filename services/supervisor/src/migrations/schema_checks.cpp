@@ -163,12 +163,12 @@ Status verify_schema(MigrationConnection& conn, const fs::path& migrations_dir) 
   if (tables == value->end() || !tables->is_object()) return {};
 
   // Json objects keep their keys sorted byte-wise, which is the order the check goes in.
-  for (const auto& [table, spec] : tables->items()) {
+  for (const auto& [table, wanted] : tables->items()) {
     auto exists = conn.sqlite_object_exists("table", table);
     if (!exists) return fail(exists.error());
     if (!*exists) return fail(SupervisorError::message(fmt::format("schema verification failed: missing table {}", table)));
-    if (!spec.is_object()) continue;
-    if (auto columns = spec.find("columns"); columns != spec.end() && columns->is_object()) {
+    if (!wanted.is_object()) continue;
+    if (auto columns = wanted.find("columns"); columns != wanted.end() && columns->is_object()) {
       for (const auto& [column, unused] : columns->items()) {
         auto has = conn.column_exists(table, column);
         if (!has) return fail(has.error());
@@ -178,7 +178,7 @@ Status verify_schema(MigrationConnection& conn, const fs::path& migrations_dir) 
         }
       }
     }
-    if (auto indexes = spec.find("indexes"); indexes != spec.end() && indexes->is_object()) {
+    if (auto indexes = wanted.find("indexes"); indexes != wanted.end() && indexes->is_object()) {
       for (const auto& [index, unused] : indexes->items()) {
         auto has = conn.sqlite_object_exists("index", index);
         if (!has) return fail(has.error());
