@@ -52,7 +52,7 @@ ReleaseService::ReleaseService() {
     std::uint64_t id = std::stoull(req.matches[3]);
     std::lock_guard lock(mutex_);
     for (const auto& a : release_.assets) {
-      if (a.id != id) continue;
+      if (a.id != id || a.missing) continue;
       if (req.get_header_value("Accept") != "application/octet-stream") {
         // Without the binary Accept header the service describes the asset instead.
         res.set_content(common::OrderedJson{{"id", a.id}, {"name", a.name}}.dump(), "application/json");

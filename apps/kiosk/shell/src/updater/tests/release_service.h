@@ -26,6 +26,7 @@ struct ServedAsset {
   std::filesystem::path file;     // served from disk (large assets)
   std::optional<std::uint64_t> listed_size;  // size shown in the release; default the real size
   bool truncated = false;         // announce the full length, send half, then close
+  bool missing = false;           // listed in the release, but the download answers 404
 };
 
 struct ServedRelease {
