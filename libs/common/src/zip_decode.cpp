@@ -1,0 +1,223 @@
+#include "zip_decode.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace pellora::common::zip {
+namespace {
+
+constexpr std::size_t kReadChunk = std::size_t{1} << 18;
+constexpr std::size_t kOutChunk = std::size_t{1} << 20;
+
+// The entry's compressed bytes, read from the archive in pieces.
+class RangeReader {
+ public:
+  RangeReader(int fd, std::uint64_t offset, std::uint64_t size)
+      : fd_(fd), offset_(offset), left_(size), buf_(new std::uint8_t[kReadChunk]) {}
+
+  Result<std::span<const std::uint8_t>> next() {
+    if (left_ == 0) return std::span<const std::uint8_t>();
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left_, kReadChunk));
+    if (auto s = read_exact(fd_, offset_, buf_.get(), n); !s) return fail(s.error());
+    offset_ += n;
+    left_ -= n;
+    return std::span<const std::uint8_t>(buf_.get(), n);
+  }
+
+ private:
+  int fd_;
+  std::uint64_t offset_;
+  std::uint64_t left_;
+  std::unique_ptr<std::uint8_t[]> buf_;
+};
+
+Error damaged(const Entry& entry, std::string_view what) {
+  return Error::message(fmt::format("zip entry {}: {}", entry.name, what));
+}
+
+Status copy_stored(RangeReader& in, const Entry& entry, const InflateSink& sink) {
+  if (entry.compressed_size != entry.uncompressed_size) return fail(damaged(entry, "stored sizes differ"));
+  for (;;) {
+    auto chunk = in.next();
+    if (!chunk) return fail(chunk.error());
+    if (chunk->empty()) return {};
+    if (auto s = sink(*chunk); !s) return s;
+  }
+}
+
+struct ZStreamEnd {
+  void operator()(z_stream* z) const { inflateEnd(z); }
+};
+
+Status inflate_deflate(RangeReader& in, const Entry& entry, const InflateSink& sink) {
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return fail(Error::message("failed to initialise zlib"));
+  std::unique_ptr<z_stream, ZStreamEnd> guard(&z);
+  std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[kOutChunk]);
+  bool input_done = false;
+  std::uint64_t total = 0;
+  for (;;) {
+    if (z.avail_in == 0 && !input_done) {
+      auto chunk = in.next();
+      if (!chunk) return fail(chunk.error());
+      if (chunk->empty()) {
+        input_done = true;
+      } else {
+        z.next_in = const_cast<Bytef*>(chunk->data());
+        z.avail_in = static_cast<uInt>(chunk->size());
+      }
+    }
+    z.next_out = out.get();
+    z.avail_out = static_cast<uInt>(kOutChunk);
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    const std::size_t produced = kOutChunk - z.avail_out;
+    if (produced > 0) {
+      total += produced;
+      if (total > entry.uncompressed_size) return fail(damaged(entry, "more data than the entry declares"));
+      if (auto s = sink(std::span<const std::uint8_t>(out.get(), produced)); !s) return s;
+    }
+    if (rc == Z_STREAM_END) return {};
+    if (rc == Z_BUF_ERROR && z.avail_in == 0 && input_done) return fail(damaged(entry, "unexpected end of data"));
+    if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      return fail(damaged(entry, z.msg ? z.msg : "invalid deflate data"));
+    }
+  }
+}
+
+Status inflate_deflate64(RangeReader& in, const Entry& entry, const InflateSink& sink) {
+  InflateSource source = [&in] { return in.next(); };
+  auto r = inflate64(source, sink, entry.uncompressed_size);
+  if (!r) {
+    if (r.error().kind == ErrorKind::Message) return fail(damaged(entry, r.error().text));
+    return fail(r.error());
+  }
+  return {};
+}
+
+// libarchive reads one entry from a stream that we make up: a local header carrying the sizes and
+// CRC of the central directory, followed by the entry's compressed bytes.
+struct Bridge {
+  std::string header;
+  bool header_sent = false;
+  RangeReader* reader = nullptr;
+  std::optional<Error> error;
+};
+
+la_ssize_t bridge_read(archive* a, void* user, const void** buffer) {
+  auto* b = static_cast<Bridge*>(user);
+  if (!b->header_sent) {
+    b->header_sent = true;
+    *buffer = b->header.data();
+    return static_cast<la_ssize_t>(b->header.size());
+  }
+  auto chunk = b->reader->next();
+  if (!chunk) {
+    b->error = chunk.error();
+    archive_set_error(a, EIO, "%s", chunk.error().text.c_str());
+    return -1;
+  }
+  *buffer = chunk->data();
+  return static_cast<la_ssize_t>(chunk->size());
+}
+
+void put16(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void put32(std::string& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+void put64(std::string& out, std::uint64_t v) {
+  put32(out, static_cast<std::uint32_t>(v));
+  put32(out, static_cast<std::uint32_t>(v >> 32));
+}
+
+std::string synthetic_local_header(const Entry& entry) {
+  const bool zip64 = entry.compressed_size >= 0xFFFFFFFF || entry.uncompressed_size >= 0xFFFFFFFF;
+  std::string h;
+  put32(h, 0x04034b50);
+  put16(h, 63);
+  put16(h, entry.flags & ~0x0009u);  // sizes are known: no data descriptor; never encrypted here
+  put16(h, entry.method);
+  put16(h, 0);
+  put16(h, 0x21);
+  put32(h, entry.crc32);
+  put32(h, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(entry.compressed_size));
+  put32(h, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(entry.uncompressed_size));
+  put16(h, 1);
+  put16(h, zip64 ? 20 : 0);
+  h.push_back('x');
+  if (zip64) {
+    put16(h, 0x0001);
+    put16(h, 16);
+    put64(h, entry.uncompressed_size);
+    put64(h, entry.compressed_size);
+  }
+  return h;
+}
+
+struct ArchiveFree {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+
+Status decode_with_libarchive(RangeReader& in, const Entry& entry, const InflateSink& sink) {
+  std::unique_ptr<archive, ArchiveFree> a(archive_read_new());
+  if (!a) return fail(Error::message("failed to initialise libarchive"));
+  archive_read_support_format_zip_streamable(a.get());
+  Bridge bridge{synthetic_local_header(entry), false, &in, std::nullopt};
+  auto reader_error = [&](archive* ar) -> Error {
+    if (bridge.error) return *bridge.error;
+    const char* text = archive_error_string(ar);
+    return damaged(entry, text ? text : "unreadable entry");
+  };
+  if (archive_read_open(a.get(), &bridge, nullptr, bridge_read, nullptr) != ARCHIVE_OK) {
+    return fail(reader_error(a.get()));
+  }
+  archive_entry* e = nullptr;
+  if (archive_read_next_header(a.get(), &e) < ARCHIVE_WARN) return fail(reader_error(a.get()));
+  std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[kOutChunk]);
+  std::uint64_t total = 0;
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a.get(), out.get(), kOutChunk);
+    if (n < 0) return fail(reader_error(a.get()));
+    if (n == 0) return {};
+    total += static_cast<std::uint64_t>(n);
+    if (total > entry.uncompressed_size) return fail(damaged(entry, "more data than the entry declares"));
+    if (auto s = sink(std::span<const std::uint8_t>(out.get(), static_cast<std::size_t>(n))); !s) return s;
+  }
+}
+
+}  // namespace
+
+Status decode_entry(int fd, const Entry& entry, const InflateSink& sink) {
+  RangeReader in(fd, entry.data_offset, entry.compressed_size);
+  switch (entry.method) {
+    case 0:
+      return copy_stored(in, entry, sink);
+    case 8:
+      return inflate_deflate(in, entry, sink);
+    case 9:
+      return inflate_deflate64(in, entry, sink);
+    case 12:
+    case 14:
+    case 93:
+    case 95:
+    case 98:
+      return decode_with_libarchive(in, entry, sink);
+    default:
+      return fail(damaged(entry, fmt::format("unsupported compression method {}", entry.method)));
+  }
+}
+
+}  // namespace pellora::common::zip

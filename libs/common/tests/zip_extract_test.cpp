@@ -1,0 +1,321 @@
+#include "pellora/common/zip_extract.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zstd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "pellora/testing/zip_writer.h"
+
+using namespace pellora::common;
+using pellora::testing::ZipItem;
+using pellora::testing::build_zip;
+using pellora::testing::write_zip;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Scratch {
+ public:
+  Scratch() {
+    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() /
+            ("pellora-zip-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  fs::path operator/(const fs::path& p) const { return path_ / p; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_all(const fs::path& p, const std::string& data) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << data;
+}
+
+// Data that exercises what Deflate64 adds over deflate: matches farther back than 32 KiB and matches
+// longer than 258 bytes, between stretches of random and text-like bytes.
+std::string deflate64_payload() {
+  std::mt19937 rng(7);
+  std::string random_block(50000, '\0');
+  for (auto& c : random_block) c = static_cast<char>(rng());
+  std::string text;
+  const char* words[] = {"model ", "vision ", "kiosk ", "family ", "board ", "pellora ", "\n"};
+  while (text.size() < 120000) text += words[rng() % 7];
+  std::string out = random_block + text.substr(0, 12000) + random_block + std::string(300000, 'z') + text;
+  out += random_block.substr(0, 20000);
+  return out;
+}
+
+// Names of the files a fixture holds, and a listing of the unpacked folder in the same form.
+std::map<std::string, std::string> fixture_files() {
+  return {{"payload.bin", deflate64_payload()},
+          {"sub/dir/notes.txt", "Vision-Modell wird geprueft\n"},
+          {"empty.txt", ""}};
+}
+
+std::map<std::string, std::string> listing(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = read_all(e.path());
+  }
+  return out;
+}
+
+// The method of the central-directory entry named `name`.
+std::uint16_t method_of(const fs::path& zip, const std::string& name) {
+  const std::string bytes = read_all(zip);
+  auto u16 = [&](std::size_t i) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  };
+  for (std::size_t i = bytes.find("PK\x01\x02"); i != std::string::npos; i = bytes.find("PK\x01\x02", i + 1)) {
+    if (bytes.compare(i + 46, name.size(), name) == 0 && u16(i + 28) == name.size()) return u16(i + 10);
+  }
+  return 0xFFFF;
+}
+
+// Packs `files` with 7-Zip's ZIP writer using `method`.
+fs::path seven_zip(const fs::path& dir, const std::string& method, const std::map<std::string, std::string>& files) {
+  const fs::path src = dir / ("src-" + method);
+  std::set<std::string> top;
+  for (const auto& [name, data] : files) {
+    write_all(src / name, data);
+    top.insert(fs::path(name).begin()->string());
+  }
+  const fs::path zip = dir / (method + ".zip");
+  std::string cmd = "cd '" + src.string() + "' && 7z a -bd -y -tzip -mm=" + method + " -mx=9 '" + zip.string() + "'";
+  for (const auto& t : top) cmd += " '" + t + "'";
+  cmd += " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return zip;
+}
+
+std::string zstd_compress(const std::string& data) {
+  std::string out(ZSTD_compressBound(data.size()), '\0');
+  const size_t n = ZSTD_compress(out.data(), out.size(), data.data(), data.size(), 3);
+  EXPECT_FALSE(ZSTD_isError(n));
+  out.resize(n);
+  return out;
+}
+
+bool has_temp_files(const fs::path& root) {
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.path().filename().string().starts_with(".pellora-unzip-")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(ZipExtract, UnpacksEveryMethodWithSevenZip) {
+  Scratch dir;
+  const auto files = fixture_files();
+  struct Case {
+    const char* method;
+    std::uint16_t id;
+  } cases[] = {{"Copy", 0}, {"Deflate", 8}, {"Deflate64", 9}, {"BZip2", 12}, {"LZMA", 14}, {"PPMd", 98}, {"XZ", 95}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    const fs::path zip = seven_zip(dir / "in", c.method, files);
+    ASSERT_EQ(method_of(zip, "payload.bin"), c.id);
+    const fs::path out = dir / "out" / c.method;
+    auto s = extract_zip_safe(zip, out);
+    ASSERT_TRUE(s) << s.error().text;
+    EXPECT_EQ(listing(out), files);
+  }
+}
+
+TEST(ZipExtract, UnpacksZstdAndFolders) {
+  Scratch dir;
+  const std::string data = deflate64_payload();
+  ZipItem zstd{.name = "models\\face.onnx", .data = data, .method = 93, .packed = zstd_compress(data)};
+  write_zip(dir / "z.zip", {ZipItem{.name = "models/"}, ZipItem{.name = "empty\\dir\\"}, zstd,
+                            ZipItem{.name = "a\\..\\b.txt", .data = "b"}, ZipItem{.name = "./c/./d.txt", .data = "d"}});
+  auto s = extract_zip_safe(dir / "z.zip", dir / "out");
+  ASSERT_TRUE(s) << s.error().text;
+  EXPECT_EQ(read_all(dir / "out/models/face.onnx"), data);
+  EXPECT_TRUE(fs::is_directory(dir / "out/empty/dir"));
+  EXPECT_EQ(read_all(dir / "out/b.txt"), "b");
+  EXPECT_FALSE(fs::exists(dir / "out/a"));
+  EXPECT_EQ(read_all(dir / "out/c/d.txt"), "d");
+}
+
+TEST(ZipExtract, EntryNamesAsRelativePaths) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> path;  // nullopt: escapes
+  } cases[] = {
+      {"a/b.txt", "a/b.txt"},       {"a\\b\\c", "a/b/c"},     {"a\\..\\b", "b"},       {"a/./b/", "a/b"},
+      {"a/../", ""},                {"../x", std::nullopt},   {"..\\x", std::nullopt}, {"/etc/passwd", std::nullopt},
+      {"\\x", std::nullopt},        {"\\\\server\\share\\x", std::nullopt},               {"C:x", std::nullopt},
+      {"c:\\x", std::nullopt},      {"a/../../x", std::nullopt},                         {std::string("a\0b", 3), std::nullopt},
+      {"a/b/../../..", std::nullopt}, {"x:y/z", std::nullopt}, {"ab:c", "ab:c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = zip_entry_relative_path(c.name);
+    if (c.path) {
+      ASSERT_TRUE(r) << r.error().text;
+      EXPECT_EQ(r->generic_string(), *c.path);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().text, kZipEntryEscapes);
+      EXPECT_EQ(r.error().kind, ErrorKind::Message);
+    }
+  }
+}
+
+TEST(ZipExtract, RefusesEntriesThatLeaveTheTarget) {
+  Scratch dir;
+  const char* names[] = {"../outside.txt", "..\\outside.txt", "/tmp/outside.txt", "C:\\outside.txt",
+                         "sub/../../outside.txt", "\\\\host\\share\\outside.txt"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const fs::path target = dir / "t" / "target";
+    fs::remove_all(dir / "t");
+    write_zip(dir / "bad.zip", {ZipItem{.name = "first.txt", .data = "1"}, ZipItem{.name = name, .data = "evil"},
+                                ZipItem{.name = "last.txt", .data = "3"}});
+    auto s = extract_zip_safe(dir / "bad.zip", target);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().text, kZipEntryEscapes);
+    EXPECT_EQ(read_all(target / "first.txt"), "1");
+    EXPECT_FALSE(fs::exists(target / "last.txt"));
+    EXPECT_FALSE(fs::exists(dir / "t" / "outside.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/outside.txt"));
+  }
+}
+
+TEST(ZipExtract, NeverCreatesOrFollowsLinks) {
+  Scratch dir;
+  const fs::path outside = dir / "outside";
+  fs::create_directories(outside);
+  write_all(outside / "victim.txt", "keep");
+
+  // A link entry is refused and nothing is made for it.
+  write_zip(dir / "link.zip", {ZipItem{.name = "link", .data = outside.string(), .external_attributes = 0120777u << 16}});
+  auto s = extract_zip_safe(dir / "link.zip", dir / "t1");
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.error().text.find("symbolic link"), std::string::npos) << s.error().text;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "t1/link")));
+
+  // A link already in the target is not a way out.
+  fs::create_directories(dir / "t2");
+  fs::create_directory_symlink(outside, dir / "t2/escape");
+  write_zip(dir / "through.zip", {ZipItem{.name = "escape/victim.txt", .data = "evil"}});
+  s = extract_zip_safe(dir / "through.zip", dir / "t2");
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().text, kZipEntryEscapes);
+  EXPECT_EQ(read_all(outside / "victim.txt"), "keep");
+
+  // A link standing where a file goes is replaced, not written through.
+  fs::create_directories(dir / "t3");
+  fs::create_symlink(outside / "victim.txt", dir / "t3/file.txt");
+  write_zip(dir / "over.zip", {ZipItem{.name = "file.txt", .data = "new"}});
+  s = extract_zip_safe(dir / "over.zip", dir / "t3");
+  ASSERT_TRUE(s) << s.error().text;
+  EXPECT_FALSE(fs::is_symlink(dir / "t3/file.txt"));
+  EXPECT_EQ(read_all(dir / "t3/file.txt"), "new");
+  EXPECT_EQ(read_all(outside / "victim.txt"), "keep");
+}
+
+TEST(ZipExtract, DamagedEntriesLeaveNoFile) {
+  Scratch dir;
+  const std::string data = deflate64_payload();
+  const std::string deflated = pellora::testing::raw_deflate(data);
+  std::string broken_deflate = deflated;
+  broken_deflate[deflated.size() / 2] ^= 0x55;
+  struct Case {
+    const char* what;
+    ZipItem item;
+  } cases[] = {
+      {"stored, wrong CRC", ZipItem{.name = "f.bin", .data = data, .crc = 1234}},
+      {"deflate, wrong CRC", ZipItem{.name = "f.bin", .data = data, .method = 8, .packed = deflated, .crc = 1}},
+      {"deflate, damaged", ZipItem{.name = "f.bin", .data = data, .method = 8, .packed = broken_deflate}},
+      {"deflate, cut short", ZipItem{.name = "f.bin", .data = data, .method = 8, .packed = deflated.substr(0, 1000)}},
+      {"zstd, wrong CRC", ZipItem{.name = "f.bin", .data = data, .method = 93, .packed = zstd_compress(data), .crc = 9}},
+      {"unknown method", ZipItem{.name = "f.bin", .data = data, .method = 77, .packed = "xx"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "out");
+    write_zip(dir / "bad.zip", {c.item});
+    auto s = extract_zip_safe(dir / "bad.zip", dir / "out");
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().kind, ErrorKind::Message) << s.error().text;
+    EXPECT_FALSE(fs::exists(dir / "out/f.bin"));
+    EXPECT_FALSE(has_temp_files(dir / "out"));
+  }
+}
+
+TEST(ZipExtract, DamagedDeflate64AndSevenZipEntriesFail) {
+  Scratch dir;
+  const auto files = std::map<std::string, std::string>{{"payload.bin", deflate64_payload()}};
+  for (const char* method : {"Deflate64", "BZip2", "PPMd"}) {
+    SCOPED_TRACE(method);
+    fs::remove_all(dir / "in");
+    const fs::path zip = seven_zip(dir / "in", method, files);
+    std::string bytes = read_all(zip);
+    // Flip bytes in the middle of the compressed data (the archive holds one entry).
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 8; ++i) bytes[i] ^= 0x5A;
+    write_all(zip, bytes);
+    fs::remove_all(dir / "out");
+    auto s = extract_zip_safe(zip, dir / "out");
+    ASSERT_FALSE(s);
+    EXPECT_FALSE(fs::exists(dir / "out/payload.bin"));
+    EXPECT_FALSE(has_temp_files(dir / "out"));
+  }
+}
+
+TEST(ZipExtract, DamagedArchives) {
+  Scratch dir;
+  const std::string good = build_zip({ZipItem{.name = "a.txt", .data = "hello"}});
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"not a zip", std::string(100, 'x')},
+      {"cut before the directory", good.substr(0, 30)},
+      {"directory cut", good.substr(0, good.size() - 30) + good.substr(good.size() - 22)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_all(dir / "bad.zip", c.bytes);
+    auto s = extract_zip_safe(dir / "bad.zip", dir / "out");
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().kind, ErrorKind::Message) << s.error().text;
+  }
+  auto missing = extract_zip_safe(dir / "missing.zip", dir / "out");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, ErrorKind::Io);
+}
+
+TEST(ZipExtract, ReplacesExistingFilesAndKeepsOthers) {
+  Scratch dir;
+  write_all(dir / "out/a.txt", "old");
+  write_all(dir / "out/other.txt", "other");
+  write_zip(dir / "z.zip", {ZipItem{.name = "a.txt", .data = "new"}});
+  ASSERT_TRUE(extract_zip_safe(dir / "z.zip", dir / "out"));
+  EXPECT_EQ(read_all(dir / "out/a.txt"), "new");
+  EXPECT_EQ(read_all(dir / "out/other.txt"), "other");
+}
