@@ -3,12 +3,12 @@
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/sha256.h"
 #include "pellora/common/utf8.h"
+#include "pellora/common/verified_download.h"
 
 namespace pellora::kiosk::updater {
 
 Status check_sha256(std::string_view digest_hex, std::string_view expected) {
-  if (!common::is_valid_utf8(expected) ||
-      common::utf8_to_lower(common::trim_unicode_ws(expected)) != common::ascii_lower(digest_hex)) {
+  if (!common::sha256_matches(expected, digest_hex)) {
     return common::fail(Error::message("sha256 mismatch"));
   }
   return {};

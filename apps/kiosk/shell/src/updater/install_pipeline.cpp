@@ -7,6 +7,7 @@
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/sha256.h"
 #include "pellora/common/utf8.h"
+#include "pellora/common/zip_extract.h"
 #include "updater/archive_checksum.h"
 #include "updater/current_install.h"
 #include "updater/install_root.h"
@@ -15,7 +16,6 @@
 #include "updater/release_download.h"
 #include "updater/release_manifest.h"
 #include "updater/release_names.h"
-#include "updater/zip_extract.h"
 
 namespace pellora::kiosk::updater {
 namespace {
@@ -191,7 +191,7 @@ Result<StagedUpdate> run_update_install(const UpdaterContext& app) {
     if (auto s = io_status(ec); !s) return common::fail(s.error());
   }
   if (auto s = create_dirs(unpacked); !s) return common::fail(s.error());
-  if (auto s = extract_zip_archive(archive, unpacked); !s) return common::fail(s.error());
+  if (auto s = common::extract_zip_safe(archive, unpacked); !s) return common::fail(s.error());
   if (!common::path_exists(staged_version / "manifest.json")) return common::fail(Error::message("staged manifest missing"));
   const fs::path target = version_dir(*root, version);
   if (!target.has_parent_path()) return common::fail(Error::message("invalid versions directory"));

@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "pellora/common/verified_download.h"
+
 namespace pellora::kiosk::updater {
 
 Status check_asset_file_name(std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) {
+  if (!common::is_plain_file_name(name)) {
     return common::fail(Error::message(fmt::format("release asset name is not a plain file name: {:?}", name)));
   }
   return {};
