@@ -5,6 +5,7 @@
 #include "pellora/common/atomic_file.h"
 #include "updater/install_root.h"
 #include "updater/json_file.h"
+#include "updater/record_json.h"
 
 namespace pellora::kiosk::updater {
 namespace {
@@ -31,7 +32,7 @@ Result<CurrentInstall> parse_current_install(std::string_view text) {
 common::OrderedJson to_json(const CurrentInstall& install) {
   common::OrderedJson j = common::OrderedJson::object();
   j["currentVersion"] = install.currentVersion;
-  j["previousVersion"] = install.previousVersion ? common::OrderedJson(*install.previousVersion) : nullptr;
+  j["previousVersion"] = nullable(install.previousVersion);
   return j;
 }
 

@@ -1,13 +1,10 @@
 #include "updater/install_status.h"
 
 #include "updater/install_pipeline.h"
+#include "updater/record_json.h"
 
 namespace pellora::kiosk::updater {
 namespace {
-
-common::OrderedJson optional_json(const std::optional<std::string>& v) {
-  return v ? common::OrderedJson(*v) : common::OrderedJson(nullptr);
-}
 
 Error poisoned() { return Error::message(std::string(kPoisonedLock)); }
 
@@ -17,8 +14,8 @@ common::OrderedJson to_json(const InstallStatus& s) {
   common::OrderedJson j = common::OrderedJson::object();
   j["status"] = s.status;
   j["phase"] = s.phase;
-  j["targetVersion"] = optional_json(s.targetVersion);
-  j["error"] = optional_json(s.error);
+  j["targetVersion"] = nullable(s.targetVersion);
+  j["error"] = nullable(s.error);
   j["result"] = s.result ? to_json(*s.result) : common::OrderedJson(nullptr);
   return j;
 }

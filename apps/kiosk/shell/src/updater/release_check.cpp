@@ -4,16 +4,13 @@
 #include "pellora/common/utf8.h"
 #include "updater/current_install.h"
 #include "updater/install_root.h"
+#include "updater/record_json.h"
 #include "updater/release_api.h"
 #include "updater/release_names.h"
 #include "updater/update_config.h"
 
 namespace pellora::kiosk::updater {
 namespace {
-
-common::OrderedJson optional_json(const std::optional<std::string>& v) {
-  return v ? common::OrderedJson(*v) : common::OrderedJson(nullptr);
-}
 
 std::string current_version_or_builtin(const UpdaterContext& app) {
   auto v = read_current_version(app);
@@ -32,17 +29,17 @@ common::OrderedJson to_json(const UpdateCheck& c) {
   j["configured"] = c.configured;
   j["updateAvailable"] = c.updateAvailable;
   j["currentVersion"] = c.currentVersion;
-  j["latestVersion"] = optional_json(c.latestVersion);
-  j["releaseName"] = optional_json(c.releaseName);
-  j["releaseNotes"] = optional_json(c.releaseNotes);
-  j["assetName"] = optional_json(c.assetName);
-  j["assetSizeBytes"] = c.assetSizeBytes ? common::OrderedJson(*c.assetSizeBytes) : common::OrderedJson(nullptr);
+  j["latestVersion"] = nullable(c.latestVersion);
+  j["releaseName"] = nullable(c.releaseName);
+  j["releaseNotes"] = nullable(c.releaseNotes);
+  j["assetName"] = nullable(c.assetName);
+  j["assetSizeBytes"] = nullable(c.assetSizeBytes);
   return j;
 }
 
 common::OrderedJson to_json(const UpdateState& s) {
   common::OrderedJson j = to_json(s.check);
-  j["previousVersion"] = optional_json(s.previousVersion);
+  j["previousVersion"] = nullable(s.previousVersion);
   j["canRollback"] = s.canRollback;
   return j;
 }
