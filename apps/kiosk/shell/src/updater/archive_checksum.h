@@ -11,7 +11,7 @@ namespace pellora::kiosk::updater {
 // Compares a computed digest with an expected text (trimmed, any letter case): "sha256 mismatch".
 Status check_sha256(std::string_view digest_hex, std::string_view expected);
 
-// Hashes the file in pieces of 8192 bytes and compares: the file system's text or "sha256 mismatch".
+// Hashes the file piece by piece (never whole in memory) and compares: the file system's text or "sha256 mismatch".
 Status verify_file_sha256(const fs::path& file, std::string_view expected);
 
 // The first white-space separated word of a checksum file: its read error or "sha256 file empty".
