@@ -167,21 +167,13 @@ TEST(CommandTableTest, ConfigDefaultsAreFilledBeforeTheBodySeesThem) {
   EXPECT_TRUE(rec.request->licenseAccepted);
 }
 
-TEST(CommandTableTest, ShippedUpdaterCommandsSayTheyAreNotAvailable) {
-  const CommandBodies bodies = shipped_command_bodies();
-  for (std::string_view name : command_names()) {
-    // These have their bodies in this build; their own tests cover them.
-    if (name == "get_runtime_config" || name == "get_runtime_diagnostics" || name == "get_model_status" ||
-        name == "install_vision_model" || name == "restart_runtime_for_update" ||
-        name == "get_windows_prerequisite_status") {
-      continue;
-    }
-    Json payload = {{"config", {{"releaseApiUrl", "u"}}}, {"request", {{"modelId", "m"}, {"licenseAccepted", true}}}};
-    auto answer = dispatch_command(bodies, name, payload, kApp);
-    ASSERT_TRUE(answer.has_value());
-    ASSERT_FALSE(answer->has_value()) << name << " answered a success";
-    EXPECT_EQ(answer->error(), "not available yet: " + std::string(name));
-  }
+TEST(CommandTableTest, EveryShippedCommandHasABody) {
+  // Each body's behaviour is tested with its own code; here: nothing in the table is left empty.
+  const CommandBodies b = shipped_command_bodies();
+  EXPECT_TRUE(b.get_runtime_config && b.get_runtime_diagnostics && b.check_update && b.rollback_update &&
+              b.get_update_state && b.get_model_status && b.get_update_config && b.save_update_config &&
+              b.install_update_now && b.start_update_install && b.install_vision_model &&
+              b.get_update_install_status && b.restart_runtime_for_update && b.get_windows_prerequisite_status);
 }
 
 TEST(CommandTableTest, InvalidUtf8InResultsIsReplaced) {

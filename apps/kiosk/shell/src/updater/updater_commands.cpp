@@ -5,6 +5,8 @@
 #include <string>
 
 #include "extras_commands.h"
+#include "updater/commands.h"
+#include "updater/context.h"
 
 namespace pellora::kiosk {
 
@@ -26,8 +28,25 @@ ExtrasContext extras_context(const AppHandle& app) {
   return c;
 }
 
-// A command whose body is not part of this build yet: it answers a clear error, never a success.
-CommandResult not_available(std::string_view name) { return command_error("not available yet: " + std::string(name)); }
+updater::UpdaterContext updater_context(const AppHandle& app) {
+  updater::UpdaterContext c;
+  c.app_identifier = app.identifier;
+  c.program_path = [path = app.program_path]() -> common::Result<std::filesystem::path> { return path; };
+  c.app_data_dir = [dir = app.app_data_dir]() -> common::Result<std::filesystem::path> { return dir; };
+  return updater::with_defaults(std::move(c));
+}
+
+// The updater's answers in the table's form: the record, or the error text.
+CommandResult answer(common::Result<common::OrderedJson> r) {
+  if (!r) return command_error(std::move(r.error().text));
+  return std::move(*r);
+}
+
+using UpdaterFn = updater::CommandResult (*)(const updater::UpdaterContext&, const common::Json&);
+
+CommandBodies::WithApp updater_body(UpdaterFn fn) {
+  return [fn](const AppHandle& app) { return answer(fn(updater_context(app), common::Json::object())); };
+}
 
 }  // namespace
 
@@ -38,18 +57,27 @@ void set_web_view_runtime_version(std::string version) {
 
 CommandBodies updater_command_bodies() {
   CommandBodies b;
-  b.check_update = [](const AppHandle&) { return not_available("check_update"); };
-  b.rollback_update = [](const AppHandle&) { return not_available("rollback_update"); };
-  b.get_update_state = [](const AppHandle&) { return not_available("get_update_state"); };
+  b.check_update = updater_body(updater::check_update);
+  b.rollback_update = updater_body(updater::rollback_update);
+  b.get_update_state = updater_body(updater::get_update_state);
   b.get_model_status = [](const AppHandle& app) { return get_model_status(extras_context(app)); };
-  b.get_update_config = [](const AppHandle&) { return not_available("get_update_config"); };
-  b.save_update_config = [](const AppHandle&, const UpdateConfig&) { return not_available("save_update_config"); };
-  b.install_update_now = [](const AppHandle&) { return not_available("install_update_now"); };
-  b.start_update_install = [](const AppHandle&) { return not_available("start_update_install"); };
+  b.get_update_config = updater_body(updater::get_update_config);
+  b.save_update_config = [](const AppHandle& app, const UpdateConfig& config) {
+    common::Json args = {{"config",
+                          {{"releaseApiUrl", config.releaseApiUrl},
+                           {"stableOnly", config.stableOnly},
+                           {"githubToken", config.githubToken},
+                           {"publicKeyBase64", config.publicKeyBase64}}}};
+    return answer(updater::save_update_config(updater_context(app), args));
+  };
+  b.install_update_now = updater_body(updater::install_update_now);
+  b.start_update_install = updater_body(updater::start_update_install);
   b.install_vision_model = [](const AppHandle& app, const ModelInstallRequest& r) {
     return install_vision_model(extras_context(app), r.modelId, r.licenseAccepted);
   };
-  b.get_update_install_status = [] { return not_available("get_update_install_status"); };
+  b.get_update_install_status = [] {
+    return answer(updater::get_update_install_status(updater::default_context(), common::Json::object()));
+  };
   b.restart_runtime_for_update = [](const AppHandle& app) { return restart_runtime_for_update(extras_context(app)); };
   b.get_windows_prerequisite_status = [] {
     ExtrasContext c;
