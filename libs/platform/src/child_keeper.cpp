@@ -228,10 +228,12 @@ common::Status ChildKeeper::remove_group(pid_t pgid) {
   return {};
 }
 
-void ChildKeeper::forget_empty_groups() {
+void ChildKeeper::forget_empty_groups(std::span<const pid_t> running) {
   std::vector<pid_t> empty;
-  for (pid_t g : groups_)
+  for (pid_t g : groups_) {
+    if (std::find(running.begin(), running.end(), g) != running.end()) continue;
     if (!process_group_alive(g)) empty.push_back(g);
+  }
   for (pid_t g : empty) (void)remove_group(g);
 }
 

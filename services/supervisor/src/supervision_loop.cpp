@@ -78,6 +78,17 @@ void progress(const Supervision& s, std::string text, std::uint32_t percent) {
   if (s.progress) bootstrap_progress_owned(*s.progress, std::move(text), percent);
 }
 
+// The records that hold a running child.
+std::vector<const ChildRecord*> running_records(const Supervision& s) {
+  std::vector<const ChildRecord*> out;
+  for (const ChildRecord* r : {&s.children.core, s.children.agent ? &*s.children.agent : nullptr,
+                               s.children.vision ? &*s.children.vision : nullptr,
+                               s.children.ui ? &*s.children.ui : nullptr}) {
+    if (r && r->child) out.push_back(r);
+  }
+  return out;
+}
+
 void release_lock(Supervision& s) {
   if (s.lock && *s.lock) (*s.lock)->release();
 }
@@ -181,7 +192,11 @@ Result<std::optional<int>> supervision_pass(Supervision& s) {
     if (auto st = supervise_optional_child(s, s.children.*c.slot); !st) return fail(st.error());
   }
   // Groups whose processes are all gone are forgotten, so a recycled id is never killed later.
-  if (s.launch.keeper) s.launch.keeper->forget_empty_groups();
+  if (s.launch.keeper) {
+    std::vector<pid_t> running;
+    for (const ChildRecord* r : running_records(s)) running.push_back(r->child->pid);
+    s.launch.keeper->forget_empty_groups(running);
+  }
   return std::optional<int>{};
 }
 
@@ -192,10 +207,8 @@ Result<int> run_supervision_loop(Supervision& s) {
     if (*ended) return **ended;
     // 7. The wait, cut short when a child ends so that its exit is handled at once.
     std::vector<int> fds;
-    for (const ChildRecord* r : {&s.children.core, s.children.agent ? &*s.children.agent : nullptr,
-                                 s.children.vision ? &*s.children.vision : nullptr,
-                                 s.children.ui ? &*s.children.ui : nullptr}) {
-      if (r && r->child && r->child->exit_notifier) fds.push_back(r->child->exit_notifier.get());
+    for (const ChildRecord* r : running_records(s)) {
+      if (r->child->exit_notifier) fds.push_back(r->child->exit_notifier.get());
     }
     if (s.wait_for_exit) s.wait_for_exit(kPassInterval, fds);
     else wait_for_exit_or_timeout(kPassInterval, fds);

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ class ChildKeeper {
   // Unregisters a group (the keeper will not touch it any more).
   common::Status remove_group(pid_t pgid);
   // Unregisters every group that no process belongs to any more, so that a recycled id is never hit.
-  void forget_empty_groups();
+  // Groups led by a process in `running` (children known to run) are not asked.
+  void forget_empty_groups(std::span<const pid_t> running = {});
 
   const std::vector<pid_t>& groups() const { return groups_; }
   pid_t keeper_pid() const { return keeper_pid_; }
