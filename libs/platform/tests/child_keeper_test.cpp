@@ -10,36 +10,18 @@
 
 #include "pellora/platform/child_keeper.h"
 #include "pellora/platform/process.h"
+#include "test_helpers.h"
 
 using namespace pellora::platform;
+using namespace pellora::platform::testing;
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 namespace {
 
-struct TempDir {
-  fs::path path = fs::temp_directory_path() / ("pellora-keeper-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  TempDir() {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
 ProcessSpec shell(const std::string& script, std::vector<std::string> env = {}) {
   env.push_back("PATH=/usr/bin:/bin");
   return {"/bin/sh", {"sh", "-c", script}, std::move(env)};
-}
-
-// Ended, or a zombie nobody has reaped yet.
-bool gone(pid_t pid) {
-  if (::kill(pid, 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  auto close = line.rfind(')');
-  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
 }
 
 bool all_gone_within(const std::vector<pid_t>& pids, milliseconds limit) {
@@ -51,18 +33,6 @@ bool all_gone_within(const std::vector<pid_t>& pids, milliseconds limit) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(milliseconds(10));
   }
-}
-
-// The pid in `file` once it is there (at most five seconds); -1 otherwise. Never kill() a result
-// unchecked: -1 would mean every process.
-pid_t read_pid(const fs::path& file) {
-  for (int i = 0; i < 500; ++i) {
-    std::ifstream in(file);
-    pid_t pid = 0;
-    if (in >> pid && pid > 0) return pid;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return -1;
 }
 
 // A script that leaves a grandchild in its group and one in a session of its own, writing all pids.

@@ -12,21 +12,6 @@ namespace {
 
 const std::string kFake = PELLORA_FAKE_CHILD_BIN;
 
-// Monotonic time that moves by what is slept, while the sleep itself takes only a moment of real
-// time: long timeouts pass in fake time while the fake child still gets real time to act.
-struct FakeClocks {
-  std::shared_ptr<MonoTime> now = std::make_shared<MonoTime>();
-  Clocks clocks() const {
-    Clocks c;
-    c.mono = [now = now] { return *now; };
-    c.sleep = [now = now](std::chrono::milliseconds d) {
-      *now += d;
-      std::this_thread::sleep_for(10ms);
-    };
-    return c;
-  }
-};
-
 struct ChildFixture : ::testing::Test {
   ScratchDir dir;
   std::optional<pellora::platform::ChildKeeper> keeper{pellora::platform::ChildKeeper::start("").value()};
@@ -137,7 +122,7 @@ struct CoreCase {
 };
 
 TEST_F(Children, CoreReadinessOutcomes) {
-  FakeClocks fake;
+  FakeTime fake{std::chrono::milliseconds(10)};
   const CoreCase cases[] = {
       // Fake time runs fast: a long timeout leaves the fake core real time to come up.
       {"core version=9.9 ready_delay_ms=100 health=503,503,200", 600, ""},

@@ -12,22 +12,6 @@ namespace {
 
 const std::string kFake = PELLORA_FAKE_CHILD_BIN;
 
-// Fake monotonic time that advances by every sleep; each sleep also yields a little real time.
-struct FakeTime {
-  std::shared_ptr<MonoTime> now = std::make_shared<MonoTime>(MonoTime{} + std::chrono::hours(1));
-  std::shared_ptr<std::vector<std::chrono::milliseconds>> slept = std::make_shared<std::vector<std::chrono::milliseconds>>();
-  Clocks clocks() const {
-    Clocks c;
-    c.mono = [now = now] { return *now; };
-    c.sleep = [now = now, slept = slept](std::chrono::milliseconds d) {
-      *now += d;
-      slept->push_back(d);
-      std::this_thread::sleep_for(5ms);
-    };
-    return c;
-  }
-};
-
 struct LoopFixture : ::testing::Test {
   ScratchDir dir;
   std::optional<pellora::platform::ChildKeeper> keeper{pellora::platform::ChildKeeper::start("").value()};
@@ -80,7 +64,7 @@ TEST(Backoff, TableCapAndClamp) {
   for (const auto& c : cases) EXPECT_EQ(backoff_seconds(c.count, c.max), c.want) << c.count << "/" << c.max;
 
   // The default settings: the first six restarts wait 1, 2, 5, 10, 30, 30 seconds.
-  FakeTime t;
+  FakeTime t{std::chrono::milliseconds(0)};  // no real child here: no real time needed
   auto flag = pellora::platform::make_shutdown_flag();
   std::vector<std::chrono::seconds> waited;
   for (std::uint32_t count = 1; count <= 6; ++count) {

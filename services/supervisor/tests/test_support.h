@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "clocks.h"
+
 extern char** environ;
 
 namespace pellora::supervisor::testing {
@@ -192,5 +194,25 @@ inline bool process_gone(pid_t pid) {
   auto close = stat.rfind(')');
   return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z';
 }
+
+// Monotonic time that moves by what is slept, while each sleep takes only `real_step` of real time:
+// long timeouts and back-offs pass in fake time while real child processes still get time to act.
+struct FakeTime {
+  std::chrono::milliseconds real_step{5};
+  std::shared_ptr<pellora::supervisor::MonoTime> now =
+      std::make_shared<pellora::supervisor::MonoTime>(pellora::supervisor::MonoTime{} + std::chrono::hours(1));
+  std::shared_ptr<std::vector<std::chrono::milliseconds>> slept =
+      std::make_shared<std::vector<std::chrono::milliseconds>>();
+  pellora::supervisor::Clocks clocks() const {
+    pellora::supervisor::Clocks c;
+    c.mono = [now = now] { return *now; };
+    c.sleep = [now = now, slept = slept, step = real_step](std::chrono::milliseconds d) {
+      *now += d;
+      slept->push_back(d);
+      std::this_thread::sleep_for(step);
+    };
+    return c;
+  }
+};
 
 }  // namespace pellora::supervisor::testing
