@@ -133,7 +133,7 @@ Result<HttpResponse> perform(std::string_view start_url, const HttpOptions& opti
       url = std::move(next);
       continue;
     }
-    if (status >= 400 && status < 600) {
+    if (options.error_statuses_fail && status >= 400 && status < 600) {
       return fail(Error::http(fmt::format("HTTP status {} for url ({})", status, url)));
     }
     return HttpResponse{status, {}, url};

@@ -374,10 +374,18 @@ Status pump_child_output(const PumpTarget& target, int pipe_fd) {
 }
 
 void start_pump_thread(PumpTarget target, int pipe_fd) {
-  std::thread([target = std::move(target), pipe_fd] {
+  // A second handle on the pipe: after a failed pump the rest of the stream is read and dropped, so
+  // the child is not killed by SIGPIPE on its next write (a closed pipe's reader would do that here).
+  UniqueFd drain(::fcntl(pipe_fd, F_DUPFD_CLOEXEC, 0));
+  std::thread([target = std::move(target), pipe_fd, drain = std::move(drain)] {
     if (auto s = pump_child_output(target, pipe_fd); !s) {
       std::fprintf(stderr, "failed to write %s %s log: %s\n", target.component.c_str(), target.stream.c_str(),
                    s.error().text.c_str());
+      char buf[8192];
+      for (ssize_t n = 1; drain && n != 0;) {
+        n = ::read(drain.get(), buf, sizeof buf);
+        if (n < 0 && errno != EINTR) break;
+      }
     }
   }).detach();
 }

@@ -368,7 +368,8 @@ TEST(SupervisorMigrationStep, FailedMigrationEndsTheStartWithItsFinishText) {
   folder.add("0000_broken", "CREATE TABLE `a` (x);\n--> statement-breakpoint\nINSERT INTO `missing` VALUES (1);");
   auto r = run_program(PELLORA_SUPERVISOR_BIN, dir.path(),
                        {{"PELLORA_INSTALL_ROOT", dir.path().string()},
-                        {"PELLORA_MIGRATIONS_DIR", folder.path().string()}});
+                        {"PELLORA_MIGRATIONS_DIR", folder.path().string()},
+                        {"PELLORA_SKIP_MIGRATIONS", "0"}});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(r.err.starts_with("pellora-supervisor failed: no such table: missing")) << r.err;
   std::vector<std::string> messages;

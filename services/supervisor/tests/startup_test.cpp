@@ -69,7 +69,10 @@ class SupervisorProgram : public ::testing::Test {
 };
 
 TEST_F(SupervisorProgram, FreshFolderGetsFoldersIdAndLogs) {
+  // A core that becomes ready and then asks the supervisor to stop, as a console stop would.
+  env["PELLORA_CORE_COMMAND"] = std::string(PELLORA_FAKE_CHILD_BIN) + " core signal_parent_after_ms=300";
   auto r = run();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(std::filesystem::is_directory(dir / "runtime"));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "data"));
   auto id = read_text(dir / "data/installation.id");
@@ -80,6 +83,8 @@ TEST_F(SupervisorProgram, FreshFolderGetsFoldersIdAndLogs) {
   EXPECT_NE(std::find(messages.begin(), messages.end(), "pellora-supervisor starting"), messages.end());
   EXPECT_NE(std::find(messages.begin(), messages.end(), "bootstrap progress 19% Windows-Voraussetzungen werden geprüft"),
             messages.end());
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "bootstrap finished Pellora ist bereit."), messages.end());
+  EXPECT_EQ(Json::parse(read_text(dir / "runtime/runtime.json"))["core"]["status"], "STOPPING");
   // The lock is free again once the program has ended.
   auto lock = pellora::platform::acquire_instance_lock(dir / "runtime", dir / "runtime/supervisor.lock");
   ASSERT_TRUE(lock);
@@ -132,6 +137,8 @@ TEST_F(SupervisorProgram, ClosedStandardStreamsDoNotBreakStartUp) {
     ::clearenv();
     ::setenv("PELLORA_INSTALL_ROOT", dir.path().c_str(), 1);
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    ::setenv("PELLORA_SKIP_MIGRATIONS", "1", 1);
+    ::setenv("PELLORA_CORE_COMMAND", (std::string(PELLORA_FAKE_CHILD_BIN) + " core signal_parent_after_ms=300").c_str(), 1);
     ::close(0);
     ::close(1);
     ::close(2);
@@ -141,7 +148,9 @@ TEST_F(SupervisorProgram, ClosedStandardStreamsDoNotBreakStartUp) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   auto messages = progress_messages(dir / "logs/supervisor.log.jsonl");
   EXPECT_NE(std::find(messages.begin(), messages.end(), "pellora-supervisor starting"), messages.end());
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "bootstrap finished Pellora ist bereit."), messages.end());
   EXPECT_EQ(read_text(dir / "runtime/supervisor.lock"), "");
 }

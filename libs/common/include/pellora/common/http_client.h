@@ -31,6 +31,9 @@ struct HttpOptions {
   std::string user_agent = "pellora";
   // Called as the body arrives, with bytes so far and the total (0 when unknown).
   std::function<void(std::uint64_t done, std::uint64_t total)> on_progress;
+  // When false, an answer with a status from 400 to 599 is returned like any other answer instead
+  // of as an error (for callers that treat every answered status alike, such as health polls).
+  bool error_statuses_fail = true;
 };
 
 struct HttpResponse {
@@ -39,7 +42,7 @@ struct HttpResponse {
   std::string final_url;
 };
 
-// GET into memory. Http error on a transport fault or a status from 400 to 599.
+// GET into memory. Http error on a transport fault or (unless disabled) a status from 400 to 599.
 Result<HttpResponse> http_get(std::string_view url, const HttpOptions& options = {});
 
 // GET streamed into `file` (created or truncated). Same errors; an Io error when the file cannot be
