@@ -57,7 +57,8 @@ Error io_error(const fs::path& path, const std::error_code& ec) {
 
 }  // namespace
 
-bool url_allowlisted(std::string_view url, std::span<const std::string> allowlist, BlankAllowlistEntry blank) {
+bool url_allowlisted(std::string_view url, std::span<const std::string> allowlist,
+                     BlankAllowlistEntry blank) {
   for (const auto& entry : allowlist) {
     if (blank == BlankAllowlistEntry::AllowsAll && entry.empty()) return true;
     if (blank == BlankAllowlistEntry::Ignored && is_blank(entry)) continue;
@@ -89,7 +90,8 @@ Status download_verified(const VerifiedDownload& request) {
     return fail(Error::message(fmt::format("{} is not allowlisted", request.url)));
   }
   const fs::path temp = request.temp.empty() ? download_temp_path(request.target) : request.temp;
-  if (temp == request.target) return fail(Error::message("the temporary download file must differ from the target"));
+  if (temp == request.target)
+    return fail(Error::message("the temporary download file must differ from the target"));
   const fs::path folder = request.target.parent_path();
   if (!folder.empty()) {
     std::error_code ec;
@@ -112,7 +114,8 @@ Status download_verified(const VerifiedDownload& request) {
     auto actual = sha256_file_hex(temp);
     if (!actual) return fail(actual.error());
     if (!sha256_matches(request.expected_sha256, *actual)) {
-      if (request.mismatch_error) return fail(request.mismatch_error(request.target, request.expected_sha256, *actual));
+      if (request.mismatch_error)
+        return fail(request.mismatch_error(request.target, request.expected_sha256, *actual));
       return fail(Error::message("sha256 mismatch"));
     }
   }

@@ -9,10 +9,13 @@ Result<std::vector<std::string>> string_array(const RecordReader& reader, std::s
   std::vector<std::string> out;
   const Json* v = reader.find(key);
   if (!v) return out;
-  if (!v->is_array()) return fail(reader.error(fmt::format("invalid type for `{}`: {}, expected an array", key, v->type_name())));
+  if (!v->is_array())
+    return fail(
+        reader.error(fmt::format("invalid type for `{}`: {}, expected an array", key, v->type_name())));
   for (const auto& item : *v) {
     if (!item.is_string()) {
-      return fail(reader.error(fmt::format("invalid type for `{}` item: {}, expected a string", key, item.type_name())));
+      return fail(reader.error(
+          fmt::format("invalid type for `{}` item: {}, expected a string", key, item.type_name())));
     }
     out.push_back(item.get<std::string>());
   }
@@ -41,7 +44,8 @@ Result<VisionModel> parse_model(const Json& object, std::string_view text, Visio
     model.requires_license_acceptance = consent->value_or(false);
   } else if (const Json* sha = reader.find("sha256")) {
     if (!sha->is_string()) {
-      return fail(reader.error(fmt::format("invalid type for `sha256`: {}, expected a string", sha->type_name())));
+      return fail(
+          reader.error(fmt::format("invalid type for `sha256`: {}, expected a string", sha->type_name())));
     }
     model.sha256 = sha->get<std::string>();
   }
@@ -61,7 +65,8 @@ Result<VisionModelConfig> parse_vision_model_config(std::string_view text, Visio
   config.allowlist = std::move(*allowlist);
   if (const Json* models = reader.find("models")) {
     if (!models->is_array()) {
-      return fail(reader.error(fmt::format("invalid type for `models`: {}, expected an array", models->type_name())));
+      return fail(
+          reader.error(fmt::format("invalid type for `models`: {}, expected an array", models->type_name())));
     }
     for (const auto& item : *models) {
       auto model = parse_model(item, text, reading);
@@ -91,7 +96,8 @@ OrderedJson vision_model_config_json(const VisionModelConfig& config) {
 
 VisionModelConfig builtin_vision_model_config() {
   return {{},
-          {{"gesture", "gesture_recognizer.task", "", "", false}, {"insightface", "buffalo_m.zip", "", "", true}}};
+          {{"gesture", "gesture_recognizer.task", "", "", false},
+           {"insightface", "buffalo_m.zip", "", "", true}}};
 }
 
 }  // namespace pellora::common

@@ -8,7 +8,8 @@
 using namespace pellora::common;
 
 TEST(VisionModelConfig, TheTwoReadings) {
-  const std::string no_digest = R"({"models":[{"id":"g","fileName":"g.task","url":"u","requiresLicenseAcceptance":1}]})";
+  const std::string no_digest =
+      R"({"models":[{"id":"g","fileName":"g.task","url":"u","requiresLicenseAcceptance":1}]})";
   auto sup = parse_vision_model_config(no_digest, VisionConfigReading::Supervisor);
   ASSERT_TRUE(sup) << sup.error().text;
   ASSERT_EQ(sup->models.size(), 1u);

@@ -22,7 +22,8 @@ constexpr std::string_view kUserAgent = "pellora-supervisor";
 constexpr std::string_view kArchiveSuffix = ".zip";
 
 std::uint32_t percent(std::uint32_t base, std::size_t index) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(base + 5 * static_cast<std::uint64_t>(index), 100));
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(base + 5 * static_cast<std::uint64_t>(index), 100));
 }
 
 SupervisorError io_error(const fs::path& path, const std::error_code& ec) {
@@ -45,7 +46,8 @@ Status move_tree_into(const fs::path& from, const fs::path& to) {
       if (auto s = move_tree_into(it->path(), dest); !s) return s;
       continue;
     }
-    if (is_folder && fs::exists(existing)) return fail(io_error(dest, std::make_error_code(std::errc::not_a_directory)));
+    if (is_folder && fs::exists(existing))
+      return fail(io_error(dest, std::make_error_code(std::errc::not_a_directory)));
     if (!is_folder && fs::is_directory(existing)) {
       return fail(io_error(dest, std::make_error_code(std::errc::is_a_directory)));
     }
@@ -74,7 +76,8 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
   return provision_vision_models(paths, progress, std::cerr);
 }
 
-Status provision_vision_models(const SupervisorPaths& paths, const ProgressSender& progress, std::ostream& notices) {
+Status provision_vision_models(const SupervisorPaths& paths, const ProgressSender& progress,
+                               std::ostream& notices) {
   fs::path config_path = paths.data_dir / "config" / "vision-models.json";
   if (!common::path_exists(config_path)) {
     config_path = install_root_from_runtime_dir(paths.runtime_dir) / "defaults" / "vision-models.json";
@@ -94,7 +97,8 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
 
   for (std::size_t i = 0; i < config->models.size(); ++i) {
     const common::VisionModel& model = config->models[i];
-    bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird geprueft", model.id), percent(28, i));
+    bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird geprueft", model.id),
+                             percent(28, i));
     // The file name becomes a path in the models folder: it must not name another folder.
     if (!common::is_plain_file_name(model.file_name)) {
       return fail(SupervisorError::message(
@@ -103,7 +107,8 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
     const fs::path presence =
         model.id == kFacePackId ? models_dir / kFacePackFolder : models_dir / model.file_name;
     if (common::path_exists(presence)) {
-      bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} ist vorhanden", model.id), percent(29, i));
+      bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} ist vorhanden", model.id),
+                               percent(29, i));
       continue;
     }
     if (common::is_blank(model.url)) {
@@ -114,7 +119,8 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
       notices << fmt::format("vision model {} URL is not allowlisted\n", model.id) << std::flush;
       continue;
     }
-    bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird heruntergeladen", model.id), percent(30, i));
+    bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird heruntergeladen", model.id),
+                             percent(30, i));
     common::VerifiedDownload download;
     download.url = model.url;
     download.target = models_dir / model.file_name;
@@ -123,7 +129,8 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
     download.blank_entries = common::BlankAllowlistEntry::Ignored;
     download.user_agent = kUserAgent;
     download.before_verify = [&] {
-      bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird verifiziert", model.id), percent(31, i));
+      bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird verifiziert", model.id),
+                               percent(31, i));
     };
     download.mismatch_error = [](const fs::path& target, std::string_view expected, std::string_view actual) {
       std::error_code abs_ec;
@@ -134,7 +141,8 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
     };
     if (auto s = common::download_verified(download); !s) return fail(s.error());
     if (model.file_name.ends_with(kArchiveSuffix)) {
-      bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird entpackt", model.id), percent(32, i));
+      bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird entpackt", model.id),
+                               percent(32, i));
       if (auto s = unpack_model_archive(download.target, models_dir); !s) return fail(s.error());
     }
     bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} ist bereit", model.id), percent(33, i));

@@ -1,20 +1,21 @@
 #include "vision_models.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <cctype>
 #include <sstream>
-#include <thread>
 
 #include "install_root.h"
 #include "pellora/common/sha256.h"
+#include "pellora/testing/files.h"
+#include "pellora/testing/loopback_server.h"
 #include "pellora/testing/zip_writer.h"
 #include "test_support.h"
 
 using namespace pellora::supervisor;
 using namespace pellora::supervisor::testing;
+using pellora::testing::names_in;
 using pellora::testing::ZipItem;
 
 namespace {
@@ -24,57 +25,30 @@ const std::string kGesture = std::string(100000, 'g') + "gesture";
 std::string face_pack() {
   return pellora::testing::build_zip({ZipItem{.name = "buffalo_m/"},
                                       ZipItem{.name = "buffalo_m\\det.onnx", .data = std::string(5000, 'd')},
-                                      ZipItem{.name = "buffalo_m/w600k.onnx", .data = "weights",
-                                              .method = 8, .packed = pellora::testing::raw_deflate("weights")}});
+                                      ZipItem{.name = "buffalo_m/w600k.onnx",
+                                              .data = "weights",
+                                              .method = 8,
+                                              .packed = pellora::testing::raw_deflate("weights")}});
 }
 
 std::string escaping_pack() {
-  return pellora::testing::build_zip({ZipItem{.name = "buffalo_m/ok.onnx", .data = "ok"},
-                                      ZipItem{.name = "..\\evil.onnx", .data = "evil"}});
+  return pellora::testing::build_zip(
+      {ZipItem{.name = "buffalo_m/ok.onnx", .data = "ok"}, ZipItem{.name = "..\\evil.onnx", .data = "evil"}});
 }
 
 // Serves the models under /m, a redirect inside and one outside /m, and a missing file.
-class ModelServer {
+class ModelServer : public pellora::testing::FixedAnswerServer {
  public:
   ModelServer() {
-    auto serve = [this](std::string body) {
-      return [this, body](const httplib::Request& req, httplib::Response& res) {
-        ++hits;
-        agent = req.get_header_value("User-Agent");
-        res.set_content(body, "application/octet-stream");
-      };
-    };
-    server.Get("/m/gesture.task", serve(kGesture));
-    server.Get("/m/buffalo_m.zip", serve(face_pack()));
-    server.Get("/m/escaping.zip", serve(escaping_pack()));
-    server.Get("/m/hop", [this](const httplib::Request&, httplib::Response& res) {
-      ++hits;
-      res.set_redirect(base() + "/m/gesture.task");
-    });
-    server.Get("/m/away", [this](const httplib::Request&, httplib::Response& res) {
-      ++hits;
-      res.set_redirect(base() + "/x/gesture.task");
-    });
-    server.Get("/x/gesture.task", serve("outside"));
-    server.Get("/m/missing", [this](const httplib::Request&, httplib::Response& res) {
-      ++hits;
-      res.status = 404;
-    });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    serve("/m/gesture.task", kGesture);
+    serve("/m/buffalo_m.zip", face_pack());
+    serve("/m/escaping.zip", escaping_pack());
+    redirect("/m/hop", "/m/gesture.task");
+    redirect("/m/away", "/x/gesture.task");
+    serve("/x/gesture.task", "outside");
+    status("/m/missing", 404);
+    start();
   }
-  ~ModelServer() {
-    server.stop();
-    thread.join();
-  }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
-
-  httplib::Server server;
-  int port = 0;
-  std::thread thread;
-  std::atomic<int> hits{0};
-  std::string agent;
 };
 
 struct Step {
@@ -83,7 +57,9 @@ struct Step {
   bool operator==(const Step&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Step& s) { return os << s.percent << " " << s.text; }
+std::ostream& operator<<(std::ostream& os, const Step& s) {
+  return os << s.percent << " " << s.text;
+}
 
 struct Run {
   Status status;
@@ -106,7 +82,9 @@ Run provision(const fs::path& root) {
   return run;
 }
 
-fs::path models(const ScratchDir& dir) { return dir / "data/vision/models"; }
+fs::path models(const ScratchDir& dir) {
+  return dir / "data/vision/models";
+}
 
 std::string model_json(const std::string& id, const std::string& file, const std::string& url,
                        const std::string& extra = "") {
@@ -122,14 +100,6 @@ std::string config_json(const std::string& allowlist, const std::vector<std::str
 std::string upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> out;
-  if (!fs::exists(dir)) return out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 }  // namespace
@@ -169,7 +139,8 @@ TEST(VisionModels, PresentModelsAreNeitherDownloadedNorChecked) {
   // The shipped file names an address that would fail; presence wins before it is looked at.
   write_text(dir / "defaults/vision-models.json",
              config_json(R"(["http://127.0.0.1:1"])",
-                         {model_json("gesture", "gesture_recognizer.task", "http://127.0.0.1:1/g", R"(,"sha256":"00")"),
+                         {model_json("gesture", "gesture_recognizer.task", "http://127.0.0.1:1/g",
+                                     R"(,"sha256":"00")"),
                           model_json("insightface", "buffalo_m.zip", "http://127.0.0.1:1/f",
                                      R"(,"requiresLicenseAcceptance":"any type")")}));
   write_text(models(dir) / "gesture_recognizer.task", "x");
@@ -196,7 +167,8 @@ TEST(VisionModels, UnconfiguredModelsAreSkippedWithANotice) {
       {R"(["  "])", server.base() + "/m/gesture.task", "vision model gesture URL is not allowlisted\n"},
       {"[\"" + server.base() + "/m\"]", " " + server.base() + "/m/gesture.task",
        "vision model gesture URL is not allowlisted\n"},
-      {"[\"http://127.0.0.1\"]", server.base() + "/m/gesture.task", "vision model gesture URL is not allowlisted\n"},
+      {"[\"http://127.0.0.1\"]", server.base() + "/m/gesture.task",
+       "vision model gesture URL is not allowlisted\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.allowlist + " " + c.url);
@@ -209,7 +181,7 @@ TEST(VisionModels, UnconfiguredModelsAreSkippedWithANotice) {
     EXPECT_EQ(run.steps.back(), (Step{"Vision-Modell gesture wird geprueft", 28}));
     EXPECT_TRUE(names_in(models(dir)).empty());
   }
-  EXPECT_EQ(server.hits, 0);
+  EXPECT_EQ(server.hits(), 0);
 }
 
 TEST(VisionModels, DownloadsVerifiesAndUnpacks) {
@@ -232,16 +204,17 @@ TEST(VisionModels, DownloadsVerifiesAndUnpacks) {
                                           {"Vision-Modell insightface wird heruntergeladen", 35},
                                           {"Vision-Modell insightface wird entpackt", 37},
                                           {"Vision-Modell insightface ist bereit", 38}}));
-  EXPECT_EQ(server.agent, "pellora-supervisor");
+  EXPECT_EQ(server.agent(), "pellora-supervisor");
   EXPECT_EQ(read_text(models(dir) / "gesture_recognizer.task"), kGesture);
   EXPECT_EQ(read_text(models(dir) / "buffalo_m/det.onnx"), std::string(5000, 'd'));
   EXPECT_EQ(read_text(models(dir) / "buffalo_m/w600k.onnx"), "weights");
-  EXPECT_EQ(names_in(models(dir)), (std::vector<std::string>{"buffalo_m", "buffalo_m.zip", "gesture_recognizer.task"}));
+  EXPECT_EQ(names_in(models(dir)),
+            (std::vector<std::string>{"buffalo_m", "buffalo_m.zip", "gesture_recognizer.task"}));
 
-  const int hits = server.hits;
+  const int hits = server.hits();
   run = provision(dir.path());
   ASSERT_TRUE(run.status) << run.status.error().text;
-  EXPECT_EQ(server.hits, hits);
+  EXPECT_EQ(server.hits(), hits);
   EXPECT_EQ(run.steps[2], (Step{"Vision-Modell gesture ist vorhanden", 29}));
 }
 
@@ -250,9 +223,10 @@ TEST(VisionModels, DigestMismatchLeavesNothingThatCountsAsPresent) {
   ScratchDir dir;
   const std::string m = server.base() + "/m";
   const std::string wrong = " " + std::string(64, 'A');
-  write_text(dir / "data/config/vision-models.json",
-             config_json("[\"" + m + "\"]", {model_json("gesture", "gesture_recognizer.task", m + "/gesture.task",
-                                                        R"(,"sha256":")" + wrong + "\"")}));
+  write_text(
+      dir / "data/config/vision-models.json",
+      config_json("[\"" + m + "\"]", {model_json("gesture", "gesture_recognizer.task", m + "/gesture.task",
+                                                 R"(,"sha256":")" + wrong + "\"")}));
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto run = provision(dir.path());
     ASSERT_FALSE(run.status);
@@ -262,7 +236,7 @@ TEST(VisionModels, DigestMismatchLeavesNothingThatCountsAsPresent) {
     EXPECT_EQ(run.steps.back(), (Step{"Vision-Modell gesture wird verifiziert", 31}));
     EXPECT_TRUE(names_in(models(dir)).empty());
   }
-  EXPECT_EQ(server.hits, 2);
+  EXPECT_EQ(server.hits(), 2);
 }
 
 TEST(VisionModels, DownloadFailuresEndTheStart) {
@@ -273,7 +247,8 @@ TEST(VisionModels, DownloadFailuresEndTheStart) {
     std::string url;
     std::string error_part;
   } cases[] = {
-      {"gesture_recognizer.task", m + "/away", "redirect to " + server.base() + "/x/gesture.task is not allowlisted"},
+      {"gesture_recognizer.task", m + "/away",
+       "redirect to " + server.base() + "/x/gesture.task is not allowlisted"},
       {"gesture_recognizer.task", m + "/missing", "404"},
       {"../gesture_recognizer.task", m + "/gesture.task", "fileName must be a plain file name"},
       {"sub/gesture.task", m + "/gesture.task", "fileName must be a plain file name"},
@@ -327,9 +302,12 @@ TEST(VisionModels, InstallRootFromRuntimeFolder) {
   struct Case {
     fs::path runtime;
     fs::path root;
-  } cases[] = {{"/opt/pellora/runtime", "/opt/pellora"}, {"/opt/pellora/runtime/", "/opt/pellora"},
-               {"a/runtime", "a"},                        {"runtime", cwd},
-               {"/", cwd},                                {"", cwd}};
+  } cases[] = {{"/opt/pellora/runtime", "/opt/pellora"},
+               {"/opt/pellora/runtime/", "/opt/pellora"},
+               {"a/runtime", "a"},
+               {"runtime", cwd},
+               {"/", cwd},
+               {"", cwd}};
   for (const auto& c : cases) {
     EXPECT_EQ(install_root_from_runtime_dir(c.runtime), c.root) << c.runtime;
   }

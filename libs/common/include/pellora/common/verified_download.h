@@ -37,15 +37,16 @@ std::filesystem::path download_temp_path(const std::filesystem::path& target);
 struct VerifiedDownload {
   std::string url;
   std::filesystem::path target;
-  std::filesystem::path temp;             // empty: download_temp_path(target)
-  std::string expected_sha256;            // blank: no digest check
-  std::vector<std::string> allowlist;     // the address and every redirect hop must match it
+  std::filesystem::path temp;          // empty: download_temp_path(target)
+  std::string expected_sha256;         // blank: no digest check
+  std::vector<std::string> allowlist;  // the address and every redirect hop must match it
   BlankAllowlistEntry blank_entries = BlankAllowlistEntry::Ignored;
   std::string user_agent = "pellora";
   // Called once the bytes are on disk, before the digest is computed (only when one is expected).
   std::function<void()> before_verify;
   // The error for a digest mismatch; by default the Message "sha256 mismatch".
-  std::function<Error(const std::filesystem::path& target, std::string_view expected, std::string_view actual)>
+  std::function<Error(const std::filesystem::path& target, std::string_view expected,
+                      std::string_view actual)>
       mismatch_error;
 };
 

@@ -15,7 +15,7 @@ struct VisionModel {
   std::string id;
   std::string file_name;  // `fileName`
   std::string url;
-  std::string sha256;     // blank: no digest check
+  std::string sha256;                        // blank: no digest check
   bool requires_license_acceptance = false;  // `requiresLicenseAcceptance`
 };
 
