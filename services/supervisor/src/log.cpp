@@ -67,9 +67,7 @@ LogSettings log_settings_from_env() {
           common::env_u64("PELLORA_LOG_MAX_FILES", kDefaultLogMaxFiles)};
 }
 
-std::uint32_t own_pid() {
-  return static_cast<std::uint32_t>(::getpid());
-}
+std::uint32_t own_pid() { return static_cast<std::uint32_t>(::getpid()); }
 
 void set_log_dir(const fs::path& dir) {
   std::lock_guard lock(g_log_dir_mutex);
@@ -98,10 +96,14 @@ void log_event(std::string_view stream, std::string_view severity, std::string_v
   if (ec) return;
   std::string name = file_name_for("supervisor", stream);
   Json record = {
-      {"component", "supervisor"},       {"fields", fields.is_object() ? std::move(fields) : Json::object()},
-      {"message", std::string(message)}, {"pid", own_pid()},
-      {"runtimeInstanceId", nullptr},    {"severity", std::string(severity)},
-      {"stream", std::string(stream)},   {"timestamp", now_text(common::system_now)},
+      {"component", "supervisor"},
+      {"fields", fields.is_object() ? std::move(fields) : Json::object()},
+      {"message", std::string(message)},
+      {"pid", own_pid()},
+      {"runtimeInstanceId", nullptr},
+      {"severity", std::string(severity)},
+      {"stream", std::string(stream)},
+      {"timestamp", now_text(common::system_now)},
   };
   std::string line = dump_record(record) + "\n";
 
@@ -120,8 +122,7 @@ Status rotate_log_file(const fs::path& folder, std::string_view name, std::uint6
   auto generation = [&](std::uint64_t i) { return fs::path(base.string() + "." + std::to_string(i)); };
   if (common::path_exists(generation(n))) ::unlink(generation(n).c_str());
   for (std::uint64_t i = n - 1; i >= 1; --i) {
-    if (common::path_exists(generation(i)) &&
-        ::rename(generation(i).c_str(), generation(i + 1).c_str()) != 0) {
+    if (common::path_exists(generation(i)) && ::rename(generation(i).c_str(), generation(i + 1).c_str()) != 0) {
       return fail(SupervisorError::from_errno(errno));
     }
   }
@@ -174,9 +175,9 @@ std::string map_severity(const std::optional<Json>& value, std::string_view stre
 
 }  // namespace
 
-std::string normalize_child_log_line(std::string_view line, std::string_view component,
-                                     std::string_view stream, std::string_view runtime_instance_id,
-                                     std::uint32_t pid, const common::WallClock& clock) {
+std::string normalize_child_log_line(std::string_view line, std::string_view component, std::string_view stream,
+                                     std::string_view runtime_instance_id, std::uint32_t pid,
+                                     const common::WallClock& clock) {
   std::string timestamp;
   std::string severity = stream == "stderr" ? "error" : "info";
   std::string message(line);
@@ -184,10 +185,8 @@ std::string normalize_child_log_line(std::string_view line, std::string_view com
 
   Json parsed = Json::parse(line, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_discarded() && parsed.is_object()) {
-    if (auto t = take_first(parsed, "timestamp", "time"); t && t->is_string())
-      timestamp = t->get<std::string>();
-    else
-      timestamp = now_text(clock);
+    if (auto t = take_first(parsed, "timestamp", "time"); t && t->is_string()) timestamp = t->get<std::string>();
+    else timestamp = now_text(clock);
     severity = map_severity(take_first(parsed, "severity", "level"), stream);
     if (auto m = take_first(parsed, "message", "msg"); m && m->is_string()) message = m->get<std::string>();
     for (const char* key : {"component", "stream", "runtimeInstanceId", "pid"}) parsed.erase(key);
@@ -219,8 +218,7 @@ std::size_t utf8_cut(std::string_view s, std::size_t limit) {
 
 class Pump {
  public:
-  Pump(const PumpTarget& t)
-      : t_(t), name_(file_name_for(t.component, t.stream)), path_(t.log_folder / name_) {}
+  Pump(const PumpTarget& t) : t_(t), name_(file_name_for(t.component, t.stream)), path_(t.log_folder / name_) {}
 
   Status open() {
     std::error_code ec;
@@ -243,8 +241,7 @@ class Pump {
       if (!fd_) return fail(SupervisorError::from_errno(errno));
       size_ = 0;
     }
-    std::string record =
-        normalize_child_log_line(line, t_.component, t_.stream, t_.runtime_instance_id, t_.pid);
+    std::string record = normalize_child_log_line(line, t_.component, t_.stream, t_.runtime_instance_id, t_.pid);
     if (truncated) {
       // The cut line is no JSON any more; say so in the record instead of silently shortening it.
       Json r = Json::parse(record);
