@@ -1,6 +1,7 @@
 #include "pellora/common/sha256.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -16,6 +17,15 @@ struct MdCtxDeleter {
 };
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxDeleter>;
 
+// The digest needs no configuration; skipping the config file keeps start-up cheap.
+void init_crypto_once() {
+  static const bool done = [] {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    return true;
+  }();
+  (void)done;
+}
+
 }  // namespace
 
 std::string to_hex(std::string_view bytes) {
@@ -30,6 +40,7 @@ std::string to_hex(std::string_view bytes) {
 }
 
 std::string sha256_hex(std::string_view bytes) {
+  init_crypto_once();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
@@ -39,6 +50,7 @@ std::string sha256_hex(std::string_view bytes) {
 Result<std::string> sha256_file_hex(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return fail(Error::io(fmt::format("{}: {}", path.string(), Error::from_errno(errno).text)));
+  init_crypto_once();
   MdCtx ctx(EVP_MD_CTX_new());
   EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
   std::unique_ptr<char[]> buf(new char[1 << 16]);

@@ -159,6 +159,12 @@ Status extract_file(int archive_fd, std::uint64_t archive_size, zip::Entry& entr
   if (static_cast<std::uint32_t>(crc) != entry.crc32) {
     return fail(Error::message(fmt::format("zip entry {}: CRC-32 mismatch", entry.name)));
   }
+  // Archives made on Unix carry the file mode: a program stays runnable. Only the execute bit is
+  // taken over (as 0755); set-id bits and write access for others never are.
+  const bool unix_made = (entry.made_by >> 8) == 3;
+  if (unix_made && ((entry.external_attributes >> 16) & 0111) != 0 && ::fchmod(tmp->fd(), 0755) != 0) {
+    return fail(io_error(shown, errno));
+  }
   return tmp->commit(parts.back(), shown);
 }
 

@@ -1,20 +1,19 @@
 #include "pellora/common/http_client.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "pellora/testing/loopback_server.h"
-
 using namespace pellora::common;
 
 namespace {
 
 // A loopback server on a free port, stopped with the fixture.
-class LoopbackServer : public pellora::testing::LoopbackServer {
+class LoopbackServer {
  public:
   LoopbackServer() {
     server.Get("/ok", [](const httplib::Request& req, httplib::Response& res) {
@@ -24,14 +23,24 @@ class LoopbackServer : public pellora::testing::LoopbackServer {
       res.status = 404;
       res.set_content("nope", "text/plain");
     });
-    server.Get("/hop",
-               [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(base() + "/ok"); });
+    server.Get("/hop", [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(base() + "/ok"); });
     server.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(1 << 20, 'b'), "application/octet-stream");
     });
-    start();
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  ~LoopbackServer() {
+    server.stop();
+    thread.join();
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+  httplib::Server server;
+  int port = 0;
+  std::thread thread;
 };
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <set>
 #include <sstream>
 
-#include "pellora/testing/files.h"
 #include "pellora/testing/zip_writer.h"
+#include "support/scratch.h"
 
 using namespace pellora::common;
 using pellora::testing::build_zip;
@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Scratch = pellora::testing::ScratchFolder;
-using pellora::testing::read_bytes;
-using pellora::testing::write_bytes;
+using Scratch = pellora::testing::ScratchDir;
+using pellora::testing::read_text;
+using pellora::testing::write_text;
 
 // Data that exercises what Deflate64 adds over deflate: matches farther back than 32 KiB and matches
 // longer than 258 bytes, between stretches of random and text-like bytes.
@@ -51,14 +51,14 @@ std::map<std::string, std::string> fixture_files() {
 std::map<std::string, std::string> listing(const fs::path& root) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = read_bytes(e.path());
+    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = read_text(e.path());
   }
   return out;
 }
 
 // The method of the central-directory entry named `name`.
 std::uint16_t method_of(const fs::path& zip, const std::string& name) {
-  const std::string bytes = read_bytes(zip);
+  const std::string bytes = read_text(zip);
   auto u16 = [&](std::size_t i) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
                                       (static_cast<unsigned char>(bytes[i + 1]) << 8));
@@ -76,7 +76,7 @@ fs::path seven_zip(const fs::path& dir, const std::string& method,
   const fs::path src = dir / ("src-" + method);
   std::set<std::string> top;
   for (const auto& [name, data] : files) {
-    write_bytes(src / name, data);
+    write_text(src / name, data);
     top.insert(fs::path(name).begin()->string());
   }
   const fs::path zip = dir / (method + ".zip");
@@ -106,7 +106,7 @@ bool has_temp_files(const fs::path& root) {
 }  // namespace
 
 TEST(ZipExtract, UnpacksEveryMethodWithSevenZip) {
-  Scratch dir("pellora-zip-");
+  Scratch dir;
   const auto files = fixture_files();
   struct Case {
     const char* method;
@@ -125,7 +125,7 @@ TEST(ZipExtract, UnpacksEveryMethodWithSevenZip) {
 }
 
 TEST(ZipExtract, UnpacksZstdAndFolders) {
-  Scratch dir("pellora-zip-");
+  Scratch dir;
   const std::string data = deflate64_payload();
   ZipItem zstd{.name = "models\\face.onnx", .data = data, .method = 93, .packed = zstd_compress(data)};
   write_zip(dir / "z.zip",
@@ -133,11 +133,11 @@ TEST(ZipExtract, UnpacksZstdAndFolders) {
              ZipItem{.name = "a\\..\\b.txt", .data = "b"}, ZipItem{.name = "./c/./d.txt", .data = "d"}});
   auto s = extract_zip_safe(dir / "z.zip", dir / "out");
   ASSERT_TRUE(s) << s.error().text;
-  EXPECT_EQ(read_bytes(dir / "out/models/face.onnx"), data);
+  EXPECT_EQ(read_text(dir / "out/models/face.onnx"), data);
   EXPECT_TRUE(fs::is_directory(dir / "out/empty/dir"));
-  EXPECT_EQ(read_bytes(dir / "out/b.txt"), "b");
+  EXPECT_EQ(read_text(dir / "out/b.txt"), "b");
   EXPECT_FALSE(fs::exists(dir / "out/a"));
-  EXPECT_EQ(read_bytes(dir / "out/c/d.txt"), "d");
+  EXPECT_EQ(read_text(dir / "out/c/d.txt"), "d");
 }
 
 TEST(ZipExtract, EntryNamesAsRelativePaths) {
@@ -178,7 +178,7 @@ TEST(ZipExtract, EntryNamesAsRelativePaths) {
 }
 
 TEST(ZipExtract, RefusesEntriesThatLeaveTheTarget) {
-  Scratch dir("pellora-zip-");
+  Scratch dir;
   const char* names[] = {"../outside.txt",  "..\\outside.txt",       "/tmp/outside.txt",
                          "C:\\outside.txt", "sub/../../outside.txt", "\\\\host\\share\\outside.txt"};
   for (const char* name : names) {
@@ -191,7 +191,7 @@ TEST(ZipExtract, RefusesEntriesThatLeaveTheTarget) {
     auto s = extract_zip_safe(dir / "bad.zip", target);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().text, kZipEntryEscapes);
-    EXPECT_EQ(read_bytes(target / "first.txt"), "1");
+    EXPECT_EQ(read_text(target / "first.txt"), "1");
     EXPECT_FALSE(fs::exists(target / "last.txt"));
     EXPECT_FALSE(fs::exists(dir / "t" / "outside.txt"));
     EXPECT_FALSE(fs::exists("/tmp/outside.txt"));
@@ -199,10 +199,10 @@ TEST(ZipExtract, RefusesEntriesThatLeaveTheTarget) {
 }
 
 TEST(ZipExtract, NeverCreatesOrFollowsLinks) {
-  Scratch dir("pellora-zip-");
+  Scratch dir;
   const fs::path outside = dir / "outside";
   fs::create_directories(outside);
-  write_bytes(outside / "victim.txt", "keep");
+  write_text(outside / "victim.txt", "keep");
 
   // A link entry is refused and nothing is made for it.
   write_zip(dir / "link.zip",
@@ -219,7 +219,7 @@ TEST(ZipExtract, NeverCreatesOrFollowsLinks) {
   s = extract_zip_safe(dir / "through.zip", dir / "t2");
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().text, kZipEntryEscapes);
-  EXPECT_EQ(read_bytes(outside / "victim.txt"), "keep");
+  EXPECT_EQ(read_text(outside / "victim.txt"), "keep");
 
   // A link standing where a file goes is replaced, not written through.
   fs::create_directories(dir / "t3");
@@ -228,12 +228,12 @@ TEST(ZipExtract, NeverCreatesOrFollowsLinks) {
   s = extract_zip_safe(dir / "over.zip", dir / "t3");
   ASSERT_TRUE(s) << s.error().text;
   EXPECT_FALSE(fs::is_symlink(dir / "t3/file.txt"));
-  EXPECT_EQ(read_bytes(dir / "t3/file.txt"), "new");
-  EXPECT_EQ(read_bytes(outside / "victim.txt"), "keep");
+  EXPECT_EQ(read_text(dir / "t3/file.txt"), "new");
+  EXPECT_EQ(read_text(outside / "victim.txt"), "keep");
 }
 
 TEST(ZipExtract, DamagedEntriesLeaveNoFile) {
-  Scratch dir("pellora-zip-");
+  Scratch dir;
   const std::string data = deflate64_payload();
   const std::string deflated = pellora::testing::raw_deflate(data);
   std::string broken_deflate = deflated;
@@ -265,16 +265,16 @@ TEST(ZipExtract, DamagedEntriesLeaveNoFile) {
 }
 
 TEST(ZipExtract, DamagedDeflate64AndSevenZipEntriesFail) {
-  Scratch dir("pellora-zip-");
+  Scratch dir;
   const auto files = std::map<std::string, std::string>{{"payload.bin", deflate64_payload()}};
   for (const char* method : {"Deflate64", "BZip2", "PPMd"}) {
     SCOPED_TRACE(method);
     fs::remove_all(dir / "in");
     const fs::path zip = seven_zip(dir / "in", method, files);
-    std::string bytes = read_bytes(zip);
+    std::string bytes = read_text(zip);
     // Flip bytes in the middle of the compressed data (the archive holds one entry).
     for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 8; ++i) bytes[i] ^= 0x5A;
-    write_bytes(zip, bytes);
+    write_text(zip, bytes);
     fs::remove_all(dir / "out");
     auto s = extract_zip_safe(zip, dir / "out");
     ASSERT_FALSE(s);
@@ -284,7 +284,7 @@ TEST(ZipExtract, DamagedDeflate64AndSevenZipEntriesFail) {
 }
 
 TEST(ZipExtract, DamagedArchives) {
-  Scratch dir("pellora-zip-");
+  Scratch dir;
   const std::string good = build_zip({ZipItem{.name = "a.txt", .data = "hello"}});
   struct Case {
     const char* what;
@@ -297,7 +297,7 @@ TEST(ZipExtract, DamagedArchives) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    write_bytes(dir / "bad.zip", c.bytes);
+    write_text(dir / "bad.zip", c.bytes);
     auto s = extract_zip_safe(dir / "bad.zip", dir / "out");
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().kind, ErrorKind::Message) << s.error().text;
@@ -308,11 +308,11 @@ TEST(ZipExtract, DamagedArchives) {
 }
 
 TEST(ZipExtract, ReplacesExistingFilesAndKeepsOthers) {
-  Scratch dir("pellora-zip-");
-  write_bytes(dir / "out/a.txt", "old");
-  write_bytes(dir / "out/other.txt", "other");
+  Scratch dir;
+  write_text(dir / "out/a.txt", "old");
+  write_text(dir / "out/other.txt", "other");
   write_zip(dir / "z.zip", {ZipItem{.name = "a.txt", .data = "new"}});
   ASSERT_TRUE(extract_zip_safe(dir / "z.zip", dir / "out"));
-  EXPECT_EQ(read_bytes(dir / "out/a.txt"), "new");
-  EXPECT_EQ(read_bytes(dir / "out/other.txt"), "other");
+  EXPECT_EQ(read_text(dir / "out/a.txt"), "new");
+  EXPECT_EQ(read_text(dir / "out/other.txt"), "other");
 }

@@ -31,6 +31,68 @@ std::string dump_record(const Json& record) {
   return record.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// Appends `text` as a JSON string: quotation mark, reverse solidus and control characters escaped,
+// everything else as UTF-8 (invalid bytes become U+FFFD).
+void append_json_string(std::string& out, std::string_view text) {
+  std::string repaired;
+  if (!common::is_valid_utf8(text)) {
+    repaired = common::utf8_lossy(text);
+    text = repaired;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(run, i - run));
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
+    }
+  }
+  out.append(text.substr(run));
+  out.push_back('"');
+}
+
+// One record in its fixed key order (which is the byte-wise sorted order); `fields` must be an object.
+std::string format_record(std::string_view component, const Json& fields, std::string_view message,
+                          std::uint32_t pid, const std::string_view* runtime_instance_id, std::string_view severity,
+                          std::string_view stream, std::string_view timestamp) {
+  std::string out;
+  out.reserve(160 + message.size());
+  out += "{\"component\":";
+  append_json_string(out, component);
+  out += ",\"fields\":";
+  if (fields.empty()) out += "{}";
+  else out += fields.dump(-1, ' ', false, Json::error_handler_t::replace);
+  out += ",\"message\":";
+  append_json_string(out, message);
+  out += ",\"pid\":";
+  out += std::to_string(pid);
+  out += ",\"runtimeInstanceId\":";
+  if (runtime_instance_id) append_json_string(out, *runtime_instance_id);
+  else out += "null";
+  out += ",\"severity\":";
+  append_json_string(out, severity);
+  out += ",\"stream\":";
+  append_json_string(out, stream);
+  out += ",\"timestamp\":";
+  append_json_string(out, timestamp);
+  out.push_back('}');
+  return out;
+}
+
 std::string file_name_for(std::string_view component, std::string_view stream) {
   return std::string(component) + (stream == "stderr" ? ".err.log.jsonl" : ".log.jsonl");
 }
@@ -95,17 +157,10 @@ void log_event(std::string_view stream, std::string_view severity, std::string_v
   fs::create_directories(*folder, ec);
   if (ec) return;
   std::string name = file_name_for("supervisor", stream);
-  Json record = {
-      {"component", "supervisor"},
-      {"fields", fields.is_object() ? std::move(fields) : Json::object()},
-      {"message", std::string(message)},
-      {"pid", own_pid()},
-      {"runtimeInstanceId", nullptr},
-      {"severity", std::string(severity)},
-      {"stream", std::string(stream)},
-      {"timestamp", now_text(common::system_now)},
-  };
-  std::string line = dump_record(record) + "\n";
+  if (!fields.is_object()) fields = Json::object();
+  std::string line = format_record("supervisor", fields, message, own_pid(), nullptr, severity, stream,
+                                   now_text(common::system_now));
+  line.push_back('\n');
 
   std::lock_guard lock(g_log_lock);
   LogSettings settings = log_settings_from_env();
@@ -183,8 +238,11 @@ std::string normalize_child_log_line(std::string_view line, std::string_view com
   std::string message(line);
   Json fields = Json::object();
 
-  Json parsed = Json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_discarded() && parsed.is_object()) {
+  // Only a line whose first non-blank character opens an object can give anything but the defaults.
+  auto first = line.find_first_not_of(" \t\n\r");
+  bool maybe_object = first != std::string_view::npos && line[first] == '{';
+  Json parsed = maybe_object ? Json::parse(line, nullptr, /*allow_exceptions=*/false) : Json();
+  if (maybe_object && !parsed.is_discarded() && parsed.is_object()) {
     if (auto t = take_first(parsed, "timestamp", "time"); t && t->is_string()) timestamp = t->get<std::string>();
     else timestamp = now_text(clock);
     severity = map_severity(take_first(parsed, "severity", "level"), stream);
@@ -194,17 +252,7 @@ std::string normalize_child_log_line(std::string_view line, std::string_view com
   } else {
     timestamp = now_text(clock);
   }
-  Json record = {
-      {"component", std::string(component)},
-      {"fields", std::move(fields)},
-      {"message", std::move(message)},
-      {"pid", pid},
-      {"runtimeInstanceId", std::string(runtime_instance_id)},
-      {"severity", std::move(severity)},
-      {"stream", std::string(stream)},
-      {"timestamp", std::move(timestamp)},
-  };
-  return dump_record(record);
+  return format_record(component, fields, message, pid, &runtime_instance_id, severity, stream, timestamp);
 }
 
 namespace {
@@ -235,6 +283,7 @@ class Pump {
     if (!common::is_valid_utf8(line)) return fail(SupervisorError::io("stream did not contain valid UTF-8"));
     if (common::is_blank(line)) return {};
     if (size_ >= t_.settings.max_bytes) {
+      if (auto s = flush(); !s) return s;
       fd_.reset();
       if (auto s = rotate_log_file(t_.log_folder, name_, t_.settings.max_files); !s) return s;
       fd_ = open_append(path_);
@@ -249,17 +298,29 @@ class Pump {
       record = dump_record(r);
     }
     record.push_back('\n');
-    if (auto s = write_all(fd_.get(), record); !s) return s;
+    pending_ += record;
     size_ += record.size();
+    if (pending_.size() >= kFlushBytes) return flush();
     return {};
+  }
+
+  // Writes the records gathered so far. Called before the pump waits on the pipe again, so a record
+  // never sits in memory while the child is quiet.
+  Status flush() {
+    if (pending_.empty()) return {};
+    auto s = write_all(fd_.get(), pending_);
+    pending_.clear();
+    return s;
   }
 
  private:
   const PumpTarget& t_;
   std::string name_;
   fs::path path_;
+  static constexpr std::size_t kFlushBytes = 64 * 1024;
   UniqueFd fd_;
   std::uint64_t size_ = 0;
+  std::string pending_;
 };
 
 }  // namespace
@@ -277,11 +338,13 @@ Status pump_child_output(const PumpTarget& target, int pipe_fd) {
     auto s = pump.write_line(view, overflowed);
     line.clear();
     overflowed = false;
+    if (!s) (void)pump.flush();  // the lines before the bad one are still logged
     return s;
   };
 
   char buf[8192];
   for (;;) {
+    if (auto s = pump.flush(); !s) return s;
     ssize_t n = ::read(pipe.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -307,7 +370,7 @@ Status pump_child_output(const PumpTarget& target, int pipe_fd) {
   if (!line.empty() || overflowed) {
     if (auto s = finish_line(); !s) return s;
   }
-  return {};
+  return pump.flush();
 }
 
 void start_pump_thread(PumpTarget target, int pipe_fd) {

@@ -5,12 +5,13 @@
 
 #include <fmt/format.h>
 
-#include "install_root.h"
+#include "apply_update.h"
 #include "pellora/common/atomic_file.h"
+#include "pellora/common/model_download.h"
 #include "pellora/common/utf8.h"
 #include "pellora/common/verified_download.h"
-#include "pellora/common/vision_model_config.h"
 #include "pellora/common/zip_extract.h"
+#include "vision_model_config.h"
 
 namespace pellora::supervisor {
 namespace fs = std::filesystem;
@@ -85,9 +86,17 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
   }
   auto text = common::read_file_utf8(config_path);
   if (!text) return fail(text.error());
-  auto config = common::parse_vision_model_config(*text, common::VisionConfigReading::Supervisor);
+  auto config = parse_vision_model_config(*text);
   if (!config) return fail(config.error());
   if (config->models.empty()) return {};
+  // An entry that is blank after trimming allows nothing.
+  std::vector<std::string> allowlist;
+  for (const auto& entry : config->allowlist) {
+    if (!common::is_blank(entry)) allowlist.push_back(entry);
+  }
+  auto allowed = [&allowlist](std::string_view url) {
+    return common::url_is_allowlisted(url, allowlist, common::EmptyAllowlistEntry::Ignored);
+  };
 
   bootstrap_progress(progress, "Vision-Modellordner wird angelegt", 26);
   const fs::path models_dir = paths.data_dir / "vision" / "models";
@@ -96,7 +105,7 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
   if (ec) return fail(io_error(models_dir, ec));
 
   for (std::size_t i = 0; i < config->models.size(); ++i) {
-    const common::VisionModel& model = config->models[i];
+    const VisionModel& model = config->models[i];
     bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird geprueft", model.id),
                              percent(28, i));
     // The file name becomes a path in the models folder: it must not name another folder.
@@ -115,7 +124,7 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
       notices << fmt::format("vision model {} has no URL configured\n", model.id) << std::flush;
       continue;
     }
-    if (!common::url_allowlisted(model.url, config->allowlist, common::BlankAllowlistEntry::Ignored)) {
+    if (!allowed(model.url)) {
       notices << fmt::format("vision model {} URL is not allowlisted\n", model.id) << std::flush;
       continue;
     }
@@ -124,20 +133,18 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
     common::VerifiedDownload download;
     download.url = model.url;
     download.target = models_dir / model.file_name;
-    download.expected_sha256 = model.sha256;
-    download.allowlist = config->allowlist;
-    download.blank_entries = common::BlankAllowlistEntry::Ignored;
-    download.user_agent = kUserAgent;
-    download.before_verify = [&] {
-      bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird verifiziert", model.id),
-                               percent(31, i));
+    download.sha256 = model.sha256;
+    download.http.user_agent = std::string(kUserAgent);
+    // Every redirect hop must stay inside the allowlist too.
+    download.http.check_redirect = [&allowed](std::string_view hop) -> Status {
+      if (allowed(hop)) return {};
+      return fail(SupervisorError::message(fmt::format("redirect to {} is not allowlisted", hop)));
     };
-    download.mismatch_error = [](const fs::path& target, std::string_view expected, std::string_view actual) {
-      std::error_code abs_ec;
-      fs::path shown = fs::absolute(target, abs_ec);
-      if (abs_ec) shown = target;
-      return SupervisorError::message(
-          fmt::format("sha256 mismatch for {}: expected {}, got {}", shown.string(), expected, actual));
+    download.mismatch_text = common::MismatchText::Detailed;
+    download.reported_path = fs::absolute(download.target, ec);
+    if (ec) download.reported_path = download.target;
+    download.before_verify = [&] {
+      bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird verifiziert", model.id), percent(31, i));
     };
     if (auto s = common::download_verified(download); !s) return fail(s.error());
     if (model.file_name.ends_with(kArchiveSuffix)) {

@@ -6,11 +6,10 @@
 #include <cctype>
 #include <sstream>
 
-#include "install_root.h"
 #include "pellora/common/sha256.h"
-#include "pellora/testing/files.h"
-#include "pellora/testing/loopback_server.h"
 #include "pellora/testing/zip_writer.h"
+#include "support/fixed_answer_server.h"
+#include "support/scratch.h"
 #include "test_support.h"
 
 using namespace pellora::supervisor;
@@ -295,20 +294,4 @@ TEST(VisionModels, UnpackReplacesFilesAndLeavesNoStaging) {
   EXPECT_EQ(read_text(dir / "m/shared/a.txt"), "new");
   EXPECT_EQ(read_text(dir / "m/shared/keep.txt"), "keep");
   EXPECT_EQ(names_in(dir / "m"), (std::vector<std::string>{"pack.zip", "shared"}));
-}
-
-TEST(VisionModels, InstallRootFromRuntimeFolder) {
-  const fs::path cwd = fs::current_path();
-  struct Case {
-    fs::path runtime;
-    fs::path root;
-  } cases[] = {{"/opt/pellora/runtime", "/opt/pellora"},
-               {"/opt/pellora/runtime/", "/opt/pellora"},
-               {"a/runtime", "a"},
-               {"runtime", cwd},
-               {"/", cwd},
-               {"", cwd}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(install_root_from_runtime_dir(c.runtime), c.root) << c.runtime;
-  }
 }

@@ -26,8 +26,9 @@ Result<std::filesystem::path> zip_entry_relative_path(std::string_view name);
 // refused; a link already inside `target` on an entry's way is never followed.
 // Errors: Message with the archive reader's text for a damaged archive or entry, `kZipEntryEscapes`
 // for a name that leaves the target (also through an existing link), Io for file-system failures.
-// Entries written before a failure stay; the failing entry leaves nothing. Times and permissions of
-// the entries are not restored, and files are not forced to disk.
+// Entries written before a failure stay; the failing entry leaves nothing. Times are not restored;
+// of the permissions only "executable" is (as 0755, for entries made on Unix); files are not forced
+// to disk.
 Status extract_zip_safe(const std::filesystem::path& archive, const std::filesystem::path& target);
 
 }  // namespace pellora::common

@@ -1,0 +1,131 @@
+#include "pellora/kiosk/host.h"
+
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "host_state.h"
+#include "pellora/common/env.h"
+#include "pellora/common/sha256.h"
+#include "pellora/common/utf8.h"
+#include "pellora/kiosk/bridge_protocol.h"
+#include "pellora/kiosk/packed_front_end.h"
+#include "pellora/kiosk/updater_commands.h"
+
+namespace pellora::kiosk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kStartFailure = 101;
+
+fs::path program_path() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec);
+}
+
+fs::path xdg_dir(const char* variable, const char* fallback_below_home) {
+  if (auto v = common::env_raw(variable); v && !v->empty() && fs::path(*v).is_absolute()) return *v;
+  auto home = common::env_raw("HOME");
+  return fs::path(home && !home->empty() ? *home : "/tmp") / fallback_below_home;
+}
+
+AppHandle make_app_handle(const AppContext& context) {
+  return AppHandle{context.identifier, xdg_dir("XDG_DATA_HOME", ".local/share") / context.identifier,
+                   program_path()};
+}
+
+int fail_start(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return kStartFailure;
+}
+
+gboolean on_hand_over(gint, GIOCondition, gpointer data) {
+  auto* host = static_cast<HostState*>(data);
+  // What the later start sends (its folder and arguments) does not change what happens here.
+  if (auto message = host->instance->accept_hand_over(); !message) {
+    g_printerr("pellora-kiosk: second start not accepted: %s\n", message.error().text.c_str());
+    return G_SOURCE_CONTINUE;
+  }
+  on_second_instance(*host);
+  return G_SOURCE_CONTINUE;
+}
+
+WebKitWebContext* make_web_context(HostState& host) {
+  const fs::path data_dir = host.app.app_data_dir / "webview";
+  const fs::path cache_dir = xdg_dir("XDG_CACHE_HOME", ".cache") / host.context.identifier;
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  // One local page, no browsing history to speed up: keep WebKit's memory caches small.
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  const fs::path extensions = host.app.program_path.parent_path() / "kiosk-extensions";
+  std::error_code ec;
+  if (!fs::exists(extensions / "pellora-kiosk-bridge.so", ec)) {
+    g_printerr("pellora-kiosk: bridge extension missing in %s; pages get no native commands\n", extensions.c_str());
+  }
+  webkit_web_context_set_web_extensions_directory(web_context, extensions.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(web_context,
+                                                                 g_variant_new_string(PELLORA_BRIDGE_PAGE_PREFIX));
+  register_asset_scheme(host, web_context);
+  return web_context;
+}
+
+}  // namespace
+
+int run() {
+  // The application context, built once on its own thread.
+  auto context = build_app_context_on_thread(packed_front_end());
+  if (!context) return fail_start(context.error().text);
+
+  auto host = std::make_unique<HostState>(std::move(*context));
+  set_web_view_runtime_version(fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(),
+                                           webkit_get_micro_version()));
+  host->bodies = shipped_command_bodies();
+  host->app = make_app_handle(host->context);
+  host->hook = TestHook::from_env();
+
+  // One shell per user and identifier; a later start hands over and ends with 0.
+  auto dir = SingleInstance::default_dir();
+  if (!dir) return fail_start(fmt::format("error while running Pellora: {}", dir.error().text));
+  const std::string key = "pellora-kiosk-" + common::sha256_hex(host->context.identifier).substr(0, 16);
+  auto instance = SingleInstance::acquire(*dir, key);
+  if (!instance) return fail_start(fmt::format("error while running Pellora: {}", instance.error().text));
+  if (!instance->primary()) {
+    std::error_code ec;
+    const std::string cwd = fs::current_path(ec).string();
+    common::Json note = {{"cwd", common::utf8_lossy(cwd)}};
+    if (auto sent = instance->hand_over(note.dump(), std::chrono::seconds(5)); !sent) {
+      std::fprintf(stderr, "pellora-kiosk: could not reach the running shell: %s\n", sent.error().text.c_str());
+    }
+    return 0;
+  }
+  host->instance.emplace(std::move(*instance));
+
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return fail_start(fmt::format("error while running Pellora: cannot open display {}", display ? display : "(unset)"));
+  }
+  g_set_prgname("pellora-kiosk");
+  g_set_application_name(host->context.product_name.c_str());
+
+  WebKitWebContext* web_context = make_web_context(*host);
+  for (const WindowConfig& config : host->context.windows) create_window(*host, web_context, config);
+  setup_kiosk_window(*host);
+  guint watch = g_unix_fd_add(host->instance->listen_fd(), G_IO_IN, on_hand_over, host.get());
+
+  gtk_main();
+
+  g_source_remove(watch);
+  g_object_unref(web_context);
+  return 0;
+}
+
+}  // namespace pellora::kiosk

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "pellora/kiosk/command_table.h"
+
+namespace pellora::kiosk {
+namespace {
+
+using common::Json;
+using common::OrderedJson;
+using namespace std::string_view_literals;
+
+// Bodies that record what they were given and answer fixed values.
+struct Recorder {
+  int calls = 0;
+  std::optional<UpdateConfig> config;
+  std::optional<ModelInstallRequest> request;
+
+  CommandBodies bodies() {
+    CommandBodies b;
+    auto null_body = [this](const AppHandle&) -> CommandResult {
+      ++calls;
+      return OrderedJson(nullptr);
+    };
+    b.check_update = null_body;
+    b.rollback_update = [this](const AppHandle&) -> CommandResult {
+      ++calls;
+      return command_error("no previous version");
+    };
+    b.get_update_state = null_body;
+    b.get_model_status = null_body;
+    b.get_update_config = null_body;
+    b.get_runtime_config = [this]() -> CommandResult {
+      ++calls;
+      return OrderedJson{{"coreHttpUrl", "http://127.0.0.1:1/api/v1"}, {"coreWsUrl", "ws://127.0.0.1:1/ws"}};
+    };
+    b.save_update_config = [this](const AppHandle&, const UpdateConfig& c) -> CommandResult {
+      ++calls;
+      config = c;
+      return OrderedJson(nullptr);
+    };
+    b.install_update_now = null_body;
+    b.start_update_install = null_body;
+    b.install_vision_model = [this](const AppHandle&, const ModelInstallRequest& r) -> CommandResult {
+      ++calls;
+      request = r;
+      return OrderedJson{{"installed", true}, {"filePath", "/m/face.onnx"}};
+    };
+    b.get_runtime_diagnostics = [this]() -> CommandResult {
+      ++calls;
+      return OrderedJson(nullptr);
+    };
+    b.get_update_install_status = [this]() -> CommandResult {
+      ++calls;
+      OrderedJson status = OrderedJson::object();
+      status["status"] = "idle";
+      status["phase"] = "Bereit";
+      status["targetVersion"] = nullptr;
+      status["error"] = nullptr;
+      status["result"] = nullptr;
+      return status;
+    };
+    b.restart_runtime_for_update = null_body;
+    b.get_windows_prerequisite_status = [this]() -> CommandResult {
+      ++calls;
+      return OrderedJson(nullptr);
+    };
+    return b;
+  }
+};
+
+const AppHandle kApp{"app.pellora.kiosk", "/tmp/app-data", "/opt/pellora/pellora-kiosk"};
+
+TEST(CommandTableTest, HandlesExactlyTheFourteenNames) {
+  Recorder rec;
+  const CommandBodies bodies = rec.bodies();
+  ASSERT_EQ(command_names().size(), 14u);
+  int handled = 0;
+  for (std::string_view name : command_names()) {
+    Json payload = {{"config", {{"releaseApiUrl", "u"}}}, {"request", {{"modelId", "m"}, {"licenseAccepted", true}}}};
+    auto answer = dispatch_command(bodies, name, payload, kApp);
+    ASSERT_TRUE(answer.has_value()) << name;
+    ++handled;
+  }
+  EXPECT_EQ(handled, 14);
+  EXPECT_EQ(rec.calls, 14);
+
+  for (std::string_view name : {"Get_runtime_config"sv, "get_runtime_config "sv, " get_runtime_config"sv, "get_runtime"sv,
+                                "get_runtime_config\0"sv, ""sv, "plugin:opener|open_url"sv, "GET_UPDATE_STATE"sv}) {
+    EXPECT_FALSE(dispatch_command(bodies, name, Json::object(), kApp).has_value()) << '"' << name << '"';
+  }
+  EXPECT_EQ(rec.calls, 14);
+}
+
+TEST(CommandTableTest, AnswersCompactJsonInDeclaredOrder) {
+  Recorder rec;
+  const CommandBodies bodies = rec.bodies();
+  EXPECT_EQ(dispatch_command(bodies, "get_update_install_status", Json::object(), kApp)->value(),
+            R"({"status":"idle","phase":"Bereit","targetVersion":null,"error":null,"result":null})");
+  EXPECT_EQ(dispatch_command(bodies, "get_runtime_config", Json::object(), kApp)->value(),
+            R"({"coreHttpUrl":"http://127.0.0.1:1/api/v1","coreWsUrl":"ws://127.0.0.1:1/ws"})");
+  for (std::string_view name : {"start_update_install", "restart_runtime_for_update"}) {
+    EXPECT_EQ(dispatch_command(bodies, name, Json::object(), kApp)->value(), "null");
+  }
+  auto failed = dispatch_command(bodies, "rollback_update", Json::object(), kApp);
+  ASSERT_TRUE(failed.has_value());
+  ASSERT_FALSE(failed->has_value());
+  EXPECT_EQ(failed->error(), "no previous version");
+}
+
+struct ArgCase {
+  std::string name;
+  std::string payload;
+  std::string error_contains;  // empty: accepted
+};
+
+TEST(CommandTableTest, ReadsConfigAndRequestArgumentsBeforeTheBody) {
+  const ArgCase cases[] = {
+      {"save_update_config", "{}",
+       "invalid args `config` for command `save_update_config`: command save_update_config missing required key config"},
+      {"save_update_config", R"({"config":null})", "invalid args `config` for command `save_update_config`"},
+      {"save_update_config", R"({"config":"x"})", "expected struct UpdateConfig"},
+      {"save_update_config", R"({"config":{}})", "missing field `releaseApiUrl`"},
+      {"save_update_config", R"({"config":{"releaseApiUrl":5}})", "expected a string"},
+      {"save_update_config", R"({"config":{"releaseApiUrl":"u","stableOnly":"yes"}})", "expected a boolean"},
+      {"save_update_config", R"({"config":{"releaseApiUrl":"u","githubToken":null}})", "expected a string"},
+      {"save_update_config", R"({"config":{"releaseApiUrl":"u","extra":1},"other":2})", ""},
+      {"install_vision_model", "{}", "invalid args `request` for command `install_vision_model`"},
+      {"install_vision_model", R"({"request":{"modelId":"face"}})", "missing field `licenseAccepted`"},
+      {"install_vision_model", R"({"request":{"licenseAccepted":true}})", "missing field `modelId`"},
+      {"install_vision_model", R"({"request":{"modelId":"face","licenseAccepted":1}})", "expected a boolean"},
+      {"install_vision_model", R"({"request":[]})", "expected struct ModelInstallRequest"},
+      {"install_vision_model", R"({"request":{"modelId":"face","licenseAccepted":false}})", ""},
+      {"save_update_config", "[]", "missing required key config"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.payload);
+    Recorder rec;
+    auto answer = dispatch_command(rec.bodies(), c.name, Json::parse(c.payload), kApp);
+    ASSERT_TRUE(answer.has_value());
+    if (c.error_contains.empty()) {
+      EXPECT_TRUE(answer->has_value());
+      EXPECT_EQ(rec.calls, 1);
+    } else {
+      ASSERT_FALSE(answer->has_value());
+      EXPECT_NE(answer->error().find(c.error_contains), std::string::npos) << answer->error();
+      EXPECT_EQ(rec.calls, 0) << "the body ran despite a bad argument";
+    }
+  }
+}
+
+TEST(CommandTableTest, ConfigDefaultsAreFilledBeforeTheBodySeesThem) {
+  Recorder rec;
+  auto answer = dispatch_command(rec.bodies(), "save_update_config",
+                                 Json::parse(R"({"config":{"releaseApiUrl":"https://x/releases/latest"}})"), kApp);
+  ASSERT_TRUE(answer && answer->has_value());
+  EXPECT_EQ(answer->value(), "null");
+  ASSERT_TRUE(rec.config);
+  EXPECT_EQ(rec.config->releaseApiUrl, "https://x/releases/latest");
+  EXPECT_TRUE(rec.config->stableOnly);
+  EXPECT_EQ(rec.config->githubToken, "");
+  EXPECT_EQ(rec.config->publicKeyBase64, "");
+
+  auto install = dispatch_command(rec.bodies(), "install_vision_model",
+                                  Json::parse(R"({"request":{"modelId":"face","licenseAccepted":true}})"), kApp);
+  EXPECT_EQ(install->value(), R"({"installed":true,"filePath":"/m/face.onnx"})");
+  EXPECT_EQ(rec.request->modelId, "face");
+  EXPECT_TRUE(rec.request->licenseAccepted);
+}
+
+TEST(CommandTableTest, ShippedUpdaterCommandsSayTheyAreNotAvailable) {
+  const CommandBodies bodies = shipped_command_bodies();
+  for (std::string_view name : command_names()) {
+    // These have their bodies in this build; their own tests cover them.
+    if (name == "get_runtime_config" || name == "get_runtime_diagnostics" || name == "get_model_status" ||
+        name == "install_vision_model" || name == "restart_runtime_for_update" ||
+        name == "get_windows_prerequisite_status") {
+      continue;
+    }
+    Json payload = {{"config", {{"releaseApiUrl", "u"}}}, {"request", {{"modelId", "m"}, {"licenseAccepted", true}}}};
+    auto answer = dispatch_command(bodies, name, payload, kApp);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_FALSE(answer->has_value()) << name << " answered a success";
+    EXPECT_EQ(answer->error(), "not available yet: " + std::string(name));
+  }
+}
+
+TEST(CommandTableTest, InvalidUtf8InResultsIsReplaced) {
+  OrderedJson v = {{"a", std::string("x\xff")}};
+  EXPECT_EQ(to_compact_json(v), "{\"a\":\"x\xEF\xBF\xBD\"}");
+}
+
+}  // namespace
+}  // namespace pellora::kiosk

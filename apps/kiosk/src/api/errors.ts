@@ -1,0 +1,61 @@
+// Errors of core calls: the core's own error answers and records that do not match.
+import type { z } from "zod";
+
+/** A core answer with a status outside 200-299. */
+export class PelloraApiError extends Error {
+  readonly status: number;
+  readonly code: string;
+  readonly details: unknown;
+
+  constructor(message: string, status: number, code: string, details: unknown) {
+    super(message);
+    this.name = "PelloraApiError";
+    this.status = status;
+    this.code = code;
+    this.details = details;
+  }
+}
+
+/** A core answer that does not match its record; the message names every failing field. */
+export class ApiValidationError extends Error {
+  readonly issues: readonly z.core.$ZodIssue[];
+
+  constructor(issues: readonly z.core.$ZodIssue[]) {
+    super(
+      issues
+        .map((i) => `${i.path.length ? i.path.map(String).join(".") : "(root)"}: ${i.message}`)
+        .join("; "),
+    );
+    this.name = "ApiValidationError";
+    this.issues = issues;
+  }
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/**
+ * Builds the error for a failed status from the raw body text. Missing or unreadable
+ * parts fall back to "PELLORA_API_<status>" and "HTTP_<status>"; details default to null.
+ */
+export function errorFromBody(status: number, bodyText: string | null): PelloraApiError {
+  let body: unknown = null;
+  if (bodyText !== null) {
+    try {
+      body = JSON.parse(bodyText);
+    } catch {
+      body = null;
+    }
+  }
+  const error = isObject(body) && isObject(body.error) ? body.error : null;
+  const code = error && typeof error.code === "string" ? error.code : `HTTP_${status}`;
+  const message = error && typeof error.message === "string" ? error.message : `PELLORA_API_${status}`;
+  const details = error && error.details !== undefined ? error.details : null;
+  return new PelloraApiError(message, status, code, details);
+}
+
+/** True for the errors that end the kiosk session: status 401 or the code "UNAUTHORIZED". */
+export function endsSession(error: unknown): boolean {
+  return error instanceof PelloraApiError && (error.status === 401 || error.code === "UNAUTHORIZED");
+}

@@ -1,0 +1,17 @@
+// The application: one query cache around a browser-history router at the configured base path.
+import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
+import { useState } from "react";
+import { createBrowserRouter, RouterProvider } from "react-router";
+import { createAppQueryClient } from "./queryClient";
+import { getBasePath } from "./runtimeConfig";
+import { appRoutes } from "./routes";
+
+export function App({ queryClient }: { queryClient?: QueryClient }) {
+  const [client] = useState(() => queryClient ?? createAppQueryClient());
+  const [router] = useState(() => createBrowserRouter(appRoutes, { basename: getBasePath() || "/" }));
+  return (
+    <QueryClientProvider client={client}>
+      <RouterProvider router={router} />
+    </QueryClientProvider>
+  );
+}

@@ -1,0 +1,83 @@
+// The route table: URL paths to pages, with the two redirects for unknown paths.
+import { useEffect } from "react";
+import { Navigate, Outlet, type RouteObject } from "react-router";
+import { KioskRouteReporter } from "./KioskRouteReporter";
+import { ParentRouteGuard } from "./ParentRouteGuard";
+import { PlaceholderPage } from "./PlaceholderPage";
+
+export const FIRST_ROUTE_MARK = "pellora:first-route";
+
+/** The frame every page shares. */
+function AppFrame() {
+  useEffect(() => {
+    if (performance.getEntriesByName(FIRST_ROUTE_MARK).length === 0) performance.mark(FIRST_ROUTE_MARK);
+  }, []);
+  return (
+    <>
+      <KioskRouteReporter />
+      <Outlet />
+    </>
+  );
+}
+
+type PageRoute = readonly [path: string, page: string, title: string];
+
+export const OPEN_ROUTES: readonly PageRoute[] = [
+  ["/", "family-home", "Familienstartseite"],
+  ["/profile/:id", "profile", "Profil"],
+  ["/profile/:personId/timetable", "profile-timetable", "Stundenplan"],
+  ["/profile/:personId/timetable/edit", "profile-timetable-edit", "Stundenplan bearbeiten"],
+  ["/calendar", "calendar", "Kalender"],
+  ["/parents", "parents", "Elternmodus"],
+];
+
+export const GUARDED_ROUTES: readonly PageRoute[] = [
+  ["/parents/audit", "audit-log", "Aktivitäten"],
+  ["/parent/calendars", "calendar-admin", "Kalenderverwaltung"],
+  ["/parent/calendars/new", "calendar-editor-new", "Neuer Kalender"],
+  ["/parent/calendars/:calendarId", "calendar-editor", "Kalender bearbeiten"],
+  ["/parent/calendars/:calendarId/edit", "calendar-editor", "Kalender bearbeiten"],
+  ["/parent/calendars/:calendarId/settings", "calendar-editor", "Kalender bearbeiten"],
+  ["/parent/calendars/:calendarId/view", "calendar-view", "Kalenderansicht"],
+  ["/parent/timetables", "timetable-list", "Stundenpläne"],
+  ["/parent/timetables/new", "timetable-editor-create-draft", "Neuer Stundenplan"],
+  ["/parent/timetables/import", "timetable-import", "Stundenplan importieren"],
+  ["/parent/timetables/import/edit", "timetable-editor-import-draft", "Importierten Stundenplan bearbeiten"],
+  ["/parent/timetables/:timetableId", "timetable-editor-edit", "Stundenplan bearbeiten"],
+  ["/parents/people", "people", "Personenverwaltung"],
+  ["/parents/people/new", "person-editor-new", "Neue Person"],
+  ["/parents/people/:userId/edit", "person-editor", "Person bearbeiten"],
+  ["/parents/integrations", "integrations", "Externe Verbindungen"],
+  ["/parents/integrations/:type/new", "integration-form-new", "Neue Verbindung"],
+  ["/parents/integrations/:type/:integrationId/edit", "integration-form", "Verbindung bearbeiten"],
+  ["/parent/profiles/:userId/access", "person-access", "Zugang und Erkennung"],
+  ["/parents/routines", "routines", "Routinen"],
+  ["/parents/routines/new", "routine-editor-new", "Neue Routine"],
+  ["/parents/routines/:routineId/edit", "routine-editor", "Routine bearbeiten"],
+  ["/parents/tasks", "tasks", "Aufgaben"],
+  ["/parents/tasks/new", "task-editor-new", "Neue Aufgabe"],
+  ["/parents/tasks/:taskId/edit", "task-editor", "Aufgabe bearbeiten"],
+  ["/parent/settings/system", "system", "System"],
+  ["/parent/settings/system/sync", "sync-jobs", "Sync-Jobs"],
+  ["/parent/settings/hardware", "hardware", "Hardware"],
+  ["/parent/settings/logs", "system-logs", "Logs"],
+  ["/parent/settings/backup", "system", "System"],
+];
+
+const toRoute = ([path, page, title]: PageRoute): RouteObject => ({
+  path,
+  element: <PlaceholderPage page={page} title={title} />,
+});
+
+export const appRoutes: RouteObject[] = [
+  {
+    element: <AppFrame />,
+    children: [
+      ...OPEN_ROUTES.map(toRoute),
+      { element: <ParentRouteGuard />, children: GUARDED_ROUTES.map(toRoute) },
+      { path: "/parent", element: <Navigate to="/parents" replace /> },
+      { path: "/parent/*", element: <Navigate to="/parents" replace /> },
+      { path: "*", element: <Navigate to="/" replace /> },
+    ],
+  },
+];

@@ -1,0 +1,50 @@
+// Finds the runtime configuration once, before the first render.
+import { applyRuntimeConfig } from "./runtimeConfig";
+import { isUsableRuntimeConfig, type RuntimeConfig } from "./runtimeConfigRecord";
+import { invokeShell, isInsideShell } from "./shellBridge";
+
+/** The id of a browser page path "/f/<id>" or "/f/<id>/...", percent-decoded; null otherwise. */
+export function pageIdFromPath(pathname: string): string | null {
+  const match = /^\/f\/([^/]+)(?:\/|$)/.exec(pathname);
+  if (!match) return null;
+  try {
+    return decodeURIComponent(match[1]!);
+  } catch {
+    return null;
+  }
+}
+
+export interface StartupEnv {
+  window: Window;
+  fetchImpl: (input: string, init?: RequestInit) => Promise<Response>;
+}
+
+/** The configuration from the shell or the serving page's server; null when none applies. */
+export async function loadRuntimeConfig(env: StartupEnv): Promise<unknown> {
+  if (isInsideShell(env.window)) {
+    try {
+      return await invokeShell("get_runtime_config", {}, env.window);
+    } catch {
+      return null;
+    }
+  }
+  const id = pageIdFromPath(env.window.location.pathname);
+  if (id === null) return null;
+  try {
+    const response = await env.fetchImpl(`/runtime-config/${encodeURIComponent(id)}`, {
+      headers: { accept: "application/json" },
+    });
+    if (!response.ok) return null;
+    return (await response.json()) as unknown;
+  } catch {
+    return null;
+  }
+}
+
+/** Looks the configuration up and applies it when usable; returns what was applied, or null. */
+export async function initRuntimeConfig(env: StartupEnv): Promise<RuntimeConfig | null> {
+  const config = await loadRuntimeConfig(env);
+  if (!isUsableRuntimeConfig(config)) return null;
+  applyRuntimeConfig(config);
+  return config;
+}

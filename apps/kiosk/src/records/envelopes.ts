@@ -1,0 +1,26 @@
+// Frames of the core's success and error bodies.
+import { z } from "zod";
+
+export const singleEnvelope = <T extends z.ZodType>(record: T) => z.object({ data: record });
+
+export const listEnvelope = <T extends z.ZodType>(record: T) =>
+  z.object({ data: z.array(record), meta: z.object({ count: z.number().int().min(0) }) });
+
+export const pagedEnvelope = <T extends z.ZodType>(record: T) =>
+  z.object({
+    data: z.array(record),
+    meta: z.object({ count: z.number().int().min(0), nextCursor: z.string().nullable() }),
+  });
+
+export const ApiErrorBody = z.object({
+  error: z.object({
+    code: z.string(),
+    message: z.string(),
+    details: z.unknown().nullable().optional(),
+  }),
+});
+export type ApiErrorBody = z.infer<typeof ApiErrorBody>;
+
+export type ApiEnvelope<T> = { data: T };
+export type ApiListEnvelope<T> = { data: T[]; meta: { count: number } };
+export type ApiPagedEnvelope<T> = { data: T[]; meta: { count: number; nextCursor: string | null } };

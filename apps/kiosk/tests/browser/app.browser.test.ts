@@ -1,0 +1,97 @@
+import type { BrowserContext, Page, Request } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startBrowser, startCore, type CoreReady } from "./harness.mjs";
+
+let core: Awaited<ReturnType<typeof startCore>>;
+let browser: Awaited<ReturnType<typeof startBrowser>>;
+let ready: CoreReady;
+
+beforeAll(async () => {
+  core = await startCore();
+  ready = core.ready;
+  browser = await startBrowser();
+});
+
+afterAll(async () => {
+  await browser?.stop();
+  await core?.stop();
+});
+
+async function openPage(context: BrowserContext) {
+  const page = await context.newPage();
+  const requests: Request[] = [];
+  page.on("request", (r) => requests.push(r));
+  const errors: string[] = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  return { page, requests, errors };
+}
+
+const routeReports = (requests: Request[]) =>
+  requests
+    .filter((r) => r.method() === "PUT" && r.url() === `${ready.httpUrl}/api/v1/kiosk/route`)
+    .map((r) => (JSON.parse(r.postData() ?? "{}") as { route: string }).route);
+
+const shownPage = (page: Page) => page.getAttribute('[data-testid="page-placeholder"]', "data-page");
+
+describe("built app against the stand-in core", () => {
+  it("the ready file names the stand-in's loopback addresses", () => {
+    expect(ready.httpUrl).toBe(`http://127.0.0.1:${ready.port}`);
+    expect(ready.wsUrl).toBe(`ws://127.0.0.1:${ready.port}`);
+    expect(ready.pid).toBeGreaterThan(0);
+  });
+
+  it("a browser page under /f/<id>/ takes its configuration from the server and reports its route", async () => {
+    const { page, requests, errors } = await openPage(browser.context);
+    await page.goto(`${ready.httpUrl}/f/demo/`);
+    await page.waitForSelector('[data-testid="page-placeholder"][data-page="family-home"]');
+    expect(await page.textContent("h1")).toBe("Familienstartseite");
+    expect(await page.getAttribute("html", "lang")).toBe("de");
+    expect(requests.some((r) => r.url() === `${ready.httpUrl}/runtime-config/demo`)).toBe(true);
+    await expect.poll(() => routeReports(requests)).toEqual(["/"]);
+    expect(requests.some((r) => r.url().includes(":4317/"))).toBe(false);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("a deep link under the base path is routed and redirected there", async () => {
+    const { page, requests } = await openPage(browser.context);
+    await page.goto(`${ready.httpUrl}/f/demo/parent/abc`);
+    await page.waitForURL(`${ready.httpUrl}/f/demo/parents`);
+    expect(await shownPage(page)).toBe("parents");
+    await expect.poll(() => routeReports(requests)).toContain("/parents");
+    await page.close();
+  });
+
+  it("inside the kiosk shell the configuration comes from the bridge, not from the page path", async () => {
+    const context = browser.context;
+    const { page, requests } = await openPage(context);
+    await page.addInitScript((config) => {
+      const calls: unknown[] = [];
+      (window as unknown as { __shellCalls: unknown[] }).__shellCalls = calls;
+      (window as unknown as { __PELLORA__: unknown }).__PELLORA__ = {
+        invoke: (name: string, args: unknown) => {
+          calls.push([name, args]);
+          return name === "get_runtime_config" ? Promise.resolve(config) : Promise.reject(new Error("unknown command"));
+        },
+      };
+    }, { coreHttpUrl: `${ready.httpUrl}/api/v1`, coreWsUrl: `${ready.wsUrl}/ws` });
+    await page.goto(`${ready.httpUrl}/f/demo/`);
+    await page.waitForURL(`${ready.httpUrl}/`);
+    expect(await shownPage(page)).toBe("family-home");
+    expect(await page.evaluate(() => (window as unknown as { __shellCalls: unknown[] }).__shellCalls)).toEqual([
+      ["get_runtime_config", {}],
+    ]);
+    expect(requests.some((r) => r.url().includes("/runtime-config/"))).toBe(false);
+    await expect.poll(() => routeReports(requests)).toContain("/");
+    await page.close();
+  });
+
+  it("the core answers the kiosk origin's preflight", async () => {
+    const res = await fetch(`${ready.httpUrl}/api/v1/kiosk/route`, {
+      method: "OPTIONS",
+      headers: { origin: "pellora://localhost", "access-control-request-method": "PUT" },
+    });
+    expect(res.status).toBe(204);
+    expect(res.headers.get("access-control-allow-origin")).toBe("pellora://localhost");
+  });
+});

@@ -1,0 +1,81 @@
+// Starts the built stand-in core and Debian's Chromium for browser tests and benchmarks.
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const kioskDir = resolve(here, "..", "..");
+export const standinMain = resolve(kioskDir, "..", "..", "tools", "core-standin", "dist", "main.js");
+export const CHROMIUM = "/usr/bin/chromium";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Starts the stand-in on a free loopback port and waits for its ready file. */
+export async function startCore() {
+  if (!existsSync(standinMain)) throw new Error(`stand-in not built: ${standinMain}`);
+  if (!existsSync(join(kioskDir, "dist", "index.html"))) throw new Error("front end not built: dist/index.html missing");
+  const dir = mkdtempSync(join(tmpdir(), "pellora-core-"));
+  const readyFile = join(dir, "core.ready.json");
+  const child = spawn(process.execPath, [standinMain], {
+    env: {
+      PATH: process.env.PATH ?? "",
+      PELLORA_PORT: "0",
+      PELLORA_PORT_MODE: "ephemeral",
+      PELLORA_CORE_READY_FILE: readyFile,
+      PELLORA_VISION_SECRET: "browser-test-secret",
+      PELLORA_STANDIN_STATIC_DIR: join(kioskDir, "dist"),
+    },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  child.stdout.on("data", (d) => (output += d));
+  child.stderr.on("data", (d) => (output += d));
+  const exited = new Promise((r) => child.once("exit", r));
+  for (let i = 0; i < 200 && !existsSync(readyFile); i++) {
+    if (child.exitCode !== null) break;
+    await sleep(50);
+  }
+  if (!existsSync(readyFile)) {
+    child.kill("SIGKILL");
+    throw new Error(`stand-in did not get ready:\n${output}`);
+  }
+  const ready = JSON.parse(readFileSync(readyFile, "utf8"));
+  return {
+    ready,
+    output: () => output,
+    async stop() {
+      if (child.exitCode === null) child.kill("SIGTERM");
+      await exited;
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Launches headless Chromium with a fresh profile; no browser download involved. */
+export async function startBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), "pellora-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  return {
+    context,
+    async stop() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}

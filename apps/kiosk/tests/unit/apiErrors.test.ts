@@ -1,0 +1,83 @@
+import { describe, expect, it } from "vitest";
+import { CoreApiClient } from "../../src/api/client";
+import { endsSession, errorFromBody, PelloraApiError } from "../../src/api/errors";
+import { BASE, fakeFetch } from "./fakeFetch";
+
+describe("error bodies", () => {
+  it.each([
+    ["code and message, no details", 404, '{"error":{"code":"NOT_FOUND","message":"Nicht da"}}', "Nicht da", "NOT_FOUND", null],
+    ["details kept", 422, '{"error":{"code":"V","message":"m","details":{"field":"x"}}}', "m", "V", { field: "x" }],
+    ["details null", 400, '{"error":{"code":"V","message":"m","details":null}}', "m", "V", null],
+    ["HTML error page", 404, "<html>Not Found</html>", "PELLORA_API_404", "HTTP_404", null],
+    ["empty body", 500, "", "PELLORA_API_500", "HTTP_500", null],
+    ["no error object", 400, '{"message":"x"}', "PELLORA_API_400", "HTTP_400", null],
+    ["error is a text", 400, '{"error":"boom"}', "PELLORA_API_400", "HTTP_400", null],
+    ["code not text", 409, '{"error":{"code":5,"message":"m"}}', "m", "HTTP_409", null],
+    ["message not text", 409, '{"error":{"code":"C","message":null}}', "PELLORA_API_409", "C", null],
+    ["list body", 400, "[1]", "PELLORA_API_400", "HTTP_400", null],
+  ])("%s", (_name, status, text, message, code, details) => {
+    const error = errorFromBody(status, text);
+    expect(error).toBeInstanceOf(PelloraApiError);
+    expect(error).toBeInstanceOf(Error);
+    expect(error.name).toBe("PelloraApiError");
+    expect(error.status).toBe(status);
+    expect(error.message).toBe(message);
+    expect(error.code).toBe(code);
+    expect(error.details).toEqual(details);
+  });
+
+  it("reaches the caller of a method", async () => {
+    const { impl } = fakeFetch({ status: 404, body: { error: { code: "NOT_FOUND", message: "weg" } } });
+    const client = new CoreApiClient({ baseUrl: BASE, fetchImpl: impl });
+    await expect(client.getCalendar("c1")).rejects.toMatchObject({ status: 404, code: "NOT_FOUND", message: "weg", details: null });
+  });
+
+  it.each([
+    [new PelloraApiError("m", 401, "ANY", null), true],
+    [new PelloraApiError("m", 403, "UNAUTHORIZED", null), true],
+    [new PelloraApiError("m", 403, "FORBIDDEN", null), false],
+    [new PelloraApiError("m", 500, "HTTP_500", null), false],
+    [new Error("PELLORA_API_401"), false],
+  ])("endsSession(%o) is %s", (error, expected) => {
+    expect(endsSession(error)).toBe(expected);
+  });
+});
+
+describe("success bodies", () => {
+  it.each([
+    ["empty", ""],
+    ["not JSON", "<html>"],
+  ])("a success body that is %s fails the call", async (_name, text) => {
+    const { impl } = fakeFetch({ text });
+    const client = new CoreApiClient({ baseUrl: BASE, fetchImpl: impl });
+    await expect(client.setKioskRoute("/")).rejects.toBeInstanceOf(SyntaxError);
+  });
+});
+
+describe("health", () => {
+  const healthy = {
+    data: {
+      status: "READY",
+      service: "pellora-server",
+      database: { status: "OK", journalMode: "wal", foreignKeys: true, busyTimeout: 1, migrationsOk: true },
+      sync: { status: "OK", pendingSyncCount: 0, failedSyncCount: 0, connectivity: "ONLINE" },
+      timestamp: "t",
+    },
+  };
+
+  it("sends no headers and returns the checked envelope whole", async () => {
+    const { impl, calls } = fakeFetch({ body: { ...healthy, extra: 1 } });
+    const client = new CoreApiClient({ baseUrl: BASE, fetchImpl: impl });
+    expect(await client.health()).toEqual(healthy);
+    expect(calls[0]).toMatchObject({ url: `${BASE}/health`, method: "GET", headers: {} });
+  });
+
+  it("a 503 is a plain error, not a session-ending one", async () => {
+    const { impl } = fakeFetch({ status: 503, body: { error: { code: "UNAUTHORIZED", message: "x" } } });
+    const client = new CoreApiClient({ baseUrl: BASE, fetchImpl: impl });
+    const error = await client.health().catch((e: unknown) => e);
+    expect(error).not.toBeInstanceOf(PelloraApiError);
+    expect((error as Error).message).toBe("PELLORA_API_503");
+    expect(endsSession(error)).toBe(false);
+  });
+});

@@ -1,0 +1,187 @@
+import { describe, expect, it } from "vitest";
+import { CoreApiClient } from "../../src/api/client";
+import { ApiValidationError } from "../../src/api/errors";
+import { userRecord as user } from "./fixtures";
+import { BASE, fakeFetch, type Answer } from "./fakeFetch";
+
+type Call = (c: CoreApiClient) => Promise<unknown>;
+
+function client(answer?: Answer) {
+  const fake = fakeFetch(answer);
+  return { api: new CoreApiClient({ baseUrl: BASE, fetchImpl: fake.impl }), calls: fake.calls };
+}
+
+const list = { data: [], meta: { count: 0, nextCursor: null } };
+
+describe("query strings", () => {
+  it.each<[string, Call, string]>([
+    ["audit log without filters", (c) => c.listAuditLogs({}, "t"), "/audit-logs"],
+    ["audit log with limit 0", (c) => c.listAuditLogs({ limit: 0 }, "t"), "/audit-logs?limit=0"],
+    ["audit log in table order", (c) => c.listAuditLogs({ cursor: "c", actorUserId: "u", from: "" }, "t"),
+      "/audit-logs?actorUserId=u&cursor=c"],
+    ["system logs repeat their lists", (c) => c.listSystemLogs({ component: ["core", "ui"], severity: "error" }, "t"),
+      "/system-logs?component=core&component=ui&severity=error"],
+    ["dashboard layout of a person", (c) => c.getDashboardLayout({ type: "USER", userId: "u1" }),
+      "/dashboard-layouts?scopeType=USER&userId=u1&status=PUBLISHED"],
+    ["family dashboard layout draft", (c) => c.getDashboardLayout({ type: "FAMILY" }, "DRAFT"),
+      "/dashboard-layouts?scopeType=FAMILY&status=DRAFT"],
+    ["calendar event without scope", (c) => c.deleteCalendarEvent("e1"), "/calendar/events/e1"],
+    ["calendar events with flags", (c) => c.listCalendarEvents({ familyOnly: false, dedupeRecurring: true, limit: 5 }),
+      "/calendar/events?dedupeRecurring=true&limit=5"],
+    ["blank as plus, reserved encoded", (c) => c.searchWeatherLocations("Bad Tölz&x=1"),
+      "/weather/locations/search?q=Bad+T%C3%B6lz%26x%3D1"],
+    ["always-sent key stays when empty", (c) => c.searchWeatherLocations(""), "/weather/locations/search?q="],
+    ["task list visibleAt in UTC with ms", (c) => c.listTasks({ visibleAt: new Date(Date.UTC(2025, 0, 2, 3, 4, 5)) }),
+      "/tasks?visibleAt=2025-01-02T03%3A04%3A05.000Z"],
+    ["timetable export version", (c) => c.exportTimetableCsv("t1", "v 1", "tok"), "/timetables/t1/export.csv?versionId=v+1"],
+  ])("%s", async (_name, call, path) => {
+    const { api, calls } = client({ body: list });
+    await call(api).catch(() => undefined);
+    expect(calls[0]!.url).toBe(BASE + path);
+  });
+});
+
+describe("path parameters", () => {
+  it.each<[string, Call, string]>([
+    ["slash and dots stay in one segment", (c) => c.getTask("../users"), "/tasks/..%2Fusers"],
+    ["query and fragment characters", (c) => c.getCalendar("a?b#c"), "/calendars/a%3Fb%23c"],
+    ["two parameters", (c) => c.renamePasskey("u/1", "k 2", "l", "t"), "/users/u%2F1/passkeys/k%202"],
+    ["connection id", (c) => c.testIntegration("x/y", "t"), "/integrations/x%2Fy/test"],
+  ])("%s", async (_name, call, path) => {
+    const { api, calls } = client();
+    await call(api).catch(() => undefined);
+    expect(calls[0]!.url).toBe(BASE + path);
+  });
+
+  it.each(["", ".", ".."])("%j is refused before anything is sent", async (id) => {
+    const { api, calls } = client();
+    await expect(api.getTask(id)).rejects.toThrow("PELLORA_INVALID_PATH_PARAMETER");
+    expect(calls).toHaveLength(0);
+  });
+});
+
+describe("requests", () => {
+  it("sends the JSON content type always and the body as JSON", async () => {
+    const { api, calls } = client();
+    await api.setKioskRoute("/parents?x=1");
+    expect(calls[0]).toEqual({
+      url: `${BASE}/kiosk/route`,
+      method: "PUT",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ route: "/parents?x=1" }),
+    });
+    await api.listCalendars().catch(() => undefined);
+    expect(calls[1]).toMatchObject({ method: "GET", headers: { "content-type": "application/json" }, body: undefined });
+  });
+
+  it.each<[string, Call, unknown]>([
+    ["DELETE with a JSON body", (c) => c.discardDashboardDraft({ type: "FAMILY" }), { type: "FAMILY" }],
+    ["verify without stars", (c) => c.verifyTask("t1"), {}],
+    ["verify with stars", (c) => c.verifyTask("t1", 2), { stars: 2 }],
+    ["enrollment confirm", (c) => c.confirmFaceEnrollment("e", "t"), { replaceExisting: true }],
+    ["passkey registration without type", (c) => c.beginPasskeyRegistration({ userId: "u" }, "t"), { userId: "u" }],
+    ["google import", (c) => c.importGoogleCalendars([{ id: "g" }], "t"), { provider: "GOOGLE", calendars: [{ id: "g" }] }],
+  ])("%s", async (_name, call, body) => {
+    const { api, calls } = client();
+    await call(api).catch(() => undefined);
+    expect(JSON.parse(calls[0]!.body!)).toEqual(body);
+  });
+
+  it("refuses a face threshold outside 0.35-0.92 before sending", async () => {
+    const { api, calls } = client();
+    await expect(api.updateFaceIdentityThreshold("f", 0.3, "t")).rejects.toBeInstanceOf(ApiValidationError);
+    await expect(api.updateFaceIdentityThreshold("f", 0.93, "t")).rejects.toBeInstanceOf(ApiValidationError);
+    expect(calls).toHaveLength(0);
+  });
+});
+
+const H = "x-session-token";
+
+describe("session header groups", () => {
+  // [name, call, expected header value or null for "not sent"]
+  it.each<[string, Call, string | null]>([
+    ["none: profiles", (c) => c.listProfiles(), null],
+    ["none: route report", (c) => c.setKioskRoute("/"), null],
+    ["none: pin login", (c) => c.loginAccount({ userId: "u" }), null],
+    ["required: token", (c) => c.listUsers("abc"), "abc"],
+    ["required: empty token still sent", (c) => c.listUsers(""), ""],
+    ["required: csv export", (c) => c.exportTimetableCsv("t", "v", ""), ""],
+    ["optional text: given", (c) => c.completeTask("t", "abc"), "abc"],
+    ["optional text: empty not sent", (c) => c.completeTask("t", ""), null],
+    ["optional text: absent", (c) => c.getSession(), null],
+    ["optional record: given", (c) => c.createTask({}, { sessionToken: "abc" }), "abc"],
+    ["optional record: empty not sent", (c) => c.updateWidget("w", {}, { sessionToken: "" }), null],
+    ["optional record: none", (c) => c.deleteWidget("w"), null],
+    ["text or record: empty text sent", (c) => c.familyDashboard(""), ""],
+    ["text or record: text", (c) => c.getTimetable("t", undefined, "abc"), "abc"],
+    ["text or record: record empty", (c) => c.personalDashboard("u", { sessionToken: "" }), null],
+    ["text or record: record", (c) => c.listTimetableSuspensions("t", { sessionToken: "abc" }), "abc"],
+    ["text or record: absent", (c) => c.getWidgetCatalog(), null],
+  ])("%s", async (_name, call, expected) => {
+    const { api, calls } = client();
+    await call(api).catch(() => undefined);
+    if (expected === null) expect(calls[0]!.headers).not.toHaveProperty(H);
+    else expect(calls[0]!.headers[H]).toBe(expected);
+  });
+
+  it("health sends no headers at all", async () => {
+    const { api, calls } = client();
+    await api.health().catch(() => undefined);
+    expect(calls[0]!.headers).toEqual({});
+  });
+});
+
+const profile = { id: "u1", displayName: "Anna", role: "PARENT", avatar: null, color: null, active: true, starTotal: 3 };
+
+describe("result checks", () => {
+  it("a profile list whose item has an extra field fails the whole call", async () => {
+    const { api } = client({ body: { data: [{ ...profile, extra: 1 }], meta: { count: 1 } } });
+    await expect(api.listProfiles()).rejects.toBeInstanceOf(ApiValidationError);
+  });
+
+  it("a list envelope without meta fails", async () => {
+    const { api } = client({ body: { data: [profile] } });
+    await expect(api.listProfiles()).rejects.toThrow(/meta/);
+  });
+
+  it("D checks only data and fills defaults", async () => {
+    const { api } = client({ body: { data: [{ ...user, unknown: true }] } });
+    expect(await api.listUsers("t")).toEqual([
+      { ...user, avatar: null, color: null, theme: "SYSTEM", backgroundColor: null, pinConfigured: false },
+    ]);
+  });
+
+  it("names every failing field", async () => {
+    const { api } = client({ body: { data: { ...user, color: "#FFF", permissions: ["root"] } } });
+    const error = (await api.updateUser("u1", {}, "t").catch((e: unknown) => e)) as ApiValidationError;
+    expect(error).toBeInstanceOf(ApiValidationError);
+    expect(error.message).toMatch(/color/);
+    expect(error.message).toMatch(/permissions\.0/);
+  });
+
+  it.each<[string, Call, unknown, string | null]>([
+    ["removed as text", (c) => c.removeFaceIdentities("u", "t"), { data: { removed: "3" } }, "PELLORA_FACE_REMOVE_INVALID"],
+    ["removed as number", (c) => c.removeFaceIdentities("u", "t"), { data: { removed: 3 } }, null],
+    ["diagnostics null", (c) => c.systemDiagnostics("t"), { data: null }, "PELLORA_DIAGNOSTICS_INVALID"],
+    ["diagnostics as a list passes", (c) => c.systemDiagnostics("t"), { data: [] }, null],
+    ["backups not a list", (c) => c.listBackups("t"), { data: {} }, "PELLORA_BACKUPS_INVALID"],
+    ["auth url without state", (c) => c.googleCalendarAuthUrl({ redirectUri: "r" }, "t"),
+      { data: { authUrl: "a", redirectUri: "r" } }, "PELLORA_GOOGLE_AUTH_URL_INVALID"],
+    ["oauth status not text", (c) => c.googleCalendarOAuthStatus("s", "t"), { data: { status: 1 } },
+      "PELLORA_GOOGLE_OAUTH_STATUS_INVALID"],
+    ["connect missing name", (c) => c.connectGoogleCalendar({ code: "c", redirectUri: "r" }, "t"),
+      { data: { accountId: "a", externalAccountId: "e" } }, "PELLORA_GOOGLE_CONNECT_INVALID"],
+  ])("shape check: %s", async (_name, call, body, code) => {
+    const { api } = client({ body });
+    const outcome = await call(api).then(
+      () => null,
+      (e: unknown) => (e as Error).message,
+    );
+    expect(outcome).toBe(code);
+  });
+
+  it("audit log returns the checked envelope with its cursor", async () => {
+    const { api } = client({ body: { data: [{ id: "a" }], meta: { count: 1, nextCursor: "n" }, other: 1 } });
+    expect(await api.listAuditLogs({}, "t")).toEqual({ data: [{ id: "a" }], meta: { count: 1, nextCursor: "n" } });
+  });
+});

@@ -1,0 +1,137 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  coreApi,
+  describeStartupError,
+  getBasePath,
+  getCoreHttpUrl,
+  getCoreWsUrl,
+  isUsableRuntimeConfig,
+  normalizeBasePath,
+  resetRuntimeConfig,
+  applyRuntimeConfig,
+} from "../../src/app/runtimeConfig";
+import { initRuntimeConfig, pageIdFromPath } from "../../src/app/startup";
+
+afterEach(() => resetRuntimeConfig());
+
+describe("normalizeBasePath", () => {
+  it.each([
+    [undefined, ""],
+    [null, ""],
+    ["", ""],
+    ["   ", ""],
+    ["/", ""],
+    [" /f/abc/ ", "/f/abc"],
+    ["f/abc", "/f/abc"],
+    ["//", "/"],
+    ["///f//", "/f"],
+  ])("%j gives %j", (input, expected) => {
+    expect(normalizeBasePath(input)).toBe(expected);
+  });
+});
+
+describe("describeStartupError", () => {
+  const hint = " Port 4317 ist häufig von OpenTelemetry belegt; prüfe die .env-Portwerte.";
+  it.each([
+    ["time-out, default URL", new Error("STARTUP_TIMEOUT"), null,
+      `Der Core antwortet nicht innerhalb von 10 Sekunden. API: http://127.0.0.1:4317/api/v1.${hint}`],
+    ["time-out, port 43120", new Error("STARTUP_TIMEOUT"), "http://127.0.0.1:43120/api/v1",
+      "Der Core antwortet nicht innerhalb von 10 Sekunden. API: http://127.0.0.1:43120/api/v1."],
+    ["other message", new Error("Failed to fetch"), "http://127.0.0.1:43120/api/v1",
+      "Grund: Failed to fetch. API: http://127.0.0.1:43120/api/v1."],
+    ["no message", new Error(""), "http://127.0.0.1:43120/api/v1",
+      "Der Core ist nicht erreichbar. API: http://127.0.0.1:43120/api/v1."],
+  ])("%s", (_name, error, url, expected) => {
+    if (url) applyRuntimeConfig({ coreHttpUrl: url, coreWsUrl: "ws://127.0.0.1:43120/ws" });
+    expect(describeStartupError(error)).toBe(expected);
+  });
+});
+
+describe("isUsableRuntimeConfig", () => {
+  it.each([
+    [{ coreHttpUrl: "http://127.0.0.1:1/api/v1", coreWsUrl: "ws://127.0.0.1:1/ws" }, true],
+    [{ coreHttpUrl: "https://h/api/v1", coreWsUrl: "wss://h/ws", basePath: "/f/x" }, true],
+    [{ coreHttpUrl: "javascript:alert(1)", coreWsUrl: "ws://h/ws" }, false],
+    [{ coreHttpUrl: "http://h/api/v1", coreWsUrl: "http://h/ws" }, false],
+    [{ coreHttpUrl: "file:///etc/passwd", coreWsUrl: "ws://h/ws" }, false],
+    [{ coreHttpUrl: "not a url", coreWsUrl: "ws://h/ws" }, false],
+    [{ coreWsUrl: "ws://h/ws" }, false],
+    [{ coreHttpUrl: "http://h/api/v1", coreWsUrl: "ws://h/ws", basePath: 7 }, false],
+    [null, false],
+    [[], false],
+    ["http://h", false],
+  ])("%j -> %s", (value, expected) => {
+    expect(isUsableRuntimeConfig(value)).toBe(expected);
+  });
+});
+
+describe("pageIdFromPath", () => {
+  it.each([
+    ["/f/abc%20def/", "abc def"],
+    ["/f/x", "x"],
+    ["/f/x/parents/tasks", "x"],
+    ["/f/", null],
+    ["/", null],
+    ["/g/x/", null],
+    ["/f/%E0%A4%A/", null],
+  ])("%s -> %j", (path, expected) => {
+    expect(pageIdFromPath(path)).toBe(expected);
+  });
+});
+
+function fakeWindow(pathname: string, bridge?: unknown): Window {
+  return { location: { pathname }, ...(bridge === undefined ? {} : { __PELLORA__: bridge }) } as unknown as Window;
+}
+
+const okConfig = { coreHttpUrl: "http://127.0.0.1:5000/api/v1", coreWsUrl: "ws://127.0.0.1:5000/ws" };
+
+describe("start-up configuration", () => {
+  it("inside the shell asks get_runtime_config and never the page path", async () => {
+    const invoke = vi.fn(async () => okConfig);
+    const fetchImpl = vi.fn();
+    await initRuntimeConfig({ window: fakeWindow("/f/abc/", { invoke }), fetchImpl });
+    expect(invoke).toHaveBeenCalledWith("get_runtime_config", {});
+    expect(fetchImpl).not.toHaveBeenCalled();
+    expect(getCoreHttpUrl()).toBe(okConfig.coreHttpUrl);
+    expect(getCoreWsUrl()).toBe(okConfig.coreWsUrl);
+    expect(coreApi.baseUrl).toBe(okConfig.coreHttpUrl);
+    expect(getBasePath()).toBe("");
+  });
+
+  it.each([
+    ["a rejection", { invoke: async () => Promise.reject(new Error("runtime descriptor has no core.httpUrl")) }],
+    ["a bridge without invoke", {}],
+    ["an answer with a non-http address", { invoke: async () => ({ ...okConfig, coreHttpUrl: "ftp://h/api" }) }],
+  ])("inside the shell, %s keeps the defaults", async (_name, bridge) => {
+    await initRuntimeConfig({ window: fakeWindow("/", bridge), fetchImpl: vi.fn() });
+    expect(getCoreHttpUrl()).toBe("http://127.0.0.1:4317/api/v1");
+    expect(getCoreWsUrl()).toBe("ws://127.0.0.1:4317/ws");
+    expect(coreApi.baseUrl).toBe("http://127.0.0.1:4317/api/v1");
+  });
+
+  it("in a browser asks the serving server with the id as one encoded segment", async () => {
+    const fetchImpl = vi.fn(async () => new Response(JSON.stringify({ ...okConfig, basePath: "/f/abc%20def/" })));
+    await initRuntimeConfig({ window: fakeWindow("/f/abc%20def/"), fetchImpl });
+    expect(fetchImpl).toHaveBeenCalledWith("/runtime-config/abc%20def", { headers: { accept: "application/json" } });
+    expect(getBasePath()).toBe("/f/abc%20def");
+    expect(getCoreHttpUrl()).toBe(okConfig.coreHttpUrl);
+  });
+
+  it.each([
+    ["a failed status", async () => new Response("{}", { status: 404 })],
+    ["a body that is not JSON", async () => new Response("<html>")],
+    ["a network failure", async () => Promise.reject(new TypeError("Failed to fetch"))],
+    ["addresses that are not http/ws", async () => new Response(JSON.stringify({ coreHttpUrl: "x", coreWsUrl: "y" }))],
+  ])("in a browser, %s keeps the defaults", async (_name, impl) => {
+    await initRuntimeConfig({ window: fakeWindow("/f/x/"), fetchImpl: vi.fn(impl) });
+    expect(getCoreHttpUrl()).toBe("http://127.0.0.1:4317/api/v1");
+    expect(getBasePath()).toBe("");
+  });
+
+  it.each(["/", "/f/", "/f/%zz/"])("a page at %s asks nothing", async (path) => {
+    const fetchImpl = vi.fn();
+    await initRuntimeConfig({ window: fakeWindow(path), fetchImpl });
+    expect(fetchImpl).not.toHaveBeenCalled();
+    expect(getCoreHttpUrl()).toBe("http://127.0.0.1:4317/api/v1");
+  });
+});

@@ -1,0 +1,213 @@
+#include <sys/stat.h>
+
+#include "apply_update.h"
+#include "pellora/common/json_strict.h"
+#include "test_support.h"
+
+using namespace pellora::supervisor;
+using namespace pellora::supervisor::testing;
+using pellora::common::Json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Zips the content of `folder` (top level as given) into `zip` with bsdtar.
+void make_zip(const fs::path& folder, const fs::path& zip) {
+  std::string cmd = "cd '" + folder.string() + "' && bsdtar --format zip -cf '" + zip.string() + "' *";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+Json read_json(const fs::path& p) { return Json::parse(read_text(p)); }
+
+class ApplyUpdateHandler : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  SupervisorPaths paths = supervisor_paths_from(dir / "runtime", dir / "data", dir / "logs");
+  std::vector<std::pair<fs::path, std::vector<std::string>>> started;
+  DetachedStarter starter = [this](const fs::path& program, const std::vector<std::string>& args) {
+    started.emplace_back(program, args);
+    return pellora::common::Status{};
+  };
+  void SetUp() override {
+    fs::create_directories(paths.runtime_dir);
+    write_text(dir / "release.zip", "zip");
+  }
+  void request(const std::string& mode, const std::string& archive, const std::string& version,
+               const std::string& extra = "") {
+    write_text(paths.apply_update_request_path, R"({"mode":")" + mode + R"(","archivePath":")" + archive +
+                                                    R"(","targetVersion":")" + version +
+                                                    R"(","requestedAt":"t")" + extra + "}");
+  }
+};
+
+}  // namespace
+
+TEST_F(ApplyUpdateHandler, RefusesBadRequestsBeforeWritingAnything) {
+  struct Case {
+    std::string mode, archive, version;
+    const char* needle;
+  } cases[] = {
+      {"inplaceoverlay", (dir / "release.zip").string(), "1.0.0", "unsupported apply update mode: inplaceoverlay"},
+      {"inPlaceOverlay", (dir / "missing.zip").string(), "1.0.0", "update archive missing: "},
+      {"inPlaceOverlay", (dir / "release.zip").string(), "../1.0.0", "invalid target version"},
+      {"inPlaceOverlay", (dir / "release.zip").string(), "a\\\\b", "invalid target version"},
+      {"inPlaceOverlay", (dir / "release.zip").string(), "..", "invalid target version"},
+  };
+  for (const auto& c : cases) {
+    request(c.mode, c.archive, c.version);
+    auto s = handle_apply_update_request(paths, starter);
+    ASSERT_FALSE(s) << c.version;
+    EXPECT_NE(s.error().text.find(c.needle), std::string::npos) << s.error().text;
+  }
+  EXPECT_TRUE(started.empty());
+  EXPECT_FALSE(fs::exists(paths.runtime_dir / kOverlayJobFileName));
+}
+
+TEST_F(ApplyUpdateHandler, WritesJobAndStartsHelperBesideTheProgram) {
+  request("inPlaceOverlay", (dir / "release.zip").string(), "0.7.0's");
+  ASSERT_TRUE(handle_apply_update_request(paths, starter));
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].first.filename(), kOverlayProgramName);
+  EXPECT_EQ(started[0].second, (std::vector<std::string>{"--job", (paths.runtime_dir / kOverlayJobFileName).string()}));
+  auto job = read_overlay_job(paths.runtime_dir / kOverlayJobFileName);
+  ASSERT_TRUE(job) << job.error().text;
+  EXPECT_EQ(job->target_version, "0.7.0's");  // values travel as data, quotes and all
+  EXPECT_EQ(job->install_root, dir.path());
+  EXPECT_EQ(job->supervisor_pid, static_cast<std::uint32_t>(::getpid()));
+
+  request("inPlaceOverlay", (dir / "release.zip").string(), "1", R"(,"supervisorPid":0)");
+  ASSERT_TRUE(handle_apply_update_request(paths, starter));
+  EXPECT_EQ(read_overlay_job(paths.runtime_dir / kOverlayJobFileName)->supervisor_pid, 0u);
+
+  DetachedStarter broken = [](const fs::path&, const std::vector<std::string>&) {
+    return pellora::common::Status(std::unexpected(pellora::common::Error::io("Permission denied (os error 13)")));
+  };
+  auto s = handle_apply_update_request(paths, broken);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().text, "failed to start apply update process: Permission denied (os error 13)");
+}
+
+TEST(StartDetached, ReportsExecErrorsAndDetaches) {
+  ScratchDir dir;
+  auto missing = start_detached(dir / "no-such-program", {});
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().text.find("No such file"), std::string::npos);
+  write_text(dir / "marker.sh", "#!/bin/sh\necho \"$1\" > \"$2\"\n");
+  ::chmod((dir / "marker.sh").c_str(), 0755);
+  ASSERT_TRUE(start_detached(dir / "marker.sh", {"it ran", (dir / "out").string()}));
+  for (int i = 0; i < 200 && read_text(dir / "out").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(read_text(dir / "out"), "it ran\n");
+}
+
+class Overlay : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  fs::path root = dir / "root";
+  fs::path runtime = root / "runtime";
+  fs::path release = dir / "release";
+  std::vector<std::pair<fs::path, fs::path>> launched;
+  Launcher launcher = [this](const fs::path& program, const fs::path& cwd) {
+    launched.emplace_back(program, cwd);
+    return pellora::common::Status{};
+  };
+  OverlayJob job;
+
+  void SetUp() override {
+    write_text(root / "pellora-supervisor", "old binary");
+    write_text(root / "defaults/launcher.env", "OLD=1\n");
+    write_text(root / "keep.txt", "not in the archive");
+    write_text(root / "data/family.db", "precious");
+    write_text(runtime / "apply-update-request.json", "{}");
+    write_text(release / "pellora-supervisor", "new binary");
+    ::chmod((release / "pellora-supervisor").c_str(), 0755);
+    write_text(release / "defaults/launcher.env", "NEW=1\n");
+    write_text(release / "Data/family.db", "from the archive");
+    write_text(release / "LOGS/x", "from the archive");
+    write_text(release / "runtime/x", "from the archive");
+    job = {root, dir / "release.zip", root / "pellora-supervisor", runtime / "apply-update-request.json", runtime,
+           "0.7.0", 0};
+  }
+  pellora::common::Status run() { return run_overlay(job, launcher, std::chrono::milliseconds(0)); }
+};
+
+TEST_F(Overlay, CopiesReleaseOverRootAndStartsSupervisor) {
+  make_zip(release, dir / "release.zip");
+  write_text(runtime / "apply-update-0.7.0/stale", "left from an earlier try");
+  auto s = run();
+  ASSERT_TRUE(s) << s.error().text;
+  EXPECT_EQ(read_text(root / "pellora-supervisor"), "new binary");
+  struct stat st;
+  ASSERT_EQ(::stat((root / "pellora-supervisor").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+  EXPECT_EQ(read_text(root / "defaults/launcher.env"), "NEW=1\n");
+  EXPECT_EQ(read_text(root / "keep.txt"), "not in the archive");
+  EXPECT_EQ(read_text(root / "data/family.db"), "precious");
+  EXPECT_FALSE(fs::exists(root / "Data"));
+  EXPECT_FALSE(fs::exists(root / "LOGS"));
+  EXPECT_FALSE(fs::exists(runtime / "x"));
+  EXPECT_FALSE(fs::exists(runtime / "apply-update-0.7.0/stale"));
+  EXPECT_FALSE(fs::exists(runtime / "apply-update-request.json"));
+  auto last = read_json(runtime / "last-update.json");
+  EXPECT_EQ(last["targetVersion"], "0.7.0");
+  EXPECT_EQ(last["appliedAt"].get<std::string>().size(), 28u);  // 2026-01-31T18:04:05.1234567Z
+  auto status = read_json(runtime / "update-status.json");
+  EXPECT_EQ(status["phase"], "idle");
+  EXPECT_EQ(status["phaseText"], "Bereit");
+  EXPECT_EQ(status["updateAvailable"], false);
+  EXPECT_EQ(status["targetVersion"], nullptr);
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0], std::make_pair(root / "pellora-supervisor", root));
+}
+
+TEST_F(Overlay, FailureWritesFailureFilesMovesRequestAndStartsNothing) {
+  write_text(dir / "release.zip", "this is no zip archive");
+  auto s = run();
+  ASSERT_FALSE(s);
+  auto failed = read_json(runtime / "apply-update.failed.json");
+  EXPECT_EQ(failed["targetVersion"], "0.7.0");
+  EXPECT_EQ(failed["error"], s.error().text);
+  auto status = read_json(runtime / "update-status.json");
+  EXPECT_EQ(status["phase"], "failed");
+  EXPECT_EQ(status["phaseText"], "Update konnte nicht angewendet werden");
+  EXPECT_EQ(status["updateAvailable"], true);
+  EXPECT_EQ(status["currentVersion"], "0.7.0");
+  EXPECT_EQ(status["archivePath"], (dir / "release.zip").string());
+  EXPECT_FALSE(fs::exists(runtime / "apply-update-request.json"));
+  EXPECT_TRUE(fs::exists(runtime / "apply-update-request.failed.json"));
+  EXPECT_TRUE(launched.empty());
+  EXPECT_EQ(read_text(root / "pellora-supervisor"), "old binary");
+}
+
+TEST_F(Overlay, ShippedUpdateConfigIsSeededOnlyWhenItNamesSomething) {
+  make_zip(release, dir / "release.zip");
+  struct Case {
+    const char* shipped;  // defaults/update.json
+    bool local_exists;
+    bool copied;
+    bool fails;
+  } cases[] = {
+      {R"({"releaseApiUrl":"https://example.test/api"})", false, true, false},
+      {R"({"releaseApiUrl":"","githubToken":null,"publicKeyBase64":[]})", false, false, false},
+      {R"({"githubToken":[0]})", false, false, false},
+      {R"({"publicKeyBase64":{}})", false, true, false},
+      {R"({"releaseApiUrl":"https://example.test/api"})", true, false, false},
+      {"not json", false, false, true},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root / "data/config");
+    write_text(runtime / "apply-update-request.json", "{}");
+    write_text(root / "defaults/update.json", c.shipped);
+    if (c.local_exists) write_text(root / "data/config/update.json", "local");
+    auto s = run();
+    EXPECT_EQ(!s, c.fails) << c.shipped;
+    if (c.local_exists) {
+      EXPECT_EQ(read_text(root / "data/config/update.json"), "local");
+    } else {
+      EXPECT_EQ(fs::exists(root / "data/config/update.json"), c.copied) << c.shipped;
+      if (c.copied) {
+        EXPECT_EQ(read_text(root / "data/config/update.json"), c.shipped);
+      }
+    }
+    fs::remove(root / "defaults/update.json");
+  }
+}

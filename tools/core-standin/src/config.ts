@@ -1,0 +1,59 @@
+// Settings of the stand-in core, read from the environment the supervisor hands its core.
+
+export type PortMode = "preferred_with_fallback" | "fixed" | "ephemeral";
+
+export interface StandinConfig {
+  host: string;
+  port: number;
+  portMode: PortMode;
+  readyFile: string | null;
+  visionSecret: string | null;
+  staticDir: string | null;
+  extraOrigins: string[];
+  version: string;
+}
+
+export const DEFAULT_PORT = 43120;
+
+const PORT_MODES: Record<string, PortMode> = {
+  preferred_with_fallback: "preferred_with_fallback",
+  preferred: "preferred_with_fallback",
+  fixed: "fixed",
+  strict: "fixed",
+  ephemeral: "ephemeral",
+  random: "ephemeral",
+  dynamic: "ephemeral",
+};
+
+/** Reads the settings; returns an error text for a value that cannot be used. */
+export function readConfig(
+  env: NodeJS.ProcessEnv,
+  defaults: { staticDir: string | null; version: string },
+): StandinConfig | string {
+  const modeText = (env.PELLORA_PORT_MODE ?? "").trim().toLowerCase();
+  const portMode = modeText === "" ? "preferred_with_fallback" : PORT_MODES[modeText];
+  if (!portMode) return `unknown PELLORA_PORT_MODE: ${env.PELLORA_PORT_MODE}`;
+
+  const portText = (env.PELLORA_PORT ?? "").trim();
+  let port = DEFAULT_PORT;
+  if (portText !== "") {
+    if (!/^[0-9]{1,5}$/.test(portText) || Number(portText) > 65535) return `invalid PELLORA_PORT: ${env.PELLORA_PORT}`;
+    port = Number(portText);
+  }
+
+  const extraOrigins = (env.PELLORA_STANDIN_ALLOWED_ORIGINS ?? "")
+    .split(",")
+    .map((o) => o.trim())
+    .filter((o) => o !== "");
+
+  return {
+    host: "127.0.0.1",
+    port,
+    portMode,
+    readyFile: env.PELLORA_CORE_READY_FILE?.trim() ? env.PELLORA_CORE_READY_FILE : null,
+    visionSecret: env.PELLORA_VISION_SECRET ? env.PELLORA_VISION_SECRET : null,
+    staticDir: env.PELLORA_STANDIN_STATIC_DIR?.trim() ? env.PELLORA_STANDIN_STATIC_DIR : defaults.staticDir,
+    extraOrigins,
+    version: defaults.version,
+  };
+}

@@ -1,0 +1,52 @@
+// The demo family the stand-in serves.
+import type { Family, User } from "../../../apps/kiosk/src/records";
+
+export interface DemoMember {
+  user: User;
+  pin: string | null;
+  starTotal: number;
+}
+
+export interface DemoData {
+  family: Family;
+  members: DemoMember[];
+}
+
+export function demoFamily(): DemoData {
+  const familyId = "family-demo";
+  const member = (
+    id: string,
+    displayName: string,
+    role: User["role"],
+    avatar: User["avatar"],
+    color: string,
+    permissions: User["permissions"],
+    pin: string | null,
+    starTotal: number,
+  ): DemoMember => ({
+    user: {
+      id,
+      familyId,
+      displayName,
+      role,
+      avatar,
+      color,
+      theme: "SYSTEM",
+      backgroundColor: null,
+      active: true,
+      permissions,
+      pinConfigured: pin !== null,
+    },
+    pin,
+    starTotal,
+  });
+  return {
+    family: { id: familyId, name: "Familie Beispiel", timezone: "Europe/Berlin", locale: "de-DE" },
+    members: [
+      member("user-anna", "Anna", "PARENT", "sun", "#2563EB", ["admin"], "1234", 0),
+      member("user-ben", "Ben", "PARENT", "book", "#16A34A", ["profile.manage", "task.create", "task.verify"], "5678", 0),
+      member("user-mia", "Mia", "CHILD", "star", "#DB2777", ["task.complete", "task.claim"], null, 12),
+      member("user-tom", "Tom", "CHILD", "rocket", "#EA580C", ["task.complete", "task.claim"], "2468", 7),
+    ],
+  };
+}

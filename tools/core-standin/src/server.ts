@@ -1,0 +1,263 @@
+// The stand-in core: HTTP API, front-end files, runtime configuration and the two sockets,
+// on 127.0.0.1 only.
+import { createHash, timingSafeEqual } from "node:crypto";
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
+import type { Duplex } from "node:stream";
+import { WebSocketServer, type WebSocket } from "ws";
+import { isUsableRuntimeConfig } from "../../../apps/kiosk/src/app/runtimeConfigRecord";
+import { handleApi, type ApiState } from "./api";
+import type { PortMode } from "./config";
+import { OriginPolicy, answerPreflight, applyCorsHeaders } from "./cors";
+import { demoFamily } from "./seed";
+import { sendStatic } from "./staticFiles";
+
+export interface StandinOptions {
+  port: number;
+  portMode: PortMode;
+  visionSecret: string | null;
+  staticDir: string | null;
+  extraOrigins?: readonly string[];
+  log?: (line: string) => void;
+}
+
+export interface RunningStandin {
+  port: number;
+  httpUrl: string;
+  wsUrl: string;
+  state: ApiState;
+  /** Sends a JSON message to every open /ws client. */
+  broadcast(message: unknown): void;
+  close(): Promise<void>;
+}
+
+const HOST = "127.0.0.1";
+const MAX_BODY = 1 << 20;
+
+function sendJson(res: ServerResponse, status: number, body: unknown): void {
+  const text = JSON.stringify(body);
+  res.writeHead(status, { "content-type": "application/json; charset=utf-8", "cache-control": "no-store" });
+  res.end(text);
+}
+
+const errorBody = (code: string, message: string) => ({ error: { code, message, details: null } });
+
+function readBody(req: IncomingMessage): Promise<string | null> {
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    let size = 0;
+    req.on("data", (chunk: Buffer) => {
+      size += chunk.length;
+      if (size > MAX_BODY) {
+        reject(new Error("body too large"));
+        req.destroy();
+        return;
+      }
+      chunks.push(chunk);
+    });
+    req.on("end", () => resolve(size === 0 ? null : Buffer.concat(chunks).toString("utf8")));
+    req.on("error", reject);
+  });
+}
+
+function digest(text: string): Buffer {
+  return createHash("sha256").update(text).digest();
+}
+
+/** True when the upgrade carries "Authorization: Bearer <secret>"; never true without a secret. */
+export function hasVisionBearer(header: string | undefined, secret: string | null): boolean {
+  if (!secret || !header || header.slice(0, 7).toLowerCase() !== "bearer ") return false;
+  return timingSafeEqual(digest(header.slice(7)), digest(secret));
+}
+
+function rejectUpgrade(socket: Duplex, status: number, reason: string): void {
+  socket.end(`HTTP/1.1 ${status} ${reason}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
+  socket.destroy();
+}
+
+function listen(server: Server, port: number): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const onError = (error: Error) => {
+      server.off("listening", onListening);
+      reject(error);
+    };
+    const onListening = () => {
+      server.off("error", onError);
+      resolve();
+    };
+    server.once("error", onError);
+    server.once("listening", onListening);
+    server.listen(port, HOST);
+  });
+}
+
+/** Starts the stand-in and resolves once it accepts connections. */
+export async function startStandin(options: StandinOptions): Promise<RunningStandin> {
+  const log = options.log ?? ((line: string) => process.stdout.write(`${line}\n`));
+  const state: ApiState = { data: demoFamily(), sessions: new Map(), routeReports: [], visionConnections: 0 };
+  const origins = new OriginPolicy(options.extraOrigins ?? []);
+  let port = 0;
+
+  const uiSockets = new WebSocketServer({ noServer: true });
+  const visionSockets = new WebSocketServer({ noServer: true });
+
+  const runtimeConfigFor = (id: string) => {
+    const config = {
+      coreHttpUrl: `http://${HOST}:${port}/api/v1`,
+      coreWsUrl: `ws://${HOST}:${port}/ws`,
+      basePath: `/f/${encodeURIComponent(id)}`,
+    };
+    if (!isUsableRuntimeConfig(config)) throw new Error("runtime configuration does not match its record");
+    return config;
+  };
+
+  const handle = async (req: IncomingMessage, res: ServerResponse) => {
+    const origin = req.headers.origin;
+    if (!origins.accepts(origin)) {
+      sendJson(res, 403, errorBody("ORIGIN_NOT_ALLOWED", "Diese Herkunft ist nicht erlaubt."));
+      return;
+    }
+    if (req.method === "OPTIONS") {
+      answerPreflight(req, res);
+      return;
+    }
+    applyCorsHeaders(req, res);
+
+    const url = new URL(req.url ?? "/", `http://${HOST}`);
+    const path = url.pathname;
+
+    if (path.startsWith("/api/v1/") || path === "/api/v1") {
+      let body: unknown;
+      try {
+        const text = await readBody(req);
+        body = text === null ? undefined : JSON.parse(text);
+      } catch {
+        sendJson(res, 400, errorBody("INVALID_JSON", "Der Inhalt der Anfrage ist kein gültiges JSON."));
+        return;
+      }
+      const reply = handleApi(
+        state,
+        { method: req.method ?? "GET", path: path.slice("/api/v1".length), query: url.searchParams, headers: req.headers, body },
+        log,
+      );
+      sendJson(res, reply.status, reply.body);
+      return;
+    }
+
+    const configMatch = /^\/runtime-config\/([^/]+)$/.exec(path);
+    if (configMatch && (req.method === "GET" || req.method === "HEAD")) {
+      let id: string;
+      try {
+        id = decodeURIComponent(configMatch[1]!);
+      } catch {
+        sendJson(res, 400, errorBody("BAD_PATH", "Der Pfad ist ungültig."));
+        return;
+      }
+      sendJson(res, 200, runtimeConfigFor(id));
+      return;
+    }
+
+    const pageMatch = /^\/f\/([^/]+)(\/.*)?$/.exec(path);
+    if (pageMatch && options.staticDir && (req.method === "GET" || req.method === "HEAD")) {
+      if (pageMatch[2] === undefined) {
+        res.writeHead(301, { location: `/f/${pageMatch[1]}/${url.search}` });
+        res.end();
+        return;
+      }
+      let relative: string;
+      try {
+        relative = decodeURIComponent(pageMatch[2]);
+      } catch {
+        sendJson(res, 400, errorBody("BAD_PATH", "Der Pfad ist ungültig."));
+        return;
+      }
+      if (sendStatic(options.staticDir, relative, res, req.method === "HEAD")) return;
+      sendJson(res, 404, errorBody("NOT_FOUND", "Das Frontend ist nicht gebaut."));
+      return;
+    }
+
+    if (path === "/" && options.staticDir && req.method === "GET") {
+      res.writeHead(302, { location: "/f/demo/" });
+      res.end();
+      return;
+    }
+
+    sendJson(res, 404, errorBody("NOT_FOUND", "Nicht gefunden."));
+  };
+
+  const server = createServer((req, res) => {
+    handle(req, res).catch((error: unknown) => {
+      log(`request failed: ${String(error)}`);
+      if (!res.headersSent) sendJson(res, 500, errorBody("INTERNAL", "Interner Fehler."));
+      else res.destroy();
+    });
+  });
+
+  server.on("upgrade", (req: IncomingMessage, socket: Duplex, head: Buffer) => {
+    const path = new URL(req.url ?? "/", `http://${HOST}`).pathname;
+    if (!origins.accepts(req.headers.origin)) {
+      rejectUpgrade(socket, 403, "Forbidden");
+      return;
+    }
+    if (path === "/ws") {
+      uiSockets.handleUpgrade(req, socket, head, (ws) => uiSockets.emit("connection", ws, req));
+      return;
+    }
+    if (path === "/ws/vision") {
+      if (!hasVisionBearer(req.headers.authorization, options.visionSecret)) {
+        rejectUpgrade(socket, 401, "Unauthorized");
+        return;
+      }
+      visionSockets.handleUpgrade(req, socket, head, (ws) => visionSockets.emit("connection", ws, req));
+      return;
+    }
+    rejectUpgrade(socket, 404, "Not Found");
+  });
+
+  visionSockets.on("connection", (ws: WebSocket) => {
+    state.visionConnections += 1;
+    log("vision sidecar connected");
+    ws.on("message", (data) => {
+      try {
+        const message = JSON.parse(data.toString()) as { type?: unknown };
+        log(`vision event ${typeof message.type === "string" ? message.type : "(untyped)"}`);
+      } catch {
+        log("vision sent a message that is not JSON");
+      }
+    });
+    ws.on("close", () => {
+      state.visionConnections -= 1;
+      log("vision sidecar disconnected");
+    });
+  });
+
+  try {
+    await listen(server, options.portMode === "ephemeral" ? 0 : options.port);
+  } catch (error) {
+    const code = (error as NodeJS.ErrnoException).code;
+    if (options.portMode !== "preferred_with_fallback" || code !== "EADDRINUSE") throw error;
+    log(`port ${options.port} is in use; taking a free port`);
+    await listen(server, 0);
+  }
+  const address = server.address();
+  if (address === null || typeof address === "string") throw new Error("server has no TCP address");
+  port = address.port;
+  origins.addOwnPort(port);
+
+  return {
+    port,
+    httpUrl: `http://${HOST}:${port}`,
+    wsUrl: `ws://${HOST}:${port}`,
+    state,
+    broadcast(message) {
+      const text = JSON.stringify(message);
+      for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
+    },
+    close: () =>
+      new Promise<void>((resolve) => {
+        for (const client of uiSockets.clients) client.terminate();
+        for (const client of visionSockets.clients) client.terminate();
+        server.closeAllConnections();
+        server.close(() => resolve());
+      }),
+  };
+}
