@@ -32,11 +32,18 @@ Status write_all(int fd, std::string_view bytes, const fs::path& path) {
 
 }  // namespace
 
-Status write_file_atomic(const fs::path& target, std::string_view bytes, const fs::path& tmp_path) {
+Status write_file_atomic(const fs::path& target, std::string_view bytes, const fs::path& tmp_path,
+                         std::optional<unsigned> mode) {
   fs::path tmp = tmp_path.empty() ? fs::path(target.string() + ".tmp") : tmp_path;
-  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode ? static_cast<mode_t>(*mode) : 0644));
   if (!fd) return fail(path_error(tmp, errno));
   auto cleanup = [&] { ::unlink(tmp.c_str()); };
+  // An existing temporary file keeps its old bits through O_CREAT: set them before the content lands.
+  if (mode && ::fchmod(fd.get(), static_cast<mode_t>(*mode)) != 0) {
+    int err = errno;
+    cleanup();
+    return fail(path_error(tmp, err));
+  }
   if (auto s = write_all(fd.get(), bytes, tmp); !s) {
     cleanup();
     return s;
@@ -60,7 +67,7 @@ Status write_file_atomic(const fs::path& target, std::string_view bytes, const f
 }
 
 Status write_json_atomic(const fs::path& target, const OrderedJson& value, bool trailing_newline,
-                         const fs::path& tmp_path) {
+                         const fs::path& tmp_path, std::optional<unsigned> mode) {
   std::string text;
   try {
     text = value.dump(2);
@@ -68,7 +75,7 @@ Status write_json_atomic(const fs::path& target, const OrderedJson& value, bool 
     return fail(Error::json(ex.what()));
   }
   if (trailing_newline) text.push_back('\n');
-  return write_file_atomic(target, text, tmp_path);
+  return write_file_atomic(target, text, tmp_path, mode);
 }
 
 Status write_json_atomic(const fs::path& target, const Json& value, bool trailing_newline,

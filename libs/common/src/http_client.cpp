@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "pellora/common/utf8.h"
+
 namespace pellora::common {
 namespace {
 
@@ -55,16 +57,41 @@ int on_progress(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_
   return 0;
 }
 
+// "scheme://host:port" of an absolute address, or "" when it does not parse.
+std::string origin_of(const std::string& url) {
+  CURLU* u = curl_url();
+  if (!u) return {};
+  std::string origin;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  char* port = nullptr;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    origin = fmt::format("{}://{}:{}", ascii_lower(scheme), ascii_lower(host), port);
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  curl_url_cleanup(u);
+  return origin;
+}
+
 // One request with manual redirect following, so that every hop can be checked.
 Result<HttpResponse> perform(std::string_view start_url, const HttpOptions& options, Sink& sink,
                              const std::function<Status()>& rewind) {
   global_init();
   std::string url(start_url);
+  const std::string first_origin = options.origin_headers.empty() ? std::string() : origin_of(url);
   for (int hop = 0;; ++hop) {
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) return fail(Error::http("failed to initialise the HTTP client"));
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     for (const auto& h : options.headers) headers.reset(curl_slist_append(headers.release(), h.c_str()));
+    if (!first_origin.empty() && origin_of(url) == first_origin) {
+      for (const auto& h : options.origin_headers) headers.reset(curl_slist_append(headers.release(), h.c_str()));
+    }
     char errbuf[CURL_ERROR_SIZE] = {0};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());

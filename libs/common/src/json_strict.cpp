@@ -186,6 +186,34 @@ RecordReader::RecordReader(const Json& object, std::string_view record, std::str
   end_ = position_at(text, end);
 }
 
+RecordReader::RecordReader(const Json& value, std::string_view record, std::string_view text,
+                           std::vector<std::string> field_order)
+    : RecordReader(value, record, text) {
+  field_order_ = std::move(field_order);
+}
+
+Status RecordReader::expect_record() const {
+  if (object_.is_object()) return {};
+  if (object_.is_array() && !field_order_.empty()) {
+    if (object_.size() > field_order_.size()) {
+      return fail(error(fmt::format("invalid length {}, expected struct {} with {} elements", object_.size(), record_,
+                                    field_order_.size())));
+    }
+    return {};
+  }
+  return fail(error(fmt::format("invalid type: {}, expected struct {}", object_.type_name(), record_)));
+}
+
+Result<std::string> RecordReader::string_or(std::string_view key, std::string_view fallback) const {
+  if (!find(key)) return std::string(fallback);
+  return required_string(key);
+}
+
+Result<bool> RecordReader::bool_or(std::string_view key, bool fallback) const {
+  if (!find(key)) return fallback;
+  return required_bool(key);
+}
+
 Error RecordReader::error(std::string_view what) const {
   return Error::json(fmt::format("{}: {} at line {} column {}", record_, what, end_.line, end_.column));
 }
@@ -196,6 +224,12 @@ Status RecordReader::expect_object() const {
 }
 
 const Json* RecordReader::find(std::string_view key) const {
+  if (object_.is_array() && !field_order_.empty()) {
+    for (std::size_t i = 0; i < field_order_.size() && i < object_.size(); ++i) {
+      if (field_order_[i] == key) return &object_[i];
+    }
+    return nullptr;
+  }
   if (!object_.is_object()) return nullptr;
   auto it = object_.find(key);
   return it == object_.end() ? nullptr : &*it;

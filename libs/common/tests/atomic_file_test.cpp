@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 using namespace pellora::common;
@@ -45,4 +47,15 @@ TEST(AtomicFile, Utf8ReadRefusesInvalidBytes) {
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().text.find("valid UTF-8"), std::string::npos);
   EXPECT_FALSE(read_file(dir / "nope"));
+}
+
+TEST(AtomicFile, ModeIsSetEvenOverAnOldTemporary) {
+  auto dir = temp_dir();
+  // A temporary left behind with wide bits must not pass them on.
+  ASSERT_TRUE(write_file_atomic(dir / "old.tmp", "stale"));
+  ::chmod((dir / "old.tmp").c_str(), 0666);
+  ASSERT_TRUE(write_file_atomic(dir / "secret", "token", dir / "old.tmp", 0600));
+  EXPECT_EQ(fs::status(dir / "secret").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(read_file(dir / "secret").value(), "token");
 }

@@ -24,6 +24,9 @@ class LoopbackServer {
       res.set_content("nope", "text/plain");
     });
     server.Get("/hop", [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(base() + "/ok"); });
+    server.Get("/auth", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content("auth=" + req.get_header_value("Authorization"), "text/plain");
+    });
     server.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(1 << 20, 'b'), "application/octet-stream");
@@ -102,4 +105,30 @@ TEST(HttpClient, DownloadsToFileWithProgress) {
   EXPECT_EQ(std::filesystem::file_size(file), 1u << 20);
   EXPECT_EQ(last, 1u << 20);
   std::filesystem::remove(file);
+}
+
+TEST(HttpClient, OriginHeadersStayWithTheFirstOrigin) {
+  LoopbackServer first;
+  LoopbackServer other;
+  first.server.Get("/to-other", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(other.base() + "/auth");
+  });
+  first.server.Get("/to-self", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(first.base() + "/auth");
+  });
+  struct Case {
+    std::string url;
+    std::string body;
+  } cases[] = {
+      {first.base() + "/auth", "auth=Bearer secret"},
+      {first.base() + "/to-self", "auth=Bearer secret"},
+      {first.base() + "/to-other", "auth="},
+  };
+  for (const auto& c : cases) {
+    HttpOptions o;
+    o.origin_headers = {"Authorization: Bearer secret"};
+    auto r = http_get(c.url, o);
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_EQ(r->body, c.body) << c.url;
+  }
 }

@@ -50,3 +50,47 @@ TEST(RecordReader, FieldErrorsNameRecordKeyAndPosition) {
   ASSERT_TRUE(opt);
   EXPECT_FALSE(opt->has_value());
 }
+
+TEST(RecordReader, ArrayFormAndStrictDefaults) {
+  const std::vector<std::string> order{"name", "flag", "note"};
+  struct Case {
+    const char* text;
+    const char* error;  // nullptr: reads
+    const char* name;
+    bool flag;
+  } cases[] = {
+      {R"(["n"])", nullptr, "n", true},
+      {R"(["n", false, "x"])", nullptr, "n", false},
+      {R"({"flag": false, "name": "n", "extra": 1})", nullptr, "n", false},
+      {R"([])", "Rec: missing field `name` at line 1 column 2", nullptr, false},
+      {R"(["n", true, "x", 4])", "Rec: invalid length 4, expected struct Rec with 3 elements at line 1 column 19",
+       nullptr, false},
+      {R"({"name": "n", "flag": null})", "Rec: invalid type for `flag`: null, expected a boolean at line 1 column 27",
+       nullptr, false},
+      {R"("n")", "Rec: invalid type: string, expected struct Rec at line 1 column 3", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    auto v = parse_json_strict(c.text);
+    ASSERT_TRUE(v) << c.text;
+    RecordReader r(*v, "Rec", c.text, order);
+    auto read = [&]() -> Result<std::pair<std::string, bool>> {
+      if (auto s = r.expect_record(); !s) return fail(s.error());
+      auto name = r.required_string("name");
+      if (!name) return fail(name.error());
+      auto flag = r.bool_or("flag", true);
+      if (!flag) return fail(flag.error());
+      auto note = r.string_or("note", "");
+      if (!note) return fail(note.error());
+      return std::pair{*name, *flag};
+    };
+    auto got = read();
+    if (c.error) {
+      ASSERT_FALSE(got) << c.text;
+      EXPECT_EQ(got.error().text, c.error);
+    } else {
+      ASSERT_TRUE(got) << c.text << ": " << got.error().text;
+      EXPECT_EQ(got->first, c.name);
+      EXPECT_EQ(got->second, c.flag);
+    }
+  }
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "pellora/common/error.h"
@@ -11,13 +12,14 @@ namespace pellora::common {
 
 // Writes `bytes` to a temporary file beside `target` (`tmp_path`, or "<target>.tmp" when empty),
 // fsyncs it, renames it over `target` and fsyncs the folder. On failure the target is untouched and
-// the temporary file is removed. Fails with an Io error naming the path.
+// the temporary file is removed. Fails with an Io error naming the path. With `mode`, the file gets
+// exactly these permission bits before any byte is written (umask not applied).
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
-                         const std::filesystem::path& tmp_path = {});
+                         const std::filesystem::path& tmp_path = {}, std::optional<unsigned> mode = std::nullopt);
 
 // JSON with two-space indentation, written atomically; `trailing_newline` adds one closing line feed.
 Status write_json_atomic(const std::filesystem::path& target, const OrderedJson& value, bool trailing_newline,
-                         const std::filesystem::path& tmp_path = {});
+                         const std::filesystem::path& tmp_path = {}, std::optional<unsigned> mode = std::nullopt);
 Status write_json_atomic(const std::filesystem::path& target, const Json& value, bool trailing_newline,
                          const std::filesystem::path& tmp_path = {});
 

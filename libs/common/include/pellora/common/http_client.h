@@ -25,6 +25,9 @@ struct HttpOptions {
   std::function<Status(std::string_view url)> check_redirect;
   // Extra request headers, "Name: value".
   std::vector<std::string> headers;
+  // Headers sent only while the request stays on the scheme, host and port of the first address
+  // (credentials): a redirect to another origin goes on without them.
+  std::vector<std::string> origin_headers;
   std::string user_agent = "pellora";
   // Called as the body arrives, with bytes so far and the total (0 when unknown).
   std::function<void(std::uint64_t done, std::uint64_t total)> on_progress;

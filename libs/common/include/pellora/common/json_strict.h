@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -33,9 +34,16 @@ class RecordReader {
  public:
   // `record` names the record in messages; `text` is the whole text the object was parsed from.
   RecordReader(const Json& object, std::string_view record, std::string_view text);
+  // Like the above, and also accepts the record written as a JSON array of its values in the order of
+  // `field_order`: a value missing at the end counts as an absent key (see expect_record).
+  RecordReader(const Json& value, std::string_view record, std::string_view text,
+               std::vector<std::string> field_order);
 
   // Fails unless the parsed value is a JSON object.
   Status expect_object() const;
+  // Fails unless the value is an object, or (with a field order) an array of at most as many values as
+  // there are fields. Messages name the record as "struct {record}".
+  Status expect_record() const;
 
   Result<std::string> required_string(std::string_view key) const;
   // Absent and null both give nullopt.
@@ -44,7 +52,11 @@ class RecordReader {
   Result<std::optional<bool>> optional_bool(std::string_view key) const;
   Result<std::uint64_t> required_u64(std::string_view key) const;
   Result<std::optional<std::uint64_t>> optional_u64(std::string_view key) const;
-  // The raw value, or nullptr when the key is absent.
+  // Absent gives `fallback`; null is a wrong type, as for any other non-string value.
+  Result<std::string> string_or(std::string_view key, std::string_view fallback) const;
+  // Absent gives `fallback`; null is a wrong type.
+  Result<bool> bool_or(std::string_view key, bool fallback) const;
+  // The raw value, or nullptr when the key is absent (in the array form: past the last value).
   const Json* find(std::string_view key) const;
 
   Error error(std::string_view what) const;
@@ -52,6 +64,7 @@ class RecordReader {
  private:
   const Json& object_;
   std::string record_;
+  std::vector<std::string> field_order_;
   TextPosition end_;
 };
 
