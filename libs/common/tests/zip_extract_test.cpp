@@ -13,45 +13,19 @@
 #include <sstream>
 
 #include "pellora/testing/zip_writer.h"
+#include "support/scratch.h"
 
 using namespace pellora::common;
-using pellora::testing::ZipItem;
 using pellora::testing::build_zip;
 using pellora::testing::write_zip;
+using pellora::testing::ZipItem;
 namespace fs = std::filesystem;
 
 namespace {
 
-class Scratch {
- public:
-  Scratch() {
-    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() /
-            ("pellora-zip-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const fs::path& p) const { return path_ / p; }
-
- private:
-  fs::path path_;
-};
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_all(const fs::path& p, const std::string& data) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << data;
-}
+using Scratch = pellora::testing::ScratchDir;
+using pellora::testing::read_text;
+using pellora::testing::write_text;
 
 // Data that exercises what Deflate64 adds over deflate: matches farther back than 32 KiB and matches
 // longer than 258 bytes, between stretches of random and text-like bytes.
@@ -77,33 +51,37 @@ std::map<std::string, std::string> fixture_files() {
 std::map<std::string, std::string> listing(const fs::path& root) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = read_all(e.path());
+    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = read_text(e.path());
   }
   return out;
 }
 
 // The method of the central-directory entry named `name`.
 std::uint16_t method_of(const fs::path& zip, const std::string& name) {
-  const std::string bytes = read_all(zip);
+  const std::string bytes = read_text(zip);
   auto u16 = [&](std::size_t i) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
   };
-  for (std::size_t i = bytes.find("PK\x01\x02"); i != std::string::npos; i = bytes.find("PK\x01\x02", i + 1)) {
+  for (std::size_t i = bytes.find("PK\x01\x02"); i != std::string::npos;
+       i = bytes.find("PK\x01\x02", i + 1)) {
     if (bytes.compare(i + 46, name.size(), name) == 0 && u16(i + 28) == name.size()) return u16(i + 10);
   }
   return 0xFFFF;
 }
 
 // Packs `files` with 7-Zip's ZIP writer using `method`.
-fs::path seven_zip(const fs::path& dir, const std::string& method, const std::map<std::string, std::string>& files) {
+fs::path seven_zip(const fs::path& dir, const std::string& method,
+                   const std::map<std::string, std::string>& files) {
   const fs::path src = dir / ("src-" + method);
   std::set<std::string> top;
   for (const auto& [name, data] : files) {
-    write_all(src / name, data);
+    write_text(src / name, data);
     top.insert(fs::path(name).begin()->string());
   }
   const fs::path zip = dir / (method + ".zip");
-  std::string cmd = "cd '" + src.string() + "' && 7z a -bd -y -tzip -mm=" + method + " -mx=9 '" + zip.string() + "'";
+  std::string cmd =
+      "cd '" + src.string() + "' && 7z a -bd -y -tzip -mm=" + method + " -mx=9 '" + zip.string() + "'";
   for (const auto& t : top) cmd += " '" + t + "'";
   cmd += " >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -133,7 +111,8 @@ TEST(ZipExtract, UnpacksEveryMethodWithSevenZip) {
   struct Case {
     const char* method;
     std::uint16_t id;
-  } cases[] = {{"Copy", 0}, {"Deflate", 8}, {"Deflate64", 9}, {"BZip2", 12}, {"LZMA", 14}, {"PPMd", 98}, {"XZ", 95}};
+  } cases[] = {{"Copy", 0},  {"Deflate", 8}, {"Deflate64", 9}, {"BZip2", 12},
+               {"LZMA", 14}, {"PPMd", 98},   {"XZ", 95}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
     const fs::path zip = seven_zip(dir / "in", c.method, files);
@@ -149,15 +128,16 @@ TEST(ZipExtract, UnpacksZstdAndFolders) {
   Scratch dir;
   const std::string data = deflate64_payload();
   ZipItem zstd{.name = "models\\face.onnx", .data = data, .method = 93, .packed = zstd_compress(data)};
-  write_zip(dir / "z.zip", {ZipItem{.name = "models/"}, ZipItem{.name = "empty\\dir\\"}, zstd,
-                            ZipItem{.name = "a\\..\\b.txt", .data = "b"}, ZipItem{.name = "./c/./d.txt", .data = "d"}});
+  write_zip(dir / "z.zip",
+            {ZipItem{.name = "models/"}, ZipItem{.name = "empty\\dir\\"}, zstd,
+             ZipItem{.name = "a\\..\\b.txt", .data = "b"}, ZipItem{.name = "./c/./d.txt", .data = "d"}});
   auto s = extract_zip_safe(dir / "z.zip", dir / "out");
   ASSERT_TRUE(s) << s.error().text;
-  EXPECT_EQ(read_all(dir / "out/models/face.onnx"), data);
+  EXPECT_EQ(read_text(dir / "out/models/face.onnx"), data);
   EXPECT_TRUE(fs::is_directory(dir / "out/empty/dir"));
-  EXPECT_EQ(read_all(dir / "out/b.txt"), "b");
+  EXPECT_EQ(read_text(dir / "out/b.txt"), "b");
   EXPECT_FALSE(fs::exists(dir / "out/a"));
-  EXPECT_EQ(read_all(dir / "out/c/d.txt"), "d");
+  EXPECT_EQ(read_text(dir / "out/c/d.txt"), "d");
 }
 
 TEST(ZipExtract, EntryNamesAsRelativePaths) {
@@ -165,11 +145,23 @@ TEST(ZipExtract, EntryNamesAsRelativePaths) {
     std::string name;
     std::optional<std::string> path;  // nullopt: escapes
   } cases[] = {
-      {"a/b.txt", "a/b.txt"},       {"a\\b\\c", "a/b/c"},     {"a\\..\\b", "b"},       {"a/./b/", "a/b"},
-      {"a/../", ""},                {"../x", std::nullopt},   {"..\\x", std::nullopt}, {"/etc/passwd", std::nullopt},
-      {"\\x", std::nullopt},        {"\\\\server\\share\\x", std::nullopt},               {"C:x", std::nullopt},
-      {"c:\\x", std::nullopt},      {"a/../../x", std::nullopt},                         {std::string("a\0b", 3), std::nullopt},
-      {"a/b/../../..", std::nullopt}, {"x:y/z", std::nullopt}, {"ab:c", "ab:c"},
+      {"a/b.txt", "a/b.txt"},
+      {"a\\b\\c", "a/b/c"},
+      {"a\\..\\b", "b"},
+      {"a/./b/", "a/b"},
+      {"a/../", ""},
+      {"../x", std::nullopt},
+      {"..\\x", std::nullopt},
+      {"/etc/passwd", std::nullopt},
+      {"\\x", std::nullopt},
+      {"\\\\server\\share\\x", std::nullopt},
+      {"C:x", std::nullopt},
+      {"c:\\x", std::nullopt},
+      {"a/../../x", std::nullopt},
+      {std::string("a\0b", 3), std::nullopt},
+      {"a/b/../../..", std::nullopt},
+      {"x:y/z", std::nullopt},
+      {"ab:c", "ab:c"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,18 +179,19 @@ TEST(ZipExtract, EntryNamesAsRelativePaths) {
 
 TEST(ZipExtract, RefusesEntriesThatLeaveTheTarget) {
   Scratch dir;
-  const char* names[] = {"../outside.txt", "..\\outside.txt", "/tmp/outside.txt", "C:\\outside.txt",
-                         "sub/../../outside.txt", "\\\\host\\share\\outside.txt"};
+  const char* names[] = {"../outside.txt",  "..\\outside.txt",       "/tmp/outside.txt",
+                         "C:\\outside.txt", "sub/../../outside.txt", "\\\\host\\share\\outside.txt"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const fs::path target = dir / "t" / "target";
     fs::remove_all(dir / "t");
-    write_zip(dir / "bad.zip", {ZipItem{.name = "first.txt", .data = "1"}, ZipItem{.name = name, .data = "evil"},
-                                ZipItem{.name = "last.txt", .data = "3"}});
+    write_zip(dir / "bad.zip",
+              {ZipItem{.name = "first.txt", .data = "1"}, ZipItem{.name = name, .data = "evil"},
+               ZipItem{.name = "last.txt", .data = "3"}});
     auto s = extract_zip_safe(dir / "bad.zip", target);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().text, kZipEntryEscapes);
-    EXPECT_EQ(read_all(target / "first.txt"), "1");
+    EXPECT_EQ(read_text(target / "first.txt"), "1");
     EXPECT_FALSE(fs::exists(target / "last.txt"));
     EXPECT_FALSE(fs::exists(dir / "t" / "outside.txt"));
     EXPECT_FALSE(fs::exists("/tmp/outside.txt"));
@@ -209,10 +202,11 @@ TEST(ZipExtract, NeverCreatesOrFollowsLinks) {
   Scratch dir;
   const fs::path outside = dir / "outside";
   fs::create_directories(outside);
-  write_all(outside / "victim.txt", "keep");
+  write_text(outside / "victim.txt", "keep");
 
   // A link entry is refused and nothing is made for it.
-  write_zip(dir / "link.zip", {ZipItem{.name = "link", .data = outside.string(), .external_attributes = 0120777u << 16}});
+  write_zip(dir / "link.zip",
+            {ZipItem{.name = "link", .data = outside.string(), .external_attributes = 0120777u << 16}});
   auto s = extract_zip_safe(dir / "link.zip", dir / "t1");
   ASSERT_FALSE(s);
   EXPECT_NE(s.error().text.find("symbolic link"), std::string::npos) << s.error().text;
@@ -225,7 +219,7 @@ TEST(ZipExtract, NeverCreatesOrFollowsLinks) {
   s = extract_zip_safe(dir / "through.zip", dir / "t2");
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().text, kZipEntryEscapes);
-  EXPECT_EQ(read_all(outside / "victim.txt"), "keep");
+  EXPECT_EQ(read_text(outside / "victim.txt"), "keep");
 
   // A link standing where a file goes is replaced, not written through.
   fs::create_directories(dir / "t3");
@@ -234,8 +228,8 @@ TEST(ZipExtract, NeverCreatesOrFollowsLinks) {
   s = extract_zip_safe(dir / "over.zip", dir / "t3");
   ASSERT_TRUE(s) << s.error().text;
   EXPECT_FALSE(fs::is_symlink(dir / "t3/file.txt"));
-  EXPECT_EQ(read_all(dir / "t3/file.txt"), "new");
-  EXPECT_EQ(read_all(outside / "victim.txt"), "keep");
+  EXPECT_EQ(read_text(dir / "t3/file.txt"), "new");
+  EXPECT_EQ(read_text(outside / "victim.txt"), "keep");
 }
 
 TEST(ZipExtract, DamagedEntriesLeaveNoFile) {
@@ -249,10 +243,13 @@ TEST(ZipExtract, DamagedEntriesLeaveNoFile) {
     ZipItem item;
   } cases[] = {
       {"stored, wrong CRC", ZipItem{.name = "f.bin", .data = data, .crc = 1234}},
-      {"deflate, wrong CRC", ZipItem{.name = "f.bin", .data = data, .method = 8, .packed = deflated, .crc = 1}},
+      {"deflate, wrong CRC",
+       ZipItem{.name = "f.bin", .data = data, .method = 8, .packed = deflated, .crc = 1}},
       {"deflate, damaged", ZipItem{.name = "f.bin", .data = data, .method = 8, .packed = broken_deflate}},
-      {"deflate, cut short", ZipItem{.name = "f.bin", .data = data, .method = 8, .packed = deflated.substr(0, 1000)}},
-      {"zstd, wrong CRC", ZipItem{.name = "f.bin", .data = data, .method = 93, .packed = zstd_compress(data), .crc = 9}},
+      {"deflate, cut short",
+       ZipItem{.name = "f.bin", .data = data, .method = 8, .packed = deflated.substr(0, 1000)}},
+      {"zstd, wrong CRC",
+       ZipItem{.name = "f.bin", .data = data, .method = 93, .packed = zstd_compress(data), .crc = 9}},
       {"unknown method", ZipItem{.name = "f.bin", .data = data, .method = 77, .packed = "xx"}},
   };
   for (const auto& c : cases) {
@@ -274,10 +271,10 @@ TEST(ZipExtract, DamagedDeflate64AndSevenZipEntriesFail) {
     SCOPED_TRACE(method);
     fs::remove_all(dir / "in");
     const fs::path zip = seven_zip(dir / "in", method, files);
-    std::string bytes = read_all(zip);
+    std::string bytes = read_text(zip);
     // Flip bytes in the middle of the compressed data (the archive holds one entry).
     for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 8; ++i) bytes[i] ^= 0x5A;
-    write_all(zip, bytes);
+    write_text(zip, bytes);
     fs::remove_all(dir / "out");
     auto s = extract_zip_safe(zip, dir / "out");
     ASSERT_FALSE(s);
@@ -300,7 +297,7 @@ TEST(ZipExtract, DamagedArchives) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    write_all(dir / "bad.zip", c.bytes);
+    write_text(dir / "bad.zip", c.bytes);
     auto s = extract_zip_safe(dir / "bad.zip", dir / "out");
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().kind, ErrorKind::Message) << s.error().text;
@@ -312,10 +309,10 @@ TEST(ZipExtract, DamagedArchives) {
 
 TEST(ZipExtract, ReplacesExistingFilesAndKeepsOthers) {
   Scratch dir;
-  write_all(dir / "out/a.txt", "old");
-  write_all(dir / "out/other.txt", "other");
+  write_text(dir / "out/a.txt", "old");
+  write_text(dir / "out/other.txt", "other");
   write_zip(dir / "z.zip", {ZipItem{.name = "a.txt", .data = "new"}});
   ASSERT_TRUE(extract_zip_safe(dir / "z.zip", dir / "out"));
-  EXPECT_EQ(read_all(dir / "out/a.txt"), "new");
-  EXPECT_EQ(read_all(dir / "out/other.txt"), "other");
+  EXPECT_EQ(read_text(dir / "out/a.txt"), "new");
+  EXPECT_EQ(read_text(dir / "out/other.txt"), "other");
 }

@@ -19,8 +19,11 @@ namespace pellora::supervisor {
 namespace fs = std::filesystem;
 
 fs::path install_root_from_runtime_dir(const fs::path& runtime_dir) {
-  fs::path parent = runtime_dir.parent_path();
-  if (!parent.empty()) return parent;
+  fs::path dir = runtime_dir;
+  // "runtime/" names the same folder as "runtime".
+  while (!dir.has_filename() && !dir.empty() && dir != dir.root_path()) dir = dir.parent_path();
+  fs::path parent = dir.parent_path();
+  if (!parent.empty() && parent != dir) return parent;
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
   return ec ? fs::path(".") : cwd;

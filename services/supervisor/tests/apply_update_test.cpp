@@ -87,6 +87,16 @@ TEST_F(ApplyUpdateHandler, WritesJobAndStartsHelperBesideTheProgram) {
   EXPECT_EQ(s.error().text, "failed to start apply update process: Permission denied (os error 13)");
 }
 
+TEST(InstallRootFromRuntimeDir, ParentOrWorkingFolder) {
+  auto cwd = fs::current_path();
+  EXPECT_EQ(install_root_from_runtime_dir("/opt/pellora/runtime"), "/opt/pellora");
+  EXPECT_EQ(install_root_from_runtime_dir("/opt/pellora/runtime/"), "/opt/pellora");
+  EXPECT_EQ(install_root_from_runtime_dir("demo/runtime"), "demo");
+  EXPECT_EQ(install_root_from_runtime_dir("runtime"), cwd);
+  EXPECT_EQ(install_root_from_runtime_dir("runtime/"), cwd);
+  EXPECT_EQ(install_root_from_runtime_dir("/"), cwd);
+}
+
 TEST(StartDetached, ReportsExecErrorsAndDetaches) {
   ScratchDir dir;
   auto missing = start_detached(dir / "no-such-program", {});

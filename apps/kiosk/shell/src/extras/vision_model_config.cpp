@@ -2,8 +2,7 @@
 
 #include "json_file.h"
 #include "pellora/common/atomic_file.h"
-#include "pellora/common/utf8.h"
-#include "pellora/common/verified_download.h"
+#include "pellora/common/model_download.h"
 #include "record_shape.h"
 
 namespace pellora::kiosk {
@@ -104,9 +103,12 @@ common::Result<VisionModelConfig> load_vision_model_config(const fs::path& path)
 }
 
 bool model_is_allowlisted(const VisionModel& model, const VisionModelConfig& config) {
-  // A blank address is never configured, whatever the allowlist holds.
-  if (common::is_blank(model.url)) return false;
-  return common::url_allowlisted(model.url, config.allowlist, common::BlankAllowlistEntry::AllowsAll);
+  return common::url_is_allowlisted(model.url, config.allowlist, common::EmptyAllowlistEntry::MatchesEverything);
+}
+
+bool is_plain_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 }  // namespace pellora::kiosk

@@ -5,7 +5,7 @@
 
 #include "install_root.h"
 #include "pellora/common/atomic_file.h"
-#include "pellora/common/verified_download.h"
+#include "pellora/common/model_download.h"
 #include "vision_model_config.h"
 
 namespace pellora::kiosk {
@@ -66,18 +66,20 @@ common::Result<common::OrderedJson> install_configured_model(const fs::path& ins
   if (model->requiresLicenseAcceptance && !license_accepted) return fail(Error::message("license acceptance required"));
   if (!model_is_allowlisted(*model, *config)) return fail(Error::message("model URL is not allowlisted"));
   // The name comes from a configuration file: it must not lead out of the models folder.
-  if (!common::is_plain_file_name(model->fileName)) return fail(Error::message("model file name is not a plain file name"));
+  if (!is_plain_file_name(model->fileName)) return fail(Error::message("model file name is not a plain file name"));
   auto dir = models_dir(install_root);
   if (!dir) return fail(dir.error());
 
   common::VerifiedDownload download;
   download.url = model->url;
   download.target = *dir / model->fileName;
-  download.expected_sha256 = model->sha256;
-  // The address and every redirect hop have to stay within the allowlist.
-  download.allowlist = config->allowlist;
-  download.blank_entries = common::BlankAllowlistEntry::AllowsAll;
-  download.user_agent = http.user_agent;
+  download.sha256 = model->sha256;
+  download.http = http;
+  // Every redirect hop has to stay within the allowlist as well.
+  download.http.check_redirect = [allowlist = config->allowlist](std::string_view next) -> common::Status {
+    if (common::url_is_allowlisted(next, allowlist, common::EmptyAllowlistEntry::MatchesEverything)) return {};
+    return fail(Error::message("model download redirected to an address that is not allowlisted"));
+  };
   if (auto s = common::download_verified(download); !s) return fail(s.error());
 
   common::OrderedJson result;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "pellora/common/atomic_file.h"
-#include "pellora/common/verified_download.h"
 #include "support/scratch.h"
 
 using namespace pellora::kiosk;
@@ -122,5 +121,5 @@ TEST(VisionModelConfig, PlainFileNames) {
       {"", false}, {".", false}, {"..", false}, {"../x", false}, {"a/b", false},
       {"/etc/passwd", false}, {"a\\b", false}, {std::string("a\0b", 3), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(pellora::common::is_plain_file_name(c.name), c.plain) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(is_plain_file_name(c.name), c.plain) << c.name;
 }

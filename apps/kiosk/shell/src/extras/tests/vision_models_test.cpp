@@ -142,7 +142,7 @@ TEST(ModelInstall, ChecksAnswerInOrder) {
       {"digest", {{"gesture", "gesture_recognizer.task", ok_url, std::string(64, 'a'), false}}, "gesture", true,
        "sha256 mismatch"},
       {"redirect leaves the allowlist", {{"gesture", "g.task", f.url("/m/hop-outside"), "", false}}, "gesture", true,
-       "redirect to " + f.url("/elsewhere/gesture.task") + " is not allowlisted"},
+       "model download redirected to an address that is not allowlisted"},
   };
   for (const auto& c : cases) {
     f.configure_models(c.models);
