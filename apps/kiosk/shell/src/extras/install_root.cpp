@@ -1,37 +1,28 @@
 #include "install_root.h"
 
+#include "updater/context.h"
+#include "updater/install_root.h"
+
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/env.h"
 
 namespace pellora::kiosk {
 namespace fs = std::filesystem;
 
-namespace {
-
-// The program's folder four levels up (<root>/versions/<version>/<folder>/<program>), when every level exists.
-std::optional<fs::path> fourth_parent(const fs::path& program) {
-  fs::path p = program;
-  for (int i = 0; i < 4; ++i) {
-    if (!p.has_parent_path() || p.parent_path() == p) return std::nullopt;
-    p = p.parent_path();
-  }
-  return p;
-}
-
-}  // namespace
-
 common::Result<fs::path> resolve_install_root(const InstallRootInputs& inputs) {
-  if (auto v = common::env_var("PELLORA_INSTALL_ROOT")) return fs::path(*v);
-  if (!inputs.program_path.empty()) {
-    if (auto root = fourth_parent(inputs.program_path);
-        root && common::path_exists(*root / "current.json") && common::path_exists(*root / "versions")) {
-      return *root;
+  // One rule for the whole shell: the updater's, fed with what the host knows.
+  updater::UpdaterContext ctx;
+  ctx.program_path = [p = inputs.program_path]() -> common::Result<fs::path> {
+    if (p.empty()) return common::fail(common::Error::message("the program's path is unknown"));
+    return p;
+  };
+  ctx.app_data_dir = [d = inputs.app_data_dir]() -> common::Result<fs::path> {
+    if (d.empty()) {
+      return common::fail(common::Error::message("unknown path: the application data folder could not be determined"));
     }
-  }
-  if (inputs.app_data_dir.empty()) {
-    return common::fail(common::Error::message("unknown path: the application data folder could not be determined"));
-  }
-  return inputs.app_data_dir / "Pellora";
+    return d;
+  };
+  return updater::resolve_install_root(updater::with_defaults(std::move(ctx)));
 }
 
 fs::path config_file_path(const fs::path& install_root, std::string_view name) {
