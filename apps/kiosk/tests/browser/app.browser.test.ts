@@ -45,6 +45,7 @@ describe("built app against the stand-in core", () => {
     await page.goto(`${ready.httpUrl}/f/demo/`);
     await page.waitForSelector('[data-testid="page-placeholder"][data-page="family-home"]');
     expect(await page.textContent("h1")).toBe("Familienstartseite");
+    expect(await page.textContent('[data-testid="core-address"]')).toContain(ready.httpUrl);
     expect(await page.getAttribute("html", "lang")).toBe("de");
     expect(requests.some((r) => r.url() === `${ready.httpUrl}/runtime-config/demo`)).toBe(true);
     await expect.poll(() => routeReports(requests)).toEqual(["/"]);
