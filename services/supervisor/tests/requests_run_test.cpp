@@ -63,19 +63,23 @@ std::string shutdown_request(const std::string& extra = "") {
          extra + "}";
 }
 
-bool alive(pid_t pid) { return !process_gone(pid); }
+bool alive(pid_t pid) {
+  return !process_gone(pid);
+}
 
 }  // namespace
 
 TEST_F(SupervisorRun, RestartRequestReloadsTheEnvironmentFileWithOverrideAndStartsCountsAfresh) {
   auto order = dir / "order";
   auto core_env = dir / "core.env";
-  env["PELLORA_CORE_COMMAND"] = fake("core", "order_file=" + order.string() + " dump_env=" + core_env.string());
+  env["PELLORA_CORE_COMMAND"] =
+      fake("core", "order_file=" + order.string() + " dump_env=" + core_env.string());
   env["PELLORA_AGENT_COMMAND"] = fake("agent", "order_file=" + order.string());
   env["PELLORA_UI_COMMAND"] = fake("ui", "order_file=" + order.string());
   env["PELLORA_TEST_MARKER"] = "from-env";  // set before start-up: the first load keeps it
-  write_text(dir / "data/config/launcher.env", "PELLORA_TEST_MARKER=first\nPELLORA_TEST_KEPT=kept\n"
-                                               "PELLORA_TEST_VERSION_DIR={{version_dir}}\n");
+  write_text(dir / "data/config/launcher.env",
+             "PELLORA_TEST_MARKER=first\nPELLORA_TEST_KEPT=kept\n"
+             "PELLORA_TEST_VERSION_DIR={{version_dir}}\n");
   start();
   ASSERT_TRUE(runtime_reaches(status_is("ui", "READY")));
   ASSERT_TRUE(eventually([&] { return fs::exists(core_env); }));
@@ -85,8 +89,8 @@ TEST_F(SupervisorRun, RestartRequestReloadsTheEnvironmentFileWithOverrideAndStar
   for (const char* svc : {"core", "agent"}) {
     ::kill(runtime()[svc]["pid"].get<pid_t>(), SIGKILL);
     ASSERT_TRUE(runtime_reaches([&](const Json& j) {
-      return j[svc]["restartCount"] == 1 && j["core"]["status"] == "READY" && j["agent"]["status"] == "READY" &&
-             j["ui"]["status"] == "READY";
+      return j[svc]["restartCount"] == 1 && j["core"]["status"] == "READY" &&
+             j["agent"]["status"] == "READY" && j["ui"]["status"] == "READY";
     })) << svc;
   }
   const Json before = runtime();
@@ -95,7 +99,8 @@ TEST_F(SupervisorRun, RestartRequestReloadsTheEnvironmentFileWithOverrideAndStar
   write_text(dir / "current.json", R"({"currentVersion":"0.6.7","previousVersion":"0.6.6"})");
   write_text(dir / "data/config/launcher.env",
              "PELLORA_TEST_MARKER=reloaded\nPELLORA_TEST_VERSION_DIR={{version_dir}}\n"
-             "PELLORA_VISION_COMMAND=" + fake("vision", "order_file=" + order.string()) + "\nPELLORA_UI_COMMAND=\n");
+             "PELLORA_VISION_COMMAND=" +
+                 fake("vision", "order_file=" + order.string()) + "\nPELLORA_UI_COMMAND=\n");
   fs::remove(core_env);
   drop_request("restart-request.json",
                R"({"requestedAt":"1700000000","reason":"update","targetVersion":"0.6.7","note":{"x":[1]}})");
@@ -125,9 +130,11 @@ TEST_F(SupervisorRun, RestartRequestReloadsTheEnvironmentFileWithOverrideAndStar
   auto text = read_text(core_env);
   EXPECT_NE(text.find("\nPELLORA_TEST_MARKER=reloaded\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nPELLORA_TEST_KEPT=kept\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nPELLORA_TEST_VERSION_DIR=" + (dir / "versions/0.6.7").string() + "\n"), std::string::npos)
+  EXPECT_NE(text.find("\nPELLORA_TEST_VERSION_DIR=" + (dir / "versions/0.6.7").string() + "\n"),
+            std::string::npos)
       << text;
-  const std::vector<std::string> expected{"stop ui", "stop agent", "stop core", "start core", "start agent", "start vision"};
+  const std::vector<std::string> expected{"stop ui",    "stop agent",  "stop core",
+                                          "start core", "start agent", "start vision"};
   std::vector<std::string> tail;
   EXPECT_TRUE(eventually([&] {
     auto lines = order_from(order, 0);
@@ -149,10 +156,13 @@ TEST_F(SupervisorRun, ShutdownRequestStopsInOrderWritesFiveTimesAndEnds) {
     SCOPED_TRACE(c.all_four ? "all four" : "core only");
     auto order = dir / (c.all_four ? "order-all" : "order-core");
     env["PELLORA_CORE_COMMAND"] = fake("core", "order_file=" + order.string());
-    for (auto [svc, var] : {std::pair{"agent", "PELLORA_AGENT_COMMAND"}, std::pair{"vision", "PELLORA_VISION_COMMAND"},
-                            std::pair{"ui", "PELLORA_UI_COMMAND"}}) {
-      if (c.all_four) env[var] = fake(svc, "order_file=" + order.string());
-      else env.erase(var);
+    for (auto [svc, var] :
+         {std::pair{"agent", "PELLORA_AGENT_COMMAND"}, std::pair{"vision", "PELLORA_VISION_COMMAND"},
+          std::pair{"ui", "PELLORA_UI_COMMAND"}}) {
+      if (c.all_four)
+        env[var] = fake(svc, "order_file=" + order.string());
+      else
+        env.erase(var);
     }
     start();
     ASSERT_TRUE(runtime_reaches(status_is(c.all_four ? "ui" : "core", "READY")));
@@ -164,9 +174,10 @@ TEST_F(SupervisorRun, ShutdownRequestStopsInOrderWritesFiveTimesAndEnds) {
     auto done = program->wait_exit(10s);
     ASSERT_TRUE(done);
     EXPECT_EQ(done->exit_code, 0) << done->err;
-    EXPECT_NE(done->err.find("runtime shutdown requested: request_id=r-1, reason=user, requested_at=1700000000, "
-                             "actor=u-7\n"),
-              std::string::npos)
+    EXPECT_NE(
+        done->err.find("runtime shutdown requested: request_id=r-1, reason=user, requested_at=1700000000, "
+                       "actor=u-7\n"),
+        std::string::npos)
         << done->err;
     EXPECT_EQ(writes.count(), 5);
     Json rt = runtime();
@@ -196,7 +207,8 @@ TEST_F(SupervisorRun, RestartAndShutdownInOnePassRestartFirst) {
   ASSERT_NE(restart, std::string::npos) << done->err;
   ASSERT_NE(shutdown, std::string::npos) << done->err;
   EXPECT_LT(restart, shutdown);
-  EXPECT_EQ(order_from(order, 0), (std::vector<std::string>{"start core", "stop core", "start core", "stop core"}));
+  EXPECT_EQ(order_from(order, 0),
+            (std::vector<std::string>{"start core", "stop core", "start core", "stop core"}));
   for (const char* f : {"restart-request.json", "shutdown-request.json", "restart-request.failed.json"}) {
     EXPECT_FALSE(fs::exists(runtime_file(f))) << f;
   }
@@ -214,11 +226,15 @@ TEST_F(SupervisorRun, MalformedRequestsAreMovedToTheirFailedNamesAndChildrenKeep
       {"restart-request.json", "\xEF\xBB\xBF{\"requestedAt\":\"1\",\"reason\":\"update\"}",
        "runtime restart request failed: "},
       // A second failure of the same kind replaces the first failed file.
-      {"restart-request.json", R"({"requestedAt":1700000000,"reason":"update"})", "runtime restart request failed: "},
+      {"restart-request.json", R"({"requestedAt":1700000000,"reason":"update"})",
+       "runtime restart request failed: "},
       {"restart-request.json", R"({"requestedAt":"1"})", "runtime restart request failed: "},
-      {"restart-request.json", R"({"requestedAt":"1","reason":"a","reason":"b"})", "runtime restart request failed: "},
-      {"restart-request.json", R"({"requestedAt":"1","reason":"update"} x)", "runtime restart request failed: "},
-      {"restart-request.json", "{\"requestedAt\":\"1\",\"reason\":\"\xff\"}", "runtime restart request failed: "},
+      {"restart-request.json", R"({"requestedAt":"1","reason":"a","reason":"b"})",
+       "runtime restart request failed: "},
+      {"restart-request.json", R"({"requestedAt":"1","reason":"update"} x)",
+       "runtime restart request failed: "},
+      {"restart-request.json", "{\"requestedAt\":\"1\",\"reason\":\"\xff\"}",
+       "runtime restart request failed: "},
       {"shutdown-request.json", R"({"requestId":"r","requestedAt":"1","actorUserId":"u","reason":"x"})",
        "runtime shutdown request failed: "},
       {"shutdown-request.json", shutdown_request() + "\n}", "runtime shutdown request failed: "},
@@ -227,7 +243,8 @@ TEST_F(SupervisorRun, MalformedRequestsAreMovedToTheirFailedNamesAndChildrenKeep
            R"(","targetVersion":"0.7.0","requestedAt":"1"})",
        "apply update request failed: unsupported apply update mode: InPlaceOverlay\n"},
       {"apply-update-request.json",
-       R"({"mode":"inPlaceOverlay","archivePath":")" + archive_missing + R"(","targetVersion":"0.7.0","requestedAt":"1"})",
+       R"({"mode":"inPlaceOverlay","archivePath":")" + archive_missing +
+           R"(","targetVersion":"0.7.0","requestedAt":"1"})",
        "apply update request failed: update archive missing: " + archive_missing + "\n"},
       {"apply-update-request.json",
        R"({"mode":"inPlaceOverlay","archivePath":")" + (dir / "release.zip").string() +
@@ -277,9 +294,10 @@ TEST_F(SupervisorRun, ApplyUpdateOverlaysTheInstallRootAndStartsTheSupervisorAga
   write_text(release_src / "RUNTIME/runtime.json", "{}");
   write_text(release_src / "logs/x.log", "x");
   auto zip = (dir / "release.zip");
-  ASSERT_EQ(std::system(("cd '" + release_src.string() + "' && bsdtar --format zip -cf '" + zip.string() + "' *")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(
+          ("cd '" + release_src.string() + "' && bsdtar --format zip -cf '" + zip.string() + "' *").c_str()),
+      0);
   write_text(dir / "defaults/kept.txt", "old");
 
   auto order = dir / "order";
@@ -344,4 +362,130 @@ TEST_F(SupervisorRun, ApplyUpdateOverlaysTheInstallRootAndStartsTheSupervisorAga
   EXPECT_TRUE(eventually([&] { return process_gone(*next_pid); }, 10s));
   rt = runtime();
   for (const char* svc : {"core", "agent", "vision", "ui"}) EXPECT_EQ(rt[svc]["status"], "STOPPED") << svc;
+}
+
+TEST_F(SupervisorRun, RuntimeJsonUnwritableFailsRequestsBeforeAnyChildStops) {
+  env["PELLORA_CORE_COMMAND"] = fake("core");
+  env["PELLORA_UI_COMMAND"] = fake("ui");
+  start();
+  ASSERT_TRUE(runtime_reaches(status_is("ui", "READY")));
+  const Json before = runtime();
+  // A folder where the temporary file of runtime.json goes makes every write of it fail.
+  fs::create_directories(runtime_file("runtime.tmp"));
+  struct Case {
+    std::string file;
+    std::string text;
+    std::string notice;
+  } cases[] = {
+      {"restart-request.json", R"({"requestedAt":"1","reason":"update"})",
+       "runtime restart request failed: "},
+      {"shutdown-request.json", shutdown_request(), "runtime shutdown request failed: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::path failed = runtime_file(c.file.substr(0, c.file.size() - 5) + ".failed.json");
+    drop_request(c.file, c.text);
+    ASSERT_TRUE(eventually([&] { return !fs::exists(runtime_file(c.file)) && fs::exists(failed); }))
+        << program->stderr_so_far();
+    ASSERT_TRUE(eventually([&] { return program->stderr_so_far().find(c.notice) != std::string::npos; }))
+        << program->stderr_so_far();
+  }
+  for (const char* svc : {"core", "ui"}) EXPECT_TRUE(alive(before[svc]["pid"].get<pid_t>())) << svc;
+  EXPECT_TRUE(program->wait_exit(0ms) == std::nullopt);
+
+  // Once runtime.json can be written again, a shutdown request ends it all.
+  fs::remove(runtime_file("runtime.tmp"));
+  drop_request("shutdown-request.json", shutdown_request());
+  auto done = program->wait_exit(10s);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->exit_code, 0) << done->err;
+  for (const char* svc : {"core", "ui"})
+    EXPECT_TRUE(eventually([&] { return process_gone(before[svc]["pid"]); }));
+}
+
+TEST_F(SupervisorRun, FailedRestartLeavesChildrenStoppedUntilTheNextRequest) {
+  env["PELLORA_CORE_COMMAND"] = fake("core");
+  env["PELLORA_AGENT_COMMAND"] = fake("agent");
+  struct Case {
+    std::string name;
+    std::function<void()> break_it;
+    std::function<void()> mend_it;
+    std::string failure;
+  } cases[] = {
+      {"unreadable current.json", [&] { write_text(dir / "current.json", "{\"currentVersion\":"); },
+       [&] { fs::remove(dir / "current.json"); }, "runtime restart request failed: "},
+      {"core never ready",
+       [&] {
+         write_text(dir / "data/config/launcher.env", "PELLORA_CORE_COMMAND=" + fake("core", "ready=none") +
+                                                          "\nPELLORA_CORE_STARTUP_TIMEOUT_SECONDS=1\n");
+       },
+       [&] {
+         write_text(dir / "data/config/launcher.env",
+                    "PELLORA_CORE_COMMAND=" + fake("core") + "\nPELLORA_CORE_STARTUP_TIMEOUT_SECONDS=20\n");
+       },
+       "runtime restart request failed: core did not become ready before timeout\n"},
+  };
+  start();
+  ASSERT_TRUE(runtime_reaches(status_is("agent", "READY")));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json before = runtime();
+    c.break_it();
+    drop_request("restart-request.json", R"({"requestedAt":"1","reason":"update"})");
+    ASSERT_TRUE(eventually([&] { return fs::exists(runtime_file("restart-request.failed.json")); }))
+        << program->stderr_so_far();
+    EXPECT_FALSE(fs::exists(runtime_file("restart-request.json")));
+    EXPECT_NE(program->stderr_so_far().find(c.failure), std::string::npos) << program->stderr_so_far();
+    // The stopped children are not started again by the loop.
+    for (const char* svc : {"core", "agent"})
+      EXPECT_TRUE(process_gone(before[svc]["pid"].get<pid_t>())) << svc;
+    std::this_thread::sleep_for(1200ms);  // two passes of the loop
+    EXPECT_EQ(runtime()["agent"]["status"], "STOPPING");
+    EXPECT_TRUE(program->wait_exit(0ms) == std::nullopt);
+
+    // The next request starts everything again.
+    c.mend_it();
+    fs::remove(runtime_file("restart-request.failed.json"));
+    drop_request("restart-request.json", R"({"requestedAt":"2","reason":"update"})");
+    ASSERT_TRUE(eventually([&] { return !fs::exists(runtime_file("restart-request.json")); }));
+    EXPECT_FALSE(fs::exists(runtime_file("restart-request.failed.json"))) << program->stderr_so_far();
+    ASSERT_TRUE(runtime_reaches(
+        [](const Json& j) { return j["core"]["status"] == "READY" && j["agent"]["status"] == "READY"; }));
+  }
+}
+
+TEST_F(SupervisorRun, FailedOverlayRecordsTheFailureAndStartsNothing) {
+  write_text(dir / "release.zip", "this is no zip archive");
+  env["PELLORA_CORE_COMMAND"] = fake("core");
+  start();
+  ASSERT_TRUE(runtime_reaches(status_is("core", "READY")));
+  const Json before = runtime();
+  drop_request("apply-update-request.json", R"({"mode":"inPlaceOverlay","archivePath":")" +
+                                                (dir / "release.zip").string() +
+                                                R"(","targetVersion":"0.7.0","requestedAt":"1"})");
+  auto done = program->wait_exit(10s);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->exit_code, 0) << done->err;
+
+  ASSERT_TRUE(eventually([&] { return fs::exists(runtime_file("apply-update.failed.json")); }, 10s));
+  Json failure = Json::parse(read_text(runtime_file("apply-update.failed.json")));
+  EXPECT_EQ(failure["targetVersion"], "0.7.0");
+  EXPECT_FALSE(failure["error"].get<std::string>().empty());
+  ASSERT_TRUE(eventually([&] {
+    auto text = read_text(runtime_file("update-status.json"));
+    return !text.empty() && Json::parse(text)["phase"] == "failed";
+  }));
+  Json status = Json::parse(read_text(runtime_file("update-status.json")));
+  EXPECT_EQ(status["updateAvailable"], true);
+  EXPECT_EQ(status["currentVersion"], "0.7.0");
+  EXPECT_EQ(status["error"], failure["error"]);
+  EXPECT_FALSE(fs::exists(runtime_file("last-update.json")));
+  // Kept under its failed name, so the next start does not run the same failing overlay again.
+  EXPECT_FALSE(fs::exists(runtime_file("apply-update-request.json")));
+  EXPECT_TRUE(fs::exists(runtime_file("apply-update-request.failed.json")));
+  // No supervisor was started: runtime.json still holds the old one's STOPPING records.
+  std::this_thread::sleep_for(1s);
+  Json rt = runtime();
+  EXPECT_EQ(rt["supervisorPid"], before["supervisorPid"]);
+  EXPECT_EQ(rt["core"]["status"], "STOPPING");
 }
