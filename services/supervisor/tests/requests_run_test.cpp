@@ -254,10 +254,18 @@ TEST_F(SupervisorRun, MalformedRequestsAreMovedToTheirFailedNamesAndChildrenKeep
        R"({"mode":"inPlaceOverlay","archivePath":")" + (dir / "release.zip").string() +
            R"(","targetVersion":"0.7.0","requestedAt":"1","supervisorPid":-1})",
        "apply update request failed: "},
+      {"apply-update-request.json",
+       R"({"mode":"inPlaceOverlay","archivePath":")" + (dir / "release.zip").string() +
+           R"(","targetVersion":"0.7.0","requestedAt":"1"})",
+       "apply update request failed: failed to start apply update process: " +
+           (dir / "bin/pellora-apply-update").string() + ": No such file or directory\n"},
   };
   env["PELLORA_CORE_COMMAND"] = fake("core");
   env["PELLORA_UI_COMMAND"] = fake("ui");
-  start();
+  // A copy of the supervisor without the overlay helper beside it: even a sound request cannot start.
+  fs::create_directories(dir / "bin");
+  fs::copy_file(kBin, dir / "bin/pellora-supervisor");
+  start(dir / "bin/pellora-supervisor");
   ASSERT_TRUE(runtime_reaches(status_is("ui", "READY")));
   const Json before = runtime();
 
@@ -273,15 +281,18 @@ TEST_F(SupervisorRun, MalformedRequestsAreMovedToTheirFailedNamesAndChildrenKeep
     EXPECT_EQ(err.rfind(c.notice, 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err.find("requested:"), std::string::npos) << err;
+    // A refused request prepares no overlay; only the last case gets as far as starting it.
+    if (c.notice.find("failed to start") == std::string::npos) {
+      EXPECT_FALSE(fs::exists(runtime_file("apply-update.job.json")));
+    }
   }
-  // Nothing was stopped or restarted, and no overlay was prepared.
+  // Nothing was stopped or restarted.
   Json rt = runtime();
   for (const char* svc : {"core", "ui"}) {
     EXPECT_EQ(rt[svc]["status"], "READY") << svc;
     EXPECT_EQ(rt[svc]["pid"], before[svc]["pid"]) << svc;
     EXPECT_TRUE(alive(rt[svc]["pid"].get<pid_t>())) << svc;
   }
-  EXPECT_FALSE(fs::exists(runtime_file("apply-update.job.json")));
   EXPECT_TRUE(program->wait_exit(0ms) == std::nullopt);
 }
 

@@ -24,7 +24,7 @@ class SupervisorRun : public ::testing::Test {
   std::string fake(const std::string& name, const std::string& args = "") {
     return kFake + " " + name + " " + args;
   }
-  void start() { program.emplace(kBin, dir.path(), env); }
+  void start(const fs::path& bin = kBin) { program.emplace(bin, dir.path(), env); }
 
   fs::path runtime_file(const std::string& name) const { return dir / "runtime" / name; }
   // Places a request file in one step (written beside it, then renamed), as other programs do.
