@@ -90,6 +90,8 @@ Result<LoopDecision> handle_requests(Supervision& s) {
     if (auto ready = handle_restart_request(s)) {
       std::error_code ec;
       std::filesystem::remove(paths.restart_request_path, ec);
+      // A request left in place would restart everything again on the next pass, and the one after.
+      if (request_present(paths.restart_request_path)) move_to_failed(paths.restart_request_path);
     } else {
       notice("runtime restart request failed: " + ready.error().text);
       move_to_failed(paths.restart_request_path);
