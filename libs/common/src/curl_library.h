@@ -1,11 +1,11 @@
-// libcurl loaded on demand. Programs that make no HTTP request never map libcurl and its long
-// chain of dependencies; programs that make one now and then (the supervisor's health check at
-// start) give the pages back once the last request has finished.
+// libcurl, opened on demand: programs that make no HTTP request never map libcurl and its long
+// chain of dependencies, and those that make one now and then (the supervisor's health check at
+// start) give those pages back once the last request has finished.
 #pragma once
 
 #include <curl/curl.h>
 
-#include "pellora/common/error.h"
+#include "on_demand_library.h"
 
 namespace pellora::common::curl {
 
@@ -28,28 +28,12 @@ struct Api {
   decltype(&curl_free) free_string;
 };
 
-// One user of the library: while any Use exists, libcurl stays loaded and globally initialised.
-// When the last one ends, libcurl is cleaned up and unloaded, unless keep_loaded() was called.
-class Use {
- public:
-  // Loads and initialises libcurl if no other Use holds it. Http error when the library or one of
-  // its entry points cannot be found, or its global initialisation fails.
-  static Result<Use> acquire();
+// While a Use lives, libcurl is loaded and globally initialised. A transfer that ended early calls
+// keep_open(): libcurl may leave a detached name-resolver thread running its code.
+using Use = LibraryUse<Api>;
 
-  Use(Use&& other) noexcept : api_(other.api_) { other.api_ = nullptr; }
-  Use& operator=(Use&&) = delete;
-  Use(const Use&) = delete;
-  ~Use();
-
-  const Api& api() const { return *api_; }
-
-  // Keeps libcurl loaded for the rest of the process. Call it when a transfer ended early: libcurl
-  // may leave a detached name-resolver thread running its code, so unloading would be unsafe.
-  void keep_loaded();
-
- private:
-  explicit Use(const Api* api) : api_(api) {}
-  const Api* api_;
-};
+// Loads and initialises libcurl unless another Use holds it. Http error "failed to initialise the
+// HTTP client: ..." when the library, an entry point or the global initialisation fails.
+Result<Use> acquire();
 
 }  // namespace pellora::common::curl

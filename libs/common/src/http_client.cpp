@@ -72,7 +72,7 @@ std::string origin_of(const curl::Api& api, const std::string& url) {
 // One request with manual redirect following, so that every hop can be checked.
 Result<HttpResponse> perform(std::string_view start_url, const HttpOptions& options, Sink& sink,
                              const std::function<Status()>& rewind) {
-  auto use = curl::Use::acquire();
+  auto use = curl::acquire();
   if (!use) return fail(use.error());
   const curl::Api& api = use->api();
   std::string url(start_url);
@@ -108,7 +108,7 @@ Result<HttpResponse> perform(std::string_view start_url, const HttpOptions& opti
     }
     CURLcode rc = api.easy_perform(c);
     // A transfer that ended early may leave libcurl's resolver thread running inside the library.
-    if (rc != CURLE_OK) use->keep_loaded();
+    if (rc != CURLE_OK) use->keep_open();
     if (sink.write_failed) return fail(Error::io(fmt::format("failed to write the download of {}", url)));
     if (rc != CURLE_OK) {
       std::string detail = errbuf[0] ? errbuf : api.easy_strerror(rc);
