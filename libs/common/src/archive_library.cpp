@@ -9,19 +9,17 @@ Api g_api{};
 
 Status open_archive(void* handle) {
   Api api{};
-  const char* missing = nullptr;
-#define PELLORA_ARCHIVE_FIND(field, name) \
-  if (!missing && !find_symbol(handle, name, api.field)) missing = name;
-  PELLORA_ARCHIVE_FIND(read_new, "archive_read_new")
-  PELLORA_ARCHIVE_FIND(read_free, "archive_read_free")
-  PELLORA_ARCHIVE_FIND(read_support_format_zip_streamable, "archive_read_support_format_zip_streamable")
-  PELLORA_ARCHIVE_FIND(read_open, "archive_read_open")
-  PELLORA_ARCHIVE_FIND(read_next_header, "archive_read_next_header")
-  PELLORA_ARCHIVE_FIND(read_data, "archive_read_data")
-  PELLORA_ARCHIVE_FIND(error_string, "archive_error_string")
-  PELLORA_ARCHIVE_FIND(set_error, "archive_set_error")
-#undef PELLORA_ARCHIVE_FIND
-  if (missing) return fail(Error::message(fmt::format("libarchive lacks {}", missing)));
+  SymbolFinder symbols(handle);
+  symbols
+      .find("archive_read_new", api.read_new)
+      .find("archive_read_free", api.read_free)
+      .find("archive_read_support_format_zip_streamable", api.read_support_format_zip_streamable)
+      .find("archive_read_open", api.read_open)
+      .find("archive_read_next_header", api.read_next_header)
+      .find("archive_read_data", api.read_data)
+      .find("archive_error_string", api.error_string)
+      .find("archive_set_error", api.set_error);
+  if (auto s = symbols.status("libarchive"); !s) return s;
   g_api = api;
   return {};
 }

@@ -9,26 +9,24 @@ Api g_api{};
 
 Status open_curl(void* handle) {
   Api api{};
-  const char* missing = nullptr;
-#define PELLORA_CURL_FIND(field, name) \
-  if (!missing && !find_symbol(handle, name, api.field)) missing = name;
-  PELLORA_CURL_FIND(global_init, "curl_global_init")
-  PELLORA_CURL_FIND(global_cleanup, "curl_global_cleanup")
-  PELLORA_CURL_FIND(easy_init, "curl_easy_init")
-  PELLORA_CURL_FIND(easy_cleanup, "curl_easy_cleanup")
-  PELLORA_CURL_FIND(easy_setopt, "curl_easy_setopt")
-  PELLORA_CURL_FIND(easy_perform, "curl_easy_perform")
-  PELLORA_CURL_FIND(easy_getinfo, "curl_easy_getinfo")
-  PELLORA_CURL_FIND(easy_strerror, "curl_easy_strerror")
-  PELLORA_CURL_FIND(slist_append, "curl_slist_append")
-  PELLORA_CURL_FIND(slist_free_all, "curl_slist_free_all")
-  PELLORA_CURL_FIND(url, "curl_url")
-  PELLORA_CURL_FIND(url_cleanup, "curl_url_cleanup")
-  PELLORA_CURL_FIND(url_set, "curl_url_set")
-  PELLORA_CURL_FIND(url_get, "curl_url_get")
-  PELLORA_CURL_FIND(free_string, "curl_free")
-#undef PELLORA_CURL_FIND
-  if (missing) return fail(Error::message(fmt::format("libcurl lacks {}", missing)));
+  SymbolFinder symbols(handle);
+  symbols
+      .find("curl_global_init", api.global_init)
+      .find("curl_global_cleanup", api.global_cleanup)
+      .find("curl_easy_init", api.easy_init)
+      .find("curl_easy_cleanup", api.easy_cleanup)
+      .find("curl_easy_setopt", api.easy_setopt)
+      .find("curl_easy_perform", api.easy_perform)
+      .find("curl_easy_getinfo", api.easy_getinfo)
+      .find("curl_easy_strerror", api.easy_strerror)
+      .find("curl_slist_append", api.slist_append)
+      .find("curl_slist_free_all", api.slist_free_all)
+      .find("curl_url", api.url)
+      .find("curl_url_cleanup", api.url_cleanup)
+      .find("curl_url_set", api.url_set)
+      .find("curl_url_get", api.url_get)
+      .find("curl_free", api.free_string);
+  if (auto s = symbols.status("libcurl"); !s) return s;
   if (CURLcode rc = api.global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
     return fail(Error::message(api.easy_strerror(rc)));
   }

@@ -30,6 +30,11 @@ void LibraryHandle::release() {
   handle_ = nullptr;
 }
 
+Status SymbolFinder::status(std::string_view library) const {
+  if (missing_) return fail(Error::message(fmt::format("{} lacks {}", library, missing_)));
+  return {};
+}
+
 void LibraryHandle::keep_open() {
   std::lock_guard lock(mutex_);
   pinned_ = true;

@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "pellora/common/error.h"
 
@@ -37,12 +38,25 @@ class LibraryHandle {
   bool pinned_ = false;
 };
 
-// Looks `name` up in an open `handle`; false when the library lacks it.
-template <typename Fn>
-bool find_symbol(void* handle, const char* name, Fn& slot) {
-  slot = reinterpret_cast<Fn>(::dlsym(handle, name));
-  return slot != nullptr;
-}
+// Fills a table of entry points from an open library handle, remembering the first one missing.
+class SymbolFinder {
+ public:
+  explicit SymbolFinder(void* handle) : handle_(handle) {}
+
+  template <typename Fn>
+  SymbolFinder& find(const char* name, Fn& slot) {
+    slot = reinterpret_cast<Fn>(::dlsym(handle_, name));
+    if (!slot && !missing_) missing_ = name;
+    return *this;
+  }
+
+  // Message error "<library> lacks <name>" naming the first entry point not found.
+  Status status(std::string_view library) const;
+
+ private:
+  void* handle_;
+  const char* missing_ = nullptr;
+};
 
 // One user of a LibraryHandle whose entry points are the table `Api`: the library stays open
 // while the use lives.
