@@ -1,32 +1,23 @@
 #include "pellora/common/http_client.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
 #include <fmt/format.h>
 
+#include "curl_library.h"
 #include "pellora/common/utf8.h"
 
 namespace pellora::common {
 namespace {
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using CurlHandle = std::unique_ptr<CURL, void (*)(CURL*)>;
+using HeaderList = std::unique_ptr<curl_slist, void (*)(curl_slist*)>;
 
-struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -58,71 +49,75 @@ int on_progress(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_
 }
 
 // "scheme://host:port" of an absolute address, or "" when it does not parse.
-std::string origin_of(const std::string& url) {
-  CURLU* u = curl_url();
+std::string origin_of(const curl::Api& api, const std::string& url) {
+  CURLU* u = api.url();
   if (!u) return {};
   std::string origin;
   char* scheme = nullptr;
   char* host = nullptr;
   char* port = nullptr;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-      curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+  if (api.url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      api.url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      api.url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      api.url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
     origin = fmt::format("{}://{}:{}", ascii_lower(scheme), ascii_lower(host), port);
   }
-  curl_free(scheme);
-  curl_free(host);
-  curl_free(port);
-  curl_url_cleanup(u);
+  api.free_string(scheme);
+  api.free_string(host);
+  api.free_string(port);
+  api.url_cleanup(u);
   return origin;
 }
 
 // One request with manual redirect following, so that every hop can be checked.
 Result<HttpResponse> perform(std::string_view start_url, const HttpOptions& options, Sink& sink,
                              const std::function<Status()>& rewind) {
-  global_init();
+  auto use = curl::acquire();
+  if (!use) return fail(use.error());
+  const curl::Api& api = use->api();
   std::string url(start_url);
-  const std::string first_origin = options.origin_headers.empty() ? std::string() : origin_of(url);
+  const std::string first_origin = options.origin_headers.empty() ? std::string() : origin_of(api, url);
   for (int hop = 0;; ++hop) {
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    CurlHandle curl(api.easy_init(), api.easy_cleanup);
     if (!curl) return fail(Error::http("failed to initialise the HTTP client"));
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
-    for (const auto& h : options.headers) headers.reset(curl_slist_append(headers.release(), h.c_str()));
-    if (!first_origin.empty() && origin_of(url) == first_origin) {
-      for (const auto& h : options.origin_headers) headers.reset(curl_slist_append(headers.release(), h.c_str()));
+    HeaderList headers(nullptr, api.slist_free_all);
+    for (const auto& h : options.headers) headers.reset(api.slist_append(headers.release(), h.c_str()));
+    if (!first_origin.empty() && origin_of(api, url) == first_origin) {
+      for (const auto& h : options.origin_headers) headers.reset(api.slist_append(headers.release(), h.c_str()));
     }
     char errbuf[CURL_ERROR_SIZE] = {0};
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.timeout.count()));
+    api.easy_setopt(c, CURLOPT_URL, url.c_str());
+    api.easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.timeout.count()));
     // No byte for this long counts as a stalled server.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.timeout.count()));
-    curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-    if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    api.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.timeout.count()));
+    api.easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
+    api.easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    if (headers) api.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    api.easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
+    api.easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     if (options.on_progress) {
-      curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
-      curl_easy_setopt(c, CURLOPT_XFERINFODATA, &options);
+      api.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+      api.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+      api.easy_setopt(c, CURLOPT_XFERINFODATA, &options);
     }
-    CURLcode rc = curl_easy_perform(c);
+    CURLcode rc = api.easy_perform(c);
+    // A transfer that ended early may leave libcurl's resolver thread running inside the library.
+    if (rc != CURLE_OK) use->keep_open();
     if (sink.write_failed) return fail(Error::io(fmt::format("failed to write the download of {}", url)));
     if (rc != CURLE_OK) {
-      std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+      std::string detail = errbuf[0] ? errbuf : api.easy_strerror(rc);
       return fail(Error::http(fmt::format("error sending request for url ({}): {}", url, detail)));
     }
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     char* location = nullptr;
-    curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+    api.easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
     if (options.follow_redirects && status >= 300 && status < 400 && location) {
       if (hop >= options.max_redirects) return fail(Error::http(fmt::format("too many redirects ({})", url)));
       std::string next = location;

@@ -1,7 +1,5 @@
 #include "zip_decode.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "archive_library.h"
 
 namespace pellora::common::zip {
 namespace {
@@ -107,6 +107,7 @@ Status inflate_deflate64(RangeReader& in, const Entry& entry, const InflateSink&
 // libarchive reads one entry from a stream that we make up: a local header carrying the sizes and
 // CRC of the central directory, followed by the entry's compressed bytes.
 struct Bridge {
+  const archive_lib::Api* api = nullptr;
   std::string header;
   bool header_sent = false;
   RangeReader* reader = nullptr;
@@ -123,7 +124,7 @@ la_ssize_t bridge_read(archive* a, void* user, const void** buffer) {
   auto chunk = b->reader->next();
   if (!chunk) {
     b->error = chunk.error();
-    archive_set_error(a, EIO, "%s", chunk.error().text.c_str());
+    b->api->set_error(a, EIO, "%s", chunk.error().text.c_str());
     return -1;
   }
   *buffer = chunk->data();
@@ -167,29 +168,28 @@ std::string synthetic_local_header(const Entry& entry) {
   return h;
 }
 
-struct ArchiveFree {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-
 Status decode_with_libarchive(RangeReader& in, const Entry& entry, const InflateSink& sink) {
-  std::unique_ptr<archive, ArchiveFree> a(archive_read_new());
+  auto use = archive_lib::acquire();
+  if (!use) return fail(use.error());
+  const archive_lib::Api& api = use->api();
+  std::unique_ptr<archive, decltype(api.read_free)> a(api.read_new(), api.read_free);
   if (!a) return fail(Error::message("failed to initialise libarchive"));
-  archive_read_support_format_zip_streamable(a.get());
-  Bridge bridge{synthetic_local_header(entry), false, &in, std::nullopt};
+  api.read_support_format_zip_streamable(a.get());
+  Bridge bridge{&api, synthetic_local_header(entry), false, &in, std::nullopt};
   auto reader_error = [&](archive* ar) -> Error {
     if (bridge.error) return *bridge.error;
-    const char* text = archive_error_string(ar);
+    const char* text = api.error_string(ar);
     return damaged(entry, text ? text : "unreadable entry");
   };
-  if (archive_read_open(a.get(), &bridge, nullptr, bridge_read, nullptr) != ARCHIVE_OK) {
+  if (api.read_open(a.get(), &bridge, nullptr, bridge_read, nullptr) != ARCHIVE_OK) {
     return fail(reader_error(a.get()));
   }
   archive_entry* e = nullptr;
-  if (archive_read_next_header(a.get(), &e) < ARCHIVE_WARN) return fail(reader_error(a.get()));
+  if (api.read_next_header(a.get(), &e) < ARCHIVE_WARN) return fail(reader_error(a.get()));
   std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[kOutChunk]);
   std::uint64_t total = 0;
   for (;;) {
-    const la_ssize_t n = archive_read_data(a.get(), out.get(), kOutChunk);
+    const la_ssize_t n = api.read_data(a.get(), out.get(), kOutChunk);
     if (n < 0) return fail(reader_error(a.get()));
     if (n == 0) return {};
     total += static_cast<std::uint64_t>(n);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,6 +47,13 @@ class LoopbackServer {
   int port = 0;
   std::thread thread;
 };
+
+// Whether libcurl is mapped into this process (without loading it).
+bool libcurl_loaded() {
+  void* h = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+  if (h) ::dlclose(h);
+  return h != nullptr;
+}
 
 }  // namespace
 
@@ -131,4 +140,25 @@ TEST(HttpClient, OriginHeadersStayWithTheFirstOrigin) {
     ASSERT_TRUE(r) << r.error().text;
     EXPECT_EQ(r->body, c.body) << c.url;
   }
+}
+
+// libcurl is mapped only while a request runs; after a transfer that failed it stays, since a
+// resolver thread of the failed transfer may still be running inside it.
+TEST(HttpClient, OpensLibcurlPerRequestAndKeepsItAfterAFailedTransfer) {
+  LoopbackServer s;
+  EXPECT_FALSE(libcurl_loaded());
+  for (int round = 0; round < 2; ++round) {
+    auto r = http_get(s.base() + "/ok");
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_FALSE(libcurl_loaded()) << "round " << round;
+  }
+  auto missing = http_get(s.base() + "/missing");  // an answered error status is a finished transfer
+  ASSERT_FALSE(missing);
+  EXPECT_FALSE(libcurl_loaded());
+  auto closed = http_get("http://127.0.0.1:1/closed");
+  ASSERT_FALSE(closed);
+  EXPECT_TRUE(libcurl_loaded());
+  auto again = http_get(s.base() + "/ok");
+  ASSERT_TRUE(again) << again.error().text;
+  EXPECT_EQ(again->body, "hello ");
 }

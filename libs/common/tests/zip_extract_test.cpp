@@ -1,5 +1,6 @@
 #include "pellora/common/zip_extract.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zstd.h>
@@ -138,6 +139,10 @@ TEST(ZipExtract, UnpacksZstdAndFolders) {
   EXPECT_EQ(read_text(dir / "out/b.txt"), "b");
   EXPECT_FALSE(fs::exists(dir / "out/a"));
   EXPECT_EQ(read_text(dir / "out/c/d.txt"), "d");
+  // libarchive decoded the zstd entry and was closed again afterwards.
+  void* archive_lib = ::dlopen("libarchive.so.13", RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(archive_lib, nullptr);
+  if (archive_lib) ::dlclose(archive_lib);
 }
 
 TEST(ZipExtract, EntryNamesAsRelativePaths) {

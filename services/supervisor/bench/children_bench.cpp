@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -96,6 +99,27 @@ long rollup_kib(pid_t pid, const std::string& name) {
   return -1;
 }
 
+// Resident KiB per mapped file (anonymous memory under its bracketed name or "[anon]"), largest first.
+std::vector<std::pair<std::string, long>> rss_by_mapping(pid_t pid) {
+  std::map<std::string, long> sums;
+  std::istringstream in(read_text("/proc/" + std::to_string(pid) + "/smaps"));
+  std::string current = "[anon]";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Rss:", 0) == 0) {
+      sums[current] += std::atol(line.c_str() + 4);
+    } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
+               line.find(':') > line.find(' ')) {
+      std::istringstream header(line);
+      std::string range, perms, offset, dev, inode, name;
+      header >> range >> perms >> offset >> dev >> inode >> name;
+      current = name.empty() ? "[anon]" : fs::path(name).filename().string();
+    }
+  }
+  std::vector<std::pair<std::string, long>> out(sums.begin(), sums.end());
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +141,7 @@ int main(int argc, char** argv) {
     ::setenv("PELLORA_UI_COMMAND", (kFake + " ui").c_str(), 1);
     ::setenv("PELLORA_RESTART_MAX_FAILURES", "1000", 1);
     ::setenv("PELLORA_RESTART_MAX_BACKOFF_SECONDS", "1", 1);
+    ::setenv("PELLORA_MIGRATIONS_DIR", PELLORA_MIGRATIONS_DIR, 1);  // a real start runs the migrations
     if (!std::freopen("/dev/null", "w", stdout) || !std::freopen((dir / "stderr.txt").c_str(), "w", stderr)) ::_exit(126);
     ::execl(kSupervisor.c_str(), kSupervisor.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
@@ -139,10 +164,16 @@ int main(int argc, char** argv) {
   long rss = rollup_kib(sup, "Rss");
   bool rss_ok = rss >= 0 && rss < 8 * 1024;
   std::printf("supervisor RSS with four children: %ld KiB (target < 8192 KiB) %s\n", rss, rss_ok ? "PASS" : "FAIL");
-  // For judging the figure: most of it is shared library pages (libcurl's dependency chain, OpenSSL).
+  // For judging the figure: most of it is shared library pages, resident in every process that maps them.
   std::printf("  of which private: %ld KiB; proportional share (PSS): %ld KiB; shared clean: %ld KiB\n",
               rollup_kib(sup, "Private_Clean") + rollup_kib(sup, "Private_Dirty"), rollup_kib(sup, "Pss"),
               rollup_kib(sup, "Shared_Clean"));
+  std::printf("  largest:");
+  auto mappings = rss_by_mapping(sup);
+  for (std::size_t i = 0; i < mappings.size() && i < 10; ++i) {
+    std::printf("%s %s %ld", i ? "," : "", mappings[i].first.c_str(), mappings[i].second);
+  }
+  std::printf(" (KiB)\n");
   ok = ok && rss_ok;
 
   // Idle CPU.
