@@ -1,22 +1,17 @@
 // The splash window and the question dialog on a real (virtual) display: run under xvfb-run, the test
 // looks at the screen with its own connection.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <functional>
-
-#include <fmt/format.h>
 #include <future>
 #include <optional>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "pellora/platform/message_box.h"
 #include "splash_paint.h"
 #include "splash_window.h"
 #include "test_support.h"
+#include "xvfb_server.h"
 
 // Xlib last: its macros clash with ordinary names.
 #include <X11/Xatom.h>
@@ -245,49 +240,6 @@ TEST(SplashOnScreen, WithoutPicturesTheHeroBoxShowsTheName) {
   splash.join();
   EXPECT_TRUE(gone(dpy.get(), "Pellora", kSplashClass));
 }
-
-namespace {
-
-// An X server of our own, on a display number it picks itself.
-class PrivateXvfb {
- public:
-  PrivateXvfb() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (pid_ && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~PrivateXvfb() { kill(); }
-  void kill() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-      pid_ = 0;
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string display_;
-};
-
-}  // namespace
 
 TEST(SplashOnScreen, ALostDisplayNeitherEndsTheProgramNorBlocksProgress) {
   PrivateXvfb server;
