@@ -26,6 +26,11 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 // A lost connection: the per-display exit handler below keeps the process alive.
 int ignore_x_io_error(Display*) { return 0; }
 
+// Xft keeps one process-wide list of per-display data, which it changes without a lock when a display
+// first uses a font and when a display closes. The splash thread and a dialog on the main thread can
+// overlap, so every Xft call and every display close goes through this lock.
+std::mutex g_xft_lock;
+
 void prepare_xlib() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -85,6 +90,7 @@ struct X11Window::Impl {
 
   ~Impl() {
     if (!dpy) return;
+    std::lock_guard lock(g_xft_lock);
     if (!broken) {
       if (draw) XftDrawDestroy(draw);
       if (back) XFreePixmap(dpy, back);
@@ -115,6 +121,7 @@ struct X11Window::Impl {
   }
 
   void make_back_buffer() {
+    std::lock_guard lock(g_xft_lock);
     if (draw) XftDrawDestroy(draw);
     if (back) XFreePixmap(dpy, back);
     back = XCreatePixmap(dpy, window, static_cast<unsigned>(width), static_cast<unsigned>(height), static_cast<unsigned>(depth));
@@ -281,6 +288,7 @@ void X11Window::show() {
 void X11Window::present(const PixelCanvas& canvas, const std::vector<TextRun>& texts) {
   if (impl_->broken || !impl_->draw) return;
   impl_->put_canvas(canvas);
+  std::lock_guard lock(g_xft_lock);
   for (const TextRun& run : texts) {
     if (impl_->broken) return;
     impl_->draw_text(run);
@@ -336,6 +344,7 @@ bool X11Window::wait_for_events(std::chrono::milliseconds timeout) {
 
 TextExtent X11Window::measure_text(const std::string& text, int pixel_height, int weight, const std::string& face) {
   if (impl_->broken) return {};
+  std::lock_guard lock(g_xft_lock);
   XftFont* font = impl_->open_font(face, pixel_height, weight);
   if (!font) return {};
   std::string valid = common::utf8_lossy(text);

@@ -364,3 +364,24 @@ TEST(QuestionDialog, EachWayOfAnswering) {
     EXPECT_TRUE(gone(dpy.get(), "Pellora kann nicht starten", "PelloraMessageBox")) << tc.name;
   }
 }
+
+TEST(QuestionDialog, OpensWhileTheSplashHoldsItsFinalFrame) {
+  // As at start-up when the runtime is missing: the final text goes to the splash, then the dialog opens
+  // on this thread while the splash thread still paints.
+  auto dpy = open_display();
+  ASSERT_TRUE(dpy);
+  auto [sender, receiver] = make_progress_channel();
+  std::thread splash([r = std::move(receiver)]() mutable { run_bootstrap_window(std::move(r), SplashAssets{}); });
+  ASSERT_TRUE(wait_for(dpy.get(), "Pellora", kSplashClass, [](Window, const Shot& s) { return s.at(5, 5) == 0x0C161E; }));
+  bootstrap_finish(sender, "Windows-Voraussetzung fehlt.");
+  auto answer = start_dialog();
+  std::optional<Window> window;
+  ASSERT_TRUE(wait_for(dpy.get(), "Pellora kann nicht starten", "PelloraMessageBox", [&](Window w, const Shot&) {
+    window = w;
+    return true;
+  }));
+  send_key(dpy.get(), *window, XK_n);
+  ASSERT_EQ(answer.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(answer.get(), DialogAnswer::No);
+  splash.join();
+}
