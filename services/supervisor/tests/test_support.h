@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "pellora/testing/scratch_dir.h"
-
 extern char** environ;
 
 namespace pellora::supervisor::testing {
@@ -25,7 +23,25 @@ namespace pellora::supervisor::testing {
 namespace fs = std::filesystem;
 
 // A fresh folder per test, removed at the end.
-using pellora::test_support::ScratchDir;
+class ScratchDir {
+ public:
+  ScratchDir() {
+    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() /
+            ("pellora-sup-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const fs::path& p) const { return path_ / p; }
+
+ private:
+  fs::path path_;
+};
 
 // Sets or unsets a variable for the scope, restoring the old value afterwards.
 class ScopedEnv {
