@@ -8,6 +8,7 @@
 #include "pellora/common/env.h"
 #include "pellora/common/json_strict.h"
 #include "pellora/common/utf8.h"
+#include "pellora/platform/program_path.h"
 
 namespace pellora::supervisor {
 namespace fs = std::filesystem;
@@ -20,13 +21,6 @@ std::string join(std::string_view base, std::string_view name) {
   if (!out.empty() && out.back() != '/') out.push_back('/');
   out.append(name);
   return out;
-}
-
-std::optional<fs::path> own_program_file() {
-  std::error_code ec;
-  fs::path p = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  return p;
 }
 
 void replace_all(std::string& text, std::string_view what, std::string_view with) {
@@ -51,7 +45,7 @@ std::optional<fs::path> install_root_for_program(const fs::path& program_file) {
 std::optional<fs::path> locate_install_root() {
   if (auto v = common::env_raw("PELLORA_INSTALL_ROOT")) return fs::path(*v);
   if (auto v = common::env_raw("VESSA_INSTALL_ROOT")) return fs::path(*v);
-  auto program = own_program_file();
+  auto program = platform::own_program_file();
   if (!program) return std::nullopt;
   return install_root_for_program(*program);
 }
