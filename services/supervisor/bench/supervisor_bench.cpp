@@ -44,6 +44,8 @@ Run run_supervisor_once(const fs::path& dir) {
     ::setenv("PATH", "/usr/bin:/bin", 1);
     ::setenv("PELLORA_INSTALL_ROOT", dir.c_str(), 1);
     ::setenv("PELLORA_CORE_COMMAND", "/nonexistent/pellora-core", 1);
+    // A real start migrates the (new, empty) database from the shipped folder.
+    ::setenv("PELLORA_MIGRATIONS_DIR", PELLORA_MIGRATIONS_DIR, 1);
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);
