@@ -22,7 +22,11 @@ namespace pellora::platform {
 namespace {
 
 // Protocol errors (a window gone, a bad property) are not worth ending the program for.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+std::atomic<std::uint64_t> g_protocol_errors{0};
+int ignore_x_error(Display*, XErrorEvent*) {
+  ++g_protocol_errors;
+  return 0;
+}
 // A lost connection: the per-display exit handler below keeps the process alive.
 int ignore_x_io_error(Display*) { return 0; }
 
@@ -237,6 +241,17 @@ std::unique_ptr<X11Window> X11Window::create(const WindowSpec& spec) {
                                CWBackPixmap | CWEventMask, &attrs);
   if (!impl->window) return nullptr;
   impl->gc = XCreateGC(dpy, impl->window, 0, nullptr);
+  {
+    // Xft keeps closed fonts cached per display and frees them only inside XCloseDisplay, where their
+    // release revives RENDER's per-display record after RENDER has dropped it. That stale record is
+    // found again by the next display opened at the same address and garbles its requests (the
+    // server sees nonsense, Xlib aborts on a reply). With no cache, fonts are freed while the display
+    // is whole and nothing is left for the close.
+    std::lock_guard lock(g_xft_lock);
+    if (FcPattern* defaults = FcPatternBuild(nullptr, XFT_MAX_UNREF_FONTS, FcTypeInteger, 0, nullptr)) {
+      XftDefaultSet(dpy, defaults);  // takes the pattern
+    }
+  }
 
   XStoreName(dpy, impl->window, spec.title.c_str());
   XChangeProperty(dpy, impl->window, impl->atom("_NET_WM_NAME"), impl->atom("UTF8_STRING"), 8, PropModeReplace,
@@ -354,6 +369,8 @@ TextExtent X11Window::measure_text(const std::string& text, int pixel_height, in
   XftFontClose(impl_->dpy, font);
   return extent;
 }
+
+std::uint64_t x11_protocol_errors() { return g_protocol_errors.load(); }
 
 unsigned long X11Window::id() const { return impl_->window; }
 

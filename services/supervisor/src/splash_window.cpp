@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "pellora/platform/image_file.h"
+#include "pellora/platform/thread_priority.h"
 #include "pellora/platform/x11_window.h"
 #include "splash_paint.h"
 
@@ -26,6 +27,8 @@ bool handle_window_events(platform::X11Window& window) {
 void run_bootstrap_window(ProgressReceiver receiver) { run_bootstrap_window(std::move(receiver), find_splash_assets()); }
 
 void run_bootstrap_window(ProgressReceiver receiver, const SplashAssets& assets) {
+  // The window is a courtesy: under load the start-up work on the main thread goes first.
+  platform::lower_current_thread_priority();
   auto window = platform::X11Window::create({"Pellora", "PelloraBootstrapWindow", kSplashWidth, kSplashHeight,
                                              /*decorated=*/false, /*dialog=*/false});
   if (!window) {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "pellora/platform/message_box.h"
+#include "pellora/platform/x11_window.h"
 #include "splash_paint.h"
 #include "splash_window.h"
 #include "test_support.h"
@@ -212,6 +213,22 @@ TEST(SplashOnScreen, ShowsTheStepsThenHoldsTheFinalFrameAndCloses) {
   EXPECT_TRUE(gone(dpy.get(), "Pellora", kSplashClass));
   // Later progress only logs; the send is dropped.
   sender.send({"nach dem Ende", 10, false});
+}
+
+TEST(SplashOnScreen, WindowsOneAfterAnotherInOneProcessSendCleanRequests) {
+  // Each window has its own display connection; a new one often lands at the address of the last.
+  // Nothing of a closed connection may leak into the next (that once garbled requests and aborted).
+  ScratchDir dir;
+  SplashAssets assets = make_assets(dir);
+  std::uint64_t errors_before = pellora::platform::x11_protocol_errors();
+  for (int i = 0; i < 4; ++i) {
+    auto [sender, receiver] = make_progress_channel();
+    std::thread splash([r = std::move(receiver), assets]() mutable { run_bootstrap_window(std::move(r), assets); });
+    for (std::uint32_t p : {3u, 41u, 62u}) sender.send({"Schritt " + std::to_string(p), p, false});
+    sender.send({"Pellora ist bereit.", 100, true});
+    splash.join();
+  }
+  EXPECT_EQ(pellora::platform::x11_protocol_errors(), errors_before);
 }
 
 TEST(SplashOnScreen, WithoutPicturesTheHeroBoxShowsTheName) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,5 +87,8 @@ class X11Window {
   explicit X11Window(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// How many X protocol errors this process's windows have met (they are counted, never fatal).
+std::uint64_t x11_protocol_errors();
 
 }  // namespace pellora::platform
