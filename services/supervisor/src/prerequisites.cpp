@@ -31,7 +31,7 @@ void show_vc_runtime_missing_dialog(const RuntimeDialogHooks& hooks) {
     case platform::DialogAnswer::No:
       return;
     case platform::DialogAnswer::NoDisplay:
-      log_event("stderr", "warning", "Visual C++ Runtime dialog not shown (no display); answered No");
+      log_event("stderr", "warn", "Visual C++ Runtime dialog not shown (no display); answered No");
       return;
     case platform::DialogAnswer::Yes:
       break;
