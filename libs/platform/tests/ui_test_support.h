@@ -10,30 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
+
 namespace pellora::platform::testing {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() /
-            ("pellora-ui-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const fs::path& p) const { return path_ / p; }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using pellora::testing::ScratchDir;
 
 inline void put_u16(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));

@@ -1,8 +1,8 @@
 // Helpers for the supervisor's tests: scratch folders, environment overrides, running the program.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "clocks.h"
+#include "support/scratch.h"
 
 extern char** environ;
 
@@ -27,56 +28,10 @@ namespace pellora::supervisor::testing {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() /
-            ("pellora-sup-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const fs::path& p) const { return path_ / p; }
-
- private:
-  fs::path path_;
-};
-
-// Sets or unsets a variable for the scope, restoring the old value afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    if (value) ::setenv(name_.c_str(), value->c_str(), 1);
-    else ::unsetenv(name_.c_str());
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-    else ::unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-inline void write_text(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-inline std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using pellora::testing::read_text;
+using pellora::testing::ScopedEnv;
+using pellora::testing::ScratchDir;
+using pellora::testing::write_text;
 
 inline std::vector<std::string> read_lines(const fs::path& p) {
   std::vector<std::string> lines;
@@ -91,10 +46,10 @@ struct ProgramResult {
   std::string err;
 };
 
-// Runs `program` in `cwd` with only the given environment (plus PATH), capturing its output.
-inline ProgramResult run_program(const fs::path& program, const fs::path& cwd,
-                                 const std::map<std::string, std::string>& env) {
-  fs::path out = cwd / ".stdout", err = cwd / ".stderr";
+// Forks a child that runs `program` in `cwd` with only the given environment (plus PATH, leak checks
+// off, and the migrations skipped unless `env` says otherwise), its output going to `out` and `err`.
+inline pid_t start_program(const fs::path& program, const fs::path& cwd, const std::map<std::string, std::string>& env,
+                           const fs::path& out, const fs::path& err) {
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(cwd.c_str()) != 0) _exit(126);
@@ -111,6 +66,14 @@ inline ProgramResult run_program(const fs::path& program, const fs::path& cwd,
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  return pid;
+}
+
+// Runs `program` (see start_program) and waits for it, capturing its output.
+inline ProgramResult run_program(const fs::path& program, const fs::path& cwd,
+                                 const std::map<std::string, std::string>& env) {
+  fs::path out = cwd / ".stdout", err = cwd / ".stderr";
+  pid_t pid = start_program(program, cwd, env, out, err);
   int status = 0;
   ::waitpid(pid, &status, 0);
   ProgramResult r;
@@ -122,28 +85,13 @@ inline ProgramResult run_program(const fs::path& program, const fs::path& cwd,
   return r;
 }
 
-// A program started in the background (see run_program for its environment); killed with SIGKILL
-// when the object goes out of scope while it still runs.
+// A program started in the background (see start_program); killed with SIGKILL when the object goes
+// out of scope while it still runs.
 class BackgroundProgram {
  public:
   BackgroundProgram(const fs::path& program, const fs::path& cwd, const std::map<std::string, std::string>& env)
       : out_(cwd / ".stdout"), err_(cwd / ".stderr") {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::chdir(cwd.c_str()) != 0) _exit(126);
-      ::clearenv();
-      ::setenv("PATH", "/usr/bin:/bin", 1);
-      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      // Runs of the program that are not about the database skip its migrations; tests may override.
-      ::setenv("PELLORA_SKIP_MIGRATIONS", "1", 1);
-      for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-      FILE* o = std::freopen(out_.c_str(), "w", stdout);
-      FILE* e = std::freopen(err_.c_str(), "w", stderr);
-      (void)o;
-      (void)e;
-      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    pid_ = start_program(program, cwd, env, out_, err_);
   }
   ~BackgroundProgram() {
     if (pid_ > 0 && !result_) {
