@@ -54,7 +54,9 @@ std::optional<double> time_one_start(const fs::path& folder, const std::optional
   fs::create_symlink(source / "defaults/bootstrap-hero.bmp", folder / "services/supervisor/assets/bootstrap-hero.bmp");
   fs::create_symlink(source / "defaults/app-icon.ico", folder / "apps/kiosk/shell/icons/icon.ico");
 
-  std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + folder.string()};
+  // Step 41 % comes after the migrations: a real start migrates the new database from the shipped folder.
+  std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + folder.string(),
+                               "PELLORA_MIGRATIONS_DIR=" + (source / "defaults/migrations").string()};
   if (display) env.push_back("DISPLAY=" + *display);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
