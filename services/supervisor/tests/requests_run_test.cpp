@@ -133,12 +133,18 @@ TEST_F(SupervisorRun, RestartRequestReloadsTheEnvironmentFileWithOverrideAndStar
   EXPECT_NE(text.find("\nPELLORA_TEST_VERSION_DIR=" + (dir / "versions/0.6.7").string() + "\n"),
             std::string::npos)
       << text;
+  // Stops one after the other, then the core before the others. Agent and vision are started one
+  // right after the other without waiting, so which of them records its start first is up to the
+  // scheduler.
   const std::vector<std::string> expected{"stop ui",    "stop agent",  "stop core",
                                           "start core", "start agent", "start vision"};
   std::vector<std::string> tail;
   EXPECT_TRUE(eventually([&] {
     auto lines = order_from(order, 0);
     tail.assign(lines.end() - std::min(lines.size(), expected.size()), lines.end());
+    if (tail.size() == expected.size() && tail[4] == "start vision" && tail[5] == "start agent") {
+      std::swap(tail[4], tail[5]);
+    }
     return tail == expected;
   })) << ::testing::PrintToString(tail);
   EXPECT_TRUE(process_gone(before["ui"]["pid"].get<pid_t>()));
@@ -491,9 +497,10 @@ TEST_F(SupervisorRun, FailedOverlayRecordsTheFailureAndStartsNothing) {
   EXPECT_EQ(status["currentVersion"], "0.7.0");
   EXPECT_EQ(status["error"], failure["error"]);
   EXPECT_FALSE(fs::exists(runtime_file("last-update.json")));
-  // Kept under its failed name, so the next start does not run the same failing overlay again.
+  // Kept under its failed name, so the next start does not run the same failing overlay again (the
+  // helper moves it last, after both result files).
+  EXPECT_TRUE(eventually([&] { return fs::exists(runtime_file("apply-update-request.failed.json")); }));
   EXPECT_FALSE(fs::exists(runtime_file("apply-update-request.json")));
-  EXPECT_TRUE(fs::exists(runtime_file("apply-update-request.failed.json")));
   // No supervisor was started: runtime.json still holds the old one's STOPPING records.
   std::this_thread::sleep_for(1s);
   Json rt = runtime();
