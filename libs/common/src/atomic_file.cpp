@@ -68,14 +68,10 @@ Status write_file_atomic(const fs::path& target, std::string_view bytes, const f
 
 Status write_json_atomic(const fs::path& target, const OrderedJson& value, bool trailing_newline,
                          const fs::path& tmp_path, std::optional<unsigned> mode) {
-  std::string text;
-  try {
-    text = value.dump(2);
-  } catch (const std::exception& ex) {
-    return fail(Error::json(ex.what()));
-  }
-  if (trailing_newline) text.push_back('\n');
-  return write_file_atomic(target, text, tmp_path, mode);
+  auto text = dump_json(value, 2);
+  if (!text) return fail(text.error());
+  if (trailing_newline) text->push_back('\n');
+  return write_file_atomic(target, *text, tmp_path, mode);
 }
 
 Status write_json_atomic(const fs::path& target, const Json& value, bool trailing_newline,

@@ -92,11 +92,9 @@ Status write_overlay_job(const fs::path& file, const OverlayJob& job) {
       {"runtimeDir", job.runtime_dir.string()},   {"targetVersion", job.target_version},
       {"supervisorPid", job.supervisor_pid},
   };
-  try {
-    return common::write_file_atomic(file, j.dump(2, ' ', false, common::Json::error_handler_t::strict) + "\n");
-  } catch (const std::exception& ex) {  // a path that is not UTF-8
-    return fail(SupervisorError::json(ex.what()));
-  }
+  auto text = common::dump_json(j, 2);  // fails on a path that is not UTF-8
+  if (!text) return fail(text.error());
+  return common::write_file_atomic(file, *text + "\n");
 }
 
 Result<OverlayJob> read_overlay_job(const fs::path& file) {

@@ -27,9 +27,6 @@ std::mutex g_log_dir_mutex;
 std::optional<fs::path> g_log_dir;  // the set-once LOG_DIR_CELL
 std::mutex g_log_lock;              // LOG_LOCK
 
-std::string dump_record(const Json& record) {
-  return record.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 // Appends `text` as a JSON string: quotation mark, reverse solidus and control characters escaped,
 // everything else as UTF-8 (invalid bytes become U+FFFD).
@@ -74,8 +71,10 @@ std::string format_record(std::string_view component, const Json& fields, std::s
   out += "{\"component\":";
   append_json_string(out, component);
   out += ",\"fields\":";
-  if (fields.empty()) out += "{}";
-  else out += fields.dump(-1, ' ', false, Json::error_handler_t::replace);
+  auto fields_text = fields.empty() ? common::Result<std::string>("{}")
+                                    : common::dump_json(fields, -1, Json::error_handler_t::replace);
+  // Fields too deep to write are left out rather than risking the writer's recursion.
+  out += fields_text ? *fields_text : "{}";
   out += ",\"message\":";
   append_json_string(out, message);
   out += ",\"pid\":";
@@ -228,11 +227,9 @@ std::string map_severity(const std::optional<Json>& value, std::string_view stre
   return fallback;
 }
 
-}  // namespace
-
-std::string normalize_child_log_line(std::string_view line, std::string_view component, std::string_view stream,
-                                     std::string_view runtime_instance_id, std::uint32_t pid,
-                                     const common::WallClock& clock) {
+std::string child_record(std::string_view line, std::string_view component, std::string_view stream,
+                         std::string_view runtime_instance_id, std::uint32_t pid, const common::WallClock& clock,
+                         bool truncated) {
   std::string timestamp;
   std::string severity = stream == "stderr" ? "error" : "info";
   std::string message(line);
@@ -241,8 +238,10 @@ std::string normalize_child_log_line(std::string_view line, std::string_view com
   // Only a line whose first non-blank character opens an object can give anything but the defaults.
   auto first = line.find_first_not_of(" \t\n\r");
   bool maybe_object = first != std::string_view::npos && line[first] == '{';
-  Json parsed = maybe_object ? Json::parse(line, nullptr, /*allow_exceptions=*/false) : Json();
-  if (maybe_object && !parsed.is_discarded() && parsed.is_object()) {
+  // A line nested deeper than the reader's limit counts as no JSON: it is logged as plain text.
+  auto parsed_line = maybe_object ? common::parse_json_lenient(line) : common::Result<Json>(Json());
+  if (parsed_line && parsed_line->is_object()) {
+    Json& parsed = *parsed_line;
     if (auto t = take_first(parsed, "timestamp", "time"); t && t->is_string()) timestamp = t->get<std::string>();
     else timestamp = now_text(clock);
     severity = map_severity(take_first(parsed, "severity", "level"), stream);
@@ -252,7 +251,16 @@ std::string normalize_child_log_line(std::string_view line, std::string_view com
   } else {
     timestamp = now_text(clock);
   }
+  if (truncated) fields["truncated"] = true;
   return format_record(component, fields, message, pid, &runtime_instance_id, severity, stream, timestamp);
+}
+
+}  // namespace
+
+std::string normalize_child_log_line(std::string_view line, std::string_view component, std::string_view stream,
+                                     std::string_view runtime_instance_id, std::uint32_t pid,
+                                     const common::WallClock& clock) {
+  return child_record(line, component, stream, runtime_instance_id, pid, clock, false);
 }
 
 namespace {
@@ -290,13 +298,10 @@ class Pump {
       if (!fd_) return fail(SupervisorError::from_errno(errno));
       size_ = 0;
     }
-    std::string record = normalize_child_log_line(line, t_.component, t_.stream, t_.runtime_instance_id, t_.pid);
-    if (truncated) {
-      // The cut line is no JSON any more; say so in the record instead of silently shortening it.
-      Json r = Json::parse(record);
-      r["fields"]["truncated"] = true;
-      record = dump_record(r);
-    }
+    // A cut line says so in its record instead of being silently shortened.
+    std::string record = child_record(line, t_.component, t_.stream, t_.runtime_instance_id, t_.pid,
+                                      common::system_now, truncated);
+
     record.push_back('\n');
     pending_ += record;
     size_ += record.size();

@@ -62,10 +62,10 @@ Status seed_update_config(const fs::path& root) {
   if (common::path_exists(local) || !common::path_exists(shipped)) return {};
   auto bytes = common::read_file(shipped);
   if (!bytes) return fail(bytes.error());
-  std::string_view text(*bytes);
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // the original tool read past a BOM
-  Json value = Json::parse(text, nullptr, false);
-  if (value.is_discarded()) return fail(SupervisorError::json(fmt::format("{} is not valid JSON", shipped.string())));
+  // The original tool read past a byte-order mark, as the lenient reader does.
+  auto parsed = common::parse_json_lenient(*bytes);
+  if (!parsed) return fail(SupervisorError::json(fmt::format("{} is not valid JSON", shipped.string())));
+  const Json& value = *parsed;
   bool wanted = false;
   if (value.is_object()) {
     for (const char* key : {"releaseApiUrl", "githubToken", "publicKeyBase64"}) {
