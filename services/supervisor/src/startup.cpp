@@ -66,7 +66,7 @@ Result<int> run(const ProgressSender& progress) {
   state.installation_id = std::move(*id);
 
   bootstrap_progress(progress, "Single-Instance-Lock wird geprueft", 17);
-  auto lock = platform::acquire_instance_lock(paths.runtime_dir, paths.lock_path);
+  auto lock = platform::acquire_instance_lock(paths.lock_path);
   if (!lock) return fail(lock.error());
   if (!lock->has_value()) {
     if (auto s = report_running_instance(paths.runtime_json_path); !s) return fail(s.error());

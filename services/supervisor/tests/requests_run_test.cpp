@@ -192,7 +192,7 @@ TEST_F(SupervisorRun, ShutdownRequestStopsInOrderWritesFiveTimesAndEnds) {
     EXPECT_FALSE(fs::exists(runtime_file("shutdown-request.failed.json")));
     EXPECT_EQ(order_from(order, c.stops.size()), c.stops);
     EXPECT_TRUE(eventually([&] { return process_gone(core_pid); }));
-    auto lock = pellora::platform::acquire_instance_lock(dir / "runtime", dir / "runtime/supervisor.lock");
+    auto lock = pellora::platform::acquire_instance_lock(dir / "runtime/supervisor.lock");
     ASSERT_TRUE(lock);
     EXPECT_TRUE(lock->has_value());
   }

@@ -86,7 +86,7 @@ TEST_F(SupervisorProgram, FreshFolderGetsFoldersIdAndLogs) {
   EXPECT_NE(std::find(messages.begin(), messages.end(), "bootstrap finished Pellora ist bereit."), messages.end());
   EXPECT_EQ(Json::parse(read_text(dir / "runtime/runtime.json"))["core"]["status"], "STOPPING");
   // The lock is free again once the program has ended.
-  auto lock = pellora::platform::acquire_instance_lock(dir / "runtime", dir / "runtime/supervisor.lock");
+  auto lock = pellora::platform::acquire_instance_lock(dir / "runtime/supervisor.lock");
   ASSERT_TRUE(lock);
   EXPECT_TRUE(lock->has_value());
 }
@@ -94,7 +94,7 @@ TEST_F(SupervisorProgram, FreshFolderGetsFoldersIdAndLogs) {
 TEST_F(SupervisorProgram, SecondInstancePrintsRuntimeJsonAndExitsZero) {
   std::filesystem::create_directories(dir / "runtime");
   write_text(dir / "runtime/runtime.json", "{\n  \"schemaVersion\": 1\n}\n");
-  auto lock = pellora::platform::acquire_instance_lock(dir / "runtime", dir / "runtime/supervisor.lock");
+  auto lock = pellora::platform::acquire_instance_lock(dir / "runtime/supervisor.lock");
   ASSERT_TRUE(lock && lock->has_value());
   auto r = run();
   EXPECT_EQ(r.exit_code, 0) << r.err;
