@@ -1,5 +1,6 @@
 #include "child_config.h"
 
+#include "numeric_settings.h"
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/env.h"
 #include "pellora/common/utf8.h"
@@ -30,10 +31,10 @@ SupervisorConfig supervisor_config_from_env() {
   c.agent = optional_child_spec("agent", "PELLORA_AGENT_COMMAND");
   c.vision = optional_child_spec("vision", "PELLORA_VISION_COMMAND");
   c.ui = optional_child_spec("ui", "PELLORA_UI_COMMAND");
-  c.core_startup_timeout_seconds = common::env_u64("PELLORA_CORE_STARTUP_TIMEOUT_SECONDS", 20);
-  c.restart.max_failures = common::env_u64("PELLORA_RESTART_MAX_FAILURES", 5);
-  c.restart.window_seconds = common::env_u64("PELLORA_RESTART_WINDOW_SECONDS", 120);
-  c.restart.max_backoff_seconds = common::env_u64("PELLORA_RESTART_MAX_BACKOFF_SECONDS", 30);
+  c.core_startup_timeout_seconds = number_setting(kCoreStartupTimeoutSeconds);
+  c.restart.max_failures = number_setting(kRestartMaxFailures);
+  c.restart.window_seconds = number_setting(kRestartWindowSeconds);
+  c.restart.max_backoff_seconds = number_setting(kRestartMaxBackoffSeconds);
   return c;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "env_files.h"
+#include "numeric_settings.h"
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/env.h"
 #include "pellora/common/unique_fd.h"
@@ -124,8 +126,7 @@ std::string now_text(const common::WallClock& clock) {
 }  // namespace
 
 LogSettings log_settings_from_env() {
-  return {common::env_u64("PELLORA_LOG_MAX_BYTES", kDefaultLogMaxBytes),
-          common::env_u64("PELLORA_LOG_MAX_FILES", kDefaultLogMaxFiles)};
+  return {number_setting(kLogMaxBytes), number_setting(kLogMaxFiles)};
 }
 
 std::uint32_t own_pid() { return static_cast<std::uint32_t>(::getpid()); }
@@ -161,8 +162,8 @@ void log_event(std::string_view stream, std::string_view severity, std::string_v
                                    now_text(common::system_now));
   line.push_back('\n');
 
+  LogSettings settings = log_settings_from_env();  // may log a capped setting itself: before the lock
   std::lock_guard lock(g_log_lock);
-  LogSettings settings = log_settings_from_env();
   fs::path file = *folder / name;
   if (size_or_zero(file) >= settings.max_bytes) (void)rotate_log_file(*folder, name, settings.max_files);
   UniqueFd fd = open_append(file);
@@ -172,7 +173,7 @@ void log_event(std::string_view stream, std::string_view severity, std::string_v
 Status rotate_log_file(const fs::path& folder, std::string_view name, std::uint64_t max_files) {
   fs::path base = folder / std::string(name);
   if (!common::path_exists(base)) return {};
-  std::uint64_t n = max_files == 0 ? 1 : max_files;
+  std::uint64_t n = std::clamp<std::uint64_t>(max_files, 1, kLogMaxFiles.limit);
   auto generation = [&](std::uint64_t i) { return fs::path(base.string() + "." + std::to_string(i)); };
   if (common::path_exists(generation(n))) ::unlink(generation(n).c_str());
   for (std::uint64_t i = n - 1; i >= 1; --i) {

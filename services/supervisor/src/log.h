@@ -7,22 +7,21 @@
 #include <string_view>
 
 #include "pellora/common/json_strict.h"
+#include "numeric_settings.h"
 #include "pellora/common/time_format.h"
 #include "supervisor_error.h"
 
 namespace pellora::supervisor {
 
-inline constexpr std::uint64_t kDefaultLogMaxBytes = 10485760;
-inline constexpr std::uint64_t kDefaultLogMaxFiles = 5;
 // A child line longer than this is cut there and marked, so one runaway line cannot exhaust memory.
 inline constexpr std::size_t kMaxChildLineBytes = 1 << 20;
 
 struct LogSettings {
-  std::uint64_t max_bytes = kDefaultLogMaxBytes;
-  std::uint64_t max_files = kDefaultLogMaxFiles;
+  std::uint64_t max_bytes = kLogMaxBytes.fallback;
+  std::uint64_t max_files = kLogMaxFiles.fallback;
 };
 
-// PELLORA_LOG_MAX_BYTES and PELLORA_LOG_MAX_FILES (older names too), with their defaults.
+// PELLORA_LOG_MAX_BYTES and PELLORA_LOG_MAX_FILES (older names too), with their defaults and limits.
 LogSettings log_settings_from_env();
 
 // Sets the log folder once (LOG_DIR_CELL). Later calls are ignored.
@@ -36,6 +35,7 @@ void log_event(std::string_view stream, std::string_view severity, std::string_v
                common::Json fields = common::Json::object());
 
 // Shifts <name>.1.. up by one (dropping the oldest), moves <name> to <name>.1, creates an empty <name>.
+// `max_files` is held to the setting's limit.
 Status rotate_log_file(const std::filesystem::path& folder, std::string_view name, std::uint64_t max_files);
 
 // Rotates every "*.log.jsonl" or "*.log" file at or over the size limit. Ignores every failure.
