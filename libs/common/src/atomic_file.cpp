@@ -96,6 +96,33 @@ Result<std::string> read_file(const fs::path& path) {
   return out;
 }
 
+Result<std::string> read_regular_file_utf8(const fs::path& path, std::size_t max_bytes) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ELOOP) return fail(Error::io(fmt::format("{}: is a symbolic link", path.string())));
+    return fail(path_error(path, errno));
+  }
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return fail(path_error(path, errno));
+  if (!S_ISREG(st.st_mode)) return fail(Error::io(fmt::format("{}: not a regular file", path.string())));
+  auto too_large = [&] { return Error::io(fmt::format("{}: larger than {} bytes", path.string(), max_bytes)); };
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return fail(too_large());
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(path_error(path, errno));
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > max_bytes) return fail(too_large());  // it grew meanwhile
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  if (!is_valid_utf8(out)) return fail(Error::io(fmt::format("{}: stream did not contain valid UTF-8", path.string())));
+  return out;
+}
+
 Result<std::string> read_file_utf8(const fs::path& path) {
   auto text = read_file(path);
   if (!text) return text;

@@ -1,5 +1,7 @@
 #include "requests.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -18,7 +20,7 @@ struct ParsedRecord {
 };
 
 Result<ParsedRecord> read_record(const fs::path& path, std::string_view name) {
-  auto text = common::read_file_utf8(path);
+  auto text = common::read_regular_file_utf8(path, kMaxRequestFileBytes);
   if (!text) return fail(text.error());
   auto value = common::parse_json_strict(*text);
   if (!value) return fail(value.error());
@@ -49,7 +51,10 @@ std::string debug_quoted(std::string_view text) {
 
 }  // namespace
 
-bool request_present(const fs::path& path) { return common::path_exists(path); }
+bool request_present(const fs::path& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
 
 Result<RestartRequest> read_restart_request(const fs::path& path) {
   auto rec = read_record(path, "RestartRequest");

@@ -33,10 +33,15 @@ struct ApplyUpdateRequest {
   std::optional<std::uint32_t> supervisor_pid;
 };
 
-// True when the path's metadata can be read (a folder counts too).
+// The most a request file may hold.
+inline constexpr std::size_t kMaxRequestFileBytes = 64 * 1024;
+
+// True when something stands at the path (a folder, a link or a FIFO counts too: it is then read,
+// refused and moved to the failed name).
 bool request_present(const std::filesystem::path& path);
 
-// Each reader: Io error for an unreadable or non-UTF-8 file; Json error (with the reader's position)
+// Each reader: Io error naming the reason for a link, anything but a regular file, a file over
+// kMaxRequestFileBytes, an unreadable or non-UTF-8 file; Json error (with the reader's position)
 // for anything but one object with the required keys of the right types, or a key given twice.
 Result<RestartRequest> read_restart_request(const std::filesystem::path& path);
 Result<ShutdownRequest> read_shutdown_request(const std::filesystem::path& path);

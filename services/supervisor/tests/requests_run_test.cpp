@@ -1,6 +1,7 @@
 // Restart, shutdown and apply-update requests handled by the real pellora-supervisor binary with
 // fake children, end to end.
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <fmt/format.h>
 
@@ -299,6 +300,49 @@ TEST_F(SupervisorRun, MalformedRequestsAreMovedToTheirFailedNamesAndChildrenKeep
     EXPECT_EQ(rt[svc]["pid"], before[svc]["pid"]) << svc;
     EXPECT_TRUE(alive(rt[svc]["pid"].get<pid_t>())) << svc;
   }
+  EXPECT_TRUE(program->wait_exit(0ms) == std::nullopt);
+}
+
+TEST_F(SupervisorRun, RequestsThatAreNoSmallRegularFilesAreMovedAsideWithoutStallingTheLoop) {
+  write_text(dir / "restart.json", R"({"requestedAt":"1","reason":"update"})");
+  struct Case {
+    std::string file;
+    std::function<void(const fs::path&)> plant;
+    std::string reason;
+  } cases[] = {
+      {"restart-request.json", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"shutdown-request.json", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "is a symbolic link"},
+      {"restart-request.json", [&](const fs::path& p) { fs::create_symlink(dir / "restart.json", p); },
+       "is a symbolic link"},
+      {"apply-update-request.json", [](const fs::path& p) { write_text(p, std::string(70000, ' ')); },
+       "larger than 65536 bytes"},
+  };
+  env["PELLORA_CORE_COMMAND"] = fake("core");
+  env["PELLORA_UI_COMMAND"] = fake("ui");
+  start();
+  ASSERT_TRUE(runtime_reaches(status_is("ui", "READY")));
+  const Json before = runtime();
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + ": " + c.reason);
+    const std::size_t err_mark = program->stderr_so_far().size();
+    fs::path request = runtime_file(c.file);
+    fs::path failed = runtime_file(c.file.substr(0, c.file.size() - 5) + ".failed.json");
+    fs::remove(failed);
+    c.plant(request);
+    struct stat st;
+    ASSERT_TRUE(eventually([&] { return ::lstat(request.c_str(), &st) != 0 && ::lstat(failed.c_str(), &st) == 0; }))
+        << program->stderr_so_far();
+    ASSERT_TRUE(eventually([&] { return program->stderr_so_far().size() > err_mark; }));
+    auto err = program->stderr_so_far().substr(err_mark);
+    EXPECT_NE(err.find(request.string() + ": " + c.reason + "\n"), std::string::npos) << err;
+  }
+  // The loop still runs: a killed child is started again, and nothing else was touched.
+  const pid_t ui = before["ui"]["pid"].get<pid_t>();
+  ::kill(ui, SIGKILL);
+  ASSERT_TRUE(runtime_reaches([&](const Json& j) { return j["ui"]["status"] == "READY" && j["ui"]["pid"] != ui; }));
+  EXPECT_EQ(runtime()["core"]["pid"], before["core"]["pid"]);
   EXPECT_TRUE(program->wait_exit(0ms) == std::nullopt);
 }
 

@@ -28,6 +28,11 @@ Result<std::string> read_file(const std::filesystem::path& path);
 // Reads a whole file that must be valid UTF-8. Io error ("stream did not contain valid UTF-8") else.
 Result<std::string> read_file_utf8(const std::filesystem::path& path);
 
+// Reads a whole file that other programs leave for this one: opened without following a link at the
+// last step and without waiting (a FIFO or a device never blocks), it must be a regular file of at
+// most `max_bytes` holding valid UTF-8. Io error naming the path and the reason otherwise.
+Result<std::string> read_regular_file_utf8(const std::filesystem::path& path, std::size_t max_bytes);
+
 // True when the path's metadata can be read (following links).
 bool path_exists(const std::filesystem::path& path);
 
