@@ -35,10 +35,17 @@ Status write_all(int fd, std::string_view bytes, const fs::path& path) {
 Status write_file_atomic(const fs::path& target, std::string_view bytes, const fs::path& tmp_path,
                          std::optional<unsigned> mode) {
   fs::path tmp = tmp_path.empty() ? fs::path(target.string() + ".tmp") : tmp_path;
-  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode ? static_cast<mode_t>(*mode) : 0644));
+  // Always a new file: a leftover temporary (or a link planted at its name) is removed first, so the
+  // content never goes through a link or into a file someone else holds open.
+  const mode_t bits = mode ? static_cast<mode_t>(*mode) : 0644;
+  UniqueFd fd;
+  for (int attempt = 0; attempt < 2 && !fd; ++attempt) {
+    fd = UniqueFd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits));
+    if (!fd && (errno != EEXIST || (::unlink(tmp.c_str()) != 0 && errno != ENOENT))) break;
+  }
   if (!fd) return fail(path_error(tmp, errno));
   auto cleanup = [&] { ::unlink(tmp.c_str()); };
-  // An existing temporary file keeps its old bits through O_CREAT: set them before the content lands.
+  // The umask is not applied to an explicit mode: set the bits before the content lands.
   if (mode && ::fchmod(fd.get(), static_cast<mode_t>(*mode)) != 0) {
     int err = errno;
     cleanup();

@@ -95,3 +95,13 @@ TEST(AtomicFile, RegularFileReadRefusesWhatIsNoSmallRegularFile) {
     EXPECT_EQ(r.error().text, (dir / c.name).string() + ": " + c.error);
   }
 }
+
+TEST(AtomicFile, LinkAtTheTemporaryNameIsReplacedNotFollowed) {
+  auto dir = temp_dir();
+  ASSERT_TRUE(write_file_atomic(dir / "victim", "untouched"));
+  fs::create_symlink(dir / "victim", dir / "f.tmp");
+  ASSERT_TRUE(write_file_atomic(dir / "f", "new"));
+  EXPECT_EQ(read_file(dir / "victim").value(), "untouched");
+  EXPECT_EQ(read_file(dir / "f").value(), "new");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "f.tmp")));
+}

@@ -1,12 +1,16 @@
 // The overlay itself: runs in the detached helper after the supervisor has gone.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
+#include <vector>
 #include <thread>
 
 #include <fmt/format.h>
@@ -82,43 +86,131 @@ Status seed_update_config(const fs::path& root) {
   return {};
 }
 
+SupervisorError io_at(const fs::path& shown, int err) {
+  return SupervisorError::io(fmt::format("{}: {}", shown.string(), SupervisorError::from_errno(err).text));
+}
+
+SupervisorError link_refused(const fs::path& shown) {
+  return SupervisorError::message(fmt::format("{}: is a symbolic link; the update does not write through links",
+                                              shown.string()));
+}
+
+// Opens the folder `name` in `parent`, creating it when missing. A link there is refused, never followed.
+Result<common::UniqueFd> open_target_folder(int parent, const std::string& name, const fs::path& shown) {
+  if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) return fail(io_at(shown, errno));
+  common::UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd) return fd;
+  const int err = errno;
+  struct stat st{};
+  if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    return fail(link_refused(shown));
+  }
+  return fail(io_at(shown, err));
+}
+
+// A new file named `name` in `dir`, never an existing one and never through a link. A leftover of an
+// earlier try (or anything planted there) is removed first.
+Result<common::UniqueFd> create_exclusive(int dir, const std::string& name, const fs::path& shown) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    common::UniqueFd fd(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd) return fd;
+    if (errno != EEXIST || attempt > 0) break;
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) return fail(io_at(shown, errno));
+  }
+  return fail(io_at(shown, errno));
+}
+
+Status copy_bytes(int from, int to, const fs::path& shown) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(from, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(io_at(shown, errno));
+    }
+    if (n == 0) return {};
+    for (ssize_t off = 0; off < n;) {
+      ssize_t w = ::write(to, buf + off, static_cast<std::size_t>(n - off));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return fail(io_at(shown, errno));
+      }
+      off += w;
+    }
+  }
+}
+
 // Copies one file so that the target is replaced in one step: a running program is never half-written.
-Status copy_file_atomically(const fs::path& from, const fs::path& to) {
-  struct stat st;
-  if (::stat(from.c_str(), &st) != 0) return fail(SupervisorError::from_errno(errno));
-  fs::path tmp = to.string() + ".overlay-tmp";
-  std::error_code ec;
-  fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
-  if (ec) return fail(SupervisorError::io(fmt::format("{}: {}", tmp.string(), ec.message())));
+// The new content goes to a fresh temporary file beside the target, which is then renamed over the
+// target's name (a link standing there is replaced, not followed).
+Status copy_file_atomically(int from_dir, int to_dir, const std::string& name, const fs::path& shown) {
+  common::UniqueFd from(::openat(from_dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!from) return fail(io_at(shown, errno));
+  struct stat st{};
+  if (::fstat(from.get(), &st) != 0) return fail(io_at(shown, errno));
+  const std::string tmp_name = name + ".overlay-tmp";
+  const fs::path tmp_shown = shown.string() + ".overlay-tmp";
+  auto tmp = create_exclusive(to_dir, tmp_name, tmp_shown);
+  if (!tmp) return fail(tmp.error());
+  auto discard = [&] { ::unlinkat(to_dir, tmp_name.c_str(), 0); };
+  if (auto s = copy_bytes(from.get(), tmp->get(), tmp_shown); !s) {
+    discard();
+    return s;
+  }
   // A file that replaces a program stays runnable even when the archive kept no permissions.
   mode_t mode = st.st_mode & 07777;
-  struct stat old_st;
-  if (::stat(to.c_str(), &old_st) == 0) mode |= old_st.st_mode & 0111;
-  ::chmod(tmp.c_str(), mode);
-  common::UniqueFd fd(::open(tmp.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd) ::fsync(fd.get());
-  fs::rename(tmp, to, ec);
-  if (ec) {
-    fs::remove(tmp);
-    return fail(SupervisorError::io(fmt::format("{}: {}", to.string(), ec.message())));
+  struct stat old_st{};
+  if (::fstatat(to_dir, name.c_str(), &old_st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old_st.st_mode)) {
+    mode |= old_st.st_mode & 0111;
+  }
+  if (::fchmod(tmp->get(), mode) != 0 || ::fsync(tmp->get()) != 0) {
+    const int err = errno;
+    discard();
+    return fail(io_at(tmp_shown, err));
+  }
+  tmp->reset();
+  if (::renameat(to_dir, tmp_name.c_str(), to_dir, name.c_str()) != 0) {
+    const int err = errno;
+    discard();
+    return fail(io_at(shown, err));
   }
   return {};
 }
 
-// Merges `from` into `to`: files replace files of the same name, folders are merged, nothing is removed.
-Status merge_tree(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  if (fs::is_symlink(from)) return {};  // extraction never makes links; never follow one
-  if (fs::is_directory(from)) {
-    fs::create_directories(to, ec);
-    if (ec) return fail(SupervisorError::io(fmt::format("{}: {}", to.string(), ec.message())));
-    for (const auto& entry : fs::directory_iterator(from, ec)) {
-      if (auto s = merge_tree(entry.path(), to / entry.path().filename()); !s) return s;
-    }
-    if (ec) return fail(SupervisorError::from_error_code(ec));
-    return {};
+// Merges the folder `from` into the folder `to`: files replace files of the same name, folders are
+// merged, nothing is removed. Links on either side are never followed: one in the update is skipped
+// (extraction never makes them), one in the installation on the way to a file fails the overlay.
+// `skip` names top-level entries (compared in ASCII lower case) that are left alone.
+Status merge_tree(int from, int to, const fs::path& shown, const std::vector<std::string>& skip = {}) {
+  common::UniqueFd listing(::fcntl(from, F_DUPFD_CLOEXEC, 0));
+  if (!listing) return fail(io_at(shown, errno));
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listing.get()), ::closedir);
+  if (!dir) return fail(io_at(shown, errno));
+  (void)listing.release();  // the DIR owns it now
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* e = ::readdir(dir.get())) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (std::find(skip.begin(), skip.end(), common::ascii_lower(name)) != skip.end()) continue;
+    names.push_back(std::move(name));
   }
-  return copy_file_atomically(from, to);
+  if (errno != 0) return fail(io_at(shown, errno));
+  for (const std::string& name : names) {
+    const fs::path entry_shown = shown / name;
+    struct stat st{};
+    if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(io_at(entry_shown, errno));
+    if (S_ISDIR(st.st_mode)) {
+      common::UniqueFd sub_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!sub_from) return fail(io_at(entry_shown, errno));
+      auto sub_to = open_target_folder(to, name, entry_shown);
+      if (!sub_to) return fail(sub_to.error());
+      if (auto s = merge_tree(sub_from.get(), sub_to->get(), entry_shown); !s) return s;
+    } else if (S_ISREG(st.st_mode)) {
+      if (auto s = copy_file_atomically(from, to, name, entry_shown); !s) return s;
+    }
+  }
+  return {};
 }
 
 std::string overlay_time_now() {
@@ -168,12 +260,13 @@ Status apply(const OverlayJob& job, const Launcher& launch, std::chrono::millise
   if (ec) return fail(SupervisorError::io(fmt::format("{}: {}", staging.string(), ec.message())));
   if (auto s = common::extract_zip_safe(job.archive_path, staging); !s) return s;
 
-  for (const auto& entry : fs::directory_iterator(staging, ec)) {
-    std::string name = common::ascii_lower(entry.path().filename().string());
-    if (name == "data" || name == "runtime" || name == "logs") continue;
-    if (auto s = merge_tree(entry.path(), job.install_root / entry.path().filename()); !s) return s;
+  common::UniqueFd staging_fd(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!staging_fd) return fail(io_at(staging, errno));
+  common::UniqueFd root_fd(::open(job.install_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root_fd) return fail(io_at(job.install_root, errno));
+  if (auto s = merge_tree(staging_fd.get(), root_fd.get(), job.install_root, {"data", "runtime", "logs"}); !s) {
+    return s;
   }
-  if (ec) return fail(SupervisorError::from_error_code(ec));
 
   OrderedJson last = {{"targetVersion", job.target_version},
                       {"appliedAt", overlay_time_now()},
