@@ -186,6 +186,22 @@ common::Result<std::optional<int>> try_reap(pid_t pid) {
   return std::optional<int>{exit_code_from_wait_status(status)};
 }
 
+common::Result<std::optional<int>> reap_and_end_group(pid_t pid) {
+  siginfo_t info{};
+  int r;
+  do r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+  while (r < 0 && errno == EINTR);
+  if (r < 0) return common::fail(Error::from_errno(errno));
+  if (info.si_pid != pid) return std::optional<int>{};
+  if (pid > 1) ::kill(-pid, SIGKILL);  // the unreaped child still holds the group id
+  int status = 0;
+  pid_t reaped;
+  do reaped = ::waitpid(pid, &status, 0);
+  while (reaped < 0 && errno == EINTR);
+  if (reaped < 0) return common::fail(Error::from_errno(errno));
+  return std::optional<int>{exit_code_from_wait_status(status)};
+}
+
 std::optional<int> terminate_process_group(pid_t pid, std::chrono::milliseconds grace) {
   if (pid <= 1) return std::nullopt;  // kill(-1) would reach every process
   ::kill(-pid, SIGTERM);

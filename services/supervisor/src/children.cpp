@@ -1,5 +1,6 @@
 #include "children.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 extern char** environ;
 
 namespace pellora::supervisor {
+using common::UniqueFd;
 
 ChildRecord make_child_record(const ChildSpec& spec) {
   ChildRecord r;
@@ -90,29 +92,46 @@ Status spawn_child(ChildRecord& record, const ChildLaunch& launch, const std::op
 
   const auto pid = static_cast<std::uint32_t>(started->pid);
   LogSettings settings = log_settings_from_env();
+  // Without a stop pipe the pumps end only at the end of their streams, as before it existed.
+  int stop_fds[2] = {-1, -1};
+  (void)::pipe2(stop_fds, O_CLOEXEC);
+  UniqueFd stop_read(stop_fds[0]), stop_write(stop_fds[1]);
+  auto stop_copy = [&] { return stop_read ? UniqueFd(::fcntl(stop_read.get(), F_DUPFD_CLOEXEC, 0)) : UniqueFd(); };
   start_pump_thread(PumpTarget{launch.paths.log_dir, record.name, "stdout", launch.runtime_instance_id, pid, settings},
-                    started->stdout_fd.release());
+                    started->stdout_fd.release(), stop_copy());
   start_pump_thread(PumpTarget{launch.paths.log_dir, record.name, "stderr", launch.runtime_instance_id, pid, settings},
-                    started->stderr_fd.release());
+                    started->stderr_fd.release(), stop_copy());
 
-  record.child = RunningChild{started->pid, platform::open_exit_notifier(started->pid)};
+  record.child = RunningChild{started->pid, platform::open_exit_notifier(started->pid), std::move(stop_write),
+                              launch.keeper};
   record.started_at = launch.wall();
   record.last_exit_code.reset();
   if (record.name != "core") record.last_healthy_at = launch.wall();
   return {};
 }
 
+namespace {
+
+// After the child and its group have ended: the keeper lets go of the group (its id may be reused
+// from now on) and the pumps are told to finish.
+void forget_child(ChildRecord& record) {
+  if (record.child->keeper) (void)record.child->keeper->remove_group(record.child->pid);
+  record.child.reset();
+}
+
+}  // namespace
+
 void stop_child(ChildRecord& record, std::chrono::milliseconds grace) {
   if (!record.child) return;
   platform::terminate_process_group(record.child->pid, grace);
-  record.child.reset();
+  forget_child(record);
 }
 
 Result<std::optional<int>> poll_child_exit(ChildRecord& record) {
   if (!record.child) return std::optional<int>{};
-  auto r = platform::try_reap(record.child->pid);
+  auto r = platform::reap_and_end_group(record.child->pid);
   if (!r) return fail(r.error());
-  if (*r) record.child.reset();
+  if (*r) forget_child(record);
   return *r;
 }
 

@@ -50,11 +50,13 @@ std::vector<std::string> current_environment();
 Status spawn_child(ChildRecord& record, const ChildLaunch& launch, const std::optional<CoreReady>& endpoints);
 
 // Ends the record's child and its process group (SIGTERM, then SIGKILL after the grace) and waits
-// for it. Nothing happens without a child. The exit code is not recorded.
+// for it. Nothing happens without a child. The exit code is not recorded. Afterwards the keeper no
+// longer holds the group and the output pumps finish.
 void stop_child(ChildRecord& record, std::chrono::milliseconds grace = kDefaultStopGrace);
 
 // None while the child runs (or without one); its exit code (128 + signal for a signal) once it has
-// ended, after which the record holds no child. Io error when the query fails.
+// ended, after which the record holds no child: what was left of its process group is killed, the
+// keeper no longer holds the group and the output pumps finish. Io error when the query fails.
 Result<std::optional<int>> poll_child_exit(ChildRecord& record);
 
 }  // namespace pellora::supervisor

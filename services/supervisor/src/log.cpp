@@ -1,6 +1,7 @@
 #include "log.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -329,9 +330,22 @@ class Pump {
   std::string pending_;
 };
 
+
+// Waits until the pipe has data (true) or the stop pipe is readable or closed (false).
+bool wait_for_data(int pipe_fd, int stop_fd) {
+  pollfd fds[2] = {{pipe_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+  for (;;) {
+    int r = ::poll(fds, 2, -1);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return true;  // let the read report it
+    if (fds[0].revents != 0) return true;
+    if (fds[1].revents != 0) return false;
+  }
+}
+
 }  // namespace
 
-Status pump_child_output(const PumpTarget& target, int pipe_fd) {
+Status pump_child_output(const PumpTarget& target, int pipe_fd, int stop_fd) {
   UniqueFd pipe(pipe_fd);
   Pump pump(target);
   if (auto s = pump.open(); !s) return s;
@@ -348,15 +362,25 @@ Status pump_child_output(const PumpTarget& target, int pipe_fd) {
     return s;
   };
 
+  bool stopping = false;
+  std::size_t drained = 0;
   char buf[8192];
   for (;;) {
     if (auto s = pump.flush(); !s) return s;
+    if (stop_fd >= 0 && !stopping && !wait_for_data(pipe.get(), stop_fd)) {
+      // Only what is in the pipe now is read; a writer that kept it open is not waited for.
+      stopping = true;
+      ::fcntl(pipe.get(), F_SETFL, ::fcntl(pipe.get(), F_GETFL) | O_NONBLOCK);
+    }
+    if (stopping && drained >= kMaxDrainBytes) break;
     ssize_t n = ::read(pipe.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (stopping && errno == EAGAIN) break;
       return fail(SupervisorError::from_errno(errno));
     }
     if (n == 0) break;
+    if (stopping) drained += static_cast<std::size_t>(n);
     std::string_view chunk(buf, static_cast<std::size_t>(n));
     while (!chunk.empty()) {
       auto nl = chunk.find('\n');
@@ -379,18 +403,18 @@ Status pump_child_output(const PumpTarget& target, int pipe_fd) {
   return pump.flush();
 }
 
-void start_pump_thread(PumpTarget target, int pipe_fd) {
+void start_pump_thread(PumpTarget target, int pipe_fd, UniqueFd stop_fd) {
   // A second handle on the pipe: after a failed pump the rest of the stream is read and dropped, so
   // the child is not killed by SIGPIPE on its next write (a closed pipe's reader would do that here).
   UniqueFd drain(::fcntl(pipe_fd, F_DUPFD_CLOEXEC, 0));
-  std::thread([target = std::move(target), pipe_fd, drain = std::move(drain)] {
-    if (auto s = pump_child_output(target, pipe_fd); !s) {
+  std::thread([target = std::move(target), pipe_fd, drain = std::move(drain), stop = std::move(stop_fd)] {
+    if (auto s = pump_child_output(target, pipe_fd, stop.get()); !s) {
       std::fprintf(stderr, "failed to write %s %s log: %s\n", target.component.c_str(), target.stream.c_str(),
                    s.error().text.c_str());
       char buf[8192];
-      for (ssize_t n = 1; drain && n != 0;) {
-        n = ::read(drain.get(), buf, sizeof buf);
-        if (n < 0 && errno != EINTR) break;
+      while (drain && (!stop || wait_for_data(drain.get(), stop.get()))) {
+        ssize_t n = ::read(drain.get(), buf, sizeof buf);
+        if (n == 0 || (n < 0 && errno != EINTR)) break;
       }
     }
   }).detach();

@@ -9,6 +9,7 @@
 #include "pellora/common/json_strict.h"
 #include "numeric_settings.h"
 #include "pellora/common/time_format.h"
+#include "pellora/common/unique_fd.h"
 #include "supervisor_error.h"
 
 namespace pellora::supervisor {
@@ -56,12 +57,16 @@ struct PumpTarget {
 };
 
 // Copies a child's output pipe line by line into its log file until end of stream. Owns and closes
-// `pipe_fd`. Fails (Io) on a write, rotation or read fault and on a line that is not UTF-8.
-Status pump_child_output(const PumpTarget& target, int pipe_fd);
+// `pipe_fd`. Once `stop_fd` (when given; not owned) becomes readable or hangs up, what is already in
+// the pipe is still logged (up to kMaxDrainBytes), then the pump ends as at end of stream.
+// Fails (Io) on a write, rotation or read fault and on a line that is not UTF-8.
+inline constexpr std::size_t kMaxDrainBytes = 1 << 20;
+Status pump_child_output(const PumpTarget& target, int pipe_fd, int stop_fd = -1);
 
-// Starts pump_child_output on a detached thread; on failure the thread prints
-// "failed to write {component} {stream} log: {err}" to standard error.
-void start_pump_thread(PumpTarget target, int pipe_fd);
+// Starts pump_child_output on a detached thread, which owns `pipe_fd` and `stop_fd` (the read end of
+// the stop pipe); on failure the thread prints "failed to write {component} {stream} log: {err}" to
+// standard error and reads the rest of the stream without logging it until its end or the stop.
+void start_pump_thread(PumpTarget target, int pipe_fd, common::UniqueFd stop_fd);
 
 // The supervisor's own process id, as logged.
 std::uint32_t own_pid();

@@ -92,6 +92,39 @@ TEST_F(Children, StopReachesGrandchildrenAndStubbornChildren) {
   stop_child(r, 100ms);  // nothing left to stop
 }
 
+TEST_F(Children, AnEndedChildLeavesNoGroupPumpOrDescriptorBehind) {
+  auto entries = [](const char* folder) {
+    return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+  };
+  const auto fds_before = entries("/proc/self/fd");
+  const auto threads_before = entries("/proc/self/task");
+  std::vector<pid_t> escaped;
+  for (int round = 0; round < 6; ++round) {
+    // A grandchild keeps the child's output open; every other one has left the group for a session
+    // of its own, where killing the group does not reach it.
+    const bool leaves_group = round % 2 == 1;
+    const auto gc_file = dir / ("gc" + std::to_string(round));
+    auto r = record("agent", "agent stdout=round" + std::to_string(round) + " exit_after_ms=50 grandchild=" +
+                                 gc_file.string() + (leaves_group ? " grandchild_setsid=1" : ""));
+    ASSERT_TRUE(spawn_child(r, launch, std::nullopt));
+    ASSERT_EQ(wait_exit(r), 0);
+    pid_t gc = std::atoi(read_text(gc_file).c_str());
+    ASSERT_GT(gc, 0);
+    if (leaves_group) escaped.push_back(gc);
+    else EXPECT_TRUE(eventually([&] { return process_gone(gc); })) << "round " << round;
+    EXPECT_TRUE(keeper->groups().empty()) << "round " << round;
+  }
+  // The pumps ended (their threads and descriptors are gone) and logged everything first.
+  EXPECT_TRUE(eventually([&] { return entries("/proc/self/task") == threads_before; }))
+      << entries("/proc/self/task") << " threads, " << threads_before << " before";
+  EXPECT_TRUE(eventually([&] { return entries("/proc/self/fd") == fds_before; }))
+      << entries("/proc/self/fd") << " descriptors, " << fds_before << " before";
+  auto lines = read_lines(dir / "logs/agent.log.jsonl");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(Json::parse(lines[5])["message"], "round5");
+  for (pid_t gc : escaped) ::kill(gc, SIGKILL);
+}
+
 TEST_F(Children, AChildThatCannotJoinTheKeeperNeverRuns) {
   ::kill(keeper->keeper_pid(), SIGKILL);
   auto r = record("agent", "agent dump_env=" + (dir / "env").string());

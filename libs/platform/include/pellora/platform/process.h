@@ -58,6 +58,12 @@ int exit_code_from_wait_status(int status);
 // ended, after reaping it. Io error when the query fails.
 common::Result<std::optional<int>> try_reap(pid_t pid);
 
+// Without waiting: none while `pid` (a child of this process) runs. Once it has ended, whatever is
+// left of its process group (grandchildren that kept running) is killed with SIGKILL before the child
+// is reaped, so the group id cannot have been handed to anyone else; then its exit code. Io error
+// when the query fails.
+common::Result<std::optional<int>> reap_and_end_group(pid_t pid);
+
 // Ends the child `pid` and its whole process group: SIGTERM to the group, up to `grace` for the
 // child to end, then SIGKILL to the group, and reaps the child. Never fails; returns the exit code
 // when it could be read.
