@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <fmt/format.h>
 
 #include "log.h"
@@ -38,6 +40,20 @@ void set_var(std::vector<std::string>& env, std::string_view name, std::string_v
     }
   }
   env.push_back(std::move(entry));
+}
+
+// Names the largest entry of an environment that was too long to start a program with:
+// "environment variable {NAME} is {N} bytes long".
+std::string longest_variable_text(const std::vector<std::string>& env) {
+  const std::string* longest = nullptr;
+  for (const auto& entry : env) {
+    if (!longest || entry.size() > longest->size()) longest = &entry;
+  }
+  if (!longest) return "the environment is empty";
+  const auto eq = longest->find('=');
+  const std::string name = longest->substr(0, eq);
+  const std::size_t value_size = eq == std::string::npos ? 0 : longest->size() - eq - 1;
+  return fmt::format("environment variable {} is {} bytes long", name, value_size);
 }
 
 }  // namespace
@@ -87,6 +103,10 @@ Status spawn_child(ChildRecord& record, const ChildLaunch& launch, const std::op
   auto started = platform::spawn_process(spec, admit);
   if (!started) {
     if (started.error().stage == platform::SpawnFailure::Stage::Admit) return fail(started.error().error);
+    if (started.error().os_error == E2BIG) {
+      return start_error(SupervisorError::message(
+          fmt::format("{}: {}", started.error().error.text, longest_variable_text(spec.envp))));
+    }
     return start_error(started.error().error);
   }
 

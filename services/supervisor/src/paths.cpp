@@ -13,6 +13,11 @@ fs::path resolve_folder(const char* pellora_name, const char* fallback) {
   return cwd / fallback;
 }
 
+std::string folder_setting_name(const char* pellora_name) {
+  if (common::env_raw(pellora_name)) return pellora_name;
+  return common::legacy_env_name(pellora_name).value_or(pellora_name);
+}
+
 SupervisorPaths supervisor_paths_from(fs::path runtime_dir, fs::path data_dir, fs::path log_dir) {
   SupervisorPaths p;
   p.lock_path = runtime_dir / "supervisor.lock";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace pellora::supervisor {
 
@@ -21,6 +22,9 @@ struct SupervisorPaths {
 // PELLORA_<NAME>, else VESSA_<NAME> (raw; an empty value counts as set), else `fallback` under the
 // working folder ("." when the working folder cannot be determined). Never made absolute.
 std::filesystem::path resolve_folder(const char* pellora_name, const char* fallback);
+
+// The variable that gives a folder its value: `pellora_name` when it is set, else its older name.
+std::string folder_setting_name(const char* pellora_name);
 
 // The three folders from the environment, and the files named in them.
 SupervisorPaths resolve_supervisor_paths();

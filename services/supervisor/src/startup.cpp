@@ -32,7 +32,12 @@ SupervisorError signal_handler_error(const SupervisorError& err) {
 
 namespace {
 
-Status create_folder(const fs::path& dir) {
+// Creates one of the three folders; `setting` names the variable that can set it.
+Status create_folder(const fs::path& dir, const char* setting) {
+  if (dir.empty()) {
+    return fail(SupervisorError::message(fmt::format(
+        "{} is set but empty: name a folder, or unset it to use the default", folder_setting_name(setting))));
+  }
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return fail(SupervisorError::io(fmt::format("{}: {}", dir.string(), SupervisorError::from_error_code(ec).text)));
@@ -50,11 +55,11 @@ Result<int> run(const ProgressSender& progress) {
   const SupervisorPaths& paths = state.paths;
 
   bootstrap_progress(progress, "Runtime-Ordner wird angelegt", 9);
-  if (auto s = create_folder(paths.runtime_dir); !s) return fail(s.error());
+  if (auto s = create_folder(paths.runtime_dir, "PELLORA_RUNTIME_DIR"); !s) return fail(s.error());
   bootstrap_progress(progress, "Datenordner wird angelegt", 11);
-  if (auto s = create_folder(paths.data_dir); !s) return fail(s.error());
+  if (auto s = create_folder(paths.data_dir, "PELLORA_DATA_DIR"); !s) return fail(s.error());
   bootstrap_progress(progress, "Log-Ordner wird angelegt", 13);
-  if (auto s = create_folder(paths.log_dir); !s) return fail(s.error());
+  if (auto s = create_folder(paths.log_dir, "PELLORA_LOG_DIR"); !s) return fail(s.error());
 
   set_log_dir(paths.log_dir);
   rotate_oversized_logs(paths.log_dir, log_settings_from_env());

@@ -49,6 +49,17 @@ TEST_F(Children, StartFailuresNameTheChild) {
   EXPECT_FALSE(missing.started_at);
 }
 
+TEST_F(Children, AnEnvironmentTooLongToStartWithNamesItsLongestVariable) {
+  ScopedEnv huge("PELLORA_HUGE_SETTING", std::string(200000, 'x'));
+  auto r = record("agent", "agent");
+  auto err = spawn_child(r, launch, std::nullopt);
+  ASSERT_FALSE(err);
+  EXPECT_EQ(err.error().text,
+            "failed to start agent: Argument list too long (os error 7): environment variable PELLORA_HUGE_SETTING "
+            "is 200000 bytes long");
+  EXPECT_FALSE(r.child);
+}
+
 TEST_F(Children, StartSetsTimesCapturesOutputAndExitCodes) {
   auto r = record("vision", "vision stdout={\"level\":\"warn\",\"msg\":\"hi\",\"k\":1} stderr=oops exit_after_ms=100 "
                             "exit_code=7");

@@ -116,11 +116,16 @@ TEST_F(SupervisorProgram, BadInputsTakeTheFatalPathNamingTheCause) {
          t.env["PELLORA_LOG_DIR"] = (t.dir / "blocker" / "logs").string();
        },
        "blocker"},
+      // A folder setting that is set but empty counts as set: the error names the setting.
+      {[](SupervisorProgram& t) { t.env["PELLORA_RUNTIME_DIR"] = ""; },
+       "PELLORA_RUNTIME_DIR is set but empty: name a folder, or unset it to use the default\n"},
+      {[](SupervisorProgram& t) { t.env["VESSA_DATA_DIR"] = ""; },
+       "VESSA_DATA_DIR is set but empty: name a folder, or unset it to use the default\n"},
   };
   for (auto& c : cases) {
     std::filesystem::remove_all(dir / "data");
     std::filesystem::remove(dir / "current.json");
-    env.erase("PELLORA_LOG_DIR");
+    for (const char* name : {"PELLORA_LOG_DIR", "PELLORA_RUNTIME_DIR", "VESSA_DATA_DIR"}) env.erase(name);
     c.setup(*this);
     auto r = run();
     EXPECT_EQ(r.exit_code, 1) << c.needle;

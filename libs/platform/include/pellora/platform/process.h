@@ -33,6 +33,7 @@ struct ChildProcess {
 struct SpawnFailure {
   enum class Stage { Start, Admit } stage = Stage::Start;
   common::Error error;  // Start: the operating system's error text; Admit: the admission's error
+  int os_error = 0;     // Start: the errno value behind the text
 };
 
 // Called with the new process's id (= its group id) before the program runs. A failure kills the
