@@ -29,6 +29,10 @@ using common::OrderedJson;
 
 namespace {
 
+// An installation's programs and shipped files: nobody signed the archive, so it gets no more room
+// than a whole installation needs.
+constexpr common::ZipLimits kOverlayZipLimits{.max_total_bytes = std::uint64_t{2} << 30};
+
 // Waits until the process has ended, at most `limit`. A process that does not exist counts as ended.
 void wait_for_process(std::uint32_t pid, std::chrono::milliseconds limit) {
   common::UniqueFd fd(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0)));
@@ -258,7 +262,7 @@ Status apply(const OverlayJob& job, const Launcher& launch, std::chrono::millise
   if (ec) return fail(SupervisorError::io(fmt::format("{}: {}", staging.string(), ec.message())));
   fs::create_directories(staging, ec);
   if (ec) return fail(SupervisorError::io(fmt::format("{}: {}", staging.string(), ec.message())));
-  if (auto s = common::extract_zip_safe(job.archive_path, staging); !s) return s;
+  if (auto s = common::extract_zip_safe(job.archive_path, staging, kOverlayZipLimits); !s) return s;
 
   common::UniqueFd staging_fd(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!staging_fd) return fail(io_at(staging, errno));

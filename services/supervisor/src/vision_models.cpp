@@ -21,6 +21,8 @@ constexpr std::string_view kFacePackId = "insightface";
 constexpr std::string_view kFacePackFolder = "buffalo_m";
 constexpr std::string_view kUserAgent = "pellora-supervisor";
 constexpr std::string_view kArchiveSuffix = ".zip";
+// A model pack is a few hundred megabytes unpacked.
+constexpr common::ZipLimits kModelZipLimits{.max_total_bytes = std::uint64_t{2} << 30};
 
 std::uint32_t percent(std::uint32_t base, std::size_t index) {
   return static_cast<std::uint32_t>(
@@ -66,7 +68,7 @@ Status unpack_model_archive(const fs::path& archive, const fs::path& models_dir)
   std::error_code ec;
   fs::remove_all(staging, ec);
   if (ec) return fail(io_error(staging, ec));
-  Status result = common::extract_zip_safe(archive, staging);
+  Status result = common::extract_zip_safe(archive, staging, kModelZipLimits);
   if (result) result = move_tree_into(staging, models_dir);
   fs::remove_all(staging, ec);
   if (result && ec) return fail(io_error(staging, ec));
