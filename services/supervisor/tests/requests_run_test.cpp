@@ -68,6 +68,12 @@ bool alive(pid_t pid) {
   return !process_gone(pid);
 }
 
+// True once the order file holds `count` start lines of `name`: the child has set up its stop handler.
+bool started_times(const fs::path& order, const std::string& name, std::size_t count) {
+  auto lines = order_from(order, 0);
+  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "start " + name)) >= count;
+}
+
 }  // namespace
 
 TEST_F(SupervisorRun, RestartRequestReloadsTheEnvironmentFileWithOverrideAndStartsCountsAfresh) {
@@ -95,6 +101,8 @@ TEST_F(SupervisorRun, RestartRequestReloadsTheEnvironmentFileWithOverrideAndStar
     })) << svc;
   }
   const Json before = runtime();
+  // READY comes with the spawn; the restarted children may still be starting up.
+  ASSERT_TRUE(eventually([&] { return started_times(order, "core", 2) && started_times(order, "agent", 2); }));
 
   // A new version is current, the file changes a value, drops one, adds vision and empties the ui.
   write_text(dir / "current.json", R"({"currentVersion":"0.6.7","previousVersion":"0.6.6"})");
@@ -366,6 +374,7 @@ TEST_F(SupervisorRun, ApplyUpdateOverlaysTheInstallRootAndStartsTheSupervisorAga
   env["PELLORA_AGENT_COMMAND"] = fake("agent", "order_file=" + order.string());
   start();
   ASSERT_TRUE(runtime_reaches(status_is("agent", "READY")));
+  ASSERT_TRUE(eventually([&] { return started_times(order, "core", 1) && started_times(order, "agent", 1); }));
   const Json before = runtime();
 
   // Whatever happens below, no supervisor started by the overlay outlives the test.
