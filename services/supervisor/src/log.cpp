@@ -12,7 +12,7 @@
 #include <optional>
 #include <thread>
 
-#include "env_files.h"
+#include "startup/env_files.h"
 #include "numeric_settings.h"
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/env.h"
@@ -142,8 +142,7 @@ std::optional<fs::path> resolve_log_dir() {
     std::lock_guard lock(g_log_dir_mutex);
     if (g_log_dir) return g_log_dir;
   }
-  if (auto v = common::env_raw("PELLORA_LOG_DIR")) return fs::path(*v);
-  if (auto v = common::env_raw("VESSA_LOG_DIR")) return fs::path(*v);
+  if (auto v = common::env_raw_with_legacy("PELLORA_LOG_DIR")) return fs::path(*v);
   if (auto root = locate_install_root()) return *root / "logs";
   std::error_code ec;
   auto cwd = fs::current_path(ec);

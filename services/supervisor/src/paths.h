@@ -26,6 +26,9 @@ std::filesystem::path resolve_folder(const char* pellora_name, const char* fallb
 // The variable that gives a folder its value: `pellora_name` when it is set, else its older name.
 std::string folder_setting_name(const char* pellora_name);
 
+// The runtime folder's parent; the working folder when it has none; "." when even that is unknown.
+std::filesystem::path install_root_from_runtime_dir(const std::filesystem::path& runtime_dir);
+
 // The three folders from the environment, and the files named in them.
 SupervisorPaths resolve_supervisor_paths();
 SupervisorPaths supervisor_paths_from(std::filesystem::path runtime_dir, std::filesystem::path data_dir,

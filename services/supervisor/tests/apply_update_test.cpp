@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
-#include "apply_update.h"
+#include "paths.h"
+#include "requests/apply_update_request.h"
+#include "requests/overlay_run.h"
 #include "pellora/common/json_strict.h"
 #include "test_support.h"
 

@@ -1,5 +1,5 @@
-#include "child_config.h"
-#include "children.h"
+#include "children/child_config.h"
+#include "children/child_process.h"
 #include "test_support.h"
 
 using namespace pellora::supervisor;

@@ -1,5 +1,5 @@
-#include "children.h"
-#include "core_readiness.h"
+#include "children/child_process.h"
+#include "children/core_start.h"
 #include "pellora/common/json_strict.h"
 #include "test_support.h"
 

@@ -1,10 +1,10 @@
 #include <functional>
 
-#include "installation_id.h"
+#include "startup/installation_id.h"
 #include "pellora/common/json_strict.h"
 #include "paths.h"
 #include "pellora/platform/instance_lock.h"
-#include "startup.h"
+#include "startup/supervisor_main.h"
 #include "test_support.h"
 
 using namespace pellora::supervisor;
