@@ -13,7 +13,7 @@ namespace pellora::supervisor {
 
 struct VisionModel {
   std::string id;
-  std::string file_name;  // `fileName`
+  std::string file_name;
   std::string url;
   std::string sha256;  // absent: empty (no digest check)
 };
