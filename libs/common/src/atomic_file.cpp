@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "pellora/common/unique_fd.h"
 #include "pellora/common/utf8.h"
@@ -86,21 +87,35 @@ Status write_json_atomic(const fs::path& target, const Json& value, bool trailin
   return write_json_atomic(target, OrderedJson(value), trailing_newline, tmp_path);
 }
 
-Result<std::string> read_file(const fs::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return fail(path_error(path, errno));
+namespace {
+
+// Reads the open file to its end; fails (`too_large`) once it holds more than `max_bytes`.
+Result<std::string> read_to_end(int fd, const fs::path& path, std::size_t max_bytes,
+                                const std::function<Error()>& too_large) {
   std::string out;
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(path_error(path, errno));
     }
-    if (n == 0) break;
+    if (n == 0) return out;
+    if (static_cast<std::size_t>(n) > max_bytes - out.size()) return fail(too_large());
     out.append(buf, static_cast<std::size_t>(n));
   }
-  return out;
+}
+
+Error utf8_error(const fs::path& path) {
+  return Error::io(fmt::format("{}: stream did not contain valid UTF-8", path.string()));
+}
+
+}  // namespace
+
+Result<std::string> read_file(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return fail(path_error(path, errno));
+  return read_to_end(fd.get(), path, std::string().max_size(), [&] { return path_error(path, EFBIG); });
 }
 
 Result<std::string> read_regular_file_utf8(const fs::path& path, std::size_t max_bytes) {
@@ -114,28 +129,15 @@ Result<std::string> read_regular_file_utf8(const fs::path& path, std::size_t max
   if (!S_ISREG(st.st_mode)) return fail(Error::io(fmt::format("{}: not a regular file", path.string())));
   auto too_large = [&] { return Error::io(fmt::format("{}: larger than {} bytes", path.string(), max_bytes)); };
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return fail(too_large());
-  std::string out;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(path_error(path, errno));
-    }
-    if (n == 0) break;
-    if (out.size() + static_cast<std::size_t>(n) > max_bytes) return fail(too_large());  // it grew meanwhile
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  if (!is_valid_utf8(out)) return fail(Error::io(fmt::format("{}: stream did not contain valid UTF-8", path.string())));
-  return out;
+  auto text = read_to_end(fd.get(), path, max_bytes, too_large);  // the limit holds also when it grew meanwhile
+  if (text && !is_valid_utf8(*text)) return fail(utf8_error(path));
+  return text;
 }
 
 Result<std::string> read_file_utf8(const fs::path& path) {
   auto text = read_file(path);
   if (!text) return text;
-  if (!is_valid_utf8(*text)) {
-    return fail(Error::io(fmt::format("{}: stream did not contain valid UTF-8", path.string())));
-  }
+  if (!is_valid_utf8(*text)) return fail(utf8_error(path));
   return text;
 }
 
