@@ -1,0 +1,5 @@
+export { Accordion, AccordionItem, type AccordionEntry, type AccordionItemProps, type AccordionProps } from "./Accordion";
+export { Button, type ButtonProps, type ButtonVariant } from "./Button";
+export { Card, type CardProps } from "./Card";
+export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
+export { mergeClasses } from "./mergeClasses";
