@@ -1,8 +1,7 @@
-import { FocusTrap } from "focus-trap-react";
 import { X } from "lucide-react";
-import { useId, useLayoutEffect, useRef, type ReactNode } from "react";
-import { createPortal } from "react-dom";
+import { useId, useRef, type ReactNode } from "react";
 import { mergeClasses } from "./mergeClasses";
+import { Modal } from "./Modal";
 
 export type ConfirmDialogProps = {
   isOpen: boolean;
@@ -44,83 +43,59 @@ export function ConfirmDialog({
 }: ConfirmDialogProps) {
   const titleId = useId();
   const messageId = useId();
-  const panel = useRef<HTMLDivElement>(null);
   const cancelButton = useRef<HTMLButtonElement>(null);
-  // The trap reads these when Escape is pressed.
-  const latest = useRef({ onCancel, isPending });
-  useLayoutEffect(() => {
-    latest.current = { onCancel, isPending };
-  });
 
   if (!isOpen) return null;
 
-  return createPortal(
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-slate-950/40 p-4" data-testid="confirmdialog-backdrop">
-      <FocusTrap
-        focusTrapOptions={{
-          initialFocus: () => cancelButton.current ?? panel.current ?? false,
-          fallbackFocus: () => panel.current!,
-          escapeDeactivates: () => {
-            if (!latest.current.isPending) latest.current.onCancel();
-            return false;
-          },
-          clickOutsideDeactivates: false,
-          allowOutsideClick: false,
-          returnFocusOnDeactivate: true,
-          tabbableOptions: { displayCheck: "none" },
-        }}
-      >
-        <div
-          ref={panel}
-          role="dialog"
-          aria-modal="true"
-          aria-labelledby={titleId}
-          aria-describedby={messageId}
-          aria-busy={isPending || undefined}
-          tabIndex={-1}
-          className="w-full max-w-md rounded-3xl border-2 border-slate-200 bg-white p-6 text-slate-950 shadow-lg outline-none"
+  return (
+    <Modal
+      aria-labelledby={titleId}
+      aria-describedby={messageId}
+      aria-busy={isPending || undefined}
+      initialFocus={cancelButton}
+      onEscape={() => {
+        if (!isPending) onCancel();
+      }}
+      backdropTestId="confirmdialog-backdrop"
+    >
+      <div className="flex items-start justify-between gap-4">
+        <h2 id={titleId} className="m-0 pt-1 text-2xl font-bold">
+          {title}
+        </h2>
+        <button
+          type="button"
+          aria-label="Schließen"
+          onClick={onCancel}
+          disabled={isPending}
+          className="-mt-1 -mr-2 inline-flex size-11 shrink-0 cursor-pointer items-center justify-center rounded-full text-slate-400 transition hover:bg-slate-100 hover:text-slate-700 focus-visible:outline-2 focus-visible:outline-sky-600 disabled:cursor-not-allowed disabled:opacity-50"
         >
-          <div className="flex items-start justify-between gap-4">
-            <h2 id={titleId} className="m-0 pt-1 text-2xl font-bold">
-              {title}
-            </h2>
-            <button
-              type="button"
-              aria-label="Schließen"
-              onClick={onCancel}
-              disabled={isPending}
-              className="-mt-1 -mr-2 inline-flex size-11 shrink-0 cursor-pointer items-center justify-center rounded-full text-slate-400 transition hover:bg-slate-100 hover:text-slate-700 focus-visible:outline-2 focus-visible:outline-sky-600 disabled:cursor-not-allowed disabled:opacity-50"
-            >
-              <X aria-hidden="true" className="size-6" />
-            </button>
-          </div>
-          <div id={messageId} className="mt-3 text-lg text-slate-600">
-            {message}
-          </div>
-          <div className="mt-6 flex flex-wrap justify-end gap-3">
-            <button
-              ref={cancelButton}
-              type="button"
-              data-testid="confirmdialog-cancel-button"
-              onClick={onCancel}
-              disabled={isPending}
-              className={mergeClasses(ACTION, "border-slate-200 bg-white text-slate-700 hover:bg-slate-50")}
-            >
-              {cancelLabel}
-            </button>
-            <button
-              type="button"
-              data-testid="confirmdialog-confirm-button"
-              onClick={onConfirm}
-              disabled={isPending}
-              className={mergeClasses(ACTION, CONFIRM_VARIANTS[variant])}
-            >
-              {confirmLabel}
-            </button>
-          </div>
-        </div>
-      </FocusTrap>
-    </div>,
-    document.body,
+          <X aria-hidden="true" className="size-6" />
+        </button>
+      </div>
+      <div id={messageId} className="mt-3 text-lg text-slate-600">
+        {message}
+      </div>
+      <div className="mt-6 flex flex-wrap justify-end gap-3">
+        <button
+          ref={cancelButton}
+          type="button"
+          data-testid="confirmdialog-cancel-button"
+          onClick={onCancel}
+          disabled={isPending}
+          className={mergeClasses(ACTION, "border-slate-200 bg-white text-slate-700 hover:bg-slate-50")}
+        >
+          {cancelLabel}
+        </button>
+        <button
+          type="button"
+          data-testid="confirmdialog-confirm-button"
+          onClick={onConfirm}
+          disabled={isPending}
+          className={mergeClasses(ACTION, CONFIRM_VARIANTS[variant])}
+        >
+          {confirmLabel}
+        </button>
+      </div>
+    </Modal>
   );
 }

@@ -2,4 +2,5 @@ export { Accordion, AccordionItem, type AccordionEntry, type AccordionItemProps,
 export { Button, type ButtonProps, type ButtonVariant } from "./Button";
 export { Card, type CardProps } from "./Card";
 export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
+export { Modal, type ModalProps } from "./Modal";
 export { mergeClasses } from "./mergeClasses";
