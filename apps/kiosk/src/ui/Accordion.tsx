@@ -1,5 +1,6 @@
 import { ChevronDown } from "lucide-react";
-import { useCallback, useId, useRef, useState, type ComponentPropsWithRef, type ReactNode } from "react";
+import { type ComponentPropsWithRef, type ReactNode, useCallback, useId, useRef, useState } from "react";
+
 import { mergeClasses } from "./mergeClasses";
 
 export type AccordionItemProps = Omit<ComponentPropsWithRef<"section">, "title"> & {
@@ -10,7 +11,15 @@ export type AccordionItemProps = Omit<ComponentPropsWithRef<"section">, "title">
 };
 
 /** One section of an accordion: a header button that opens and closes its content. */
-export function AccordionItem({ title, open, onToggle, contentClassName, className, children, ...rest }: AccordionItemProps) {
+export function AccordionItem({
+  title,
+  open,
+  onToggle,
+  contentClassName,
+  className,
+  children,
+  ...rest
+}: AccordionItemProps) {
   const contentId = useId();
   return (
     <section

@@ -1,4 +1,5 @@
 import type { ComponentPropsWithRef } from "react";
+
 import { mergeClasses } from "./mergeClasses";
 
 export type CardProps = ComponentPropsWithRef<"section">;

@@ -1,5 +1,6 @@
 import { X } from "lucide-react";
-import { useId, useRef, type ReactNode } from "react";
+import { type ReactNode, useId, useRef } from "react";
+
 import { mergeClasses } from "./mergeClasses";
 import { Modal } from "./Modal";
 

@@ -1,6 +1,7 @@
 import { FocusTrap } from "focus-trap-react";
-import { useLayoutEffect, useRef, type ComponentPropsWithoutRef, type ReactNode, type RefObject } from "react";
+import { type ComponentPropsWithoutRef, type ReactNode, type RefObject, useLayoutEffect, useRef } from "react";
 import { createPortal } from "react-dom";
+
 import { mergeClasses } from "./mergeClasses";
 
 export type ModalProps = Omit<ComponentPropsWithoutRef<"div">, "role"> & {
@@ -20,7 +21,15 @@ export type ModalProps = Omit<ComponentPropsWithoutRef<"div">, "role"> & {
  * a tap on the backdrop does nothing. It is drawn into the document's body, so no transformed
  * ancestor (a grid cell, for one) can clip or move it.
  */
-export function Modal({ children, onEscape, initialFocus, className, backdropClassName, backdropTestId, ...rest }: ModalProps) {
+export function Modal({
+  children,
+  onEscape,
+  initialFocus,
+  className,
+  backdropClassName,
+  backdropTestId,
+  ...rest
+}: ModalProps) {
   const panel = useRef<HTMLDivElement>(null);
   const escape = useRef(onEscape);
   useLayoutEffect(() => {
@@ -29,7 +38,10 @@ export function Modal({ children, onEscape, initialFocus, className, backdropCla
 
   return createPortal(
     <div
-      className={mergeClasses("fixed inset-0 z-50 flex items-center justify-center bg-slate-950/40 p-4", backdropClassName)}
+      className={mergeClasses(
+        "fixed inset-0 z-50 flex items-center justify-center bg-slate-950/40 p-4",
+        backdropClassName,
+      )}
       data-testid={backdropTestId}
     >
       <FocusTrap

@@ -1,5 +1,5 @@
 // Class lists for the kit: a caller's extra utility classes override the component's own.
-import { twMerge, type ClassNameValue } from "tailwind-merge";
+import { type ClassNameValue, twMerge } from "tailwind-merge";
 
 /**
  * Joins the class names that are set (false, null, undefined and "" are skipped); where two

@@ -1,12 +1,14 @@
+import { AVATAR_PRESET_KEYS, AvatarValue } from "@pellora/contracts";
 import { describe, expect, it } from "vitest";
+
 import {
   AVATAR_ALPHABET,
   AVATAR_CODEC_LISTS,
   AVATAR_EDITOR_OPTIONS,
   AVATAR_KEY_DEFAULTS,
   AVATAR_KEY_ORDER,
-  AVATAR_PRESET_KEYS,
   AVATAR_PRESETS,
+  type AvatarKey,
   avatarValueFromOptions,
   colorFamily,
   decodeAvatar,
@@ -16,9 +18,7 @@ import {
   normalizeAvatarOptions,
   randomAvatarOptions,
   resolveAvatar,
-  type AvatarKey,
 } from "../../src/features/avatar";
-import { AvatarValue } from "../../src/records/blocks";
 
 /** A repeatable random source. */
 function seeded(seed: number) {
@@ -56,7 +56,12 @@ describe("codec lists", () => {
 
   it("keeps the positions stored values rely on", () => {
     const top = AVATAR_CODEC_LISTS.topType;
-    expect([top[14], top[16], top[17], top[19]]).toEqual(["LongHairDreads", "LongHairFro", "LongHairFroBand", "LongHairNotTooLong"]);
+    expect([top[14], top[16], top[17], top[19]]).toEqual([
+      "LongHairDreads",
+      "LongHairFro",
+      "LongHairFroBand",
+      "LongHairNotTooLong",
+    ]);
     expect(AVATAR_CODEC_LISTS.hairColor.slice(5, 8)).toEqual(["BrownDark", "PastelPink", "Blue"]);
     expect([AVATAR_CODEC_LISTS.graphicType[6], AVATAR_CODEC_LISTS.graphicType[8]]).toEqual(["Resist", "Skull"]);
     expect(AVATAR_CODEC_LISTS.accessoriesType[2]).toBe("Prescription01");
@@ -105,9 +110,18 @@ describe("encodeAvatar and decodeAvatar", () => {
   });
 
   it("reads a missing digit, a digit beyond the list or a foreign character as that key's default only", () => {
-    expect(decodeAvatar("07v")).toEqual({ ...AVATAR_KEY_DEFAULTS, backdropType: "Circle", backdropColor: "PastelBlue", topType: "ShortHairShortRound" });
+    expect(decodeAvatar("07v")).toEqual({
+      ...AVATAR_KEY_DEFAULTS,
+      backdropType: "Circle",
+      backdropColor: "PastelBlue",
+      topType: "ShortHairShortRound",
+    });
     expect(decodeAvatar("3")).toEqual({ ...AVATAR_KEY_DEFAULTS });
-    expect(decodeAvatar("0!v")).toEqual({ ...AVATAR_KEY_DEFAULTS, backdropType: "Circle", topType: "ShortHairShortRound" });
+    expect(decodeAvatar("0!v")).toEqual({
+      ...AVATAR_KEY_DEFAULTS,
+      backdropType: "Circle",
+      topType: "ShortHairShortRound",
+    });
     expect(decodeAvatar("  07v0050547052a3  ")).toEqual(decodeAvatar("07v0050547052a3"));
   });
 });
@@ -159,7 +173,18 @@ describe("resolveAvatar", () => {
   });
 
   it("agrees with the record schema on what an avatar is", () => {
-    const values = ["smile", "game", "07v0050547052a3", "ZZZZZZZZZZZZZZZ", "Smile", "07v0050547052a", " smile", "07v0050547052a3 ", "toString", ""];
+    const values = [
+      "smile",
+      "game",
+      "07v0050547052a3",
+      "ZZZZZZZZZZZZZZZ",
+      "Smile",
+      "07v0050547052a",
+      " smile",
+      "07v0050547052a3 ",
+      "toString",
+      "",
+    ];
     for (const value of values) {
       expect(isAvatarValue(value), value).toBe(AvatarValue.safeParse(value).success);
     }
@@ -188,7 +213,8 @@ describe("randomAvatarOptions", () => {
       const o = randomAvatarOptions({}, random);
       const backdrop = colorFamily(o.backdropColor!);
       expect(backdrop).not.toBe(colorFamily(o.clotheColor!));
-      if (o.topType === "Hat" || o.topType!.startsWith("WinterHat")) expect(backdrop).not.toBe(colorFamily(o.hatColor!));
+      if (o.topType === "Hat" || o.topType!.startsWith("WinterHat"))
+        expect(backdrop).not.toBe(colorFamily(o.hatColor!));
       if (!["Hijab", "NoHair", "Eyepatch"].includes(o.topType!) && !o.topType!.startsWith("WinterHat")) {
         expect(backdrop).not.toBe(colorFamily(o.hairColor!));
       }

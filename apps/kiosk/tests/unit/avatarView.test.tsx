@@ -1,13 +1,14 @@
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
 import { AvatarView } from "../../src/features/avatar";
 import AvatarArt, { safeIdPrefix } from "../../src/features/avatar/AvatarArt";
 import {
   AVATAR_CODEC_LISTS,
   AVATAR_KEY_ORDER,
-  DEFAULT_AVATAR,
   type AvatarKey,
   type CompleteAvatarOptions,
+  DEFAULT_AVATAR,
 } from "../../src/features/avatar/avatarModel";
 
 afterEach(cleanup);
@@ -31,7 +32,9 @@ async function nextFrame() {
 
 describe("AvatarView", () => {
   it("draws an empty box first and the avatar a frame later, filling the box", async () => {
-    const { container } = render(<AvatarView avatar="smile" uid="account-u1-" className="rounded-full" style={{ opacity: 0.5 }} />);
+    const { container } = render(
+      <AvatarView avatar="smile" uid="account-u1-" className="rounded-full" style={{ opacity: 0.5 }} />,
+    );
     const box = container.firstElementChild as HTMLElement;
     expect(box.className).toBe("rounded-full");
     expect(box.style.width).toBe("100%");
@@ -103,7 +106,11 @@ describe("AvatarArt", () => {
   it("draws a Diamond backdrop as a Circle, no backdrop without one, and an unknown name as its key's default", () => {
     expect(drawing({ ...DEFAULT_AVATAR, backdropType: "Diamond" })).toBe(drawing(DEFAULT_AVATAR));
     expect(drawing({ ...DEFAULT_AVATAR, backdropType: "NoBackdrop" })).not.toBe(drawing(DEFAULT_AVATAR));
-    expect(drawing({ ...DEFAULT_AVATAR, mouthType: "Yodel" })).toBe(drawing({ ...DEFAULT_AVATAR, mouthType: "Default" }));
-    expect(drawing({ ...DEFAULT_AVATAR, skinColor: "Green" })).toBe(drawing({ ...DEFAULT_AVATAR, skinColor: "Tanned" }));
+    expect(drawing({ ...DEFAULT_AVATAR, mouthType: "Yodel" })).toBe(
+      drawing({ ...DEFAULT_AVATAR, mouthType: "Default" }),
+    );
+    expect(drawing({ ...DEFAULT_AVATAR, skinColor: "Green" })).toBe(
+      drawing({ ...DEFAULT_AVATAR, skinColor: "Tanned" }),
+    );
   });
 });

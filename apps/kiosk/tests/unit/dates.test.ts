@@ -1,11 +1,12 @@
 import { afterEach, describe, expect, it } from "vitest";
+
 import {
   addDaysToDateKey,
   INVALID_LOCAL_DATE_TIME,
   msUntilNextMidnight,
   toDateKey,
-  zonedDateTimeToInstant,
   zoneDateKey,
+  zonedDateTimeToInstant,
   zoneOffsetMs,
 } from "../../src/lib/dates";
 
@@ -45,7 +46,9 @@ describe("msUntilNextMidnight", () => {
 
   it("counts in the device's zone when the zone name is unknown", () => {
     const now = at("2025-01-15T12:00:00.000Z");
-    expect(msUntilNextMidnight(now, "Mars/Olympus")).toBe(msUntilNextMidnight(now, Intl.DateTimeFormat().resolvedOptions().timeZone));
+    expect(msUntilNextMidnight(now, "Mars/Olympus")).toBe(
+      msUntilNextMidnight(now, Intl.DateTimeFormat().resolvedOptions().timeZone),
+    );
   });
 });
 

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
 import { Accordion, Button, Card, ConfirmDialog, mergeClasses } from "../../src/ui";
 
 afterEach(cleanup);
@@ -124,7 +125,13 @@ describe("Accordion", () => {
 
   it("passes the extra classes to the whole, each item and each content", () => {
     const { container } = render(
-      <Accordion items={items} defaultOpenItemIds={["b"]} className="gap-6" itemClassName="rounded-2xl" contentClassName="p-8" />,
+      <Accordion
+        items={items}
+        defaultOpenItemIds={["b"]}
+        className="gap-6"
+        itemClassName="rounded-2xl"
+        contentClassName="p-8"
+      />,
     );
     expect((container.firstChild as HTMLElement).className).toContain("gap-6");
     expect(header("Allgemein").closest("section")!.className).toContain("rounded-2xl");
@@ -176,7 +183,15 @@ describe("ConfirmDialog", () => {
   });
 
   it("is a named modal dialog with the default labels", async () => {
-    render(<ConfirmDialog isOpen title="Wirklich?" message="Das lässt sich nicht rückgängig machen." onConfirm={() => {}} onCancel={() => {}} />);
+    render(
+      <ConfirmDialog
+        isOpen
+        title="Wirklich?"
+        message="Das lässt sich nicht rückgängig machen."
+        onConfirm={() => {}}
+        onCancel={() => {}}
+      />,
+    );
     const dialog = await screen.findByRole("dialog", { name: "Wirklich?" });
     expect(dialog.getAttribute("aria-modal")).toBe("true");
     expect(dialog.getAttribute("aria-describedby")).toBeTruthy();
@@ -249,7 +264,14 @@ describe("ConfirmDialog", () => {
     function Pending() {
       const [pending, setPending] = useState(false);
       return (
-        <ConfirmDialog isOpen title="Senden?" message="" isPending={pending} onConfirm={() => setPending(true)} onCancel={() => {}} />
+        <ConfirmDialog
+          isOpen
+          title="Senden?"
+          message=""
+          isPending={pending}
+          onConfirm={() => setPending(true)}
+          onCancel={() => {}}
+        />
       );
     }
     const user = userEvent.setup();

@@ -6,16 +6,17 @@
 // The package is pinned to one version: these imports name its files.
 import AvatarContext from "@gamepark/avataaars/dist/avatar/AvatarContext";
 import type AvatarProps from "@gamepark/avataaars/dist/avatar/AvatarProps";
-import Skin from "@gamepark/avataaars/dist/avatar/Skin";
 import Clothes from "@gamepark/avataaars/dist/avatar/clothes/Clothes";
 import Eyebrow from "@gamepark/avataaars/dist/avatar/face/eyebrow/Eyebrow";
 import FrownNatural from "@gamepark/avataaars/dist/avatar/face/eyebrow/FrownNatural";
 import Eyes from "@gamepark/avataaars/dist/avatar/face/eyes/Eyes";
 import Mouth from "@gamepark/avataaars/dist/avatar/face/mouth/Mouth";
 import Nose from "@gamepark/avataaars/dist/avatar/face/nose/Default";
+import Skin from "@gamepark/avataaars/dist/avatar/Skin";
+import Accessory from "@gamepark/avataaars/dist/avatar/top/accessories/Accessory";
 import ShortHairShaggy from "@gamepark/avataaars/dist/avatar/top/ShortHairShaggy";
 import Top from "@gamepark/avataaars/dist/avatar/top/Top";
-import Accessory from "@gamepark/avataaars/dist/avatar/top/accessories/Accessory";
+
 import { hairHex, paletteHex, skinHex } from "./avatarColors";
 import { AVATAR_CODEC_LISTS, AVATAR_KEY_DEFAULTS, AVATAR_KEY_ORDER, type CompleteAvatarOptions } from "./avatarModel";
 import { EXTRA_MOUTHS } from "./extraMouths";
@@ -32,7 +33,8 @@ const BODY =
 const BODY_SHADOW =
   "M156,79 L156,102 C156,132.927946 130.927946,158 100,158 C69.072054,158 44,132.927946 44,102 L44,79 L44,94 " +
   "C44,124.927946 69.072054,150 100,150 C130.927946,150 156,124.927946 156,94 L156,79 Z";
-const CIRCLE_CLIP = "M12,160 C12,226.27417 65.72583,280 132,280 C198.27417,280 252,226.27417 252,160 L264,160 L264,0 L0,0 L0,160 Z";
+const CIRCLE_CLIP =
+  "M12,160 C12,226.27417 65.72583,280 132,280 C198.27417,280 252,226.27417 252,160 L264,160 L264,0 L0,0 L0,160 Z";
 
 /** An id prefix made safe for ids and `url(#…)` references: other characters become `_hex_`. */
 export function safeIdPrefix(uid: string): string {
@@ -98,7 +100,13 @@ export default function AvatarArt({ options, uid, className }: AvatarArtProps) {
           </clipPath>
         </defs>
         {circle && <circle cx="132" cy="160" r="120" fill={paletteHex(o.backdropColor, "PastelBlue")} />}
-        <g stroke="none" strokeWidth="1" fill="none" fillRule="evenodd" clipPath={circle ? `url(#${clipId})` : undefined}>
+        <g
+          stroke="none"
+          strokeWidth="1"
+          fill="none"
+          fillRule="evenodd"
+          clipPath={circle ? `url(#${clipId})` : undefined}
+        >
           <g transform="translate(32, 36)">
             <use fill="#D0C6AC" href={`#${bodyId}`} />
             <Skin maskID={bodyMaskId} />

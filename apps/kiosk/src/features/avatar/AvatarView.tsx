@@ -1,4 +1,5 @@
-import { Component, lazy, Suspense, useEffect, useMemo, useState, type CSSProperties, type ReactNode } from "react";
+import { Component, type CSSProperties, lazy, type ReactNode, Suspense, useEffect, useMemo, useState } from "react";
+
 import { resolveAvatar } from "./avatarCodec";
 
 // The artwork is a chunk of its own: pages draw the box at once and the face a moment later.

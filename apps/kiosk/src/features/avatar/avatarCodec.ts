@@ -1,21 +1,19 @@
+import { AVATAR_CODE_PATTERN, type AvatarPresetKey, AvatarValue } from "@pellora/contracts";
+
 import {
   AVATAR_ALPHABET,
-  AVATAR_CODE_LENGTH,
   AVATAR_CODEC_LISTS,
   AVATAR_KEY_DEFAULTS,
   AVATAR_KEY_ORDER,
   AVATAR_PRESETS,
-  DEFAULT_AVATAR,
   type AvatarOptions,
-  type AvatarPresetKey,
   type CompleteAvatarOptions,
+  DEFAULT_AVATAR,
 } from "./avatarModel";
-
-const CODE_RE = new RegExp(`^[${AVATAR_ALPHABET}]{${AVATAR_CODE_LENGTH}}$`);
 
 /** True for a stored avatar's fifteen-digit form. */
 export function isAvatarCode(value: string): boolean {
-  return CODE_RE.test(value);
+  return AVATAR_CODE_PATTERN.test(value);
 }
 
 export function isAvatarPresetKey(value: string): value is AvatarPresetKey {
@@ -23,8 +21,8 @@ export function isAvatarPresetKey(value: string): value is AvatarPresetKey {
 }
 
 /** True for every text the core may store as an avatar: a preset key or fifteen digits. */
-export function isAvatarValue(value: unknown): value is string {
-  return typeof value === "string" && (isAvatarPresetKey(value) || isAvatarCode(value));
+export function isAvatarValue(value: unknown): value is AvatarValue {
+  return AvatarValue.safeParse(value).success;
 }
 
 /** The fifteen-digit value of `options`; a missing or unknown option is stored as its key's default. */

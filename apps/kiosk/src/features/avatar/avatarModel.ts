@@ -1,6 +1,7 @@
 // The stored avatar: a preset key, or fifteen base62 digits, one per option in AVATAR_KEY_ORDER,
 // each the position of the option in that key's codec list. The lists' lengths and order are
 // part of every stored value: append nothing, reorder nothing.
+import type { AvatarPresetKey } from "@pellora/contracts";
 
 export const AVATAR_KEY_ORDER = [
   "backdropType",
@@ -28,7 +29,6 @@ export type AvatarOptions = Partial<Record<AvatarKey, string>>;
 export type CompleteAvatarOptions = Record<AvatarKey, string>;
 
 export const AVATAR_ALPHABET = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-export const AVATAR_CODE_LENGTH = AVATAR_KEY_ORDER.length;
 
 const PALETTE = [
   "Black",
@@ -121,7 +121,20 @@ export const AVATAR_CODEC_LISTS: Readonly<Record<AvatarKey, readonly string[]>> 
   ],
   clotheColor: PALETTE,
   graphicType: ["Bat", "Cumbia", "Deer", "Diamond", "Hola", "Pizza", "Resist", "Selena", "Skull", "SkullOutline"],
-  eyeType: ["Close", "Cry", "Default", "Dizzy", "EyeRoll", "Happy", "Hearts", "Side", "Squint", "Surprised", "Wink", "WinkWacky"],
+  eyeType: [
+    "Close",
+    "Cry",
+    "Default",
+    "Dizzy",
+    "EyeRoll",
+    "Happy",
+    "Hearts",
+    "Side",
+    "Squint",
+    "Surprised",
+    "Wink",
+    "WinkWacky",
+  ],
   eyebrowType: [
     "Angry",
     "AngryNatural",
@@ -175,9 +188,6 @@ export const AVATAR_KEY_DEFAULTS: Readonly<CompleteAvatarOptions> = {
   mouthType: "Default",
   skinColor: "Tanned",
 };
-
-export const AVATAR_PRESET_KEYS = ["smile", "star", "rocket", "heart", "sun", "moon", "book", "game"] as const;
-export type AvatarPresetKey = (typeof AVATAR_PRESET_KEYS)[number];
 
 export const AVATAR_PRESETS: Readonly<Record<AvatarPresetKey, AvatarOptions>> = {
   smile: {
@@ -299,8 +309,29 @@ export const AVATAR_EDITOR_OPTIONS = {
   eyeType: ["Default", "Happy", "Squint", "Wink", "Surprised", "Side"],
   mouthType: ["Default", "Smile", "Twinkle", "Serious", "Concerned", "Tongue"],
   clotheType: ["Hoodie", "Overall", "ShirtCrewNeck", "ShirtVNeck", "GraphicShirt", "BlazerSweater"],
-  clotheColor: ["Blue01", "Blue02", "PastelBlue", "PastelGreen", "PastelOrange", "PastelRed", "PastelYellow", "Pink", "Red", "Gray02"],
+  clotheColor: [
+    "Blue01",
+    "Blue02",
+    "PastelBlue",
+    "PastelGreen",
+    "PastelOrange",
+    "PastelRed",
+    "PastelYellow",
+    "Pink",
+    "Red",
+    "Gray02",
+  ],
   accessoriesType: ["Blank", "Round", "Prescription01", "Prescription02", "Sunglasses", "Wayfarers"],
   backdropType: ["Circle", "NoBackdrop"],
-  backdropColor: ["Blue01", "Blue02", "PastelBlue", "PastelGreen", "PastelOrange", "PastelRed", "PastelYellow", "Pink", "Gray02"],
+  backdropColor: [
+    "Blue01",
+    "Blue02",
+    "PastelBlue",
+    "PastelGreen",
+    "PastelOrange",
+    "PastelRed",
+    "PastelYellow",
+    "Pink",
+    "Gray02",
+  ],
 } as const satisfies Partial<Record<AvatarKey, readonly string[]>>;

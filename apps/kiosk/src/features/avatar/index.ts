@@ -1,18 +1,4 @@
 export {
-  AVATAR_ALPHABET,
-  AVATAR_CODEC_LISTS,
-  AVATAR_EDITOR_OPTIONS,
-  AVATAR_KEY_DEFAULTS,
-  AVATAR_KEY_ORDER,
-  AVATAR_PRESET_KEYS,
-  AVATAR_PRESETS,
-  DEFAULT_AVATAR,
-  type AvatarKey,
-  type AvatarOptions,
-  type AvatarPresetKey,
-  type CompleteAvatarOptions,
-} from "./avatarModel";
-export {
   avatarValueFromOptions,
   decodeAvatar,
   encodeAvatar,
@@ -21,5 +7,17 @@ export {
   normalizeAvatarOptions,
   resolveAvatar,
 } from "./avatarCodec";
-export { colorFamily, randomAvatarOptions, type AvatarOptionLists } from "./randomAvatar";
+export {
+  AVATAR_ALPHABET,
+  AVATAR_CODEC_LISTS,
+  AVATAR_EDITOR_OPTIONS,
+  AVATAR_KEY_DEFAULTS,
+  AVATAR_KEY_ORDER,
+  AVATAR_PRESETS,
+  type AvatarKey,
+  type AvatarOptions,
+  type CompleteAvatarOptions,
+  DEFAULT_AVATAR,
+} from "./avatarModel";
 export { AvatarView, type AvatarViewProps } from "./AvatarView";
+export { type AvatarOptionLists, colorFamily, randomAvatarOptions } from "./randomAvatar";

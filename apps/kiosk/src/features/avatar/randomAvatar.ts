@@ -1,4 +1,4 @@
-import { AVATAR_CODEC_LISTS, HAIR_COLORS, type AvatarKey, type AvatarOptions } from "./avatarModel";
+import { AVATAR_CODEC_LISTS, type AvatarKey, type AvatarOptions, HAIR_COLORS } from "./avatarModel";
 
 /** Replacement lists for any keys; a given list replaces the full one even when it is empty. */
 export type AvatarOptionLists = Partial<Record<AvatarKey, readonly string[]>>;
@@ -31,7 +31,8 @@ const HAT_CLOTHES = ["Hoodie", "GraphicShirt", "ShirtCrewNeck", "ShirtVNeck", "S
 export function randomAvatarOptions(lists: AvatarOptionLists = {}, random: () => number = Math.random): AvatarOptions {
   const listOf = (key: AvatarKey): readonly string[] =>
     lists[key] ?? (key === "facialHairColor" ? HAIR_COLORS : AVATAR_CODEC_LISTS[key]);
-  const pick = (list: readonly string[]): string => list[Math.min(list.length - 1, Math.floor(random() * list.length))]!;
+  const pick = (list: readonly string[]): string =>
+    list[Math.min(list.length - 1, Math.floor(random() * list.length))]!;
   const chance = (p: number) => random() < p;
   const options: AvatarOptions = {};
 
