@@ -1,8 +1,8 @@
 // Day and week body of the calendar: day heads, the all-day row and the hours 06:00 to 21:00
 // in 5-minute rows, with the events as blocks in side-by-side lanes.
 import { type KeyboardEvent, useMemo } from "react";
-import { liesOnDay, localDateKey, type PlacedEvent } from "./calendarDays";
-import { calendarColor, formatEventTimes, formatLongDay, formatShortWeekday } from "./calendarFormat";
+import { compareDayEvents, liesOnDay, localDateKey, type PlacedEvent } from "./calendarDays";
+import { calendarColor, formatEventTime, formatLongDay, formatShortWeekday } from "./calendarFormat";
 import type { CalendarEvent } from "./calendarRecords";
 import {
   buildSegments,
@@ -38,7 +38,7 @@ export function CalendarTimeGrid(props: CalendarTimeGridProps) {
   const { placed, days, canCreate, stickyHeaders, compactEmptyRows } = props;
   const segments = useMemo(() => buildSegments(placed, days), [placed, days]);
   const allDayByDay = useMemo(
-    () => days.map((day) => placed.filter((p) => p.event.allDay && liesOnDay(p, day))),
+    () => days.map((day) => placed.filter((p) => p.event.allDay && liesOnDay(p, day)).sort(compareDayEvents)),
     [placed, days],
   );
   const busyHours = useMemo(() => occupiedHours(segments), [segments]);
@@ -235,9 +235,11 @@ interface EventBlockProps {
 
 function EventBlock({ segment, source, onSelectEvent }: EventBlockProps) {
   const { event, laneIndex, laneCount, rowStart, rowSpan } = segment;
-  const times = source ? formatEventTimes(source.start, source.end, source.point) : "";
-  // Under three rows (15 minutes) the block has room for one line only.
-  const short = rowSpan < 3;
+  const point = source?.point ?? false;
+  const startText = source ? formatEventTime(source.start) : "";
+  const endText = source && !point ? ` - ${formatEventTime(source.end)}` : "";
+  // Up to 20 minutes the block has room for one line: the start and the title.
+  const oneLine = rowSpan <= 4;
   return (
     <button
       type="button"
@@ -247,9 +249,9 @@ function EventBlock({ segment, source, onSelectEvent }: EventBlockProps) {
         e.stopPropagation();
         onSelectEvent(event);
       }}
-      className={`z-10 min-h-0 overflow-hidden rounded-lg border border-white/70 text-left text-white shadow-sm focus-visible:outline-2 focus-visible:outline-offset-1 focus-visible:outline-slate-950 ${
-        short ? "flex items-center gap-1 px-1.5 text-[11px] leading-none" : "flex flex-col px-2 py-1 text-xs leading-tight"
-      } ${source?.point ? "border-dashed" : ""}`}
+      className={`@container z-10 min-h-0 overflow-hidden rounded-lg border border-white/70 text-left text-white shadow-sm focus-visible:outline-2 focus-visible:outline-offset-1 focus-visible:outline-slate-950 ${
+        oneLine ? "flex items-center gap-1 px-1.5 leading-none" : "flex flex-col px-2 py-1 leading-tight"
+      }`}
       style={{
         gridColumn: segment.dayIndex + 2,
         gridRow: `${rowStart} / span ${rowSpan}`,
@@ -260,8 +262,17 @@ function EventBlock({ segment, source, onSelectEvent }: EventBlockProps) {
         backgroundColor: calendarColor(event.calendar.color),
       }}
     >
-      <span className="shrink-0 font-medium whitespace-nowrap opacity-90 tabular-nums">{times}</span>{" "}
-      <span className={`min-w-0 font-semibold ${short ? "truncate" : "line-clamp-3"}`}>{event.title}</span>
+      <span className="flex shrink-0 items-center gap-1 text-xs font-medium whitespace-nowrap opacity-90 tabular-nums">
+        {point && <span aria-hidden="true" className="h-2 w-2 shrink-0 rounded-full bg-white" />}
+        {startText}
+        {/* In a narrow lane only the start is shown; the end stays in the text for screen readers. */}
+        <span className={oneLine ? "hidden" : "@max-[7.5rem]:sr-only"}>{endText}</span>
+      </span>{" "}
+      <span
+        className={`min-w-0 font-semibold [overflow-wrap:anywhere] ${oneLine ? "truncate text-xs" : "line-clamp-4 text-sm @max-[6rem]:text-xs"}`}
+      >
+        {event.title}
+      </span>
     </button>
   );
 }

@@ -21,7 +21,7 @@ export function CalendarYearGrid({ year, onMonthChosen }: CalendarYearGridProps)
   const today = new Date();
   const todayKey = localDateKey(today);
   return (
-    <div className="grid grid-cols-3 gap-3 p-3 lg:grid-cols-4">
+    <div className="grid min-h-full auto-rows-fr grid-cols-3 gap-3 p-3 lg:grid-cols-4">
       {months.map(({ index, name, days }) => {
         const current = today.getFullYear() === year && today.getMonth() === index;
         return (

@@ -121,14 +121,21 @@ export function liesOnDay(placed: PlacedEvent, day: Date, dayKey = localDateKey(
   return touchesSpan(placed, day.getTime(), addLocalDays(day, 1).getTime());
 }
 
-/** The events of one day for the month grid: all-day first, then by start time. */
+/**
+ * Order of a day's events: all-day events first, those that began earlier and then the longer
+ * ones ahead, so a chip running over several days keeps its place from day to day; then the
+ * timed events by start time.
+ */
+export function compareDayEvents(a: PlacedEvent, b: PlacedEvent): number {
+  if (a.event.allDay !== b.event.allDay) return a.event.allDay ? -1 : 1;
+  if (!a.event.allDay) return a.start - b.start;
+  if (a.startKey !== b.startKey) return a.startKey < b.startKey ? -1 : 1;
+  if (a.endKey !== b.endKey) return a.endKey > b.endKey ? -1 : 1;
+  return 0;
+}
+
+/** The events lying on one day, in the order of `compareDayEvents`. */
 export function eventsOfDay(placed: readonly PlacedEvent[], day: Date): PlacedEvent[] {
   const key = localDateKey(day);
-  return placed
-    .filter((p) => liesOnDay(p, day, key))
-    .sort((a, b) => {
-      if (a.event.allDay !== b.event.allDay) return a.event.allDay ? -1 : 1;
-      if (a.event.allDay) return 0;
-      return a.start - b.start;
-    });
+  return placed.filter((p) => liesOnDay(p, day, key)).sort(compareDayEvents);
 }

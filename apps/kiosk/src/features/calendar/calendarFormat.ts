@@ -24,11 +24,6 @@ export function formatEventTime(ms: number): string {
   return eventTime.format(ms);
 }
 
-/** "10:00 - 11:00" for a span, "10:00" for a moment. */
-export function formatEventTimes(start: number, end: number, point: boolean): string {
-  return point ? formatEventTime(start) : `${formatEventTime(start)} - ${formatEventTime(end)}`;
-}
-
 /** Title of the shown period: "2026", "März 2026" or "Montag, 02. März". */
 export function formatRangeTitle(mode: CalendarViewMode, date: Date): string {
   if (mode === "YEAR") return yearTitle.format(date);

@@ -9,6 +9,9 @@ export const GRID_END_HOUR = 21;
 export const ROWS_PER_HOUR = 12;
 /** Grid row of 06:00: row 1 holds the day headers and row 2 the all-day events. */
 export const FIRST_TIME_ROW = 3;
+const LAST_TIME_ROW_END = FIRST_TIME_ROW + (GRID_END_HOUR - GRID_FIRST_HOUR) * ROWS_PER_HOUR;
+/** Rows a moment (an event without a span) is given, so that its label can be read. */
+export const POINT_ROWS = 3;
 
 /** The piece of one timed event on one visible day of the time grid. */
 export interface CalendarEventSegment {
@@ -44,10 +47,10 @@ function cutToDay(placed: PlacedEvent, day: Date, dayIndex: number): CalendarEve
   let rowStart: number;
   let rowEnd: number;
   if (placed.point) {
-    // A moment is drawn as one row at its time, when that time is on the grid.
+    // A moment is drawn at its time as a short mark of its own, when that time is on the grid.
     if (placed.start < from || placed.start >= Math.min(nextMidnight, gridEnd)) return null;
     rowStart = FIRST_TIME_ROW + Math.floor(rowOf(wallMinutes(from)));
-    rowEnd = rowStart + 1;
+    rowEnd = Math.min(rowStart + POINT_ROWS, LAST_TIME_ROW_END);
   } else {
     const to = Math.min(placed.end, nextMidnight, gridEnd);
     if (to <= from) return null;

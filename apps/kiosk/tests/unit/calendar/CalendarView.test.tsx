@@ -101,7 +101,7 @@ describe("week grid", () => {
     setup({ events });
     const moment = byTestId("calendar-widget-event-moment");
     expect(moment.textContent).toBe("14:00 Paket");
-    expect(moment.style.gridRow).toBe("99 / span 1");
+    expect(moment.style.gridRow).toBe("99 / span 3");
     expect(moment.style.backgroundColor).toBe("rgb(37, 99, 235)");
   });
 

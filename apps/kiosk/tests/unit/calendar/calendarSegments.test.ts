@@ -94,12 +94,12 @@ describe("lanes of overlapping events on one day", () => {
       { A: ["06:00", "07:00", 0, 1], B: ["20:00", "21:00", 0, 1] },
     ],
     [
-      "an end before the start is a moment at the start",
-      [["A", "10:00", "09:00"], ["B", "10:00", "11:00"], ["C", "12:00", "12:00"]],
-      { A: ["10:00", "10:05", 0, 2], B: ["10:00", "11:00", 1, 2], C: ["12:00", "12:05", 0, 1] },
+      "an end before the start is a moment at the start, given a quarter hour to be read",
+      [["A", "10:00", "09:00"], ["B", "10:00", "11:00"], ["C", "12:00", "12:00"], ["D", "12:10", "12:30"]],
+      { A: ["10:00", "10:15", 0, 2], B: ["10:00", "11:00", 1, 2], C: ["12:00", "12:15", 0, 2], D: ["12:10", "12:30", 1, 2] },
     ],
     [
-      "a moment before 06:00 or from 21:00 has no block",
+      "a moment before 06:00 or from 21:00 has no block; one just before 21:00 ends with the grid",
       [["A", "05:59", "05:00"], ["B", "21:00", "20:00"], ["C", "20:59", "20:00"]],
       { C: ["20:55", "21:00", 0, 1] },
     ],
