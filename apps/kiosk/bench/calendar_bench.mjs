@@ -1,6 +1,7 @@
 // Calendar benchmark: a month view with 500 events mounted afresh in Chromium, from the render
 // call to a laid-out page and to the next drawn frame (median of several mounts).
 import { join, resolve } from "node:path";
+
 import { buildPreview, serveFolder } from "../preview/buildPreview.mjs";
 import { kioskDir, startBrowser } from "../tests/browser/harness.mjs";
 
@@ -11,7 +12,6 @@ const RUNS = 9;
 const outDir = join(resolve(kioskDir, "..", "..", "build"), "preview", "calendar-bench");
 const server = await serveFolder(await buildPreview("calendar", outDir));
 const browser = await startBrowser();
-let failed = false;
 try {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1280, height: 800 });
@@ -28,12 +28,12 @@ try {
   console.log(`month view, ${EVENTS} events (${chips} buttons drawn), ${RUNS} mounts:`);
   console.log(`  to layout: ${runs.map((r) => r.layoutMs.toFixed(0)).join(", ")} ms`);
   console.log(`  to frame:  ${runs.map((r) => r.frameMs.toFixed(0)).join(", ")} ms`);
-  failed = !(frame <= TARGET_MS);
+  const failed = !(frame <= TARGET_MS);
   console.log(
     `${failed ? "FAIL" : "PASS"} calendar_month_500_events_render: ${frame.toFixed(1)} ms to frame, ${layout.toFixed(1)} ms to layout (target <= ${TARGET_MS} ms)`,
   );
+  process.exitCode = failed ? 1 : 0;
 } finally {
   await browser.stop();
   await server.stop();
 }
-process.exit(failed ? 1 : 0);

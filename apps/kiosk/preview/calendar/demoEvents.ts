@@ -1,7 +1,8 @@
 // Demo events of the example family (Anna, Ben, Mia, Tom) around a reference date, and a
 // generator of many events for the render benchmark.
+import type { CalendarEvent } from "@pellora/contracts";
+
 import { addLocalDays, localDateKey, startOfLocalWeek, visibleDays } from "../../src/features/calendar/calendarDays";
-import type { CalendarEvent } from "../../src/features/calendar/calendarRecords";
 import { makeCalendar, makeEvent } from "../../tests/unit/calendar/calendarFixtures";
 
 const calendars = {
@@ -26,7 +27,13 @@ export function demoFamilyEvents(reference: Date): CalendarEvent[] {
   let n = 0;
   const timed = (day: Date, from: string, to: string, title: string, who: Who, endDay = day) =>
     events.push(
-      makeEvent({ id: `demo-${++n}`, title, startAt: instant(day, from), endAt: instant(endDay, to), calendar: calendars[who] }),
+      makeEvent({
+        id: `demo-${++n}`,
+        title,
+        startAt: instant(day, from),
+        endAt: instant(endDay, to),
+        calendar: calendars[who],
+      }),
     );
   const allDay = (first: Date, days: number, title: string, who: Who) =>
     events.push(
@@ -89,8 +96,21 @@ export function demoFamilyEvents(reference: Date): CalendarEvent[] {
 }
 
 const TITLES = [
-  "Arzttermin", "Training", "Einkauf", "Besprechung", "Elternabend", "Musikschule", "Geburtstag",
-  "Schwimmen", "Nachhilfe", "Handwerker", "Kino", "Ausflug", "Spieltreff", "Friseur", "Sprechstunde",
+  "Arzttermin",
+  "Training",
+  "Einkauf",
+  "Besprechung",
+  "Elternabend",
+  "Musikschule",
+  "Geburtstag",
+  "Schwimmen",
+  "Nachhilfe",
+  "Handwerker",
+  "Kino",
+  "Ausflug",
+  "Spieltreff",
+  "Friseur",
+  "Sprechstunde",
 ];
 
 /** `count` events spread over the six weeks a month view of `reference` shows (same on every run). */

@@ -1,14 +1,16 @@
 // A page that shows the calendar view alone, with demo events, for screenshots and the render
 // benchmark. Query: mode (DAY, WEEK, MONTH, YEAR), date (YYYY-MM-DD), events ("demo" or a
 // count of generated events), compact (1), readonly (1).
+import "./preview.css";
+
+import { type CalendarEvent, CalendarViewMode } from "@pellora/contracts";
 import { StrictMode, useState } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { flushSync } from "react-dom";
+import { createRoot, type Root } from "react-dom/client";
+
 import { localDateFromKey } from "../../src/features/calendar/calendarDays";
 import { CalendarView } from "../../src/features/calendar/CalendarView";
-import { CalendarViewMode, type CalendarEvent } from "../../src/features/calendar/calendarRecords";
 import { demoFamilyEvents, generatedEvents } from "./demoEvents";
-import "./preview.css";
 
 const params = new URLSearchParams(location.search);
 const startDate = localDateFromKey(params.get("date") ?? "2026-03-04");

@@ -1,9 +1,10 @@
 // Month body of the calendar: six weeks from the Monday on or before the 1st, up to four
 // events per day.
+import type { CalendarEvent } from "@pellora/contracts";
 import { useMemo } from "react";
+
 import { eventsOfDay, localDateKey, type PlacedEvent } from "./calendarDays";
 import { formatLongDay, WEEKDAY_HEADS } from "./calendarFormat";
-import type { CalendarEvent } from "./calendarRecords";
 import { EventChip } from "./EventChip";
 
 /** Events a day cell shows; the rest are left out without a sign. */
@@ -22,7 +23,12 @@ export interface CalendarMonthGridProps {
 export function CalendarMonthGrid(props: CalendarMonthGridProps) {
   const { placed, days, month, stickyHeaders, compactEmptyRows } = props;
   const cells = useMemo(
-    () => days.map((day) => ({ day, key: localDateKey(day), events: eventsOfDay(placed, day).slice(0, MONTH_CELL_EVENTS) })),
+    () =>
+      days.map((day) => ({
+        day,
+        key: localDateKey(day),
+        events: eventsOfDay(placed, day).slice(0, MONTH_CELL_EVENTS),
+      })),
     [placed, days],
   );
   const todayKey = localDateKey(new Date());

@@ -1,9 +1,10 @@
 // Day and week body of the calendar: day heads, the all-day row and the hours 06:00 to 21:00
 // in 5-minute rows, with the events as blocks in side-by-side lanes.
+import type { CalendarEvent } from "@pellora/contracts";
 import { type KeyboardEvent, useMemo } from "react";
+
 import { compareDayEvents, liesOnDay, localDateKey, type PlacedEvent } from "./calendarDays";
 import { calendarColor, formatEventTime, formatLongDay, formatShortWeekday } from "./calendarFormat";
-import type { CalendarEvent } from "./calendarRecords";
 import {
   buildSegments,
   type CalendarEventSegment,

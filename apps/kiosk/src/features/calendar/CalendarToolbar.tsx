@@ -1,6 +1,7 @@
 // Toolbar of the calendar: back and forth by one period, the period's title and the modes.
+import type { CalendarViewMode } from "@pellora/contracts";
+
 import { formatRangeTitle } from "./calendarFormat";
-import type { CalendarViewMode } from "./calendarRecords";
 
 const MODES: ReadonlyArray<readonly [CalendarViewMode, string]> = [
   ["DAY", "Tag"],
@@ -19,7 +20,11 @@ export interface CalendarToolbarProps {
 function Chevron({ direction }: { direction: "left" | "right" }) {
   return (
     <svg viewBox="0 0 24 24" aria-hidden="true" className="h-6 w-6" fill="none" stroke="currentColor" strokeWidth={2.5}>
-      <path strokeLinecap="round" strokeLinejoin="round" d={direction === "left" ? "M15 18l-6-6 6-6" : "M9 6l6 6-6 6"} />
+      <path
+        strokeLinecap="round"
+        strokeLinejoin="round"
+        d={direction === "left" ? "M15 18l-6-6 6-6" : "M9 6l6 6-6 6"}
+      />
     </svg>
   );
 }

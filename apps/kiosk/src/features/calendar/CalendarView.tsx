@@ -1,9 +1,10 @@
 // The calendar grid that the calendar pages and the calendar widget embed: a toolbar and the
 // day, week, month or year body. It owns no state; every change goes out through the callbacks.
+import type { CalendarEvent, CalendarViewMode } from "@pellora/contracts";
 import { useMemo } from "react";
+
 import { placeEvents, shiftReferenceDate, visibleDays } from "./calendarDays";
 import { CalendarMonthGrid } from "./CalendarMonthGrid";
-import type { CalendarEvent, CalendarViewMode } from "./calendarRecords";
 import { CalendarTimeGrid } from "./CalendarTimeGrid";
 import { CalendarToolbar } from "./CalendarToolbar";
 import { CalendarYearGrid } from "./CalendarYearGrid";
@@ -97,7 +98,12 @@ export function CalendarView({
       aria-label="Kalender"
       className={`flex min-h-0 flex-col overflow-hidden rounded-3xl border border-slate-200 bg-white text-slate-950 shadow-sm ${className}`}
     >
-      <CalendarToolbar mode={mode} date={date} onStep={(step) => onDateChange(shiftReferenceDate(mode, date, step))} onModeChange={onModeChange} />
+      <CalendarToolbar
+        mode={mode}
+        date={date}
+        onStep={(step) => onDateChange(shiftReferenceDate(mode, date, step))}
+        onModeChange={onModeChange}
+      />
       <div className="min-h-0 flex-1 overflow-auto overscroll-contain">{body}</div>
       <p className="sr-only">
         Berechtigungen: {canEdit ? "edit" : "no-edit"} {canDelete ? "delete" : "no-delete"}

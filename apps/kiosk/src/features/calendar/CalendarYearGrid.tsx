@@ -1,5 +1,6 @@
 // Year body of the calendar: the twelve months of the reference year as buttons.
 import { useMemo } from "react";
+
 import { localDateKey, visibleDays } from "./calendarDays";
 import { formatMonthName, WEEKDAY_HEADS } from "./calendarFormat";
 
@@ -37,7 +38,10 @@ export function CalendarYearGrid({ year, onMonthChosen }: CalendarYearGridProps)
           >
             <span className="text-lg font-bold text-slate-900">{name}</span>
             {/* A small month sheet for orientation; the button is named by the month alone. */}
-            <span aria-hidden="true" className="grid grid-cols-7 gap-y-0.5 text-center text-[11px] leading-4 tabular-nums">
+            <span
+              aria-hidden="true"
+              className="grid grid-cols-7 gap-y-0.5 text-center text-[11px] leading-4 tabular-nums"
+            >
               {WEEKDAY_HEADS.map((head) => (
                 <span key={head} className="font-semibold text-slate-400">
                   {head.slice(0, 2)}

@@ -1,8 +1,9 @@
 // One event as a small coloured button: the all-day row of the time grid and the month grid.
-import type { MouseEvent, KeyboardEvent } from "react";
+import type { CalendarEvent } from "@pellora/contracts";
+import type { KeyboardEvent, MouseEvent } from "react";
+
 import { addLocalDays, localDateFromKey, localDateKey, type PlacedEvent } from "./calendarDays";
 import { calendarColor, formatEventTime } from "./calendarFormat";
-import type { CalendarEvent } from "./calendarRecords";
 
 interface EventChipProps {
   placed: PlacedEvent;
@@ -17,9 +18,7 @@ interface EventChipProps {
 export function EventChip({ placed, dayKey, testId, muted = false, onSelect }: EventChipProps) {
   const { event } = placed;
   const continuesBefore = event.allDay ? placed.startKey < dayKey : false;
-  const continuesAfter = event.allDay
-    ? localDateKey(addLocalDays(localDateFromKey(dayKey), 1)) < placed.endKey
-    : false;
+  const continuesAfter = event.allDay ? localDateKey(addLocalDays(localDateFromKey(dayKey), 1)) < placed.endKey : false;
   const select = (e: MouseEvent | KeyboardEvent) => {
     e.stopPropagation();
     onSelect(event);

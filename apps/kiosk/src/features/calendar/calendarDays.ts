@@ -1,7 +1,7 @@
 // Days of the calendar grids: the visible days of each mode, moving the reference date, and
 // which events lie on which day. All day arithmetic is on the device's local calendar
 // (Date's local fields), so daylight-saving days are 23 or 25 hours long by themselves.
-import type { CalendarEvent, CalendarViewMode } from "./calendarRecords";
+import type { CalendarEvent, CalendarViewMode } from "@pellora/contracts";
 
 /** Local midnight of the day `date` falls on. */
 export function startOfLocalDay(date: Date): Date {

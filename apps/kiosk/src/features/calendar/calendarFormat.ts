@@ -1,7 +1,7 @@
 // German texts of the calendar views. Times of events are shown on the clock of
 // "Europe/Berlin"; dates of the grid itself (local days) on the device's calendar.
-import type { CalendarViewMode } from "./calendarRecords";
-import { DEFAULT_CALENDAR_COLOR } from "./calendarRecords";
+import type { CalendarViewMode } from "@pellora/contracts";
+import { DEFAULT_CALENDAR_COLOR } from "@pellora/contracts";
 
 export const CALENDAR_TIME_ZONE = "Europe/Berlin";
 const LOCALE = "de-DE";

@@ -1,7 +1,8 @@
 // Blocks of the time grid: each timed event cut to the visible hours of each day, in 5-minute
 // rows, with side-by-side lanes where blocks overlap.
+import type { CalendarEvent } from "@pellora/contracts";
+
 import { addLocalDays, type PlacedEvent, touchesSpan } from "./calendarDays";
-import type { CalendarEvent } from "./calendarRecords";
 
 /** First and last hour of the time grid: rows run from 06:00 up to 21:00. */
 export const GRID_FIRST_HOUR = 6;
@@ -69,7 +70,8 @@ function cutToDay(placed: PlacedEvent, day: Date, dayIndex: number): CalendarEve
 }
 
 const rowEnd = (s: CalendarEventSegment) => s.rowStart + s.rowSpan;
-const rowsOverlap = (a: CalendarEventSegment, b: CalendarEventSegment) => a.rowStart < rowEnd(b) && b.rowStart < rowEnd(a);
+const rowsOverlap = (a: CalendarEventSegment, b: CalendarEventSegment) =>
+  a.rowStart < rowEnd(b) && b.rowStart < rowEnd(a);
 
 /**
  * Lanes of one day's segments. Each segment takes the first lane that is free at its start row.
@@ -103,7 +105,8 @@ function assignLanes(group: CalendarEventSegment[]): void {
   for (const i of byLaneDesc) {
     const segment = group[i]!;
     for (const other of neighbours[i]!) {
-      if (other.laneIndex > segment.laneIndex && other.laneCount > segment.laneCount) segment.laneCount = other.laneCount;
+      if (other.laneIndex > segment.laneIndex && other.laneCount > segment.laneCount)
+        segment.laneCount = other.laneCount;
     }
   }
 }

@@ -5,8 +5,9 @@ vi.hoisted(() => {
   process.env.TZ = "Europe/Berlin";
 });
 
+import type { CalendarEvent } from "@pellora/contracts";
+
 import { CalendarView, type CalendarViewProps } from "../../../src/features/calendar/CalendarView";
-import type { CalendarEvent } from "../../../src/features/calendar/calendarRecords";
 import { makeAllDayEvent, makeCalendar, makeEvent } from "./calendarFixtures";
 
 const school = makeCalendar({ id: "cal-school", name: "Schule", color: "#d97706" });
@@ -76,9 +77,26 @@ describe("toolbar", () => {
 
 describe("week grid", () => {
   const events = [
-    makeEvent({ id: "long", title: "Elternabend", startAt: "2026-03-04T09:30:00+01:00", endAt: "2026-03-04T11:30:00+01:00" }),
-    makeEvent({ id: "inner", title: "Zahnarzt", startAt: "2026-03-04T10:00:00+01:00", endAt: "2026-03-04T10:45:00+01:00", calendar: school }),
-    makeEvent({ id: "moment", title: "Paket", startAt: "2026-03-05T14:00:00+01:00", endAt: "2026-03-05T13:00:00+01:00", calendar: noColour }),
+    makeEvent({
+      id: "long",
+      title: "Elternabend",
+      startAt: "2026-03-04T09:30:00+01:00",
+      endAt: "2026-03-04T11:30:00+01:00",
+    }),
+    makeEvent({
+      id: "inner",
+      title: "Zahnarzt",
+      startAt: "2026-03-04T10:00:00+01:00",
+      endAt: "2026-03-04T10:45:00+01:00",
+      calendar: school,
+    }),
+    makeEvent({
+      id: "moment",
+      title: "Paket",
+      startAt: "2026-03-05T14:00:00+01:00",
+      endAt: "2026-03-05T13:00:00+01:00",
+      calendar: noColour,
+    }),
     makeAllDayEvent("trip", "2026-03-06", "2026-03-09", { title: "Skiurlaub" }),
     makeAllDayEvent("bday", "2026-03-06", "2026-03-07", { title: "Omas Geburtstag" }),
   ];
@@ -124,7 +142,11 @@ describe("week grid", () => {
   it("the all-day row selects the day's first event or proposes the day's midnight", () => {
     const { onSelectEvent, onCreateEvent } = setup({ events });
     const friday = byTestId("calendar-allday-slot-2026-03-06");
-    expect(within(friday).getAllByRole("button").map((b) => b.textContent)).toEqual(["Skiurlaub", "Omas Geburtstag"]);
+    expect(
+      within(friday)
+        .getAllByRole("button")
+        .map((b) => b.textContent),
+    ).toEqual(["Skiurlaub", "Omas Geburtstag"]);
     expect(byTestId("calendar-allday-slot-2026-03-08").textContent).toBe("Skiurlaub");
     expect(byTestId("calendar-allday-slot-2026-03-05").textContent).toBe("");
     fireEvent.keyDown(friday, { key: " " });
@@ -180,7 +202,14 @@ describe("day grid", () => {
   it("shows one column and an event from the evening before only where it runs", () => {
     setup({
       mode: "DAY",
-      events: [makeEvent({ id: "night", title: "Nachtzug", startAt: "2026-03-03T22:00:00+01:00", endAt: "2026-03-04T07:30:00+01:00" })],
+      events: [
+        makeEvent({
+          id: "night",
+          title: "Nachtzug",
+          startAt: "2026-03-03T22:00:00+01:00",
+          endAt: "2026-03-04T07:30:00+01:00",
+        }),
+      ],
     });
     expect(screen.getAllByTestId(/^calendar-allday-slot-/)).toHaveLength(1);
     const block = byTestId("calendar-widget-event-night");
@@ -192,7 +221,12 @@ describe("day grid", () => {
 
 describe("month grid", () => {
   const march = (day: number, hour: number, id: string) =>
-    makeEvent({ id, title: id, startAt: new Date(2026, 2, day, hour).toISOString(), endAt: new Date(2026, 2, day, hour + 1).toISOString() });
+    makeEvent({
+      id,
+      title: id,
+      startAt: new Date(2026, 2, day, hour).toISOString(),
+      endAt: new Date(2026, 2, day, hour + 1).toISOString(),
+    });
 
   it("shows six weeks from the Monday before the 1st with other months greyed", () => {
     setup({ mode: "MONTH" });
@@ -206,7 +240,13 @@ describe("month grid", () => {
   });
 
   it("lists all-day events first, then by time, and shows four at most", () => {
-    const events = [march(10, 18, "Training"), march(10, 8, "Arzt"), makeAllDayEvent("Ferien", "2026-03-09", "2026-03-12", { title: "Ferien" }), march(10, 12, "Essen"), march(10, 20, "Kino")];
+    const events = [
+      march(10, 18, "Training"),
+      march(10, 8, "Arzt"),
+      makeAllDayEvent("Ferien", "2026-03-09", "2026-03-12", { title: "Ferien" }),
+      march(10, 12, "Essen"),
+      march(10, 20, "Kino"),
+    ];
     const { onSelectEvent } = setup({ mode: "MONTH", events });
     const cell = byTestId("calendar-month-cell-2026-03-10");
     const chips = within(cell).getAllByRole("button").slice(1);
@@ -225,11 +265,25 @@ describe("month grid", () => {
 
 describe("year grid", () => {
   it("offers the twelve months and opens the one chosen", () => {
-    const { onDateChange, onModeChange } = setup({ mode: "YEAR", events: [makeAllDayEvent("x", "2026-05-01", "2026-05-02")] });
+    const { onDateChange, onModeChange } = setup({
+      mode: "YEAR",
+      events: [makeAllDayEvent("x", "2026-05-01", "2026-05-02")],
+    });
     expect(screen.getAllByTestId(/^calendar-year-month-/).map((b) => b.getAttribute("aria-label"))).toEqual(
-      ["Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober", "November", "Dezember"].map(
-        (m) => `${m} 2026`,
-      ),
+      [
+        "Januar",
+        "Februar",
+        "März",
+        "April",
+        "Mai",
+        "Juni",
+        "Juli",
+        "August",
+        "September",
+        "Oktober",
+        "November",
+        "Dezember",
+      ].map((m) => `${m} 2026`),
     );
     expect(screen.queryByTestId("calendar-widget-event-x")).toBeNull();
     fireEvent.click(byTestId("calendar-year-month-4"));

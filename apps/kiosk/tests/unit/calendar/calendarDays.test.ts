@@ -4,6 +4,8 @@ vi.hoisted(() => {
   process.env.TZ = "Europe/Berlin";
 });
 
+import type { CalendarViewMode } from "@pellora/contracts";
+
 import {
   eventsOfDay,
   liesOnDay,
@@ -13,7 +15,6 @@ import {
   shiftReferenceDate,
   visibleDays,
 } from "../../../src/features/calendar/calendarDays";
-import type { CalendarViewMode } from "../../../src/features/calendar/calendarRecords";
 import { makeAllDayEvent, makeEvent } from "./calendarFixtures";
 
 const keys = (days: Date[]) => days.map(localDateKey);
@@ -38,7 +39,13 @@ describe("visible days", () => {
 
   it("a week across the clock change still has seven midnights", () => {
     expect(keys(visibleDays("WEEK", localDateFromKey("2026-10-25")))).toEqual([
-      "2026-10-19", "2026-10-20", "2026-10-21", "2026-10-22", "2026-10-23", "2026-10-24", "2026-10-25",
+      "2026-10-19",
+      "2026-10-20",
+      "2026-10-21",
+      "2026-10-22",
+      "2026-10-23",
+      "2026-10-24",
+      "2026-10-25",
     ]);
   });
 
@@ -69,7 +76,11 @@ describe("which day an event lies on", () => {
 
   it.each([
     ["an all-day event with its end on its start", makeAllDayEvent("a", "2026-03-02", "2026-03-02"), []],
-    ["an all-day event from 2 to 4 March", makeAllDayEvent("a", "2026-03-02", "2026-03-04"), ["2026-03-02", "2026-03-03"]],
+    [
+      "an all-day event from 2 to 4 March",
+      makeAllDayEvent("a", "2026-03-02", "2026-03-04"),
+      ["2026-03-02", "2026-03-03"],
+    ],
     ["an all-day event ending before it starts", makeAllDayEvent("a", "2026-03-03", "2026-03-01"), ["2026-03-03"]],
     [
       "a timed event from 22:00 to 23:00",

@@ -1,5 +1,5 @@
 // Calendar records for tests and the calendar preview: complete records from a few fields.
-import type { CalendarEvent, CalendarSummary } from "../../../src/features/calendar/calendarRecords";
+import type { CalendarEvent, CalendarSummary } from "@pellora/contracts";
 
 const STAMP = "2026-01-01T00:00:00Z";
 
@@ -60,5 +60,11 @@ export function makeEvent(
 
 /** An all-day event over the date keys [first, endExclusive). */
 export function makeAllDayEvent(id: string, first: string, endExclusive: string, fields: Partial<CalendarEvent> = {}) {
-  return makeEvent({ id, startAt: `${first}T00:00:00.000Z`, endAt: `${endExclusive}T00:00:00.000Z`, allDay: true, ...fields });
+  return makeEvent({
+    id,
+    startAt: `${first}T00:00:00.000Z`,
+    endAt: `${endExclusive}T00:00:00.000Z`,
+    allDay: true,
+    ...fields,
+  });
 }

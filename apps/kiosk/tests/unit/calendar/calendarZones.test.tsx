@@ -12,7 +12,12 @@ import { makeEvent } from "./calendarFixtures";
 afterEach(cleanup);
 
 it("places events on the device's clock and labels them on Berlin's", () => {
-  const event = makeEvent({ id: "call", title: "Anruf", startAt: "2026-03-04T15:00:00Z", endAt: "2026-03-04T16:30:00Z" });
+  const event = makeEvent({
+    id: "call",
+    title: "Anruf",
+    startAt: "2026-03-04T15:00:00Z",
+    endAt: "2026-03-04T16:30:00Z",
+  });
   const noop = () => {};
   render(
     <CalendarView
