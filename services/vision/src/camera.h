@@ -73,8 +73,11 @@ class Capture {
 // Opens a capture of a camera index with an OpenCV capture API (cv::VideoCaptureAPIs).
 using CaptureFactory = std::function<std::unique_ptr<Capture>(int index, int api)>;
 
-// The factory over cv::VideoCapture.
-CaptureFactory opencv_capture_factory();
+inline constexpr const char* kCaptureModuleName = "vessa_vision_capture.so";
+
+// The factory over cv::VideoCapture, from the capture module beside the program (loaded on the
+// first call and kept). Fails with the loader's text when the module cannot be loaded.
+common::Result<CaptureFactory> opencv_capture_factory();
 
 // The capture APIs tried, in order, for a back-end name (compared without case) on an operating
 // system ("windows", "linux", other).
@@ -85,7 +88,9 @@ std::string_view current_os_name();
 
 class OpenCvCameraProvider final : public CameraProvider {
  public:
-  OpenCvCameraProvider(std::string backend_name, CaptureFactory factory = opencv_capture_factory(),
+  // Without a factory (the capture module did not load) no camera is listed and every open fails,
+  // naming the reason.
+  OpenCvCameraProvider(std::string backend_name, common::Result<CaptureFactory> factory = opencv_capture_factory(),
                        std::string os_name = std::string(current_os_name()));
   ~OpenCvCameraProvider() override;
   std::vector<CameraDevice> list_devices() override;
@@ -98,6 +103,7 @@ class OpenCvCameraProvider final : public CameraProvider {
   std::string backend_;
   std::vector<int> apis_;
   CaptureFactory factory_;
+  std::string factory_error_;
   std::unique_ptr<Capture> capture_;
   std::optional<std::string> device_id_;
 };

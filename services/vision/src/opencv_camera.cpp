@@ -2,11 +2,15 @@
 
 #include <charconv>
 
+#include <filesystem>
+
 #include <fmt/format.h>
-#include <opencv2/videoio.hpp>
+#include <opencv2/videoio/videoio.hpp>
 
 #include "camera.h"
+#include "pellora/common/on_demand_library.h"
 #include "pellora/common/utf8.h"
+#include "pellora/platform/program_path.h"
 
 namespace pellora::vision {
 using common::Error;
@@ -15,40 +19,6 @@ using common::fail;
 namespace {
 
 constexpr int kProbedIndices = 5;
-
-class OpenCvCapture final : public Capture {
- public:
-  OpenCvCapture(int index, int api) {
-    try {
-      capture_.open(index, api);
-    } catch (const cv::Exception&) {
-      // A back end that throws on open counts as one that did not open.
-    }
-  }
-  bool is_opened() const override {
-    try {
-      return capture_.isOpened();
-    } catch (const cv::Exception&) {
-      return false;
-    }
-  }
-  bool read(Frame& frame) override {
-    try {
-      return capture_.read(frame) && !frame.empty();
-    } catch (const cv::Exception&) {
-      return false;
-    }
-  }
-  void release() override {
-    try {
-      capture_.release();
-    } catch (const cv::Exception&) {
-    }
-  }
-
- private:
-  cv::VideoCapture capture_;
-};
 
 // The camera index of an id: whole decimal digits with an optional sign and white space around,
 // fitting an int; empty or none is 0.
@@ -69,8 +39,20 @@ common::Result<int> camera_index(const std::optional<std::string>& id) {
 
 }  // namespace
 
-CaptureFactory opencv_capture_factory() {
-  return [](int index, int api) -> std::unique_ptr<Capture> { return std::make_unique<OpenCvCapture>(index, api); };
+common::Result<CaptureFactory> opencv_capture_factory() {
+  using OpenCapture = Capture* (*)(int, int);
+  static OpenCapture open_capture = nullptr;
+  static const std::string module_path = [] {
+    auto program = platform::own_program_file();
+    return ((program ? program->parent_path() : std::filesystem::path(".")) / kCaptureModuleName).string();
+  }();
+  static common::LibraryHandle module(module_path.c_str(), [](void* handle) -> Status {
+    return common::SymbolFinder(handle).find("pellora_vision_open_capture", open_capture).status(kCaptureModuleName);
+  }, nullptr);
+  if (auto loaded = module.acquire(); !loaded) return fail(loaded.error());
+  // Capture back ends start threads of their own: the module stays for the rest of the process.
+  module.keep_open();
+  return CaptureFactory([](int index, int api) { return std::unique_ptr<Capture>(open_capture(index, api)); });
 }
 
 std::string_view current_os_name() {
@@ -96,13 +78,18 @@ std::vector<int> backend_list(std::string_view backend_name, std::string_view os
   return {cv::CAP_ANY};
 }
 
-OpenCvCameraProvider::OpenCvCameraProvider(std::string backend_name, CaptureFactory factory, std::string os_name)
-    : backend_(common::ascii_lower(backend_name)), apis_(backend_list(backend_, os_name)), factory_(std::move(factory)) {}
+OpenCvCameraProvider::OpenCvCameraProvider(std::string backend_name, common::Result<CaptureFactory> factory,
+                                           std::string os_name)
+    : backend_(common::ascii_lower(backend_name)), apis_(backend_list(backend_, os_name)) {
+  if (factory) factory_ = std::move(*factory);
+  else factory_error_ = factory.error().text;
+}
 
 OpenCvCameraProvider::~OpenCvCameraProvider() { close_device(); }
 
 std::vector<CameraDevice> OpenCvCameraProvider::list_devices() {
   std::vector<CameraDevice> found;
+  if (!factory_) return found;
   for (int index = 0; index < kProbedIndices; ++index) {
     for (int api : apis_) {
       auto capture = factory_(index, api);
@@ -120,6 +107,7 @@ std::vector<CameraDevice> OpenCvCameraProvider::list_devices() {
 Status OpenCvCameraProvider::open_device(const std::optional<std::string>& camera_id) {
   auto index = camera_index(camera_id);
   if (!index) return fail(index.error());
+  if (!factory_) return fail(Error::message(fmt::format("camera unavailable: {} ({})", *index, factory_error_)));
   for (int api : apis_) {
     auto capture = factory_(*index, api);
     if (capture && capture->is_opened()) {

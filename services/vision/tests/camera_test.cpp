@@ -193,5 +193,14 @@ TEST(OpenCvCamera, OpenFailures) {
   }
 }
 
+TEST(OpenCvCamera, WithoutTheCaptureModule) {
+  OpenCvCameraProvider provider("auto", std::unexpected(common::Error::message("vessa_vision_capture.so: cannot open")),
+                                "linux");
+  EXPECT_TRUE(provider.list_devices().empty());
+  auto opened = provider.open_device("1");
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().text, "camera unavailable: 1 (vessa_vision_capture.so: cannot open)");
+}
+
 }  // namespace
 }  // namespace pellora::vision

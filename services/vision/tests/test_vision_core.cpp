@@ -89,9 +89,10 @@ struct TestVisionCore::Impl {
   }
 };
 
-TestVisionCore::TestVisionCore() : impl_(std::make_unique<Impl>()) {
-  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+TestVisionCore::TestVisionCore(unsigned short port) : impl_(std::make_unique<Impl>()) {
+  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
   impl_->acceptor.open(endpoint.protocol());
+  impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
   impl_->acceptor.bind(endpoint);
   impl_->acceptor.listen();
   asio::co_spawn(impl_->loop, impl_->accept_loop(), asio::detached);

@@ -20,7 +20,8 @@ struct UpgradeRequest {
 
 class TestVisionCore {
  public:
-  TestVisionCore();
+  // Listens on 127.0.0.1 at `port` (0: a free one).
+  explicit TestVisionCore(unsigned short port = 0);
   ~TestVisionCore();
   TestVisionCore(const TestVisionCore&) = delete;
   TestVisionCore& operator=(const TestVisionCore&) = delete;

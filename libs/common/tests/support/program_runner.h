@@ -27,8 +27,8 @@ struct ProgramResult {
 };
 
 // Forks a child that runs `program` in `cwd` with only the given environment (plus PATH and leak
-// checks off: the libraries' own allocations at exit are not ours to judge), its output going to
-// `out` and `err`.
+// checks off: the libraries' own allocations at exit are not ours to judge) and no descriptors but
+// the standard three, its output going to `out` and `err`.
 inline pid_t start_program(const std::filesystem::path& program, const std::filesystem::path& cwd,
                            const std::map<std::string, std::string>& env, const std::filesystem::path& out,
                            const std::filesystem::path& err) {
@@ -43,6 +43,8 @@ inline pid_t start_program(const std::filesystem::path& program, const std::file
     FILE* e = std::freopen(err.c_str(), "w", stderr);
     (void)o;
     (void)e;
+    // Sockets of the test's own servers are not the program's to keep.
+    ::close_range(3, ~0U, 0);
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
