@@ -4,11 +4,20 @@
 
 namespace pellora::vision {
 
-namespace {
+asio::awaitable<Status> report_camera_unavailable(VisionRun& run, std::string camera_id, std::string error) {
+  log_error("camera unavailable", OrderedJson{{"provider", run.settings.provider}, {"cameraId", camera_id}, {"error", error}});
+  OrderedJson payload{{"code", "CAMERA_UNAVAILABLE"}, {"message", error}, {"cameraId", camera_id}};
+  co_return co_await run.send(std::string(event::error), std::move(payload));
+}
 
-OrderedJson camera_id_or_null(const std::optional<std::string>& id) { return id ? OrderedJson(*id) : OrderedJson(nullptr); }
-
-}  // namespace
+asio::awaitable<Status> report_camera_connected(VisionRun& run, const std::vector<CameraDevice>& devices) {
+  std::string connected_id = camera_id_from_health(*run.camera);
+  auto label = camera_label(devices, run.selected_camera);
+  OrderedJson payload{{"cameraId", connected_id}, {"label", label ? OrderedJson(*label) : OrderedJson(nullptr)}};
+  if (auto s = co_await run.send(std::string(event::camera_connected), std::move(payload)); !s) co_return s;
+  log_info("camera connected", OrderedJson{{"provider", run.settings.provider}, {"cameraId", connected_id}});
+  co_return Status{};
+}
 
 asio::awaitable<Status> send_camera_list(VisionRun& run) {
   auto health = run.camera->health();
@@ -29,19 +38,12 @@ asio::awaitable<Status> set_camera(VisionRun& run, std::optional<std::string> ca
   if (!run.selected_camera && !devices.empty()) run.selected_camera = devices.front().id;
   std::string shown_id = run.selected_camera.value_or("0");
   if (auto opened = run.camera->open_device(run.selected_camera); !opened) {
-    log_error("camera unavailable",
-              OrderedJson{{"provider", run.settings.provider}, {"cameraId", shown_id}, {"error", opened.error().text}});
-    OrderedJson error_payload{{"code", "CAMERA_UNAVAILABLE"}, {"message", opened.error().text}, {"cameraId", shown_id}};
-    if (auto s = co_await run.send(std::string(event::error), std::move(error_payload)); !s) co_return s;
+    if (auto s = co_await report_camera_unavailable(run, shown_id, opened.error().text); !s) co_return s;
     OrderedJson disconnected{{"cameraId", shown_id}};
     if (auto s = co_await run.send(std::string(event::camera_disconnected), std::move(disconnected)); !s) co_return s;
     co_return co_await send_health(run.send, *run.camera, run.mode, run.face_model_error);
   }
-  std::string connected_id = camera_id_from_health(*run.camera);
-  auto label = camera_label(devices, run.selected_camera);
-  OrderedJson payload{{"cameraId", connected_id}, {"label", camera_id_or_null(label)}};
-  if (auto s = co_await run.send(std::string(event::camera_connected), std::move(payload)); !s) co_return s;
-  log_info("camera connected", OrderedJson{{"provider", run.settings.provider}, {"cameraId", connected_id}});
+  if (auto s = co_await report_camera_connected(run, devices); !s) co_return s;
   co_return co_await send_health(run.send, *run.camera, run.mode, run.face_model_error);
 }
 

@@ -17,6 +17,12 @@ asio::awaitable<Status> carry_out(const VisionCommand& command, VisionRun& run);
 // reports the outcome: connected, or error and disconnected; then a health report.
 asio::awaitable<Status> set_camera(VisionRun& run, std::optional<std::string> camera_id);
 
+// Logs "camera unavailable" and sends "vision.error" (CAMERA_UNAVAILABLE) for the camera id shown.
+asio::awaitable<Status> report_camera_unavailable(VisionRun& run, std::string camera_id, std::string error);
+
+// Sends "vision.camera.connected" for the open camera (its label from `devices`) and logs it.
+asio::awaitable<Status> report_camera_connected(VisionRun& run, const std::vector<CameraDevice>& devices);
+
 // The camera-list report: "vision.health" with a fresh `cameras` list and no `cameraId`.
 asio::awaitable<Status> send_camera_list(VisionRun& run);
 

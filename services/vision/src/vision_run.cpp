@@ -68,19 +68,12 @@ class CommandReaderTask {
 asio::awaitable<Status> announce_camera(VisionRun& run) {
   std::string shown_id = run.selected_camera.value_or("0");
   if (auto opened = run.camera->open_device(run.selected_camera); !opened) {
-    log_error("camera unavailable",
-              OrderedJson{{"provider", run.settings.provider}, {"cameraId", shown_id}, {"error", opened.error().text}});
-    OrderedJson payload{{"code", "CAMERA_UNAVAILABLE"}, {"message", opened.error().text}, {"cameraId", shown_id}};
-    if (auto s = co_await run.send(std::string(event::error), std::move(payload)); !s) co_return s;
+    if (auto s = co_await report_camera_unavailable(run, shown_id, opened.error().text); !s) co_return s;
   }
   OrderedJson ready{{"mode", mode_text(run.mode)}};
   if (auto s = co_await run.send(std::string(event::ready), std::move(ready)); !s) co_return s;
   if (run.camera->health().camera_connected) {
-    std::string connected_id = camera_id_from_health(*run.camera);
-    auto label = camera_label(run.cameras, run.selected_camera);
-    OrderedJson payload{{"cameraId", connected_id}, {"label", label ? OrderedJson(*label) : OrderedJson(nullptr)}};
-    if (auto s = co_await run.send(std::string(event::camera_connected), std::move(payload)); !s) co_return s;
-    log_info("camera connected", OrderedJson{{"provider", run.settings.provider}, {"cameraId", connected_id}});
+    if (auto s = co_await report_camera_connected(run, run.cameras); !s) co_return s;
   } else {
     OrderedJson disconnected{{"cameraId", shown_id}};
     if (auto s = co_await run.send(std::string(event::camera_disconnected), std::move(disconnected)); !s) co_return s;
