@@ -50,11 +50,14 @@ interface EnrollmentSession {
   samples: Map<string, number[]>;
 }
 
+const VISION_MODES = ["OFF", "MOTION_ONLY", "IDENTIFICATION", "ENROLLMENT"] as const;
+type VisionMode = (typeof VISION_MODES)[number];
+
 /** What the stand-in knows of the sidecar, for its health answer. */
 export interface VisionStatus {
   serviceConnected: boolean;
   status: "READY" | "DEGRADED" | "UNKNOWN";
-  mode: string;
+  mode: VisionMode;
   cameraConnected: boolean;
   lastSeenAt: string | null;
 }
@@ -147,10 +150,11 @@ export class VisionHub {
     const h = this.lastHealth;
     const connected = this.sockets.size > 0;
     const reported = h?.payload.status;
+    const mode = VISION_MODES.find((m) => m === h?.payload.mode);
     return {
       serviceConnected: connected,
       status: connected && (reported === "READY" || reported === "DEGRADED") ? reported : "UNKNOWN",
-      mode: connected && typeof h?.payload.mode === "string" ? h.payload.mode : "OFF",
+      mode: connected && mode ? mode : "OFF",
       cameraConnected: connected && h?.payload.cameraConnected === true,
       lastSeenAt: this.events.at(-1)?.timestamp ?? null,
     };
