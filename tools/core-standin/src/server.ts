@@ -16,7 +16,7 @@ import { allRoutes } from "./routes";
 import { demoFamily } from "./seed";
 import type { ApiState } from "./state";
 import { sendStatic } from "./staticFiles";
-import { VisionHub, VISION_HOOK_PREFIX, handleVisionHook } from "./vision";
+import { handleVisionHook, VISION_HOOK_PREFIX, VisionHub } from "./vision";
 
 export interface StandinOptions {
   port: number;
@@ -230,7 +230,13 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
         return;
       }
       const authorized = hasVisionBearer(req.headers.authorization, options.visionSecret);
-      const reply = handleVisionHook(vision, { method: req.method ?? "GET", path, authorized, body, query: url.searchParams });
+      const reply = handleVisionHook(vision, {
+        method: req.method ?? "GET",
+        path,
+        authorized,
+        body,
+        query: url.searchParams,
+      });
       if (reply) {
         sendJson(res, reply.status, reply.body);
         return;

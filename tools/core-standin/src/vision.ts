@@ -2,6 +2,7 @@
 // commands as a core would, builds face identities from enrollment samples, and relays identified
 // persons and gestures to the page's event socket (/ws) as "person.identified" and "gesture.detected".
 import { randomUUID } from "node:crypto";
+
 import type { WebSocket } from "ws";
 
 export const FACE_MODEL_VERSION = "insightface-buffalo_m-v1";
@@ -177,7 +178,13 @@ export class VisionHub {
   startEnrollment(userId: string, requiredPoses: readonly string[] = ENROLLMENT_POSES): string {
     if (!this.options.knownUser(userId)) throw new Error(`unknown person: ${userId}`);
     const sessionId = `enr_${randomUUID()}`;
-    this.enrollment = { sessionId, userId, modelVersion: FACE_MODEL_VERSION, requiredPoses: [...requiredPoses], samples: new Map() };
+    this.enrollment = {
+      sessionId,
+      userId,
+      modelVersion: FACE_MODEL_VERSION,
+      requiredPoses: [...requiredPoses],
+      samples: new Map(),
+    };
     this.send({
       type: "vision.enrollment.start",
       payload: { sessionId, modelVersion: FACE_MODEL_VERSION, requiredPoses: [...requiredPoses] },
@@ -257,7 +264,11 @@ export class VisionHub {
             this.options.log("vision identified a face identity the stand-in does not know");
             continue;
           }
-          this.relay("person.identified", { userId: identity.userId, faceIdentityId: identity.faceIdentityId, confidence: c.confidence }, e.timestamp);
+          this.relay(
+            "person.identified",
+            { userId: identity.userId, faceIdentityId: identity.faceIdentityId, confidence: c.confidence },
+            e.timestamp,
+          );
         }
         return;
       }
@@ -339,8 +350,12 @@ export function handleVisionHook(
       if (typeof body.type !== "string" || !body.type.startsWith("vision.")) {
         return { status: 400, body: { error: "type must be a vision command type" } };
       }
-      if (body.payload !== undefined && !isRecord(body.payload)) return { status: 400, body: { error: "payload must be an object" } };
-      return { status: 200, body: { sent: hub.send({ type: body.type, payload: body.payload as Record<string, unknown> | undefined }) } };
+      if (body.payload !== undefined && !isRecord(body.payload))
+        return { status: 400, body: { error: "payload must be an object" } };
+      return {
+        status: 200,
+        body: { sent: hub.send({ type: body.type, payload: body.payload as Record<string, unknown> | undefined }) },
+      };
     }
     case "POST enroll": {
       if (typeof body.userId !== "string") return { status: 400, body: { error: "userId must be a text" } };

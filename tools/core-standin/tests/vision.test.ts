@@ -1,7 +1,9 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
+
 import WebSocket from "ws";
-import { startStandin, type RunningStandin } from "../src/server";
+
+import { type RunningStandin, startStandin } from "../src/server";
 import { readEnvelope, templateFromSamples } from "../src/vision";
 
 const quiet = () => undefined;
@@ -20,13 +22,28 @@ function envelope(type: string, payload: Record<string, unknown>) {
   });
 }
 
+/** A message of either socket, as the tests read it. */
+interface Message {
+  type?: string;
+  name?: string;
+  familyId?: unknown;
+  occurredAt?: unknown;
+  payload: Record<string, unknown>;
+}
+
+interface Template {
+  faceIdentityId: string;
+  modelVersion: string;
+  embedding: number[];
+}
+
 /** A client socket that collects what it receives. */
 class Client {
-  readonly received: unknown[] = [];
-  private waiters: { match: (m: any) => boolean; resolve: (m: any) => void }[] = [];
+  readonly received: Message[] = [];
+  private waiters: { match: (m: Message) => boolean; resolve: (m: Message) => void }[] = [];
   constructor(readonly ws: WebSocket) {
     ws.on("message", (data) => {
-      const message = JSON.parse(data.toString());
+      const message = JSON.parse(data.toString()) as Message;
       this.received.push(message);
       for (const w of this.waiters.filter((w) => w.match(message))) w.resolve(message);
       this.waiters = this.waiters.filter((w) => !w.match(message));
@@ -40,7 +57,7 @@ class Client {
       ws.once("error", reject);
     });
   }
-  next(match: (m: any) => boolean): Promise<any> {
+  next(match: (m: Message) => boolean): Promise<Message> {
     const seen = this.received.find(match);
     if (seen) return Promise.resolve(seen);
     return new Promise((resolve, reject) => {
@@ -79,11 +96,24 @@ describe("vision envelopes", () => {
 
 describe("templates from samples", () => {
   it("averages and scales to unit length", () => {
-    assert.deepEqual(templateFromSamples([[3, 0], [0, 4], [3, 4]])?.map((v) => Number(v.toFixed(6))), [0.6, 0.8]);
+    assert.deepEqual(
+      templateFromSamples([
+        [3, 0],
+        [0, 4],
+        [3, 4],
+      ])?.map((v) => Number(v.toFixed(6))),
+      [0.6, 0.8],
+    );
   });
   it("refuses samples of different length, or that cancel out", () => {
     assert.equal(templateFromSamples([[1, 0], [1]]), null);
-    assert.equal(templateFromSamples([[1, 0], [-1, 0]]), null);
+    assert.equal(
+      templateFromSamples([
+        [1, 0],
+        [-1, 0],
+      ]),
+      null,
+    );
     assert.equal(templateFromSamples([]), null);
   });
 });
@@ -107,13 +137,23 @@ describe("vision socket", () => {
   const hook = (method: string, path: string, body?: unknown, secret: string | null = SECRET) =>
     fetch(`${core.httpUrl}/__standin/vision/${path}`, {
       method,
-      headers: { "content-type": "application/json", ...(secret === null ? {} : { authorization: `Bearer ${secret}` }) },
+      headers: {
+        "content-type": "application/json",
+        ...(secret === null ? {} : { authorization: `Bearer ${secret}` }),
+      },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
 
   it("records events and reports the sidecar's health", async () => {
     sidecar.send(envelope("vision.ready", { mode: "MOTION_ONLY" }));
-    sidecar.send(envelope("vision.health", { status: "READY", cameraConnected: true, mode: "MOTION_ONLY", cameraId: "mock-camera-01" }));
+    sidecar.send(
+      envelope("vision.health", {
+        status: "READY",
+        cameraConnected: true,
+        mode: "MOTION_ONLY",
+        cameraId: "mock-camera-01",
+      }),
+    );
     sidecar.send("not json");
     await core.vision.waitForEvent((e) => e.type === "vision.health");
     const status = (await (await hook("GET", "status")).json()) as Record<string, unknown>;
@@ -146,7 +186,11 @@ describe("vision socket", () => {
     assert.equal(start.payload.sessionId, started.sessionId);
     assert.deepEqual(start.payload.requiredPoses, ["FRONTAL", "LEFT", "RIGHT"]);
     assert.equal(start.payload.modelVersion, "insightface-buffalo_m-v1");
-    for (const [pose, embedding] of [["FRONTAL", [1, 0, 0]], ["LEFT", [0.9, 0.1, 0]], ["RIGHT", [0.9, -0.1, 0]]] as const) {
+    for (const [pose, embedding] of [
+      ["FRONTAL", [1, 0, 0]],
+      ["LEFT", [0.9, 0.1, 0]],
+      ["RIGHT", [0.9, -0.1, 0]],
+    ] as const) {
       sidecar.send(
         envelope("vision.enrollment.sample.accepted", {
           sessionId: started.sessionId,
@@ -158,26 +202,38 @@ describe("vision socket", () => {
       );
     }
     const templates = await sidecar.next((m) => m.type === "vision.face.templates.set");
-    assert.equal(templates.payload.templates.length, 1);
-    const template = templates.payload.templates[0];
+    const list = templates.payload.templates as Template[];
+    assert.equal(list.length, 1);
+    const template = list[0]!;
     assert.equal(template.faceIdentityId, "face_user-mia");
     assert.equal(template.modelVersion, "insightface-buffalo_m-v1");
     assert.ok(Math.abs(Math.hypot(...template.embedding) - 1) < 1e-9);
     await sidecar.next((m) => m.type === "vision.mode.set" && m.payload.mode === "IDENTIFICATION");
 
-    sidecar.send(envelope("vision.face.identified", { candidates: [{ faceIdentityId: "face_user-mia", confidence: 0.97 }, { faceIdentityId: "face_nobody", confidence: 0.99 }] }));
+    sidecar.send(
+      envelope("vision.face.identified", {
+        candidates: [
+          { faceIdentityId: "face_user-mia", confidence: 0.97 },
+          { faceIdentityId: "face_nobody", confidence: 0.99 },
+        ],
+      }),
+    );
     const seen = await page.next((m) => m.name === "person.identified");
     assert.equal(seen.familyId, "family-demo");
     assert.equal(seen.occurredAt, "2026-03-01T07:15:42.123456Z");
     assert.deepEqual(seen.payload, { userId: "user-mia", faceIdentityId: "face_user-mia", confidence: 0.97 });
-    assert.equal(page.received.filter((m: any) => m.name === "person.identified").length, 1, "unknown identities are not relayed");
+    assert.equal(
+      page.received.filter((m) => m.name === "person.identified").length,
+      1,
+      "unknown identities are not relayed",
+    );
   });
 
   it("hands the templates to a sidecar that connects again", async () => {
     const again = await Client.open(`${core.wsUrl}/ws/vision`, { authorization: `Bearer ${SECRET}` });
     again.send(envelope("vision.ready", { mode: "MOTION_ONLY" }));
     const templates = await again.next((m) => m.type === "vision.face.templates.set");
-    assert.equal(templates.payload.templates[0].faceIdentityId, "face_user-mia");
+    assert.equal((templates.payload.templates as Template[])[0]!.faceIdentityId, "face_user-mia");
     await again.next((m) => m.type === "vision.mode.set");
     again.close();
   });
