@@ -16,9 +16,10 @@ import {
   type TimetableDraft,
 } from "./editing";
 import { entry } from "./fixtures.test-util";
+import type { TimetableWeekday } from "./records";
 import { EMPTY_ROW_MARKER, type TimetableRow } from "./rows";
 
-const lessonAt = (position: number, start: string, end: string, weekday = "MONDAY" as const, subject = "Mathe") =>
+const lessonAt = (position: number, start: string, end: string, weekday: TimetableWeekday = "MONDAY", subject = "Mathe") =>
   entry({ id: `l${position}-${weekday}`, position, startTime: start, endTime: end, periodNumber: position + 1, weekday, subject });
 
 /** Six lesson rows from 08:00, 45 minutes each with 5-minute gaps. */
