@@ -112,7 +112,9 @@ function RowButtons({
 }
 
 const rowInput =
-  "min-h-11 w-full rounded-lg border border-slate-300 bg-white px-2 text-base tabular-nums text-slate-950 focus:border-sky-600 focus:outline-none";
+  "min-h-11 w-full min-w-0 rounded-lg border border-slate-300 bg-white px-1.5 text-base tabular-nums text-slate-950 focus:border-sky-600 focus:outline-none";
+/** Time inputs without the picker button, so that HH:MM fits the narrow row head. */
+const timeInput = "[&::-webkit-calendar-picker-indicator]:hidden";
 
 function LessonHead({
   row,
@@ -142,34 +144,36 @@ function LessonHead({
   const change = (patch: Partial<TimetableRow>) => onRowTimeChange?.(row, { ...row, ...patch });
   return (
     <HeadCell className="gap-1">
-      <input
-        type="number"
-        min={1}
-        aria-label="Stunde"
-        className={rowInput}
-        data-testid={`timetable-row-period-${row.position}`}
-        value={row.periodNumber ?? ""}
-        onChange={(e) => {
-          const n = Number.parseInt(e.target.value, 10);
-          change({ periodNumber: e.target.value === "" || Number.isNaN(n) ? null : n });
-        }}
-      />
-      <input
-        type="time"
-        aria-label="Startzeit"
-        className={rowInput}
-        data-testid={`timetable-row-start-${row.position}`}
-        value={row.startTime}
-        onChange={(e) => change({ startTime: e.target.value })}
-      />
-      <input
-        type="time"
-        aria-label="Endzeit"
-        className={rowInput}
-        data-testid={`timetable-row-end-${row.position}`}
-        value={row.endTime}
-        onChange={(e) => change({ endTime: e.target.value })}
-      />
+      <div className="grid grid-cols-[2.75rem_1fr] gap-1">
+        <input
+          type="number"
+          min={1}
+          aria-label="Stunde"
+          className={`${rowInput} row-span-2 h-full text-center font-bold`}
+          data-testid={`timetable-row-period-${row.position}`}
+          value={row.periodNumber ?? ""}
+          onChange={(e) => {
+            const n = Number.parseInt(e.target.value, 10);
+            change({ periodNumber: e.target.value === "" || Number.isNaN(n) ? null : n });
+          }}
+        />
+        <input
+          type="time"
+          aria-label="Startzeit"
+          className={`${rowInput} ${timeInput}`}
+          data-testid={`timetable-row-start-${row.position}`}
+          value={row.startTime}
+          onChange={(e) => change({ startTime: e.target.value })}
+        />
+        <input
+          type="time"
+          aria-label="Endzeit"
+          className={`${rowInput} ${timeInput}`}
+          data-testid={`timetable-row-end-${row.position}`}
+          value={row.endTime}
+          onChange={(e) => change({ endTime: e.target.value })}
+        />
+      </div>
       <RowButtons row={row} index={index} onInsertRow={onInsertRow} onDeleteRow={onDeleteRow} />
     </HeadCell>
   );
@@ -301,23 +305,23 @@ export function TimetableGrid({
                 const testId = `timetable-cell-${d}-${row.position}`;
                 if (editable && onCellClick) {
                   return (
-                    <button
-                      key={d}
-                      type="button"
-                      role="cell"
-                      data-testid={testId}
-                      aria-label={`${WEEKDAY_LABELS[d]}, ${joinTimes(row.startTime, row.endTime) || "ohne Zeit"}: ${
-                        lesson ? lesson.subject : "Eintragen"
-                      }`}
-                      className="flex min-h-16 flex-col items-start justify-center rounded-xl border-2 border-dashed border-slate-300 bg-white px-3 py-2 text-left active:bg-slate-50"
-                      onClick={() => onCellClick({ weekday: d, row, entry: lesson })}
-                    >
-                      {lesson ? (
-                        <LessonCard lesson={lesson} weekday={d} position={row.position} />
-                      ) : (
-                        <span className="text-slate-400">Eintragen</span>
-                      )}
-                    </button>
+                    <div key={d} role="cell" className="flex">
+                      <button
+                        type="button"
+                        data-testid={testId}
+                        aria-label={`${WEEKDAY_LABELS[d]}, ${joinTimes(row.startTime, row.endTime) || "ohne Zeit"}: ${
+                          lesson ? lesson.subject : "Eintragen"
+                        }`}
+                        className="flex min-h-16 w-full flex-col items-start justify-center rounded-xl border-2 border-dashed border-slate-300 bg-white px-3 py-2 text-left active:bg-slate-50"
+                        onClick={() => onCellClick({ weekday: d, row, entry: lesson })}
+                      >
+                        {lesson ? (
+                          <LessonCard lesson={lesson} weekday={d} position={row.position} />
+                        ) : (
+                          <span className="text-slate-400">Eintragen</span>
+                        )}
+                      </button>
+                    </div>
                   );
                 }
                 const highlighted = isHighlighted(d);
