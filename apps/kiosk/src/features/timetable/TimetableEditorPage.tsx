@@ -175,10 +175,13 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
     }
   };
 
+  // On the create or import route without a usable draft there is nothing to edit: the page
+  // looks like an empty edit page with only the end date.
+  const withoutDraft = mode !== "edit" && !createDraft && !importDraft;
   let subtitle: string;
-  if (mode === "create-draft") subtitle = "Neuer Entwurf";
-  else if (mode === "import-draft")
-    subtitle = importDraft?.timetableId ? `Import in „${importDraft.name}“` : "Import-Entwurf";
+  if (mode === "create-draft" && createDraft) subtitle = "Neuer Entwurf";
+  else if (mode === "import-draft" && importDraft)
+    subtitle = importDraft.timetableId ? `Import in „${importDraft.name}“` : "Import-Entwurf";
   else if (copy) subtitle = "Neue Version aus Kopie";
   else subtitle = `Aktuelle Version seit ${currentVersion?.validFrom ?? "-"}`;
 
@@ -261,7 +264,7 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
             )}
           </Field>
         ) : null}
-        {copy || mode !== "edit" ? (
+        {copy || (mode !== "edit" && !withoutDraft) ? (
           <Field label="Gültig ab" hint="Pflichtfeld für die neue Stundenplan-Version.">
             {(ids) => (
               <input

@@ -131,7 +131,9 @@ describe("parent timetable editor", () => {
     expect(screen.getByRole("status").textContent).toBe(DISCARDED_DRAFT_NOTICE);
     expect(sessionStorage.getItem(IMPORT_DRAFT_KEY)).toBeNull();
     expect(screen.getByTestId("timetable-detail-heading").textContent).toBe("Stundenplan");
-    expect(screen.getByTestId("timetable-detail-subtitle").textContent).toBe("Import-Entwurf");
+    expect(screen.getByTestId("timetable-detail-subtitle").textContent).toBe("Aktuelle Version seit -");
+    expect(screen.queryByTestId("timetable-valid-from-input")).toBeNull();
+    expect(screen.getByTestId("timetable-valid-to-input")).toBeTruthy();
     expect(disabled("timetable-save-button")).toBe(true);
   });
 
