@@ -1,0 +1,10 @@
+// Records of calendars, their access lists and events, and the Google calendar import.
+//
+// Until this area's pages give a record its full set of fields and bounds, it only requires
+// a JSON object and keeps what the core sent, so an answer that is not an object still fails.
+import { areaRecord } from "./areaRecord";
+
+export const Calendar = areaRecord();
+export const CalendarAccess = areaRecord();
+export const CalendarEvent = areaRecord();
+export const GoogleCalendarCandidate = areaRecord();
