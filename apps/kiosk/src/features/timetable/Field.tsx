@@ -1,5 +1,5 @@
 // A labelled form field with an optional hint line under its label.
-import { useId, type ReactElement, type ReactNode } from "react";
+import { type ReactElement, type ReactNode, useId } from "react";
 
 export const inputClass =
   "min-h-12 w-full rounded-xl border border-slate-300 bg-white px-3 text-lg text-slate-950 focus:border-sky-600 focus:outline-none disabled:bg-slate-100";
@@ -31,7 +31,17 @@ export function Field({
 }
 
 /** A fixed value in the place of an input. */
-export function StaticField({ label, hint, children, testId }: { label: string; hint?: string; children: ReactNode; testId?: string }) {
+export function StaticField({
+  label,
+  hint,
+  children,
+  testId,
+}: {
+  label: string;
+  hint?: string;
+  children: ReactNode;
+  testId?: string;
+}) {
   return (
     <div className="flex flex-col gap-1">
       <span className="font-semibold text-slate-900">{label}</span>

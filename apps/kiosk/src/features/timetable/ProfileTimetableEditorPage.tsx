@@ -3,9 +3,10 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, Save } from "lucide-react";
 import { useEffect, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
-import { usePermissions } from "../../stores/permissions";
-import { useKioskSessionStore } from "../../stores/kioskSession";
-import { timetableApi } from "./api";
+
+import { coreApi } from "../../app/runtimeConfig";
+import { useKioskSessionStore } from "../auth/kioskSession";
+import { usePermissions } from "../auth/permissions";
 import { toDateKey } from "./dates";
 import { draftFromEntries, entriesToSave, syncTimetableEntries } from "./editing";
 import { Button, Card } from "./interimKit";
@@ -24,13 +25,13 @@ export function ProfileTimetableEditorPage() {
 
   const query = useQuery({
     queryKey: ["timetable", "user", personId, today],
-    queryFn: () => timetableApi.getUserTimetable(personId, today, token ?? undefined),
+    queryFn: () => coreApi.getUserTimetable(personId, today, token ?? undefined),
     enabled: personId !== "",
     retry: false,
   });
   const suggestions = useQuery({
     queryKey: ["timetable-suggestions", personId],
-    queryFn: () => timetableApi.getTimetableSuggestions({ sessionToken: token }),
+    queryFn: () => coreApi.getTimetableSuggestions({ sessionToken: token }),
   });
   const person = usePermissions(personId || null);
   const sessionUser = usePermissions(token ? sessionUserId : null);
@@ -53,7 +54,7 @@ export function ProfileTimetableEditorPage() {
       const version = effective?.version;
       if (!version) throw new Error(NO_VERSION);
       await syncTimetableEntries(
-        timetableApi,
+        coreApi,
         version.id,
         effective.entries,
         entriesToSave(editor.draft.rows, editor.draft.entries),

@@ -1,13 +1,14 @@
 // A person's timetable for today, with the current school day highlighted.
+import { timetableStatusLabel } from "@pellora/contracts";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, Pencil } from "lucide-react";
 import { Link, useParams } from "react-router";
-import { useKioskSessionStore } from "../../stores/kioskSession";
-import { usePermissions } from "../../stores/permissions";
-import { timetableApi } from "./api";
+
+import { coreApi } from "../../app/runtimeConfig";
+import { useKioskSessionStore } from "../auth/kioskSession";
+import { usePermissions } from "../auth/permissions";
 import { toDateKey } from "./dates";
 import { Card } from "./interimKit";
-import { timetableStatusLabel } from "./rows";
 import { highlightedSchoolDay } from "./schoolDay";
 import { TimetableGrid } from "./TimetableGrid";
 
@@ -20,7 +21,7 @@ export function ProfileTimetablePage({ now }: { now?: Date }) {
 
   const query = useQuery({
     queryKey: ["timetable", "user", personId, today],
-    queryFn: () => timetableApi.getUserTimetable(personId, today, token ?? undefined),
+    queryFn: () => coreApi.getUserTimetable(personId, today, token ?? undefined),
     enabled: personId !== "",
     retry: false,
   });

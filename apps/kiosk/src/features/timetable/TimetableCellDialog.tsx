@@ -1,10 +1,11 @@
 // The dialog of one timetable cell: subject, room, teacher and note, with pick lists from the
 // core's suggestions.
+import type { TimetableSuggestions } from "@pellora/contracts";
 import { List, Trash2, X } from "lucide-react";
 import { useId, useRef, useState } from "react";
+
 import type { CellDraft } from "./editing";
 import { Button } from "./interimKit";
-import type { TimetableSuggestions } from "./records";
 import { useModalFocus } from "./useModalFocus";
 
 export interface TimetableCellDialogProps {

@@ -2,11 +2,13 @@
 // timetable or a CSV import before anything is stored.
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, Download, Save } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import { useLocation, useNavigate, useParams, useSearchParams } from "react-router";
-import { useKioskSessionStore } from "../../stores/kioskSession";
-import { timetableApi } from "./api";
+
+import { coreApi } from "../../app/runtimeConfig";
+import { useKioskSessionStore } from "../auth/kioskSession";
 import { addDaysToDateKey, toDateKey } from "./dates";
+import { downloadCsv } from "./download";
 import {
   CREATE_DRAFT_KEY,
   IMPORT_DRAFT_KEY,
@@ -16,14 +18,7 @@ import {
   TimetableImportDraft,
 } from "./drafts";
 import { draftFromDraftEntries, draftFromEntries, type TimetableDraft } from "./editing";
-import {
-  currentVersionOf,
-  editorSnapshot,
-  rangeOk,
-  saveTimetableEditor,
-  type EditorMode,
-} from "./editorSave";
-import { downloadCsv } from "./download";
+import { currentVersionOf, type EditorMode, editorSnapshot, rangeOk, saveTimetableEditor } from "./editorSave";
 import { Field, inputClass, StaticField } from "./Field";
 import { Button, Card, ConfirmDialog, RedirectToParentLogin } from "./interimKit";
 import { saveErrorText } from "./messages";
@@ -72,58 +67,59 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
   const detailDate = copy && copySourceDate ? copySourceDate : today;
   const detail = useQuery({
     queryKey: ["timetable", timetableId, detailDate],
-    queryFn: () => timetableApi.getTimetable(timetableId, detailDate),
+    queryFn: () => coreApi.getTimetable(timetableId, detailDate),
     enabled: timetableId !== "" && mode === "edit",
   });
   const suggestions = useQuery({
     queryKey: ["timetable-suggestions", "parent"],
-    queryFn: () => timetableApi.getTimetableSuggestions({ sessionToken: token }),
+    queryFn: () => coreApi.getTimetableSuggestions({ sessionToken: token }),
   });
-  const profiles = useQuery({ queryKey: ["profiles"], queryFn: () => timetableApi.listProfiles() });
+  const profiles = useQuery({ queryKey: ["profiles"], queryFn: () => coreApi.listProfiles() });
 
   const versions = useMemo(() => detail.data?.versions ?? [], [detail.data]);
   const currentVersion = currentVersionOf(versions, today);
   const copySource = versions.find((v) => v.validFrom === copySourceDate) ?? currentVersion;
-  const personName =
-    profiles.data?.find((p) => p.id === detail.data?.timetable.personId)?.displayName ?? "";
+  const personName = profiles.data?.find((p) => p.id === detail.data?.timetable.personId)?.displayName ?? "";
   const rangeStart = copy || mode !== "edit" ? validFrom : (currentVersion?.validFrom ?? validFrom);
 
   const editor = useTimetableEditor({ deriveBreaksOnInsert: true, showTimeError: true });
   const { reset } = editor;
 
   // Loading: the draft, dates and name start from the create draft, the import draft or the
-  // loaded version, and the snapshot remembers that state.
-  const currentFrom = currentVersion?.validFrom;
-  const currentTo = currentVersion?.validTo;
-  useEffect(() => {
-    const load = (draft: TimetableDraft, to: string, name: string) => {
+  // loaded version (a refetch with equal data keeps the same object and so the draft), and the
+  // snapshot remembers that state. Done while rendering, so no half-loaded page is ever drawn.
+  const source = mode === "create-draft" ? createDraft : mode === "import-draft" ? importDraft : (detail.data ?? null);
+  const [loadedSource, setLoadedSource] = useState<unknown>(null);
+  if (source !== null && source !== loadedSource) {
+    setLoadedSource(source);
+    const load = (draft: TimetableDraft, from: string | null, to: string, name: string) => {
       reset(draft);
+      if (from !== null) setValidFrom(from);
       setValidTo(to);
       setPlanName(name);
       setSnapshot(editorSnapshot(draft.rows, draft.entries, to, name));
     };
-    if (mode === "create-draft") {
-      if (!createDraft) return;
-      setValidFrom(createDraft.validFrom);
-      load({ rows: [], entries: [] }, "", createDraft.name);
-    } else if (mode === "import-draft") {
-      if (!importDraft) return;
-      setValidFrom(importDraft.validFrom);
+    if (mode === "create-draft" && createDraft) {
+      load({ rows: [], entries: [] }, createDraft.validFrom, "", createDraft.name);
+    } else if (mode === "import-draft" && importDraft) {
       const entries = importDraft.entries.map((e, i) => ({ ...e, clientId: `import-${i}`, position: e.position ?? 0 }));
-      load(draftFromDraftEntries(entries), "", importDraft.name);
+      load(draftFromDraftEntries(entries), importDraft.validFrom, "", importDraft.name);
     } else if (detail.data) {
-      if (!copy) setValidFrom(currentFrom ?? today);
-      load(draftFromEntries(detail.data.entries), copy ? "" : (currentTo ?? ""), detail.data.timetable.name);
+      load(
+        draftFromEntries(detail.data.entries),
+        copy ? null : (currentVersion?.validFrom ?? today),
+        copy ? "" : (currentVersion?.validTo ?? ""),
+        detail.data.timetable.name,
+      );
     }
-  }, [mode, createDraft, importDraft, copy, detail.data, currentFrom, currentTo, today, reset]);
+  }
 
   const loaded = mode !== "edit" ? Boolean(createDraft ?? importDraft) : detail.isSuccess;
-  const unsaved =
-    loaded && editorSnapshot(editor.draft.rows, editor.draft.entries, validTo, planName) !== snapshot;
+  const unsaved = loaded && editorSnapshot(editor.draft.rows, editor.draft.entries, validTo, planName) !== snapshot;
 
   const save = useMutation({
     mutationFn: () =>
-      saveTimetableEditor(timetableApi, {
+      saveTimetableEditor(coreApi, {
         mode,
         copy,
         token,
@@ -169,7 +165,7 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
   const exportCsv = async () => {
     if (!currentVersion || !timetableId) return;
     try {
-      downloadCsv(await timetableApi.exportTimetableCsv(timetableId, currentVersion.id, token), "stundenplan.csv");
+      downloadCsv(await coreApi.exportTimetableCsv(timetableId, currentVersion.id, token), "stundenplan.csv");
     } catch {
       // A failed export shows nothing; the button stays for another try.
     }
@@ -186,7 +182,11 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
   else subtitle = `Aktuelle Version seit ${currentVersion?.validFrom ?? "-"}`;
 
   return (
-    <main className="mx-auto flex max-w-7xl flex-col gap-5 p-6" data-testid="timetable-editor" data-mode={copy ? "copy" : mode}>
+    <main
+      className="mx-auto flex max-w-7xl flex-col gap-5 p-6"
+      data-testid="timetable-editor"
+      data-mode={copy ? "copy" : mode}
+    >
       <div className="flex flex-col items-start gap-2">
         <Button
           variant="secondary"
@@ -206,7 +206,10 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
       </div>
 
       {draftNotice ? (
-        <p className="rounded-2xl border border-amber-300 bg-amber-50 px-4 py-3 font-semibold text-amber-800" role="status">
+        <p
+          className="rounded-2xl border border-amber-300 bg-amber-50 px-4 py-3 font-semibold text-amber-800"
+          role="status"
+        >
           {draftNotice}
         </p>
       ) : null}

@@ -1,7 +1,8 @@
+import { EMPTY_ROW_MARKER } from "@pellora/contracts";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+
 import { entry } from "./fixtures.test-util";
-import { EMPTY_ROW_MARKER } from "./rows";
 import { TimetableGrid } from "./TimetableGrid";
 
 afterEach(cleanup);
@@ -10,7 +11,15 @@ const headers = () => screen.getAllByRole("columnheader").map((h) => h.textConte
 const rowHeads = () => screen.queryAllByRole("rowheader").map((h) => h.textContent);
 
 const week = [
-  entry({ position: 0, periodNumber: 1, startTime: "08:00", endTime: "08:45", subject: "Mathe", room: "R1", teacher: "Fr. Kurz" }),
+  entry({
+    position: 0,
+    periodNumber: 1,
+    startTime: "08:00",
+    endTime: "08:45",
+    subject: "Mathe",
+    room: "R1",
+    teacher: "Fr. Kurz",
+  }),
   entry({ position: 0, periodNumber: 1, startTime: "08:00", endTime: "08:45", weekday: "TUESDAY", subject: "Deutsch" }),
   entry({ position: 1, entryType: "BREAK", weekday: null, subject: "Pause" }),
   entry({ position: 2, periodNumber: 2, startTime: "09:05", endTime: "09:50", subject: "Sport" }),

@@ -1,8 +1,8 @@
 // The one timetable grid: table rows (lessons and breaks) against the weekdays, read-only or editable.
+import { TIMETABLE_WEEKDAYS, type TimetableEntry, type TimetableWeekday } from "@pellora/contracts";
+import { buildTimetableRows, isEmptyRowMarker, TIMETABLE_WEEKDAY_LABELS, type TimetableRow } from "@pellora/contracts";
 import { Coffee, Plus, Trash2 } from "lucide-react";
 import type { CSSProperties, ReactNode } from "react";
-import { TIMETABLE_WEEKDAYS, type TimetableEntry, type TimetableWeekday } from "./records";
-import { buildTimetableRows, isEmptyRowMarker, WEEKDAY_LABELS, type TimetableRow } from "./rows";
 
 export interface TimetableCellClick {
   weekday: TimetableWeekday;
@@ -135,7 +135,7 @@ function LessonHead({
     return (
       <HeadCell>
         <span className="font-bold text-slate-900">
-          {row.periodNumber != null ? `${row.periodNumber}. Std.` : "Std."}
+          {row.periodNumber !== null ? `${row.periodNumber}. Std.` : "Std."}
         </span>
         <span className="text-sm tabular-nums text-slate-500">{joinTimes(row.startTime, row.endTime)}</span>
       </HeadCell>
@@ -182,7 +182,10 @@ function LessonHead({
 function LessonCard({ lesson, weekday, position }: { lesson: TimetableEntry; weekday: string; position: number }) {
   return (
     <>
-      <span className="font-bold leading-tight text-slate-950" data-testid={`timetable-cell-label-${weekday}-${position}`}>
+      <span
+        className="font-bold leading-tight text-slate-950"
+        data-testid={`timetable-cell-label-${weekday}-${position}`}
+      >
         {lesson.subject}
       </span>
       {lesson.room ? <span className="text-sm text-slate-600">{lesson.room}</span> : null}
@@ -212,7 +215,8 @@ export function TimetableGrid({
     gap: GAP,
   };
   const isHighlighted = (d: TimetableWeekday) => highlightedWeekday === d;
-  let breakCount = 0;
+  // Breaks are numbered from the top: 1. Pause, 2. Pause, ...
+  const breakNumbers = new Map(shownRows.filter((r) => r.type === "BREAK").map((r, i) => [r.position, i + 1] as const));
 
   return (
     <div
@@ -234,10 +238,12 @@ export function TimetableGrid({
               role="columnheader"
               data-highlighted={isHighlighted(d) ? "true" : undefined}
               className={`flex min-h-11 items-center justify-center rounded-xl px-2 font-bold ${
-                isHighlighted(d) ? "bg-sky-100 text-sky-900 ring-2 ring-inset ring-sky-200" : "bg-slate-100 text-slate-700"
+                isHighlighted(d)
+                  ? "bg-sky-100 text-sky-900 ring-2 ring-inset ring-sky-200"
+                  : "bg-slate-100 text-slate-700"
               }`}
             >
-              {WEEKDAY_LABELS[d]}
+              {TIMETABLE_WEEKDAY_LABELS[d]}
             </div>
           ))}
         </div>
@@ -264,14 +270,13 @@ export function TimetableGrid({
 
         {shownRows.map((row, index) => {
           if (row.type === "BREAK") {
-            breakCount += 1;
             const times = joinTimes(row.startTime, row.endTime);
             return (
               <div role="row" className="contents" key={row.key}>
                 <HeadCell>
                   <span className="flex items-center gap-1.5 font-semibold text-slate-700">
                     <Coffee size={16} aria-hidden />
-                    {`${breakCount}. Pause`}
+                    {`${breakNumbers.get(row.position)}. Pause`}
                   </span>
                   {times ? <span className="text-sm italic tabular-nums text-slate-500">{times}</span> : null}
                   {editable ? (
@@ -309,7 +314,7 @@ export function TimetableGrid({
                       <button
                         type="button"
                         data-testid={testId}
-                        aria-label={`${WEEKDAY_LABELS[d]}, ${joinTimes(row.startTime, row.endTime) || "ohne Zeit"}: ${
+                        aria-label={`${TIMETABLE_WEEKDAY_LABELS[d]}, ${joinTimes(row.startTime, row.endTime) || "ohne Zeit"}: ${
                           lesson ? lesson.subject : "Eintragen"
                         }`}
                         className="flex min-h-16 w-full flex-col items-start justify-center rounded-xl border-2 border-dashed border-slate-300 bg-white px-3 py-2 text-left active:bg-slate-50"

@@ -1,17 +1,18 @@
 // CSV import of a timetable: the core checks the text and previews its entries; nothing is
 // stored until the editor saves.
+import type { TimetableCsvPreview } from "@pellora/contracts";
 import { useMutation } from "@tanstack/react-query";
 import { ArrowLeft, Check, Upload } from "lucide-react";
 import { useState } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
-import { useKioskSessionStore } from "../../stores/kioskSession";
-import { timetableApi } from "./api";
+
+import { coreApi } from "../../app/runtimeConfig";
+import { useKioskSessionStore } from "../auth/kioskSession";
 import { IMPORT_DRAFT_KEY, IMPORT_SETUP_KEY, importDraft, readDraft, TimetableImportSetup, writeDraft } from "./drafts";
 import { draftToGridEntry } from "./editing";
 import { Field } from "./Field";
 import { Button, Card, RedirectToParentLogin } from "./interimKit";
 import { errorText } from "./messages";
-import type { TimetableCsvPreview } from "./records";
 import { readCsvFile } from "./readCsvFile";
 import { TimetableGrid } from "./TimetableGrid";
 
@@ -60,7 +61,7 @@ function ImportBody({ token }: { token: string }) {
   const [lastGood, setLastGood] = useState<TimetableCsvPreview | null>(null);
 
   const preview = useMutation({
-    mutationFn: (text: string) => timetableApi.previewTimetableCsv(text, token),
+    mutationFn: (text: string) => coreApi.previewTimetableCsv(text, token),
     onSuccess: (result) => setLastGood(result),
     onError: () => setLastGood(null),
   });
@@ -75,12 +76,17 @@ function ImportBody({ token }: { token: string }) {
           </h1>
         </div>
         {setupRead.notice ? (
-          <p className="rounded-2xl border border-amber-300 bg-amber-50 px-4 py-3 font-semibold text-amber-800" role="status">
+          <p
+            className="rounded-2xl border border-amber-300 bg-amber-50 px-4 py-3 font-semibold text-amber-800"
+            role="status"
+          >
             {setupRead.notice}
           </p>
         ) : null}
         <Card>
-          <p className="text-lg text-slate-700">Bitte starte den Import über das Neu-Formular der Stundenplan-Übersicht.</p>
+          <p className="text-lg text-slate-700">
+            Bitte starte den Import über das Neu-Formular der Stundenplan-Übersicht.
+          </p>
         </Card>
       </main>
     );
@@ -209,7 +215,10 @@ function ImportBody({ token }: { token: string }) {
         {shown && shown.entries.length > 0 ? (
           <div className="flex flex-col gap-2" data-testid="timetable-import-preview">
             <h2 className="text-lg font-bold text-slate-900">Vorschau</h2>
-            <TimetableGrid entries={previewGridEntries(shown)} showSaturday={shown.entries.some((e) => e.weekday === "SATURDAY")} />
+            <TimetableGrid
+              entries={previewGridEntries(shown)}
+              showSaturday={shown.entries.some((e) => e.weekday === "SATURDAY")}
+            />
           </div>
         ) : null}
       </Card>

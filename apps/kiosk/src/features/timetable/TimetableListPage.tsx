@@ -1,23 +1,23 @@
 // The parent area's timetables: every family member's plans, a form for a new plan or a CSV
 // import, and per plan edit, copy, version import, delete and reactivate.
+import type { TimetableSummary } from "@pellora/contracts";
+import { timetableStatusLabel } from "@pellora/contracts";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, Copy, Plus, RotateCcw, SquarePen, Trash2, Upload } from "lucide-react";
-import { useState, type MouseEvent, type ReactNode } from "react";
+import { type MouseEvent, type ReactNode, useState } from "react";
 import { Link, useNavigate } from "react-router";
-import { useKioskSessionStore } from "../../stores/kioskSession";
-import { timetableApi } from "./api";
+
+import { coreApi } from "../../app/runtimeConfig";
+import { useKioskSessionStore } from "../auth/kioskSession";
 import { addDaysToDateKey, toDateKey } from "./dates";
 import { CREATE_DRAFT_KEY, createDraft, IMPORT_SETUP_KEY, importSetup, writeDraft } from "./drafts";
 import { Field, inputClass } from "./Field";
 import { Button, Card, ConfirmDialog, RedirectToParentLogin } from "./interimKit";
-import type { TimetableSummary } from "./records";
-import { timetableStatusLabel } from "./rows";
 
 /** Active plans first, then by person name. */
 export function sortTimetableSummaries(list: readonly TimetableSummary[]): TimetableSummary[] {
   return [...list].sort(
-    (a, b) =>
-      Number(b.timetable.active) - Number(a.timetable.active) || a.personName.localeCompare(b.personName),
+    (a, b) => Number(b.timetable.active) - Number(a.timetable.active) || a.personName.localeCompare(b.personName),
   );
 }
 
@@ -32,11 +32,12 @@ function ListBody({ token }: { token: string }) {
   const queryClient = useQueryClient();
   const today = toDateKey();
 
-  const profiles = useQuery({ queryKey: ["profiles"], queryFn: () => timetableApi.listProfiles() });
+  const profiles = useQuery({ queryKey: ["profiles"], queryFn: () => coreApi.listProfiles() });
   const profileIds = profiles.data?.map((p) => p.id) ?? [];
   const timetables = useQuery({
     queryKey: ["timetables", "admin", today, ...profileIds],
-    queryFn: async () => (await Promise.all(profileIds.map((id) => timetableApi.listTimetables(id, today)))).flat(),
+    queryFn: async () =>
+      (await Promise.all(profileIds.map((id) => coreApi.listTimetables({ userId: id, date: today })))).flat(),
     enabled: profiles.isSuccess,
   });
 
@@ -49,11 +50,11 @@ function ListBody({ token }: { token: string }) {
   const formReady = chosen !== null && name.trim() !== "" && validFrom !== "";
 
   const remove = useMutation({
-    mutationFn: (id: string) => timetableApi.deleteTimetable(id, token),
+    mutationFn: (id: string) => coreApi.deleteTimetable(id, token),
     onSuccess: () => queryClient.invalidateQueries({ queryKey: ["timetables"] }),
   });
   const reactivate = useMutation({
-    mutationFn: (id: string) => timetableApi.updateTimetable(id, { active: true }, token),
+    mutationFn: (id: string) => coreApi.updateTimetable(id, { active: true }, token),
     onSuccess: () => queryClient.invalidateQueries({ queryKey: ["timetables"] }),
   });
 
@@ -299,7 +300,12 @@ function TimetableCard({
         {summary.nextVersion ? <p>{`geplant ab ${summary.nextVersion.validFrom}`}</p> : null}
       </div>
       <div className="flex flex-wrap gap-2">
-        <CardButton label="Stundenplan bearbeiten" title="Bearbeiten" testId={`timetable-edit-${t.id}`} onPress={() => onOpen()}>
+        <CardButton
+          label="Stundenplan bearbeiten"
+          title="Bearbeiten"
+          testId={`timetable-edit-${t.id}`}
+          onPress={() => onOpen()}
+        >
           <SquarePen size={20} aria-hidden />
         </CardButton>
         <CardButton

@@ -1,9 +1,10 @@
+import type { EffectiveTimetable } from "@pellora/contracts";
+import { EMPTY_ROW_MARKER } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
+
 import { effective, entry } from "./fixtures.test-util";
-import type { EffectiveTimetable } from "./records";
 import { renderRoute, signIn } from "./render.test-util";
-import { EMPTY_ROW_MARKER } from "./rows";
 import { TimetableWidget } from "./TimetableWidget";
 
 afterEach(() => {
@@ -20,7 +21,12 @@ const week = [
 ];
 const widget = (eff: EffectiveTimetable | null, settings: object = {}) => ({
   settings,
-  renderData: { availableTimetables: [], selectedTimetableId: "tt-1", effective: eff, generatedAt: "2024-10-08T06:00:00Z" },
+  renderData: {
+    availableTimetables: [],
+    selectedTimetableId: "tt-1",
+    effective: eff,
+    generatedAt: "2024-10-08T06:00:00Z",
+  },
 });
 const show = (w: object, now: Date, actorUserId?: string) =>
   renderRoute("/", <TimetableWidget widget={w} now={now} actorUserId={actorUserId} />, "/");
@@ -33,7 +39,9 @@ describe("TimetableWidget", () => {
     ["without entries", widget(effective([])), "Keine Stunden eingetragen."],
     [
       "current day only, but no lessons at all",
-      widget(effective([entry({ position: 0, entryType: "BREAK", weekday: null, subject: "Pause" })]), { showCurrentDayOnly: true }),
+      widget(effective([entry({ position: 0, entryType: "BREAK", weekday: null, subject: "Pause" })]), {
+        showCurrentDayOnly: true,
+      }),
       "Keine Stunden eingetragen.",
     ],
   ])("%s", (_name, w, text) => {
@@ -55,7 +63,10 @@ describe("TimetableWidget", () => {
   });
 
   it("the whole week highlights today and shows Saturday only for a Saturday entry", () => {
-    show(widget(effective([...week, entry({ position: 0, weekday: "SATURDAY", startTime: "09:00", endTime: "09:45" })])), tuesdayAt("10:00"));
+    show(
+      widget(effective([...week, entry({ position: 0, weekday: "SATURDAY", startTime: "09:00", endTime: "09:45" })])),
+      tuesdayAt("10:00"),
+    );
     expect(screen.getByRole("columnheader", { name: "Dienstag" }).dataset.highlighted).toBe("true");
     expect(screen.getByRole("columnheader", { name: "Samstag" })).toBeTruthy();
   });

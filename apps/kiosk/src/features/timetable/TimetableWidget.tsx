@@ -1,10 +1,16 @@
 // The board widget of a school timetable: the plan as a grid or a list of days, optionally
 // only the current school day.
+import {
+  TIMETABLE_WEEKDAYS,
+  type TimetableEntry,
+  TimetableRenderData,
+  type TimetableWeekday,
+} from "@pellora/contracts";
+import { isEmptyRowMarker, TIMETABLE_WEEKDAY_LABELS, timetableStatusLabel } from "@pellora/contracts";
 import { Pencil } from "lucide-react";
 import { useNavigate } from "react-router";
-import { usePermissions } from "../../stores/permissions";
-import { TIMETABLE_WEEKDAYS, TimetableRenderData, type TimetableEntry, type TimetableWeekday } from "./records";
-import { isEmptyRowMarker, timetableStatusLabel, WEEKDAY_LABELS } from "./rows";
+
+import { usePermissions } from "../auth/permissions";
 import { currentSchoolDay, weekdayOf } from "./schoolDay";
 import { TimetableGrid } from "./TimetableGrid";
 
@@ -51,8 +57,10 @@ export function TimetableDayList({
       {days.map((day) => {
         const shown = entries.filter((e) => e.weekday === day && !isEmptyRowMarker(e.subject));
         return (
-          <section key={day} aria-label={WEEKDAY_LABELS[day]}>
-            <h4 className="text-sm font-bold uppercase tracking-widest text-slate-500">{WEEKDAY_LABELS[day]}</h4>
+          <section key={day} aria-label={TIMETABLE_WEEKDAY_LABELS[day]}>
+            <h4 className="text-sm font-bold uppercase tracking-widest text-slate-500">
+              {TIMETABLE_WEEKDAY_LABELS[day]}
+            </h4>
             {shown.length === 0 ? (
               <p className="mt-1 text-slate-400">Keine Einträge.</p>
             ) : (
@@ -83,7 +91,7 @@ export function TimetableWidget({ widget, actorUserId, now = new Date() }: Timet
   const actorPermissions = usePermissions(actor);
   const settings = readTimetableSettings(widget.settings);
 
-  if (widget.renderData == null) return <Note>Stundenplan wird geladen.</Note>;
+  if (widget.renderData === null || widget.renderData === undefined) return <Note>Stundenplan wird geladen.</Note>;
   const data = TimetableRenderData.parse(widget.renderData);
   const effective = data.effective;
   if (!effective || !effective.timetable) return <Note>Kein Stundenplan ausgewählt.</Note>;

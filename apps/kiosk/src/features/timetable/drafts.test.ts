@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
+
 import {
   CREATE_DRAFT_KEY,
   createDraft,
@@ -74,11 +75,16 @@ describe("hand-over records", () => {
 
   it.each<[string, unknown, boolean]>([
     ["a setup for a new timetable", goodSetup, true],
-    ["a setup for an existing timetable without person", { ...goodSetup, personId: "", name: "", timetableId: "tt-1" }, true],
+    [
+      "a setup for an existing timetable without person",
+      { ...goodSetup, personId: "", name: "", timetableId: "tt-1" },
+      true,
+    ],
     ["a setup without valid-from", { ...goodSetup, validFrom: "" }, false],
     ["a create draft without name", { ...goodCreate, name: "" }, false],
   ])("%s is valid: %s", (_name, record, valid) => {
-    const schema = (record as { kind: string }).kind === "timetable-create-draft" ? TimetableCreateDraft : TimetableImportSetup;
+    const schema =
+      (record as { kind: string }).kind === "timetable-create-draft" ? TimetableCreateDraft : TimetableImportSetup;
     expect(schema.safeParse(record).success).toBe(valid);
   });
 

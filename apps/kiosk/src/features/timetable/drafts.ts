@@ -1,7 +1,7 @@
 // The three hand-over records of the timetable flow (list -> import -> editor), kept in the tab's
 // session storage and passed along as the router's navigation state.
+import { TimetablePreviewEntry } from "@pellora/contracts";
 import { z } from "zod";
-import { TimetablePreviewEntry } from "./records";
 
 export const CREATE_DRAFT_KEY = "pellora:timetable-create-draft";
 export const IMPORT_SETUP_KEY = "pellora:timetable-import-setup";
@@ -82,10 +82,14 @@ export interface DraftRead<T> {
  * is valid. A stored text that does not parse or no longer fits the record is removed, and the
  * page is told so it can say that the draft was discarded.
  */
-export function readDraft<T extends z.ZodType>(schema: T, key: string, navigationState: unknown): DraftRead<z.output<T>> {
+export function readDraft<T extends z.ZodType>(
+  schema: T,
+  key: string,
+  navigationState: unknown,
+): DraftRead<z.output<T>> {
   const fromState = schema.safeParse(navigationState);
   if (fromState.success) return { value: fromState.data, notice: null };
-  let text: string | null = null;
+  let text: string | null;
   try {
     text = storage()?.getItem(key) ?? null;
   } catch {

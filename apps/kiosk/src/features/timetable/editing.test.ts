@@ -1,4 +1,7 @@
+import type { TimetableWeekday } from "@pellora/contracts";
+import { EMPTY_ROW_MARKER, type TimetableRow } from "@pellora/contracts";
 import { describe, expect, it, vi } from "vitest";
+
 import {
   addLessonLength,
   applyCell,
@@ -8,19 +11,31 @@ import {
   deleteRow,
   draftFromEntries,
   entriesToSave,
+  type EntryWriter,
   insertRow,
   openCell,
   rowTimeError,
   syncTimetableEntries,
-  type EntryWriter,
   type TimetableDraft,
 } from "./editing";
 import { entry } from "./fixtures.test-util";
-import type { TimetableWeekday } from "./records";
-import { EMPTY_ROW_MARKER, type TimetableRow } from "./rows";
 
-const lessonAt = (position: number, start: string, end: string, weekday: TimetableWeekday = "MONDAY", subject = "Mathe") =>
-  entry({ id: `l${position}-${weekday}`, position, startTime: start, endTime: end, periodNumber: position + 1, weekday, subject });
+const lessonAt = (
+  position: number,
+  start: string,
+  end: string,
+  weekday: TimetableWeekday = "MONDAY",
+  subject = "Mathe",
+) =>
+  entry({
+    id: `l${position}-${weekday}`,
+    position,
+    startTime: start,
+    endTime: end,
+    periodNumber: position + 1,
+    weekday,
+    subject,
+  });
 
 /** Six lesson rows from 08:00, 45 minutes each with 5-minute gaps. */
 const sixRows = () =>
@@ -117,7 +132,11 @@ describe("changing and deleting rows", () => {
   it("a new end time moves the start of the break below; a new period reaches every lesson of the row", () => {
     const d = withBreak();
     const row = d.rows[0]!;
-    const next = changeRow(changeRow(d, row, { ...row, endTime: "08:40" }), row, { ...row, endTime: "08:40", periodNumber: 9 });
+    const next = changeRow(changeRow(d, row, { ...row, endTime: "08:40" }), row, {
+      ...row,
+      endTime: "08:40",
+      periodNumber: 9,
+    });
     expect(next.rows[1]).toMatchObject({ startTime: "08:40", endTime: "09:05" });
     expect(next.entries.filter((e) => e.position === 0).map((e) => [e.weekday, e.endTime, e.periodNumber])).toEqual([
       ["MONDAY", "08:40", 9],
@@ -144,7 +163,11 @@ describe("changing and deleting rows", () => {
   });
 
   it("loading renumbers stored positions with gaps, so an insertion keeps entries in their rows", () => {
-    const d = draftFromEntries([lessonAt(0, "08:00", "08:45"), lessonAt(2, "09:00", "09:45"), lessonAt(5, "10:00", "10:45")]);
+    const d = draftFromEntries([
+      lessonAt(0, "08:00", "08:45"),
+      lessonAt(2, "09:00", "09:45"),
+      lessonAt(5, "10:00", "10:45"),
+    ]);
     expect(d.rows.map((r) => r.position)).toEqual([0, 1, 2]);
     const next = insertRow(d, 1, "LESSON", true);
     expect(next.entries.map((e) => [e.subject, e.startTime, e.position])).toEqual([
@@ -159,7 +182,14 @@ describe("changing and deleting rows", () => {
 describe("cells", () => {
   const rowOnlyPlaceholder = () =>
     draftFromEntries([
-      entry({ id: "p0", position: 0, periodNumber: 1, startTime: "08:00", endTime: "08:45", subject: EMPTY_ROW_MARKER }),
+      entry({
+        id: "p0",
+        position: 0,
+        periodNumber: 1,
+        startTime: "08:00",
+        endTime: "08:45",
+        subject: EMPTY_ROW_MARKER,
+      }),
     ]);
 
   it("a Monday cell of a placeholder row opens empty; applying adds the lesson and drops the placeholder", () => {
@@ -167,7 +197,12 @@ describe("cells", () => {
     const opened = openCell(d.entries, "MONDAY", d.rows[0]!);
     expect(opened.cell.entry).toBeNull();
     expect(opened.draft).toEqual({ subject: "", room: "", teacher: "", note: "" });
-    const entries = applyCell(d.entries, opened.cell, { subject: "  Kunst ", room: " ", teacher: "Hr. Lenz ", note: "" });
+    const entries = applyCell(d.entries, opened.cell, {
+      subject: "  Kunst ",
+      room: " ",
+      teacher: "Hr. Lenz ",
+      note: "",
+    });
     expect(entries).toHaveLength(1);
     expect(entries[0]).toMatchObject({
       entryType: "LESSON",
@@ -186,7 +221,14 @@ describe("cells", () => {
 
   it("an entry with the older marker counts as a lesson and is not dropped", () => {
     const d = draftFromEntries([
-      entry({ id: "old", position: 0, periodNumber: 1, startTime: "08:00", endTime: "08:45", subject: "__VESSA_EMPTY_TIMETABLE_ROW__" }),
+      entry({
+        id: "old",
+        position: 0,
+        periodNumber: 1,
+        startTime: "08:00",
+        endTime: "08:45",
+        subject: "__VESSA_EMPTY_TIMETABLE_ROW__",
+      }),
     ]);
     const opened = openCell(d.entries, "TUESDAY", d.rows[0]!);
     const entries = applyCell(d.entries, opened.cell, { subject: "Sport", room: "", teacher: "", note: "" });
@@ -203,7 +245,13 @@ describe("cells", () => {
     expect(cleared).toEqual([]);
     const toSave = entriesToSave(d.rows, cleared);
     expect(toSave).toEqual([
-      expect.objectContaining({ subject: EMPTY_ROW_MARKER, weekday: "MONDAY", position: 0, startTime: "08:00", clientId: `empty-${d.rows[0]!.key}` }),
+      expect.objectContaining({
+        subject: EMPTY_ROW_MARKER,
+        weekday: "MONDAY",
+        position: 0,
+        startTime: "08:00",
+        clientId: `empty-${d.rows[0]!.key}`,
+      }),
     ]);
   });
 
@@ -213,7 +261,15 @@ describe("cells", () => {
     ["a row ending at its start", "Mathe", { endTime: "08:00" }, false],
     ["a row ending before its start", "Mathe", { endTime: "07:30" }, false],
   ])("applying with %s: %s", (_name, subject, rowPatch, allowed) => {
-    const row: TimetableRow = { key: "k", type: "LESSON", periodNumber: 1, startTime: "08:00", endTime: "08:45", position: 0, ...rowPatch };
+    const row: TimetableRow = {
+      key: "k",
+      type: "LESSON",
+      periodNumber: 1,
+      startTime: "08:00",
+      endTime: "08:45",
+      position: 0,
+      ...rowPatch,
+    };
     expect(canApplyCell({ subject, room: "", teacher: "", note: "" }, row)).toBe(allowed);
   });
 
@@ -224,7 +280,15 @@ describe("cells", () => {
     [{ endTime: "" }, "Zeile hat keine vollständige Zeitangabe. Stunden ohne Zeit können nicht gespeichert werden."],
     [{ endTime: "08:00" }, "Endzeit liegt vor der Startzeit der Zeile. Zeiten korrigieren."],
   ])("row time error of %o", (patch, expected) => {
-    const row: TimetableRow = { key: "k", type: "LESSON", periodNumber: 1, startTime: "08:00", endTime: "08:45", position: 0, ...patch };
+    const row: TimetableRow = {
+      key: "k",
+      type: "LESSON",
+      periodNumber: 1,
+      startTime: "08:00",
+      endTime: "08:45",
+      position: 0,
+      ...patch,
+    };
     expect(rowTimeError(row)).toBe(expected);
   });
 });
@@ -232,7 +296,14 @@ describe("cells", () => {
 describe("saving", () => {
   it("entries to store: old placeholders go, fresh ones for empty lesson rows, sorted by position", () => {
     const d = draftFromEntries([
-      entry({ id: "p1", position: 1, periodNumber: 2, startTime: "09:00", endTime: "09:45", subject: EMPTY_ROW_MARKER }),
+      entry({
+        id: "p1",
+        position: 1,
+        periodNumber: 2,
+        startTime: "09:00",
+        endTime: "09:45",
+        subject: EMPTY_ROW_MARKER,
+      }),
       lessonAt(2, "10:00", "10:45"),
       entry({ id: "b", position: 0, entryType: "BREAK", weekday: null, subject: "Pause" }),
     ]);
@@ -270,7 +341,14 @@ describe("saving", () => {
   it("saving an unchanged version with placeholders deletes them first, then updates and creates", async () => {
     const stored = [
       lessonAt(0, "08:00", "08:45"),
-      entry({ id: "p1", position: 1, periodNumber: 2, startTime: "09:00", endTime: "09:45", subject: EMPTY_ROW_MARKER }),
+      entry({
+        id: "p1",
+        position: 1,
+        periodNumber: 2,
+        startTime: "09:00",
+        endTime: "09:45",
+        subject: EMPTY_ROW_MARKER,
+      }),
     ];
     const d = draftFromEntries(stored);
     const { writer, log, release } = fakeWriter();

@@ -1,9 +1,16 @@
 // The editors' local draft of one timetable version: rows and entries change together, and
 // only a save sends anything to the core.
+import type { TimetableEntry, TimetableEntryInput, TimetableEntryType, TimetableWeekday } from "@pellora/contracts";
+import {
+  buildTimetableRows,
+  EMPTY_ROW_MARKER,
+  fillBreakTimes,
+  isEmptyRowMarker,
+  type TimetableRow,
+} from "@pellora/contracts";
+
 import type { TokenArg } from "../../api/client";
 import { randomUuid } from "../../lib/uuid";
-import type { TimetableEntry, TimetableEntryInput, TimetableEntryType, TimetableWeekday } from "./records";
-import { buildTimetableRows, EMPTY_ROW_MARKER, fillBreakTimes, isEmptyRowMarker, type TimetableRow } from "./rows";
 
 export interface TimetableDraftEntry {
   clientId: string;

@@ -1,9 +1,17 @@
+import { EMPTY_ROW_MARKER } from "@pellora/contracts";
 import { describe, expect, it } from "vitest";
+
 import { createDraft, importDraft, importSetup } from "./drafts";
 import { draftFromEntries } from "./editing";
-import { currentVersionOf, editorSnapshot, rangeOk, saveTimetableEditor, type EditorSaveApi, type EditorSaveInput } from "./editorSave";
+import {
+  currentVersionOf,
+  type EditorSaveApi,
+  type EditorSaveInput,
+  editorSnapshot,
+  rangeOk,
+  saveTimetableEditor,
+} from "./editorSave";
 import { entry, timetable, version } from "./fixtures.test-util";
-import { EMPTY_ROW_MARKER } from "./rows";
 
 /** A fake client that logs each call as text and answers with ids of its own. */
 function fakeApi(options: { versions?: { id: string }[] } = {}) {
@@ -11,7 +19,10 @@ function fakeApi(options: { versions?: { id: string }[] } = {}) {
   const api: EditorSaveApi = {
     createTimetable: async (input) => {
       calls.push(`createTimetable ${input.personId} ${input.name} ${input.validFrom}`);
-      return { timetable: timetable({ id: "tt-new" }), versions: (options.versions ?? [{ id: "v-new" }]).map((v) => version(v)) };
+      return {
+        timetable: timetable({ id: "tt-new" }),
+        versions: (options.versions ?? [{ id: "v-new" }]).map((v) => version(v)),
+      };
     },
     updateTimetable: async (id, patch) => {
       calls.push(`updateTimetable ${id} ${JSON.stringify(patch)}`);
@@ -68,7 +79,12 @@ describe("saving the parent editor", () => {
       "edit with the name unchanged: no rename, entries synced, end always sent (null when empty)",
       {},
       "tt-1",
-      ["deleteEntry p", "updateEntry m Mathe", `createEntry v1 ${EMPTY_ROW_MARKER}`, 'updateVersion tt-1 v1 {"validTo":null}'],
+      [
+        "deleteEntry p",
+        "updateEntry m Mathe",
+        `createEntry v1 ${EMPTY_ROW_MARKER}`,
+        'updateVersion tt-1 v1 {"validTo":null}',
+      ],
     ],
     [
       "edit with a new name and an end date",
@@ -95,9 +111,18 @@ describe("saving the parent editor", () => {
     ],
     [
       "create: the timetable with its first version, entries into it, no end date sent when empty",
-      { mode: "create-draft", timetableId: undefined, detail: null, createDraft: createDraft("user-tom", "Tom", "Grundschule", "2024-09-01") },
+      {
+        mode: "create-draft",
+        timetableId: undefined,
+        detail: null,
+        createDraft: createDraft("user-tom", "Tom", "Grundschule", "2024-09-01"),
+      },
       "tt-new",
-      ["createTimetable user-tom Grundschule 2024-09-01", "createEntry v-new Mathe", `createEntry v-new ${EMPTY_ROW_MARKER}`],
+      [
+        "createTimetable user-tom Grundschule 2024-09-01",
+        "createEntry v-new Mathe",
+        `createEntry v-new ${EMPTY_ROW_MARKER}`,
+      ],
     ],
     [
       "import into an existing timetable: a new version from the start date",

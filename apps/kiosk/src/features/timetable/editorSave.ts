@@ -1,9 +1,10 @@
 // What the parent timetable editor's save sends, mode by mode, and the snapshot that tells
 // whether there are unsaved changes.
-import type { TimetableImportDraft, TimetableCreateDraft } from "./drafts";
-import { entryBody, entriesToSave, syncTimetableEntries, type EntryWriter, type TimetableDraftEntry } from "./editing";
-import type { TimetableDetail, TimetableVersion } from "./records";
-import type { TimetableRow } from "./rows";
+import type { TimetableDetail, TimetableVersion } from "@pellora/contracts";
+import type { TimetableRow } from "@pellora/contracts";
+
+import type { TimetableCreateDraft, TimetableImportDraft } from "./drafts";
+import { entriesToSave, entryBody, type EntryWriter, syncTimetableEntries, type TimetableDraftEntry } from "./editing";
 
 export type EditorMode = "edit" | "create-draft" | "import-draft";
 
@@ -15,7 +16,12 @@ export interface EditorSaveApi extends EntryWriter {
   ): Promise<Pick<TimetableDetail, "timetable" | "versions">>;
   updateTimetable(id: string, patch: { name?: string }, token: string): Promise<unknown>;
   createTimetableVersion(id: string, validFrom: string, token: string): Promise<Pick<TimetableVersion, "id">>;
-  updateTimetableVersion(id: string, versionId: string, patch: { validTo?: string | null }, token: string): Promise<unknown>;
+  updateTimetableVersion(
+    id: string,
+    versionId: string,
+    patch: { validTo?: string | null },
+    token: string,
+  ): Promise<unknown>;
 }
 
 export interface EditorSaveInput {
@@ -86,7 +92,8 @@ async function createWithFirstVersion(
   const created = await api.createTimetable({ personId, name, validFrom: input.validFrom }, token);
   const version = created.versions[0] ?? fail("TIMETABLE_VERSION_MISSING");
   await createAll(api, version.id, toStore, token);
-  if (input.validTo) await api.updateTimetableVersion(created.timetable.id, version.id, { validTo: input.validTo }, token);
+  if (input.validTo)
+    await api.updateTimetableVersion(created.timetable.id, version.id, { validTo: input.validTo }, token);
   return created.timetable.id;
 }
 
@@ -104,7 +111,8 @@ export async function saveTimetableEditor(api: EditorSaveApi, input: EditorSaveI
     if (!draft.timetableId) return createWithFirstVersion(api, input, token, draft.personId, draft.name, toStore);
     const version = await api.createTimetableVersion(draft.timetableId, input.validFrom, token);
     await createAll(api, version.id, toStore, token);
-    if (input.validTo) await api.updateTimetableVersion(draft.timetableId, version.id, { validTo: input.validTo }, token);
+    if (input.validTo)
+      await api.updateTimetableVersion(draft.timetableId, version.id, { validTo: input.validTo }, token);
     return draft.timetableId;
   }
 

@@ -1,5 +1,5 @@
 // Entry and record fixtures for the timetable tests.
-import type { EffectiveTimetable, Timetable, TimetableEntry, TimetableVersion } from "./records";
+import type { EffectiveTimetable, Timetable, TimetableEntry, TimetableVersion } from "@pellora/contracts";
 
 let counter = 0;
 
@@ -45,7 +45,10 @@ export const version = (partial: Partial<TimetableVersion> = {}): TimetableVersi
   ...partial,
 });
 
-export const effective = (entries: TimetableEntry[], partial: Partial<EffectiveTimetable> = {}): EffectiveTimetable => ({
+export const effective = (
+  entries: TimetableEntry[],
+  partial: Partial<EffectiveTimetable> = {},
+): EffectiveTimetable => ({
   date: "2024-10-01",
   timetable: timetable(),
   version: version(),

@@ -1,7 +1,8 @@
 // Interim button, card and confirmation dialog for the timetable pages, replaced by the shared UI kit.
 import { X } from "lucide-react";
-import { useRef, type ButtonHTMLAttributes, type HTMLAttributes } from "react";
+import { type ButtonHTMLAttributes, type HTMLAttributes, useRef } from "react";
 import { Navigate, useLocation } from "react-router";
+
 import { useModalFocus } from "./useModalFocus";
 
 type Variant = "primary" | "secondary" | "ghost";

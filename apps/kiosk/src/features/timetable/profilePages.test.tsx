@@ -1,19 +1,40 @@
+import { EMPTY_ROW_MARKER } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { timetableApi } from "./api";
+
+import { coreApi } from "../../app/runtimeConfig";
 import { effective, entry } from "./fixtures.test-util";
 import { ProfileTimetableEditorPage } from "./ProfileTimetableEditorPage";
 import { ProfileTimetablePage } from "./ProfileTimetablePage";
 import { renderRoute, signIn } from "./render.test-util";
-import { EMPTY_ROW_MARKER } from "./rows";
 
 const stored = [
-  entry({ id: "m1", position: 0, weekday: "MONDAY", periodNumber: 1, startTime: "08:00", endTime: "08:45", subject: "Mathe" }),
-  entry({ id: "p2", position: 1, weekday: "MONDAY", periodNumber: 2, startTime: "08:50", endTime: "09:35", subject: EMPTY_ROW_MARKER }),
+  entry({
+    id: "m1",
+    position: 0,
+    weekday: "MONDAY",
+    periodNumber: 1,
+    startTime: "08:00",
+    endTime: "08:45",
+    subject: "Mathe",
+  }),
+  entry({
+    id: "p2",
+    position: 1,
+    weekday: "MONDAY",
+    periodNumber: 2,
+    startTime: "08:50",
+    endTime: "09:35",
+    subject: EMPTY_ROW_MARKER,
+  }),
 ];
 
 beforeEach(() => {
-  vi.spyOn(timetableApi, "getTimetableSuggestions").mockResolvedValue({ subjects: ["Mathe", " Deutsch", "Mathe", ""], rooms: [], teachers: [] });
+  vi.spyOn(coreApi, "getTimetableSuggestions").mockResolvedValue({
+    subjects: ["Mathe", " Deutsch", "Mathe", ""],
+    rooms: [],
+    teachers: [],
+  });
 });
 afterEach(() => {
   cleanup();
@@ -26,7 +47,7 @@ const openEditor = () =>
 describe("profile timetable editor", () => {
   it("without the right and without an admin session: the red message and a grid that cannot be edited", async () => {
     signIn(null, null, { "user-mia": [] });
-    vi.spyOn(timetableApi, "getUserTimetable").mockResolvedValue(effective(stored));
+    vi.spyOn(coreApi, "getUserTimetable").mockResolvedValue(effective(stored));
     openEditor();
     expect(await screen.findByText("Du darfst diesen Stundenplan nicht bearbeiten.")).toBeTruthy();
     await screen.findByTestId("timetable-cell-MONDAY-0");
@@ -36,7 +57,7 @@ describe("profile timetable editor", () => {
 
   it("a parent session holding admin.timetables may edit; no version reads 'Kein bearbeitbarer Stundenplan.'", async () => {
     signIn("user-anna", "PARENT", { "user-mia": [], "user-anna": ["admin.timetables"] });
-    vi.spyOn(timetableApi, "getUserTimetable").mockResolvedValue(effective([], { version: null }));
+    vi.spyOn(coreApi, "getUserTimetable").mockResolvedValue(effective([], { version: null }));
     openEditor();
     expect(await screen.findByText("Kein bearbeitbarer Stundenplan.")).toBeTruthy();
     expect(screen.queryByText("Du darfst diesen Stundenplan nicht bearbeiten.")).toBeNull();
@@ -44,11 +65,11 @@ describe("profile timetable editor", () => {
 
   it("fills a cell from the suggestions, saves into the version and returns to the timetable page", async () => {
     signIn(null, null, { "user-mia": ["timetable.edit"] });
-    const getUser = vi.spyOn(timetableApi, "getUserTimetable").mockResolvedValue(effective(stored));
+    const getUser = vi.spyOn(coreApi, "getUserTimetable").mockResolvedValue(effective(stored));
     const created: unknown[] = [];
-    vi.spyOn(timetableApi, "deleteTimetableEntry").mockImplementation(async (id) => entry({ id, position: 0 }));
-    vi.spyOn(timetableApi, "updateTimetableEntry").mockImplementation(async (id) => entry({ id, position: 0 }));
-    vi.spyOn(timetableApi, "createTimetableEntry").mockImplementation(async (_v, input) => {
+    vi.spyOn(coreApi, "deleteTimetableEntry").mockImplementation(async (id) => entry({ id, position: 0 }));
+    vi.spyOn(coreApi, "updateTimetableEntry").mockImplementation(async (id) => entry({ id, position: 0 }));
+    vi.spyOn(coreApi, "createTimetableEntry").mockImplementation(async (_v, input) => {
       created.push(input);
       return entry({ position: 0 });
     });
@@ -71,15 +92,17 @@ describe("profile timetable editor", () => {
     fireEvent.click(screen.getByRole("button", { name: /Speichern/ }));
     await waitFor(() => expect(router.state.location.pathname).toBe("/profile/user-mia/timetable"));
     expect(getUser).toHaveBeenCalledWith("user-mia", expect.stringMatching(/^\d{4}-\d{2}-\d{2}$/), undefined);
-    expect(timetableApi.deleteTimetableEntry).toHaveBeenCalledWith("p2", { sessionToken: undefined });
-    expect(created).toEqual([expect.objectContaining({ weekday: "TUESDAY", subject: "Deutsch", position: 1, startTime: "08:50" })]);
+    expect(coreApi.deleteTimetableEntry).toHaveBeenCalledWith("p2", { sessionToken: undefined });
+    expect(created).toEqual([
+      expect.objectContaining({ weekday: "TUESDAY", subject: "Deutsch", position: 1, startTime: "08:50" }),
+    ]);
     expect(router.state.historyAction).toBe("REPLACE");
   });
 
   it("a failed save keeps the draft and shows the core's message", async () => {
     signIn(null, null, { "user-mia": ["timetable.edit"] });
-    vi.spyOn(timetableApi, "getUserTimetable").mockResolvedValue(effective(stored));
-    vi.spyOn(timetableApi, "deleteTimetableEntry").mockRejectedValue(new Error("Der Eintrag ist gesperrt."));
+    vi.spyOn(coreApi, "getUserTimetable").mockResolvedValue(effective(stored));
+    vi.spyOn(coreApi, "deleteTimetableEntry").mockRejectedValue(new Error("Der Eintrag ist gesperrt."));
     openEditor();
     await screen.findByTestId("timetable-cell-MONDAY-0");
     fireEvent.click(screen.getByTestId("timetable-row-delete-0"));
@@ -92,20 +115,28 @@ describe("profile timetable editor", () => {
 describe("profile timetable page", () => {
   it("a holiday: the status line, a muted grid, and the edit link for a person with the right", async () => {
     signIn(null, null, { "user-mia": ["timetable.edit"] });
-    vi.spyOn(timetableApi, "getUserTimetable").mockResolvedValue(effective(stored, { active: false, inactiveReason: "HOLIDAY" }));
-    renderRoute("/profile/:personId/timetable", <ProfileTimetablePage now={new Date("2024-10-12T10:00:00")} />, "/profile/user-mia/timetable");
+    vi.spyOn(coreApi, "getUserTimetable").mockResolvedValue(
+      effective(stored, { active: false, inactiveReason: "HOLIDAY" }),
+    );
+    renderRoute(
+      "/profile/:personId/timetable",
+      <ProfileTimetablePage now={new Date("2024-10-12T10:00:00")} />,
+      "/profile/user-mia/timetable",
+    );
     expect((await screen.findByTestId("profile-timetable-inactive")).textContent).toBe("In den Ferien");
     expect(screen.getByTestId("timetable-grid").dataset.muted).toBe("true");
-    expect(screen.getByRole("link", { name: "Bearbeiten" }).getAttribute("href")).toBe("/profile/user-mia/timetable/edit");
+    expect(screen.getByRole("link", { name: "Bearbeiten" }).getAttribute("href")).toBe(
+      "/profile/user-mia/timetable/edit",
+    );
     expect(screen.getByRole("columnheader", { name: "Montag" }).dataset.highlighted).toBe("true");
     expect(screen.queryByRole("columnheader", { name: "Samstag" })).toBeNull();
   });
 
   it("a failed load leaves the header only and no edit link without rights", async () => {
     signIn(null, null, { "user-mia": [] });
-    vi.spyOn(timetableApi, "getUserTimetable").mockRejectedValue(new Error("kaputt"));
+    vi.spyOn(coreApi, "getUserTimetable").mockRejectedValue(new Error("kaputt"));
     renderRoute("/profile/:personId/timetable", <ProfileTimetablePage />, "/profile/user-mia/timetable");
-    await waitFor(() => expect(timetableApi.getUserTimetable).toHaveBeenCalled());
+    await waitFor(() => expect(coreApi.getUserTimetable).toHaveBeenCalled());
     expect(screen.queryAllByRole("rowheader")).toEqual([]);
     expect(screen.queryByRole("link", { name: "Bearbeiten" })).toBeNull();
     expect(screen.getByTestId("timetable-grid").dataset.muted).toBe("false");

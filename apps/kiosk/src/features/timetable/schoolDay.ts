@@ -1,5 +1,5 @@
 // Which school day the read-only views show or highlight at a given moment.
-import { TIMETABLE_WEEKDAYS, type TimetableEntry, type TimetableWeekday } from "./records";
+import { TIMETABLE_WEEKDAYS, type TimetableEntry, type TimetableWeekday } from "@pellora/contracts";
 
 type DayEntry = Pick<TimetableEntry, "entryType" | "weekday" | "endTime">;
 

@@ -1,8 +1,12 @@
 // The draft state both timetable editors share, with the grid and the cell dialog wired to it.
+import type { TimetableSuggestions } from "@pellora/contracts";
+import { TIMETABLE_WEEKDAY_LABELS } from "@pellora/contracts";
 import { useCallback, useMemo, useState } from "react";
+
 import {
   applyCell,
   canApplyCell,
+  type CellDraft,
   changeRow,
   clearCell,
   deleteRow,
@@ -10,14 +14,11 @@ import {
   draftToGridEntry,
   EMPTY_CELL_DRAFT,
   insertRow,
+  type OpenCell,
   openCell,
   rowTimeError,
-  type CellDraft,
-  type OpenCell,
   type TimetableDraft,
 } from "./editing";
-import type { TimetableSuggestions } from "./records";
-import { WEEKDAY_LABELS } from "./rows";
 import { TimetableCellDialog } from "./TimetableCellDialog";
 import { TimetableGrid } from "./TimetableGrid";
 
@@ -83,7 +84,7 @@ export function useTimetableEditor({ deriveBreaksOnInsert, showTimeError }: Time
     const { row } = cell;
     return (
       <TimetableCellDialog
-        title={`${WEEKDAY_LABELS[cell.weekday]}, ${row.startTime}-${row.endTime}`}
+        title={`${TIMETABLE_WEEKDAY_LABELS[cell.weekday]}, ${row.startTime}-${row.endTime}`}
         draft={cellDraft}
         suggestions={suggestions ?? NO_SUGGESTIONS}
         hasEntry={cell.entry !== null}

@@ -1,14 +1,15 @@
 // The board widget of a WebUntis class timetable: the coming days as a week table, a time grid
 // or a list of days, with cancelled and changed lessons marked and a detail dialog per lesson.
+import { type WebuntisDay, type WebuntisLesson, WebuntisTimetableRenderData } from "@pellora/contracts";
+import { TIMETABLE_WEEKDAY_LABELS, TIMETABLE_WEEKDAY_SHORT_LABELS } from "@pellora/contracts";
 import { X } from "lucide-react";
-import { useRef, useState, type CSSProperties } from "react";
+import { type CSSProperties, useRef, useState } from "react";
 import { createPortal } from "react-dom";
+
 import { Button } from "../interimKit";
-import { WebuntisTimetableRenderData, type WebuntisDay, type WebuntisLesson } from "../records";
-import { WEEKDAY_LABELS, WEEKDAY_SHORT_LABELS } from "../rows";
 import { useModalFocus } from "../useModalFocus";
 import { changeText, fetchTime, lessonLabel, lessonMarking, longDate, minutesToTime, shortDate } from "./format";
-import { assignLanes, slotSpan, timeSlots, weekColumns, type WeekColumn } from "./week";
+import { assignLanes, slotSpan, timeSlots, type WeekColumn, weekColumns } from "./week";
 
 export interface WebuntisWidgetRecord {
   status?: string;
@@ -104,7 +105,7 @@ type CardProps = { highlightChanges: boolean; onSelect: (lesson: WebuntisLesson)
 
 const dayHeading = (c: WeekColumn) => (
   <>
-    <span className="font-bold text-slate-800">{WEEKDAY_SHORT_LABELS[c.weekday]}</span>{" "}
+    <span className="font-bold text-slate-800">{TIMETABLE_WEEKDAY_SHORT_LABELS[c.weekday]}</span>{" "}
     <span className="text-slate-400">{shortDate(c.date)}</span>
   </>
 );
@@ -153,7 +154,11 @@ function TimeGrid({ columns, ...card }: { columns: WeekColumn[] } & CardProps) {
   };
   return (
     <div className="grid gap-1.5" style={style} data-testid="webuntis-timetable-time-grid">
-      <div data-testid="webuntis-time-header" className="px-1 py-1.5 text-sm font-bold text-slate-500" style={{ gridRow: 1, gridColumn: 1 }}>
+      <div
+        data-testid="webuntis-time-header"
+        className="px-1 py-1.5 text-sm font-bold text-slate-500"
+        style={{ gridRow: 1, gridColumn: 1 }}
+      >
         Zeit
       </div>
       {laned.map(({ column, lanes }) => (
@@ -215,7 +220,7 @@ function DayList({ days, ...card }: { days: readonly WebuntisDay[] } & CardProps
       {days.map((day) => (
         <section key={day.date}>
           <h4 className="text-sm font-bold uppercase tracking-widest text-slate-500">
-            {day.weekday ? `${WEEKDAY_LABELS[day.weekday]} ` : ""}
+            {day.weekday ? `${TIMETABLE_WEEKDAY_LABELS[day.weekday]} ` : ""}
             {shortDate(day.date)}
           </h4>
           {day.lessons.length === 0 ? (
@@ -305,7 +310,7 @@ export function WebuntisTimetableWidget({ widget }: { widget: WebuntisWidgetReco
       </Note>
     );
   }
-  if (widget.renderData == null) return <Note>Stundenplan wird geladen.</Note>;
+  if (widget.renderData === null || widget.renderData === undefined) return <Note>Stundenplan wird geladen.</Note>;
   const data = WebuntisTimetableRenderData.parse(widget.renderData);
   if (data.days.length === 0) {
     if (widget.status === "UNAVAILABLE") return <Note>Stundenplan derzeit nicht verfügbar.</Note>;

@@ -1,5 +1,5 @@
 // Texts of the WebUntis widget: times, dates, lesson labels and change markers.
-import type { WebuntisLesson, WebuntisLessonChange } from "../records";
+import type { WebuntisLesson, WebuntisLessonChange } from "@pellora/contracts";
 
 const pad = (n: number) => String(n).padStart(2, "0");
 

@@ -1,6 +1,7 @@
+import type { WebuntisDay, WebuntisLesson, WebuntisLessonChange } from "@pellora/contracts";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import type { WebuntisDay, WebuntisLesson, WebuntisLessonChange } from "../records";
+
 import { fetchTime, lessonLabel, lessonMarking, longDate, minutesToTime, shortDate } from "./format";
 import { WebuntisTimetableWidget } from "./WebuntisTimetableWidget";
 import { assignLanes, timeSlots, weekColumns } from "./week";
@@ -24,14 +25,21 @@ function lesson(date: string, start: string, end: string, patch: Partial<Webunti
     ...patch,
   };
 }
-const change = (kind: WebuntisLessonChange["kind"], patch: Partial<WebuntisLessonChange> = {}): WebuntisLessonChange => ({
+const change = (
+  kind: WebuntisLessonChange["kind"],
+  patch: Partial<WebuntisLessonChange> = {},
+): WebuntisLessonChange => ({
   code: "",
   label: null,
   kind,
   info: null,
   ...patch,
 });
-const day = (date: string, weekday: WebuntisDay["weekday"], lessons: WebuntisLesson[]): WebuntisDay => ({ date, weekday, lessons });
+const day = (date: string, weekday: WebuntisDay["weekday"], lessons: WebuntisLesson[]): WebuntisDay => ({
+  date,
+  weekday,
+  lessons,
+});
 
 describe("texts", () => {
   it.each([
@@ -65,15 +73,62 @@ describe("texts", () => {
     expect(lessonLabel({ lessonNumber: null, subject: null, topic: null, ...patch })).toBe(label);
   });
 
-  it.each<[string, WebuntisLessonChange | null, boolean, { dataChange: string; tone: string; badge: string | null; shifted: boolean }]>([
-    ["cancelled", change("CANCELLED"), true, { dataChange: "CANCELLED", tone: "cancelled", badge: null, shifted: false }],
-    ["highlighting off", change("CANCELLED"), false, { dataChange: "NONE", tone: "plain", badge: null, shifted: false }],
-    ["irregular labelled Änderung: amber, no badge", change("IRREGULAR", { label: "Änderung" }), true, { dataChange: "IRREGULAR", tone: "changed", badge: null, shifted: false }],
-    ["irregular without label or code: fallback Änderung, not shown", change("IRREGULAR"), true, { dataChange: "IRREGULAR", tone: "changed", badge: null, shifted: false }],
-    ["replaced without label: its code", change("REPLACED", { code: "SUBST" }), true, { dataChange: "REPLACED", tone: "changed", badge: "SUBST", shifted: false }],
-    ["replaced without label and code: Wechsel", change("REPLACED"), true, { dataChange: "REPLACED", tone: "changed", badge: "Wechsel", shifted: false }],
-    ["replaced labelled Entfall: no badge", change("REPLACED", { label: "Entfall" }), true, { dataChange: "REPLACED", tone: "changed", badge: null, shifted: false }],
-    ["shifted: no badge, shifted time", change("SHIFTED", { label: "Verlegt" }), true, { dataChange: "SHIFTED", tone: "changed", badge: null, shifted: true }],
+  it.each<
+    [
+      string,
+      WebuntisLessonChange | null,
+      boolean,
+      { dataChange: string; tone: string; badge: string | null; shifted: boolean },
+    ]
+  >([
+    [
+      "cancelled",
+      change("CANCELLED"),
+      true,
+      { dataChange: "CANCELLED", tone: "cancelled", badge: null, shifted: false },
+    ],
+    [
+      "highlighting off",
+      change("CANCELLED"),
+      false,
+      { dataChange: "NONE", tone: "plain", badge: null, shifted: false },
+    ],
+    [
+      "irregular labelled Änderung: amber, no badge",
+      change("IRREGULAR", { label: "Änderung" }),
+      true,
+      { dataChange: "IRREGULAR", tone: "changed", badge: null, shifted: false },
+    ],
+    [
+      "irregular without label or code: fallback Änderung, not shown",
+      change("IRREGULAR"),
+      true,
+      { dataChange: "IRREGULAR", tone: "changed", badge: null, shifted: false },
+    ],
+    [
+      "replaced without label: its code",
+      change("REPLACED", { code: "SUBST" }),
+      true,
+      { dataChange: "REPLACED", tone: "changed", badge: "SUBST", shifted: false },
+    ],
+    [
+      "replaced without label and code: Wechsel",
+      change("REPLACED"),
+      true,
+      { dataChange: "REPLACED", tone: "changed", badge: "Wechsel", shifted: false },
+    ],
+    [
+      "replaced labelled Entfall: no badge",
+      change("REPLACED", { label: "Entfall" }),
+      true,
+      { dataChange: "REPLACED", tone: "changed", badge: null, shifted: false },
+    ],
+    [
+      "shifted: no badge, shifted time",
+      change("SHIFTED", { label: "Verlegt" }),
+      true,
+      { dataChange: "SHIFTED", tone: "changed", badge: null, shifted: true },
+    ],
     ["no change", null, true, { dataChange: "NONE", tone: "plain", badge: null, shifted: false }],
   ])("marking: %s", (_name, c, highlight, expected) => {
     expect(lessonMarking(lesson("2024-11-04", "08:00", "08:45", { change: c }), highlight)).toMatchObject(expected);
@@ -148,9 +203,17 @@ describe("WebuntisTimetableWidget", () => {
   const week = [day("2024-11-04", "MONDAY", [cancelled]), day("2024-11-05", "TUESDAY", [plain])];
 
   it.each<[string, object, string]>([
-    ["configuration missing", { status: "CONFIG_REQUIRED", renderData: renderData(week) }, "Bitte WebUntis-Verbindung unter Elternmodus → Externe Verbindungen anlegen und dort im Widget-Dropdown aktivieren."],
+    [
+      "configuration missing",
+      { status: "CONFIG_REQUIRED", renderData: renderData(week) },
+      "Bitte WebUntis-Verbindung unter Elternmodus → Externe Verbindungen anlegen und dort im Widget-Dropdown aktivieren.",
+    ],
     ["no data yet", { status: "OK", renderData: null }, "Stundenplan wird geladen."],
-    ["no days, unavailable", { status: "UNAVAILABLE", renderData: renderData([]) }, "Stundenplan derzeit nicht verfügbar."],
+    [
+      "no days, unavailable",
+      { status: "UNAVAILABLE", renderData: renderData([]) },
+      "Stundenplan derzeit nicht verfügbar.",
+    ],
     ["no days, day view", { status: "OK", settings: { view: "DAY" }, renderData: renderData([]) }, "Keine Stunden."],
     ["no days, week view", { status: "OK", renderData: renderData([]) }, "Keine Stunden im Zeitraum."],
   ])("%s", (_name, widget, text) => {
@@ -159,16 +222,22 @@ describe("WebuntisTimetableWidget", () => {
   });
 
   it("marks the cancelled lesson in the week table and opens its details", () => {
-    render(<WebuntisTimetableWidget widget={{ status: "STALE", renderData: renderData(week, { connectionOk: false }) }} />);
+    render(
+      <WebuntisTimetableWidget widget={{ status: "STALE", renderData: renderData(week, { connectionOk: false }) }} />,
+    );
     expect(screen.getByTestId("webuntis-timetable-week")).toBeTruthy();
-    expect(screen.getByTestId("webuntis-timetable-updated").textContent).toBe("Daten veraltetWebUntis nicht erreichbarStand: -");
+    expect(screen.getByTestId("webuntis-timetable-updated").textContent).toBe(
+      "Daten veraltetWebUntis nicht erreichbarStand: -",
+    );
     const card = screen.getByTestId(`webuntis-lesson-${cancelled.id}`);
     expect(card.dataset.change).toBe("CANCELLED");
     expect(card.textContent).toBe("1. Mathe08:00 - 08:45 · Lehrkraft krank");
     expect(screen.getByTestId(`webuntis-lesson-${plain.id}`).dataset.change).toBe("NONE");
     fireEvent.click(card);
     const dialog = screen.getByRole("dialog", { name: "1. Mathe" });
-    const lines = Array.from(dialog.querySelectorAll("dt")).map((dt) => `${dt.textContent}=${dt.nextElementSibling?.textContent}`);
+    const lines = Array.from(dialog.querySelectorAll("dt")).map(
+      (dt) => `${dt.textContent}=${dt.nextElementSibling?.textContent}`,
+    );
     expect(lines).toEqual([
       "Zeit=08:00 - 08:45 Uhr, Montag, 04.11.",
       "Stunde=1",
@@ -185,7 +254,11 @@ describe("WebuntisTimetableWidget", () => {
   });
 
   it("with highlighting off nothing is marked, but the details still name the change", () => {
-    render(<WebuntisTimetableWidget widget={{ status: "OK", settings: { highlightChanges: false }, renderData: renderData(week) }} />);
+    render(
+      <WebuntisTimetableWidget
+        widget={{ status: "OK", settings: { highlightChanges: false }, renderData: renderData(week) }}
+      />,
+    );
     expect(screen.getAllByTestId(/^webuntis-lesson-\d+$/).map((c) => c.dataset.change)).toEqual(["NONE", "NONE"]);
     fireEvent.click(screen.getByTestId(`webuntis-lesson-${cancelled.id}`));
     expect(screen.getByText("Entfall - Lehrkraft krank")).toBeTruthy();
@@ -212,9 +285,21 @@ describe("WebuntisTimetableWidget", () => {
   });
 
   it("the day list shows every day, with 'Keine Einträge.' for an empty one", () => {
-    render(<WebuntisTimetableWidget widget={{ status: "OK", settings: { orientation: "VERTICAL" }, renderData: renderData([...week, day("2024-11-06", "WEDNESDAY", [])]) }} />);
+    render(
+      <WebuntisTimetableWidget
+        widget={{
+          status: "OK",
+          settings: { orientation: "VERTICAL" },
+          renderData: renderData([...week, day("2024-11-06", "WEDNESDAY", [])]),
+        }}
+      />,
+    );
     const list = screen.getByTestId("webuntis-timetable-vertical");
-    expect(Array.from(list.querySelectorAll("h4")).map((h) => h.textContent)).toEqual(["Montag 04.11.", "Dienstag 05.11.", "Mittwoch 06.11."]);
+    expect(Array.from(list.querySelectorAll("h4")).map((h) => h.textContent)).toEqual([
+      "Montag 04.11.",
+      "Dienstag 05.11.",
+      "Mittwoch 06.11.",
+    ]);
     expect(within(list).getByText("Keine Einträge.")).toBeTruthy();
   });
 });

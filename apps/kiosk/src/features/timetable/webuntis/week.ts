@@ -1,5 +1,5 @@
 // The WebUntis week: one column per weekday, and the time grid with its slots and lanes.
-import { TIMETABLE_WEEKDAYS, type TimetableWeekday, type WebuntisDay, type WebuntisLesson } from "../records";
+import { TIMETABLE_WEEKDAYS, type TimetableWeekday, type WebuntisDay, type WebuntisLesson } from "@pellora/contracts";
 
 export interface WeekColumn {
   weekday: TimetableWeekday;

@@ -1,7 +1,31 @@
 import { describe, expect, it } from "vitest";
-import { entry } from "./fixtures.test-util";
-import type { TimetableEntry } from "./records";
-import { buildTimetableRows, EMPTY_ROW_MARKER, isEmptyRowMarker, timetableStatusLabel } from "./rows";
+
+import {
+  buildTimetableRows,
+  EMPTY_ROW_MARKER,
+  isEmptyRowMarker,
+  type TimetableEntry,
+  timetableStatusLabel,
+} from "../src";
+
+let n = 0;
+function entry(partial: Partial<TimetableEntry> & Pick<TimetableEntry, "position">): TimetableEntry {
+  n += 1;
+  return {
+    id: `e${n}`,
+    timetableVersionId: "v1",
+    entryType: "LESSON",
+    weekday: "MONDAY",
+    periodNumber: null,
+    startTime: null,
+    endTime: null,
+    subject: "Mathe",
+    room: null,
+    teacher: null,
+    note: null,
+    ...partial,
+  };
+}
 
 const lesson = (position: number, startTime: string, endTime: string, periodNumber: number | null = position + 1) =>
   entry({ position, startTime, endTime, periodNumber });

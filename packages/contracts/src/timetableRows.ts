@@ -1,9 +1,8 @@
-// Weekday and status labels, the empty-row marker, and the grid's rows derived from entries.
-import type { TimetableEntry, TimetableStatus, TimetableWeekday } from "./records";
+// Timetable weekday and status labels, the empty-row marker, and the table rows derived from
+// entries (the grid draws them, the CSV export writes them).
+import type { TimetableEntry, TimetableStatus, TimetableWeekday } from "./timetables";
 
-export { TIMETABLE_WEEKDAYS } from "./records";
-
-export const WEEKDAY_LABELS: Record<TimetableWeekday, string> = {
+export const TIMETABLE_WEEKDAY_LABELS: Record<TimetableWeekday, string> = {
   MONDAY: "Montag",
   TUESDAY: "Dienstag",
   WEDNESDAY: "Mittwoch",
@@ -12,7 +11,7 @@ export const WEEKDAY_LABELS: Record<TimetableWeekday, string> = {
   SATURDAY: "Samstag",
 };
 
-export const WEEKDAY_SHORT_LABELS: Record<TimetableWeekday, string> = {
+export const TIMETABLE_WEEKDAY_SHORT_LABELS: Record<TimetableWeekday, string> = {
   MONDAY: "Mo",
   TUESDAY: "Di",
   WEDNESDAY: "Mi",
@@ -32,7 +31,7 @@ const STATUS_LABELS: Record<TimetableStatus, string> = {
 
 /** The German label of a timetable status; "Nicht aktiv" for null or anything unknown. */
 export function timetableStatusLabel(status: string | null | undefined): string {
-  return status != null && Object.prototype.hasOwnProperty.call(STATUS_LABELS, status)
+  return typeof status === "string" && Object.prototype.hasOwnProperty.call(STATUS_LABELS, status)
     ? STATUS_LABELS[status as TimetableStatus]
     : "Nicht aktiv";
 }
