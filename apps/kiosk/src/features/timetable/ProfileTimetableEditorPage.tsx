@@ -5,11 +5,11 @@ import { useEffect, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 
 import { coreApi } from "../../app/runtimeConfig";
+import { toDateKey } from "../../lib/dates";
+import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { usePermissions } from "../auth/permissions";
-import { toDateKey } from "./dates";
 import { draftFromEntries, entriesToSave, syncTimetableEntries } from "./editing";
-import { Button, Card } from "./interimKit";
 import { errorText } from "./messages";
 import { useTimetableEditor } from "./useTimetableEditor";
 

@@ -5,10 +5,10 @@ import { ArrowLeft, Pencil } from "lucide-react";
 import { Link, useParams } from "react-router";
 
 import { coreApi } from "../../app/runtimeConfig";
+import { toDateKey } from "../../lib/dates";
+import { Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { usePermissions } from "../auth/permissions";
-import { toDateKey } from "./dates";
-import { Card } from "./interimKit";
 import { highlightedSchoolDay } from "./schoolDay";
 import { TimetableGrid } from "./TimetableGrid";
 

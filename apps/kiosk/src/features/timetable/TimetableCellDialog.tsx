@@ -2,11 +2,10 @@
 // core's suggestions.
 import type { TimetableSuggestions } from "@pellora/contracts";
 import { List, Trash2, X } from "lucide-react";
-import { useId, useRef, useState } from "react";
+import { useId, useState } from "react";
 
+import { Button, Modal } from "../../ui";
 import type { CellDraft } from "./editing";
-import { Button } from "./interimKit";
-import { useModalFocus } from "./useModalFocus";
 
 export interface TimetableCellDialogProps {
   title: string;
@@ -48,47 +47,42 @@ function SuggestionPicker({
   onPick: (value: string) => void;
   onClose: () => void;
 }) {
-  const ref = useRef<HTMLDivElement>(null);
-  useModalFocus(ref, onClose);
   const heading = `${label} auswählen`;
   return (
-    <div className="fixed inset-0 z-[60] flex items-center justify-center bg-slate-950/30 p-6">
-      <div
-        ref={ref}
-        role="dialog"
-        aria-modal="true"
-        aria-label={heading}
-        data-testid="timetable-cell-suggestion-picker"
-        className="flex max-h-[80vh] w-full max-w-2xl flex-col rounded-3xl border border-slate-200 bg-white p-5 shadow-xl"
-      >
-        <div className="flex items-center justify-between gap-4">
-          <h3 className="text-xl font-bold">{heading}</h3>
-          <button
-            type="button"
-            aria-label="Auswahl schliessen"
-            data-testid="timetable-cell-suggestion-close"
-            className="flex size-11 items-center justify-center rounded-full text-slate-500 hover:bg-slate-100"
-            onClick={onClose}
-          >
-            <X size={22} aria-hidden />
-          </button>
-        </div>
-        <div className="mt-4 grid grid-cols-3 gap-2 overflow-y-auto">
-          {options.map((value) => (
-            <button
-              key={value}
-              type="button"
-              data-testid="timetable-cell-suggestion-option"
-              data-value={value}
-              className="min-h-12 rounded-xl border border-slate-200 bg-slate-50 px-3 py-2 text-left font-semibold text-slate-900 active:bg-sky-100"
-              onClick={() => onPick(value)}
-            >
-              {value}
-            </button>
-          ))}
-        </div>
+    <Modal
+      aria-label={heading}
+      data-testid="timetable-cell-suggestion-picker"
+      onEscape={onClose}
+      backdropClassName="bg-slate-950/30 p-6"
+      className="flex max-h-[80vh] max-w-2xl flex-col border border-slate-200 p-5 shadow-xl"
+    >
+      <div className="flex items-center justify-between gap-4">
+        <h3 className="text-xl font-bold">{heading}</h3>
+        <button
+          type="button"
+          aria-label="Auswahl schliessen"
+          data-testid="timetable-cell-suggestion-close"
+          className="flex size-11 items-center justify-center rounded-full text-slate-500 hover:bg-slate-100"
+          onClick={onClose}
+        >
+          <X size={22} aria-hidden />
+        </button>
       </div>
-    </div>
+      <div className="mt-4 grid grid-cols-3 gap-2 overflow-y-auto">
+        {options.map((value) => (
+          <button
+            key={value}
+            type="button"
+            data-testid="timetable-cell-suggestion-option"
+            data-value={value}
+            className="min-h-12 rounded-xl border border-slate-200 bg-slate-50 px-3 py-2 text-left font-semibold text-slate-900 active:bg-sky-100"
+            onClick={() => onPick(value)}
+          >
+            {value}
+          </button>
+        ))}
+      </div>
+    </Modal>
   );
 }
 
@@ -104,9 +98,7 @@ export function TimetableCellDialog({
   onClear,
   onClose,
 }: TimetableCellDialogProps) {
-  const ref = useRef<HTMLDivElement>(null);
   const [picker, setPicker] = useState<PickField | null>(null);
-  useModalFocus(ref, picker ? undefined : onClose);
   const idBase = useId();
   const lists: Record<PickField, string[]> = {
     subject: suggestionOptions(suggestions.subjects),
@@ -118,14 +110,13 @@ export function TimetableCellDialog({
   const pickerLabel = FIELDS.find((f) => f.field === picker)?.label ?? "";
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-slate-950/50 p-6">
-      <div
-        ref={ref}
-        role="dialog"
-        aria-modal="true"
+    <>
+      <Modal
         aria-labelledby={`${idBase}-title`}
         data-testid="timetable-cell-dialog"
-        className="flex max-h-full w-full max-w-xl flex-col overflow-y-auto rounded-3xl bg-white p-6 shadow-2xl"
+        onEscape={onClose}
+        backdropClassName="bg-slate-950/50 p-6"
+        className="flex max-w-xl flex-col border-0 shadow-2xl"
       >
         <div className="flex items-start justify-between gap-4">
           <div>
@@ -201,7 +192,7 @@ export function TimetableCellDialog({
             Übernehmen
           </Button>
         </div>
-      </div>
+      </Modal>
 
       {picker ? (
         <SuggestionPicker
@@ -214,6 +205,6 @@ export function TimetableCellDialog({
           }}
         />
       ) : null}
-    </div>
+    </>
   );
 }

@@ -6,8 +6,10 @@ import { useMemo, useState } from "react";
 import { useLocation, useNavigate, useParams, useSearchParams } from "react-router";
 
 import { coreApi } from "../../app/runtimeConfig";
+import { addDaysToDateKey, toDateKey } from "../../lib/dates";
+import { Button, Card, ConfirmDialog } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
-import { addDaysToDateKey, toDateKey } from "./dates";
+import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { downloadCsv } from "./download";
 import {
   CREATE_DRAFT_KEY,
@@ -20,7 +22,6 @@ import {
 import { draftFromDraftEntries, draftFromEntries, type TimetableDraft } from "./editing";
 import { currentVersionOf, type EditorMode, editorSnapshot, rangeOk, saveTimetableEditor } from "./editorSave";
 import { Field, inputClass, StaticField } from "./Field";
-import { Button, Card, ConfirmDialog, RedirectToParentLogin } from "./interimKit";
 import { saveErrorText } from "./messages";
 import { useTimetableEditor } from "./useTimetableEditor";
 

@@ -7,11 +7,12 @@ import { useState } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
 
 import { coreApi } from "../../app/runtimeConfig";
+import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
+import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { IMPORT_DRAFT_KEY, IMPORT_SETUP_KEY, importDraft, readDraft, TimetableImportSetup, writeDraft } from "./drafts";
 import { draftToGridEntry } from "./editing";
 import { Field } from "./Field";
-import { Button, Card, RedirectToParentLogin } from "./interimKit";
 import { errorText } from "./messages";
 import { readCsvFile } from "./readCsvFile";
 import { TimetableGrid } from "./TimetableGrid";

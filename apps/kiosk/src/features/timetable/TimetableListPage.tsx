@@ -8,11 +8,12 @@ import { type MouseEvent, type ReactNode, useState } from "react";
 import { Link, useNavigate } from "react-router";
 
 import { coreApi } from "../../app/runtimeConfig";
+import { addDaysToDateKey, toDateKey } from "../../lib/dates";
+import { Button, Card, ConfirmDialog } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
-import { addDaysToDateKey, toDateKey } from "./dates";
+import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { CREATE_DRAFT_KEY, createDraft, IMPORT_SETUP_KEY, importSetup, writeDraft } from "./drafts";
 import { Field, inputClass } from "./Field";
-import { Button, Card, ConfirmDialog, RedirectToParentLogin } from "./interimKit";
 
 /** Active plans first, then by person name. */
 export function sortTimetableSummaries(list: readonly TimetableSummary[]): TimetableSummary[] {

@@ -3,7 +3,7 @@ import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/re
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { coreApi } from "../../app/runtimeConfig";
-import { toDateKey } from "./dates";
+import { toDateKey } from "../../lib/dates";
 import {
   CREATE_DRAFT_KEY,
   createDraft,

@@ -3,11 +3,9 @@
 import { type WebuntisDay, type WebuntisLesson, WebuntisTimetableRenderData } from "@pellora/contracts";
 import { TIMETABLE_WEEKDAY_LABELS, TIMETABLE_WEEKDAY_SHORT_LABELS } from "@pellora/contracts";
 import { X } from "lucide-react";
-import { type CSSProperties, useRef, useState } from "react";
-import { createPortal } from "react-dom";
+import { type CSSProperties, useState } from "react";
 
-import { Button } from "../interimKit";
-import { useModalFocus } from "../useModalFocus";
+import { Button, Modal } from "../../../ui";
 import { changeText, fetchTime, lessonLabel, lessonMarking, longDate, minutesToTime, shortDate } from "./format";
 import { assignLanes, slotSpan, timeSlots, type WeekColumn, weekColumns } from "./week";
 
@@ -239,8 +237,6 @@ function DayList({ days, ...card }: { days: readonly WebuntisDay[] } & CardProps
 }
 
 function LessonDetail({ lesson, onClose }: { lesson: WebuntisLesson; onClose: () => void }) {
-  const ref = useRef<HTMLDivElement>(null);
-  useModalFocus(ref, onClose);
   const label = lessonLabel(lesson);
   const lines: [string, string][] = [["Zeit", `${timeRange(lesson)} Uhr, ${longDate(lesson.date)}`]];
   if (lesson.lessonNumber) lines.push(["Stunde", String(lesson.lessonNumber)]);
@@ -252,49 +248,41 @@ function LessonDetail({ lesson, onClose }: { lesson: WebuntisLesson; onClose: ()
     const text = changeText(lesson.change, lesson.change.kind);
     lines.push(["Änderung", lesson.change.info ? `${text} - ${lesson.change.info}` : text]);
   }
-  return createPortal(
-    <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-slate-950/50 p-6"
-      data-testid="webuntis-lesson-detail-backdrop"
-      onClick={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
+  return (
+    <Modal
+      aria-label={label}
+      onEscape={onClose}
+      onBackdropPress={onClose}
+      backdropTestId="webuntis-lesson-detail-backdrop"
+      backdropClassName="bg-slate-950/50 p-6"
+      className="max-w-lg border-0 shadow-2xl"
     >
-      <div
-        ref={ref}
-        role="dialog"
-        aria-modal="true"
-        aria-label={label}
-        className="w-full max-w-lg rounded-3xl bg-white p-6 shadow-2xl"
-      >
-        <div className="flex items-start justify-between gap-4">
-          <h2 className="text-2xl font-bold text-slate-950">{label}</h2>
-          <button
-            type="button"
-            aria-label="Schliessen"
-            data-testid="webuntis-lesson-detail-close"
-            className="flex size-11 shrink-0 items-center justify-center rounded-full text-slate-500 hover:bg-slate-100"
-            onClick={onClose}
-          >
-            <X size={24} aria-hidden />
-          </button>
-        </div>
-        <dl className="mt-4 grid grid-cols-[auto_1fr] gap-x-6 gap-y-2 text-lg">
-          {lines.map(([term, value]) => (
-            <div key={term} className="contents">
-              <dt className="font-semibold text-slate-500">{term}</dt>
-              <dd className="text-slate-950">{value}</dd>
-            </div>
-          ))}
-        </dl>
-        <div className="mt-6 flex justify-end">
-          <Button type="button" data-testid="webuntis-lesson-detail-done" onClick={onClose}>
-            Schliessen
-          </Button>
-        </div>
+      <div className="flex items-start justify-between gap-4">
+        <h2 className="text-2xl font-bold text-slate-950">{label}</h2>
+        <button
+          type="button"
+          aria-label="Schliessen"
+          data-testid="webuntis-lesson-detail-close"
+          className="flex size-11 shrink-0 items-center justify-center rounded-full text-slate-500 hover:bg-slate-100"
+          onClick={onClose}
+        >
+          <X size={24} aria-hidden />
+        </button>
       </div>
-    </div>,
-    document.body,
+      <dl className="mt-4 grid grid-cols-[auto_1fr] gap-x-6 gap-y-2 text-lg">
+        {lines.map(([term, value]) => (
+          <div key={term} className="contents">
+            <dt className="font-semibold text-slate-500">{term}</dt>
+            <dd className="text-slate-950">{value}</dd>
+          </div>
+        ))}
+      </dl>
+      <div className="mt-6 flex justify-end">
+        <Button type="button" data-testid="webuntis-lesson-detail-done" onClick={onClose}>
+          Schliessen
+        </Button>
+      </div>
+    </Modal>
   );
 }
 
