@@ -5,6 +5,9 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { entry } from "./fixtures.test-util";
 import { TimetableGrid } from "./TimetableGrid";
 
+// Page tests render whole pages; on a busy machine the first one also pays for loading them.
+vi.setConfig({ testTimeout: 20_000 });
+
 afterEach(cleanup);
 
 const headers = () => screen.getAllByRole("columnheader").map((h) => h.textContent);

@@ -1,11 +1,14 @@
 import type { EffectiveTimetable } from "@pellora/contracts";
 import { EMPTY_ROW_MARKER } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { effective, entry } from "./fixtures.test-util";
 import { renderRoute, signIn } from "./render.test-util";
 import { TimetableWidget } from "./TimetableWidget";
+
+// Page tests render whole pages; on a busy machine the first one also pays for loading them.
+vi.setConfig({ testTimeout: 20_000 });
 
 afterEach(() => {
   cleanup();

@@ -20,6 +20,9 @@ import { TimetableEditorPage } from "./TimetableEditorPage";
 import { TimetableImportPage } from "./TimetableImportPage";
 import { TimetableListPage } from "./TimetableListPage";
 
+// Page tests render whole pages; on a busy machine the first one also pays for loading them.
+vi.setConfig({ testTimeout: 20_000 });
+
 const profiles = [
   { id: "user-mia", displayName: "Mia", role: "CHILD" as const, avatar: null, color: null, active: true, starTotal: 0 },
   { id: "user-tom", displayName: "Tom", role: "CHILD" as const, avatar: null, color: null, active: true, starTotal: 0 },

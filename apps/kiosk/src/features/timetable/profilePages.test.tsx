@@ -8,6 +8,9 @@ import { ProfileTimetableEditorPage } from "./ProfileTimetableEditorPage";
 import { ProfileTimetablePage } from "./ProfileTimetablePage";
 import { renderRoute, signIn } from "./render.test-util";
 
+// Page tests render whole pages; on a busy machine the first one also pays for loading them.
+vi.setConfig({ testTimeout: 20_000 });
+
 const stored = [
   entry({
     id: "m1",

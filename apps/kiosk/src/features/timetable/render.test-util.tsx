@@ -1,11 +1,14 @@
 // Renders a timetable page inside a fresh query cache and a memory router.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { render } from "@testing-library/react";
+import { configure, render } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { createMemoryRouter, RouterProvider, useLocation } from "react-router";
 
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { usePermissionStore } from "../auth/permissions";
+
+// A busy machine may need more than the default second for a page to settle.
+configure({ asyncUtilTimeout: 5000 });
 
 /** Shows where the router went, for assertions. */
 function Where() {

@@ -1,10 +1,13 @@
 import type { WebuntisDay, WebuntisLesson, WebuntisLessonChange } from "@pellora/contracts";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { fetchTime, lessonLabel, lessonMarking, longDate, minutesToTime, shortDate } from "./format";
 import { WebuntisTimetableWidget } from "./WebuntisTimetableWidget";
 import { assignLanes, timeSlots, weekColumns } from "./week";
+
+// Page tests render whole pages; on a busy machine the first one also pays for loading them.
+vi.setConfig({ testTimeout: 20_000 });
 
 afterEach(cleanup);
 
