@@ -177,7 +177,16 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
         allRoutes,
         log,
       );
-      sendJson(res, reply.status, reply.body);
+      if (reply.file) {
+        res.writeHead(reply.status, {
+          "content-type": reply.file.contentType,
+          "content-disposition": `attachment; filename="${reply.file.fileName}"`,
+          "cache-control": "no-store",
+        });
+        res.end(reply.file.text);
+      } else {
+        sendJson(res, reply.status, reply.body);
+      }
       return;
     }
 
