@@ -1,11 +1,11 @@
 # Pellora build entry points. `make run` and `make test` do all set-up on a fresh
 # Debian 12 machine: packages, front-end dependencies, build, then run or test.
+# Each build is a preset in CMakePresets.json: debug (make build, make test), tsan (make test),
+# release (make run), bench (make bench).
 SHELL := /bin/bash
-BUILD_DIR ?= build
-BENCH_DIR ?= build-bench
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build frontend test test-native test-frontend run bench clean
+.PHONY: deps build frontend test test-native test-tsan test-frontend run bench clean
 
 deps:
 	@scripts/install-deps
@@ -14,26 +14,32 @@ frontend: deps
 	@scripts/build-frontend
 
 build: deps frontend
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLORA_SANITIZE=ON
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
 
 test-native: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	ctest --preset debug -j $(JOBS)
+
+# The threaded parts' tests again under ThreadSanitizer: only their test programs are built.
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 
 test-frontend: frontend
 	@scripts/test-frontend
 
-test: test-native test-frontend
+test: test-native test-tsan test-frontend
 
 run: deps frontend
-	cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-run -j $(JOBS)
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
 	scripts/run-demo build-run
 
 bench: deps frontend
-	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLORA_BENCH=ON
-	cmake --build $(BENCH_DIR) -j $(JOBS)
-	scripts/run-bench $(BENCH_DIR)
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	scripts/run-bench build-bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) build-run
+	rm -rf build build-run build-bench build-tsan
