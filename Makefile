@@ -3,9 +3,12 @@
 # Each build is a preset in CMakePresets.json: debug (make build, make test), tsan (make test),
 # release (make run), bench (make bench).
 SHELL := /bin/bash
+RUN_DIR ?= build-run
 JOBS ?= $(shell nproc)
+# What `make run` starts: the programs only, no test or benchmark binaries.
+RUN_TARGETS := pellora-supervisor pellora-apply-update pellora-kiosk vessa_vision vessa_vision_capture
 
-.PHONY: deps build frontend test test-native test-tsan test-frontend run bench clean
+.PHONY: deps build frontend test test-native test-tsan test-frontend test-scripts run run-configure bench clean
 
 deps:
 	@scripts/install-deps
@@ -29,12 +32,19 @@ test-tsan: deps
 test-frontend: frontend
 	@scripts/test-frontend
 
-test: test-native test-tsan test-frontend
+# Tests of the scripts themselves (the demo wrapper, what `make run` builds).
+test-scripts: deps
+	@scripts/tests/run-demo-test
+	@scripts/tests/run-targets-test
 
-run: deps frontend
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
-	scripts/run-demo build-run
+test: test-native test-tsan test-frontend test-scripts
+
+run-configure:
+	cmake --preset release -B $(RUN_DIR)
+
+run: deps frontend run-configure
+	cmake --build $(RUN_DIR) -j $(JOBS) --target $(RUN_TARGETS)
+	@scripts/run-demo $(RUN_DIR)
 
 bench: deps frontend
 	cmake --preset bench
@@ -42,4 +52,4 @@ bench: deps frontend
 	scripts/run-bench build-bench
 
 clean:
-	rm -rf build build-run build-bench build-tsan
+	rm -rf build build-tsan build-bench $(RUN_DIR)

@@ -3,13 +3,20 @@
 import { createHash, timingSafeEqual } from "node:crypto";
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { Duplex } from "node:stream";
-import { WebSocketServer, type WebSocket } from "ws";
-import { isUsableRuntimeConfig } from "../../../apps/kiosk/src/app/runtimeConfigRecord";
-import { handleApi, type ApiState } from "./api";
+
+import { isUsableRuntimeConfig } from "@pellora/contracts";
+import { type WebSocket, WebSocketServer } from "ws";
+
 import type { PortMode } from "./config";
-import { OriginPolicy, answerPreflight, applyCorsHeaders } from "./cors";
+import { answerPreflight, applyCorsHeaders, OriginPolicy } from "./cors";
+import { isLoopbackHost } from "./hostCheck";
+import { PinThrottle } from "./pinCheck";
+import { handleApi } from "./router";
+import { allRoutes } from "./routes";
 import { demoFamily } from "./seed";
+import type { ApiState } from "./state";
 import { sendStatic } from "./staticFiles";
+import { handleVisionHook, VISION_HOOK_PREFIX, VisionHub } from "./vision";
 
 export interface StandinOptions {
   port: number;
@@ -18,6 +25,8 @@ export interface StandinOptions {
   staticDir: string | null;
   extraOrigins?: readonly string[];
   log?: (line: string) => void;
+  /** The clock of PIN waits; for tests. */
+  now?: () => number;
 }
 
 export interface RunningStandin {
@@ -27,6 +36,8 @@ export interface RunningStandin {
   state: ApiState;
   /** Sends a JSON message to every open /ws client. */
   broadcast(message: unknown): void;
+  /** The vision socket's side: recorded events, commands, face identities. */
+  vision: VisionHub;
   close(): Promise<void>;
 }
 
@@ -93,12 +104,28 @@ function listen(server: Server, port: number): Promise<void> {
 /** Starts the stand-in and resolves once it accepts connections. */
 export async function startStandin(options: StandinOptions): Promise<RunningStandin> {
   const log = options.log ?? ((line: string) => process.stdout.write(`${line}\n`));
-  const state: ApiState = { data: demoFamily(), sessions: new Map(), routeReports: [], visionConnections: 0 };
+  const state: ApiState = {
+    data: demoFamily(),
+    sessions: new Map(),
+    routeReports: [],
+    pinThrottle: new PinThrottle(options.now),
+    visionStatus: () => vision.status(),
+  };
   const origins = new OriginPolicy(options.extraOrigins ?? []);
   let port = 0;
 
   const uiSockets = new WebSocketServer({ noServer: true });
   const visionSockets = new WebSocketServer({ noServer: true });
+  const broadcast = (message: unknown) => {
+    const text = JSON.stringify(message);
+    for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
+  };
+  const vision = new VisionHub({
+    familyId: state.data.family.id,
+    relay: broadcast,
+    knownUser: (userId) => state.data.members.some((m) => m.user.id === userId),
+    log,
+  });
 
   const runtimeConfigFor = (id: string) => {
     const config = {
@@ -111,6 +138,10 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
   };
 
   const handle = async (req: IncomingMessage, res: ServerResponse) => {
+    if (!isLoopbackHost(req.headers.host)) {
+      sendJson(res, 403, errorBody("HOST_NOT_ALLOWED", "Dieser Host-Name ist nicht erlaubt."));
+      return;
+    }
     const origin = req.headers.origin;
     if (!origins.accepts(origin)) {
       sendJson(res, 403, errorBody("ORIGIN_NOT_ALLOWED", "Diese Herkunft ist nicht erlaubt."));
@@ -136,10 +167,26 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
       }
       const reply = handleApi(
         state,
-        { method: req.method ?? "GET", path: path.slice("/api/v1".length), query: url.searchParams, headers: req.headers, body },
+        {
+          method: req.method ?? "GET",
+          path: path.slice("/api/v1".length),
+          query: url.searchParams,
+          headers: req.headers,
+          body,
+        },
+        allRoutes,
         log,
       );
-      sendJson(res, reply.status, reply.body);
+      if (reply.file) {
+        res.writeHead(reply.status, {
+          "content-type": reply.file.contentType,
+          "content-disposition": `attachment; filename="${reply.file.fileName}"`,
+          "cache-control": "no-store",
+        });
+        res.end(reply.file.text);
+      } else {
+        sendJson(res, reply.status, reply.body);
+      }
       return;
     }
 
@@ -170,8 +217,9 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
         sendJson(res, 400, errorBody("BAD_PATH", "Der Pfad ist ungültig."));
         return;
       }
-      if (sendStatic(options.staticDir, relative, res, req.method === "HEAD")) return;
-      sendJson(res, 404, errorBody("NOT_FOUND", "Das Frontend ist nicht gebaut."));
+      const sent = sendStatic(options.staticDir, relative, res, req.method === "HEAD");
+      if (sent === "not-found") sendJson(res, 404, errorBody("NOT_FOUND", "Diese Datei gibt es nicht."));
+      else if (sent === "not-built") sendJson(res, 404, errorBody("NOT_FOUND", "Das Frontend ist nicht gebaut."));
       return;
     }
 
@@ -179,6 +227,29 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
       res.writeHead(302, { location: "/f/demo/" });
       res.end();
       return;
+    }
+
+    if (path.startsWith(VISION_HOOK_PREFIX)) {
+      let body: unknown;
+      try {
+        const text = await readBody(req);
+        body = text === null ? undefined : JSON.parse(text);
+      } catch {
+        sendJson(res, 400, { error: "body is not JSON" });
+        return;
+      }
+      const authorized = hasVisionBearer(req.headers.authorization, options.visionSecret);
+      const reply = handleVisionHook(vision, {
+        method: req.method ?? "GET",
+        path,
+        authorized,
+        body,
+        query: url.searchParams,
+      });
+      if (reply) {
+        sendJson(res, reply.status, reply.body);
+        return;
+      }
     }
 
     sendJson(res, 404, errorBody("NOT_FOUND", "Nicht gefunden."));
@@ -194,7 +265,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
 
   server.on("upgrade", (req: IncomingMessage, socket: Duplex, head: Buffer) => {
     const path = new URL(req.url ?? "/", `http://${HOST}`).pathname;
-    if (!origins.accepts(req.headers.origin)) {
+    if (!isLoopbackHost(req.headers.host) || !origins.accepts(req.headers.origin)) {
       rejectUpgrade(socket, 403, "Forbidden");
       return;
     }
@@ -213,22 +284,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     rejectUpgrade(socket, 404, "Not Found");
   });
 
-  visionSockets.on("connection", (ws: WebSocket) => {
-    state.visionConnections += 1;
-    log("vision sidecar connected");
-    ws.on("message", (data) => {
-      try {
-        const message = JSON.parse(data.toString()) as { type?: unknown };
-        log(`vision event ${typeof message.type === "string" ? message.type : "(untyped)"}`);
-      } catch {
-        log("vision sent a message that is not JSON");
-      }
-    });
-    ws.on("close", () => {
-      state.visionConnections -= 1;
-      log("vision sidecar disconnected");
-    });
-  });
+  visionSockets.on("connection", (ws: WebSocket) => vision.attach(ws));
 
   try {
     await listen(server, options.portMode === "ephemeral" ? 0 : options.port);
@@ -248,14 +304,12 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     httpUrl: `http://${HOST}:${port}`,
     wsUrl: `ws://${HOST}:${port}`,
     state,
-    broadcast(message) {
-      const text = JSON.stringify(message);
-      for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
-    },
+    broadcast,
+    vision,
     close: () =>
       new Promise<void>((resolve) => {
         for (const client of uiSockets.clients) client.terminate();
-        for (const client of visionSockets.clients) client.terminate();
+        vision.close();
         server.closeAllConnections();
         server.close(() => resolve());
       }),
