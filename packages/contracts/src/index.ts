@@ -18,5 +18,6 @@ export * from "./setup";
 export * from "./system";
 export * from "./tasks";
 export * from "./timetables";
+export * from "./uiEvents";
 export * from "./vision";
 export * from "./weather";

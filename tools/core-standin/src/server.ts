@@ -10,12 +10,17 @@ import { type WebSocket, WebSocketServer } from "ws";
 import type { PortMode } from "./config";
 import { answerPreflight, applyCorsHeaders, OriginPolicy } from "./cors";
 import { isLoopbackHost } from "./hostCheck";
+import { PasskeyStore } from "./passkeyStore";
 import { PinThrottle } from "./pinCheck";
 import { handleApi } from "./router";
 import { allRoutes } from "./routes";
 import { demoFamily } from "./seed";
+import { SessionStore } from "./sessions";
 import type { ApiState } from "./state";
 import { sendStatic } from "./staticFiles";
+import { faultFor, handleTestControl, type TestControls } from "./testControl";
+import { UiEventHub } from "./uiEvents";
+import { relayVisionMessage } from "./visionRelay";
 
 export interface StandinOptions {
   port: number;
@@ -24,8 +29,15 @@ export interface StandinOptions {
   staticDir: string | null;
   extraOrigins?: readonly string[];
   log?: (line: string) => void;
-  /** The clock of PIN waits; for tests. */
+  /** The clock of sessions, PIN waits and passkey ceremonies; for tests. */
   now?: () => number;
+  /** Passkeys' relying party id; "localhost" when not given. */
+  rpId?: string;
+  /** Page origins passkey ceremonies may come from besides the stand-in's own. */
+  passkeyOrigins?: readonly string[];
+  sessionTtlMs?: number;
+  /** Answers the /__standin/ controls of browser tests. */
+  testControl?: boolean;
 }
 
 export interface RunningStandin {
@@ -101,23 +113,41 @@ function listen(server: Server, port: number): Promise<void> {
 /** Starts the stand-in and resolves once it accepts connections. */
 export async function startStandin(options: StandinOptions): Promise<RunningStandin> {
   const log = options.log ?? ((line: string) => process.stdout.write(`${line}\n`));
+  const now = options.now ?? Date.now;
+  let port = 0;
+  const data = demoFamily();
   const state: ApiState = {
-    data: demoFamily(),
-    sessions: new Map(),
+    data,
+    sessions: new SessionStore(options.sessionTtlMs, now),
+    passkeys: new PasskeyStore(now),
+    passkeySettings: {
+      rpId: options.rpId ?? "localhost",
+      rpName: "Pellora",
+      origins: () => [`http://localhost:${port}`, `http://127.0.0.1:${port}`, ...(options.passkeyOrigins ?? [])],
+    },
+    uiEvents: new UiEventHub(() => data.family.id, now),
     routeReports: [],
     visionConnections: 0,
-    pinThrottle: new PinThrottle(options.now),
+    pinThrottle: new PinThrottle(now),
+    now,
+  };
+  const controls: TestControls = {
+    faults: [],
+    dropUiSockets: () => {
+      for (const client of uiSockets.clients) client.terminate();
+    },
   };
   const origins = new OriginPolicy(options.extraOrigins ?? []);
-  let port = 0;
 
   const uiSockets = new WebSocketServer({ noServer: true });
   const visionSockets = new WebSocketServer({ noServer: true });
 
-  const runtimeConfigFor = (id: string) => {
+  // The page calls the core by the loopback name it was loaded from, so a page on "localhost"
+  // (where passkeys work) stays on its own origin.
+  const runtimeConfigFor = (id: string, host: string) => {
     const config = {
-      coreHttpUrl: `http://${HOST}:${port}/api/v1`,
-      coreWsUrl: `ws://${HOST}:${port}/ws`,
+      coreHttpUrl: `http://${host}/api/v1`,
+      coreWsUrl: `ws://${host}/ws`,
       basePath: `/f/${encodeURIComponent(id)}`,
     };
     if (!isUsableRuntimeConfig(config)) throw new Error("runtime configuration does not match its record");
@@ -152,11 +182,18 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
         sendJson(res, 400, errorBody("INVALID_JSON", "Der Inhalt der Anfrage ist kein gültiges JSON."));
         return;
       }
-      const reply = handleApi(
+      const apiPath = path.slice("/api/v1".length);
+      const fault = options.testControl ? faultFor(controls, apiPath) : null;
+      if (fault && fault.delayMs > 0) await new Promise((r) => setTimeout(r, fault.delayMs));
+      if (fault && fault.status !== null) {
+        sendJson(res, fault.status, errorBody("INJECTED_FAULT", "Testfehler."));
+        return;
+      }
+      const reply = await handleApi(
         state,
         {
           method: req.method ?? "GET",
-          path: path.slice("/api/v1".length),
+          path: apiPath,
           query: url.searchParams,
           headers: req.headers,
           body,
@@ -164,6 +201,20 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
         allRoutes,
         log,
       );
+      sendJson(res, reply.status, reply.body);
+      return;
+    }
+
+    if (options.testControl && path.startsWith("/__standin/")) {
+      let body: unknown;
+      try {
+        const text = await readBody(req);
+        body = text === null ? undefined : JSON.parse(text);
+      } catch {
+        sendJson(res, 400, { error: "invalid JSON" });
+        return;
+      }
+      const reply = handleTestControl(state, controls, req, path, body);
       sendJson(res, reply.status, reply.body);
       return;
     }
@@ -177,7 +228,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
         sendJson(res, 400, errorBody("BAD_PATH", "Der Pfad ist ungültig."));
         return;
       }
-      sendJson(res, 200, runtimeConfigFor(id));
+      sendJson(res, 200, runtimeConfigFor(id, req.headers.host ?? `${HOST}:${port}`));
       return;
     }
 
@@ -242,14 +293,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
   visionSockets.on("connection", (ws: WebSocket) => {
     state.visionConnections += 1;
     log("vision sidecar connected");
-    ws.on("message", (data) => {
-      try {
-        const message = JSON.parse(data.toString()) as { type?: unknown };
-        log(`vision event ${typeof message.type === "string" ? message.type : "(untyped)"}`);
-      } catch {
-        log("vision sent a message that is not JSON");
-      }
-    });
+    ws.on("message", (data) => log(relayVisionMessage(state, data.toString())));
     ws.on("close", () => {
       state.visionConnections -= 1;
       log("vision sidecar disconnected");
@@ -264,6 +308,10 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     log(`port ${options.port} is in use; taking a free port`);
     await listen(server, 0);
   }
+  state.uiEvents.connect((event) => {
+    const text = JSON.stringify(event);
+    for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
+  });
   const address = server.address();
   if (address === null || typeof address === "string") throw new Error("server has no TCP address");
   port = address.port;
