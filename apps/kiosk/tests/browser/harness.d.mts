@@ -5,6 +5,11 @@ import type { CoreReady } from "../../../../tools/core-standin/src/readyFile";
 export const kioskDir: string;
 export const standinMain: string;
 export const CHROMIUM: string;
+export const VISION_SECRET: string;
+export const screenshotDir: string;
+
+export function control(ready: CoreReady, name: string, body?: unknown): Promise<unknown>;
+export function screenshot(page: import("playwright-core").Page, name: string): Promise<void>;
 
 export type { CoreReady };
 

@@ -92,62 +92,62 @@ export function ParentLoginPanel({ onAuthenticated, targetUserId }: ParentLoginP
   const pending = passkey.state.status === "pending";
 
   return (
-    <div className="flex flex-col gap-5">
-      {hasParent && (
-        <section aria-labelledby="passkey-heading" className="rounded-2xl border border-slate-200 bg-slate-50 p-4">
-          <h3 id="passkey-heading" className="flex items-center gap-2 text-lg font-semibold">
-            <KeyRound aria-hidden="true" className="size-5" />
-            Mit Passkey bestätigen
-          </h3>
-          <p className="mt-1 text-slate-600">Smartphone, Windows Hello oder Security Key.</p>
-          <div className="mt-3 flex flex-wrap gap-2">
-            <Button type="button" disabled={pending} onClick={() => void passkey.start("remoteDevice")}>
-              <Smartphone aria-hidden="true" className="size-5" />
-              {pending ? "Warte auf Smartphone" : "Mit Smartphone bestätigen"}
-            </Button>
-            <Button
-              type="button"
-              variant="secondary"
-              disabled={pending}
-              data-testid="parent-passkey-other-button"
-              onClick={() => void passkey.start(undefined)}
-            >
-              Anderer Passkey
-            </Button>
-            {pending && (
-              <Button type="button" variant="ghost" onClick={passkey.cancel}>
-                Abbrechen
+    <form
+      className="grid gap-5 lg:grid-cols-2 lg:gap-8"
+      onSubmit={(event) => {
+        event.preventDefault();
+        void submit();
+      }}
+    >
+      <div className="flex flex-col gap-5">
+        {hasParent && (
+          <section aria-labelledby="passkey-heading" className="rounded-2xl border border-slate-200 bg-slate-50 p-4">
+            <h3 id="passkey-heading" className="flex items-center gap-2 text-lg font-semibold">
+              <KeyRound aria-hidden="true" className="size-5" />
+              Mit Passkey bestätigen
+            </h3>
+            <p className="mt-1 text-slate-600">Smartphone, Windows Hello oder Security Key.</p>
+            <div className="mt-3 flex flex-wrap gap-2">
+              <Button type="button" disabled={pending} onClick={() => void passkey.start("remoteDevice")}>
+                <Smartphone aria-hidden="true" className="size-5" />
+                {pending ? "Warte auf Smartphone" : "Mit Smartphone bestätigen"}
               </Button>
+              <Button
+                type="button"
+                variant="secondary"
+                disabled={pending}
+                data-testid="parent-passkey-other-button"
+                onClick={() => void passkey.start(undefined)}
+              >
+                Anderer Passkey
+              </Button>
+              {pending && (
+                <Button type="button" variant="ghost" onClick={passkey.cancel}>
+                  Abbrechen
+                </Button>
+              )}
+            </div>
+            <p className="mt-2 text-sm text-slate-500">QR-Code oder Handy-Auswahl kommt vom Browser.</p>
+            {passkey.state.status !== "idle" && (
+              <p
+                data-testid="parent-passkey-status"
+                data-state={passkey.state.status}
+                role="status"
+                className={`mt-3 flex items-center gap-2 rounded-xl border px-3 py-2 font-medium ${STATUS_TONE[passkey.state.status]}`}
+              >
+                {passkey.state.status === "success" && <Check aria-hidden="true" className="size-5" />}
+                {passkey.state.message}
+              </p>
             )}
-          </div>
-          <p className="mt-2 text-sm text-slate-500">QR-Code oder Handy-Auswahl kommt vom Browser.</p>
-          {passkey.state.status !== "idle" && (
-            <p
-              data-testid="parent-passkey-status"
-              data-state={passkey.state.status}
-              role="status"
-              className={`mt-3 flex items-center gap-2 rounded-xl border px-3 py-2 font-medium ${STATUS_TONE[passkey.state.status]}`}
-            >
-              {passkey.state.status === "success" && <Check aria-hidden="true" className="size-5" />}
-              {passkey.state.message}
-            </p>
-          )}
-        </section>
-      )}
+          </section>
+        )}
 
-      <div className="flex items-center gap-3 text-sm font-medium text-slate-500">
-        <span className="h-px flex-1 bg-slate-200" />
-        oder PIN verwenden
-        <span className="h-px flex-1 bg-slate-200" />
-      </div>
+        <div className="flex items-center gap-3 text-sm font-medium text-slate-500">
+          <span className="h-px flex-1 bg-slate-200" />
+          oder PIN verwenden
+          <span className="h-px flex-1 bg-slate-200" />
+        </div>
 
-      <form
-        className="flex flex-col gap-4"
-        onSubmit={(event) => {
-          event.preventDefault();
-          void submit();
-        }}
-      >
         {accounts.length === 0 ? (
           <p className="text-slate-600">
             {profiles.isPending ? "Accounts werden geladen …" : "Noch kein Account vorhanden."}
@@ -202,7 +202,9 @@ export function ParentLoginPanel({ onAuthenticated, targetUserId }: ParentLoginP
             Für {selected.displayName} ist keine PIN nötig – einfach anmelden.
           </p>
         )}
+      </div>
 
+      <div className="flex flex-col gap-4">
         <PinKeypad
           pin={pin}
           onChange={(next) => {
@@ -226,7 +228,7 @@ export function ParentLoginPanel({ onAuthenticated, targetUserId }: ParentLoginP
             Anmeldung fehlgeschlagen. Bitte erneut versuchen.
           </p>
         )}
-      </form>
-    </div>
+      </div>
+    </form>
   );
 }

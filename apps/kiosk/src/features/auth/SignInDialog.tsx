@@ -12,7 +12,7 @@ export interface SignInDialogProps {
 
 export function SignInDialog({ targetUserId, onAuthenticated, onClose }: SignInDialogProps) {
   return (
-    <Modal data-testid="parent-auth-modal" aria-labelledby="parent-auth-title" className="max-w-2xl">
+    <Modal data-testid="parent-auth-modal" aria-labelledby="parent-auth-title" className="max-w-5xl">
       <div className="mb-4 flex items-start justify-between gap-4">
         <div>
           <h2 id="parent-auth-title" className="text-2xl font-bold">

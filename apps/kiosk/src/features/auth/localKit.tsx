@@ -86,7 +86,8 @@ export function Modal({
         aria-modal="true"
         tabIndex={-1}
         className={join(
-          "max-h-[92vh] w-full max-w-xl overflow-y-auto rounded-3xl border-2 border-slate-200 bg-white p-6 text-slate-950 shadow-lg outline-none",
+          "max-h-[92vh] w-full overflow-y-auto rounded-3xl border-2 border-slate-200 bg-white p-6 text-slate-950 shadow-lg outline-none",
+          className?.includes("max-w-") ? null : "max-w-xl",
           className,
         )}
         {...rest}

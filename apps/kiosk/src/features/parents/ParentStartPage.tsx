@@ -32,8 +32,9 @@ export function ParentStartPage() {
   };
 
   return (
-    <main className="mx-auto flex min-h-screen max-w-5xl flex-col gap-6 p-6 text-slate-950">
-      <div className="flex items-center justify-between gap-4">
+    <main className="mx-auto flex min-h-screen max-w-6xl flex-col gap-6 p-6 text-slate-950">
+      {/* The session bar sits at the top right: the page's own buttons stay on the left. */}
+      <div className="flex flex-wrap items-center gap-3">
         <Link to="/" data-testid="parent-back-button" className={backLink}>
           <ArrowLeft aria-hidden="true" className="size-5" />
           Zurück
@@ -54,7 +55,7 @@ export function ParentStartPage() {
       {token && scope === "PARENT" ? (
         <AdminTiles />
       ) : (
-        <Card className="mx-auto w-full max-w-2xl">
+        <Card className="w-full">
           <ParentLoginPanel
             onAuthenticated={() => {
               if (redirect) void navigate(redirect, { replace: true });
