@@ -1,4 +1,4 @@
-import type { BrowserContext } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
 
 import type { CoreReady } from "../../../../tools/core-standin/src/readyFile";
 
@@ -9,7 +9,7 @@ export const VISION_SECRET: string;
 export const screenshotDir: string;
 
 export function control(ready: CoreReady, name: string, body?: unknown): Promise<unknown>;
-export function screenshot(page: import("playwright-core").Page, name: string): Promise<void>;
+export function screenshot(page: Page, name: string): Promise<void>;
 
 export type { CoreReady };
 
