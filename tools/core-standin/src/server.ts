@@ -136,6 +136,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     dropUiSockets: () => {
       for (const client of uiSockets.clients) client.terminate();
     },
+    uiSocketCount: () => uiSockets.clients.size,
   };
   const origins = new OriginPolicy(options.extraOrigins ?? []);
 

@@ -1,5 +1,5 @@
 // Controls for browser tests, answered under /__standin/ only when the settings enable them
-// (never in the demo): push a UI event, drop the UI sockets, end every session, or make the
+// (never in the demo): push a UI event, count or drop the UI sockets, end every session, or make the
 // API answer with a delay or an error status.
 import type { IncomingMessage } from "node:http";
 
@@ -18,9 +18,16 @@ export interface ApiFault {
 export interface TestControls {
   faults: ApiFault[];
   dropUiSockets(): void;
+  /** How many /ws clients are connected. */
+  uiSocketCount(): number;
 }
 
-const UiEventInput = z.object({ name: z.string().min(1), payload: z.unknown().optional() });
+const UiEventInput = z.object({
+  name: z.string().min(1),
+  payload: z.unknown().optional(),
+  /** Sends the event this many times at once (a burst). */
+  repeat: z.number().int().min(1).max(1000).default(1),
+});
 const FaultInput = z.object({
   pathPrefix: z.string().default(""),
   delayMs: z.number().int().min(0).max(60_000).default(0),
@@ -42,8 +49,13 @@ export function handleTestControl(
     case "/__standin/ui-event": {
       const input = UiEventInput.safeParse(body);
       if (!input.success) return { status: 400, body: { error: input.error.message } };
-      return { status: 200, body: state.uiEvents.publish(input.data.name, input.data.payload) };
+      const sent = Array.from({ length: input.data.repeat }, () =>
+        state.uiEvents.publish(input.data.name, input.data.payload),
+      );
+      return { status: 200, body: sent.at(-1) };
     }
+    case "/__standin/ui-socket-count":
+      return { status: 200, body: { open: controls.uiSocketCount() } };
     case "/__standin/drop-ui-sockets":
       controls.dropUiSockets();
       return { status: 200, body: { dropped: true } };

@@ -13,6 +13,8 @@ export function screenshot(page: Page, name: string): Promise<void>;
 
 export type { CoreReady };
 
-export function startCore(): Promise<{ ready: CoreReady; output(): string; stop(): Promise<void> }>;
+export function startCore(
+  env?: Record<string, string>,
+): Promise<{ ready: CoreReady; output(): string; stop(): Promise<void> }>;
 export function takeConsoleErrors(): string[];
 export function startBrowser(): Promise<{ context: BrowserContext; stop(): Promise<void> }>;

@@ -17,8 +17,8 @@ export const screenshotDir = resolve(kioskDir, "..", "..", "build", "screenshots
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** Starts the stand-in on a free loopback port and waits for its ready file. */
-export async function startCore() {
+/** Starts the stand-in on a free loopback port and waits for its ready file; `env` adds settings. */
+export async function startCore(env = {}) {
   if (!existsSync(standinMain)) throw new Error(`stand-in not built: ${standinMain}`);
   if (!existsSync(join(kioskDir, "dist", "index.html")))
     throw new Error("front end not built: dist/index.html missing");
@@ -33,6 +33,7 @@ export async function startCore() {
       PELLORA_VISION_SECRET: VISION_SECRET,
       PELLORA_STANDIN_STATIC_DIR: join(kioskDir, "dist"),
       PELLORA_STANDIN_TEST_CONTROL: "1",
+      ...env,
     },
     stdio: ["ignore", "pipe", "pipe"],
   });

@@ -5,8 +5,8 @@ import { Check, KeyRound, Smartphone } from "lucide-react";
 import { useMemo, useState } from "react";
 
 import { coreApi } from "../../app/runtimeConfig";
+import { Button } from "../../ui";
 import { useKioskSessionStore } from "./kioskSession";
-import { Button } from "./localKit";
 import { PinKeypad } from "./PinKeypad";
 import { type PasskeyStatus, usePasskeySignIn } from "./usePasskeySignIn";
 

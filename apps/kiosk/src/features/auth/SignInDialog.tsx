@@ -1,7 +1,7 @@
 // The sign-in dialog: heading, close button and the sign-in panel, above everything else.
 import { X } from "lucide-react";
 
-import { Modal } from "./localKit";
+import { Modal } from "../../ui";
 import { ParentLoginPanel } from "./ParentLoginPanel";
 
 export interface SignInDialogProps {
@@ -12,7 +12,12 @@ export interface SignInDialogProps {
 
 export function SignInDialog({ targetUserId, onAuthenticated, onClose }: SignInDialogProps) {
   return (
-    <Modal data-testid="parent-auth-modal" aria-labelledby="parent-auth-title" className="max-w-5xl">
+    <Modal
+      data-testid="parent-auth-modal"
+      aria-labelledby="parent-auth-title"
+      className="max-h-[92vh] max-w-5xl"
+      backdropClassName="backdrop-blur-sm"
+    >
       <div className="mb-4 flex items-start justify-between gap-4">
         <div>
           <h2 id="parent-auth-title" className="text-2xl font-bold">

@@ -3,8 +3,8 @@ import { ArrowLeft, ChevronRight, LogOut } from "lucide-react";
 import { Link, useNavigate, useSearchParams } from "react-router";
 
 import { coreApi } from "../../app/runtimeConfig";
+import { Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
-import { Card } from "../auth/localKit";
 import { ParentLoginPanel } from "../auth/ParentLoginPanel";
 import { usePermissions } from "../auth/permissions";
 import { useActor } from "../auth/useActor";
