@@ -27,7 +27,8 @@ afterAll(async () => {
   await preview?.stop();
 });
 
-const fetches = (page: Page) => page.evaluate(() => ({ ...window.__liveFetches }));
+const fetches = (page: Page) =>
+  page.evaluate(() => ({ ...(window as unknown as { __liveFetches: Record<string, number> }).__liveFetches }));
 const openSockets = async () => ((await control(ready, "ui-socket-count")) as { open: number }).open;
 
 describe("live refresh", () => {
