@@ -104,7 +104,8 @@ describe("kiosk window", () => {
         line = text.split("\n").find((l) => l.startsWith("script-result ") || l.startsWith("script-error "));
       }
       expect(line, `no result from the window:\n${stderr.slice(-2000)}`).toMatch(/^script-result /);
-      const result = JSON.parse(line!.slice("script-result ".length)) as Record<string, unknown>;
+      // The page returns its record as JSON text, which the shell writes as a JSON string.
+      const result = JSON.parse(JSON.parse(line!.slice("script-result ".length)) as string) as Record<string, unknown>;
       expect(result.error).toBeUndefined();
       expect(result.credentials).toBe("undefined");
       expect(result.passkey).toEqual({
