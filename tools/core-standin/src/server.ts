@@ -20,7 +20,7 @@ import type { ApiState } from "./state";
 import { sendStatic } from "./staticFiles";
 import { faultFor, handleTestControl, type TestControls } from "./testControl";
 import { UiEventHub } from "./uiEvents";
-import { relayVisionMessage } from "./visionRelay";
+import { handleVisionHook, VISION_HOOK_PREFIX, VisionHub } from "./vision";
 
 export interface StandinOptions {
   port: number;
@@ -47,6 +47,8 @@ export interface RunningStandin {
   state: ApiState;
   /** Sends a JSON message to every open /ws client. */
   broadcast(message: unknown): void;
+  /** The vision socket's side: recorded events, commands, face identities. */
+  vision: VisionHub;
   close(): Promise<void>;
 }
 
@@ -127,7 +129,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     },
     uiEvents: new UiEventHub(() => data.family.id, now),
     routeReports: [],
-    visionConnections: 0,
+    visionStatus: () => vision.status(),
     pinThrottle: new PinThrottle(now),
     now,
   };
@@ -142,6 +144,17 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
 
   const uiSockets = new WebSocketServer({ noServer: true });
   const visionSockets = new WebSocketServer({ noServer: true });
+  const broadcast = (message: unknown) => {
+    const text = JSON.stringify(message);
+    for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
+  };
+  state.uiEvents.connect(broadcast);
+  const vision = new VisionHub({
+    familyId: state.data.family.id,
+    relay: (event) => state.uiEvents.forward(event),
+    knownUser: (userId) => state.data.members.some((m) => m.user.id === userId),
+    log,
+  });
 
   // The page calls the core by the loopback name it was loaded from, so a page on "localhost"
   // (where passkeys work) stays on its own origin.
@@ -202,7 +215,16 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
         allRoutes,
         log,
       );
-      sendJson(res, reply.status, reply.body);
+      if (reply.file) {
+        res.writeHead(reply.status, {
+          "content-type": reply.file.contentType,
+          "content-disposition": `attachment; filename="${reply.file.fileName}"`,
+          "cache-control": "no-store",
+        });
+        res.end(reply.file.text);
+      } else {
+        sendJson(res, reply.status, reply.body);
+      }
       return;
     }
 
@@ -259,6 +281,29 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
       return;
     }
 
+    if (path.startsWith(VISION_HOOK_PREFIX)) {
+      let body: unknown;
+      try {
+        const text = await readBody(req);
+        body = text === null ? undefined : JSON.parse(text);
+      } catch {
+        sendJson(res, 400, { error: "body is not JSON" });
+        return;
+      }
+      const authorized = hasVisionBearer(req.headers.authorization, options.visionSecret);
+      const reply = handleVisionHook(vision, {
+        method: req.method ?? "GET",
+        path,
+        authorized,
+        body,
+        query: url.searchParams,
+      });
+      if (reply) {
+        sendJson(res, reply.status, reply.body);
+        return;
+      }
+    }
+
     sendJson(res, 404, errorBody("NOT_FOUND", "Nicht gefunden."));
   };
 
@@ -291,15 +336,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     rejectUpgrade(socket, 404, "Not Found");
   });
 
-  visionSockets.on("connection", (ws: WebSocket) => {
-    state.visionConnections += 1;
-    log("vision sidecar connected");
-    ws.on("message", (data) => log(relayVisionMessage(state, data.toString())));
-    ws.on("close", () => {
-      state.visionConnections -= 1;
-      log("vision sidecar disconnected");
-    });
-  });
+  visionSockets.on("connection", (ws: WebSocket) => vision.attach(ws));
 
   try {
     await listen(server, options.portMode === "ephemeral" ? 0 : options.port);
@@ -309,10 +346,6 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     log(`port ${options.port} is in use; taking a free port`);
     await listen(server, 0);
   }
-  state.uiEvents.connect((event) => {
-    const text = JSON.stringify(event);
-    for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
-  });
   const address = server.address();
   if (address === null || typeof address === "string") throw new Error("server has no TCP address");
   port = address.port;
@@ -323,14 +356,12 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     httpUrl: `http://${HOST}:${port}`,
     wsUrl: `ws://${HOST}:${port}`,
     state,
-    broadcast(message) {
-      const text = JSON.stringify(message);
-      for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
-    },
+    broadcast,
+    vision,
     close: () =>
       new Promise<void>((resolve) => {
         for (const client of uiSockets.clients) client.terminate();
-        for (const client of visionSockets.clients) client.terminate();
+        vision.close();
         server.closeAllConnections();
         server.close(() => resolve());
       }),

@@ -4,6 +4,7 @@ import type { PinThrottle } from "./pinCheck";
 import type { DemoData } from "./seed";
 import type { SessionStore } from "./sessions";
 import type { UiEventHub } from "./uiEvents";
+import type { VisionStatus } from "./vision";
 
 export type { Session } from "./sessions";
 
@@ -22,7 +23,8 @@ export interface ApiState {
   passkeySettings: PasskeySettings;
   uiEvents: UiEventHub;
   routeReports: string[];
-  visionConnections: number;
+  /** The vision sidecar as the vision socket last saw it. */
+  visionStatus: () => VisionStatus;
   pinThrottle: PinThrottle;
   now: () => number;
 }

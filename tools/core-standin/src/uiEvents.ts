@@ -19,6 +19,13 @@ export class UiEventHub {
     this.sink = sink;
   }
 
+  /** Sends an event made elsewhere (the vision socket's relay), checked against the shared record. */
+  forward(event: unknown): UiEvent {
+    const checked = UiEvent.parse(event);
+    this.sink(checked);
+    return checked;
+  }
+
   publish(name: string, payload?: unknown, actorUserId: string | null = null): UiEvent {
     const event = UiEvent.parse({
       id: randomUUID(),

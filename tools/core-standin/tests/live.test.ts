@@ -19,25 +19,7 @@ async function uiClient(core: RunningStandin) {
   return { events, close: () => ws.close() };
 }
 
-async function visionClient(core: RunningStandin) {
-  const ws = new WebSocket(`${core.wsUrl}/ws/vision`, { headers: { authorization: "Bearer s3cret" } });
-  await new Promise((resolve, reject) => {
-    ws.once("open", resolve);
-    ws.once("error", reject);
-  });
-  return { send: (message: unknown) => ws.send(JSON.stringify(message)), close: () => ws.close() };
-}
-
 const settle = () => new Promise((r) => setTimeout(r, 100));
-
-const envelope = (type: string, payload: unknown) => ({
-  version: 1,
-  id: "evt_00000000-0000-4000-8000-000000000000",
-  type,
-  timestamp: "2026-03-01T07:15:42Z",
-  serviceId: "vision-kiosk",
-  payload,
-});
 
 describe("UI events", () => {
   let core: RunningStandin;
@@ -45,44 +27,6 @@ describe("UI events", () => {
     core = await startTestStandin();
   });
   after(() => core.close());
-
-  it("the vision sidecar's recognised faces and gestures reach /ws as person.identified and gesture.detected", async () => {
-    const ui = await uiClient(core);
-    const vision = await visionClient(core);
-    try {
-      vision.send(
-        envelope("vision.face.identified", {
-          candidates: [
-            { faceIdentityId: "face-unknown", confidence: 0.99 },
-            { faceIdentityId: "face-mia", confidence: 0.8 },
-          ],
-        }),
-      );
-      vision.send(envelope("vision.face.identified", { candidates: [{ faceIdentityId: "face-x", confidence: 0.9 }] }));
-      vision.send(
-        envelope("vision.gesture.detected", {
-          gestures: [{ gesture: "ILOVEYOU", confidence: 0.9, source: "CANNED", handedness: "LEFT" }],
-        }),
-      );
-      vision.send(envelope("vision.motion.started", { motionArea: 0.2 }));
-      vision.send("not json");
-      await settle();
-      assert.deepEqual(
-        ui.events.map((e) => [e.name, e.payload]),
-        [
-          ["person.identified", { userId: "user-mia", confidence: 0.8 }],
-          [
-            "gesture.detected",
-            { gestures: [{ gesture: "ILOVEYOU", confidence: 0.9, source: "CANNED", handedness: "LEFT" }] },
-          ],
-        ],
-      );
-      for (const event of ui.events) assert.equal(event.familyId, "family-demo");
-    } finally {
-      ui.close();
-      vision.close();
-    }
-  });
 
   it("publishing goes to every open client", async () => {
     const a = await uiClient(core);

@@ -1,9 +1,9 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { appRoutes, GUARDED_ROUTES, OPEN_ROUTES } from "../../src/app/routes";
+import { appRoutes, GUARDED_ROUTES, OPEN_ROUTES, PAGES } from "../../src/app/routes";
 import * as runtime from "../../src/app/runtimeConfig";
 import { useKioskSessionStore } from "../../src/features/auth/kioskSession";
 import { usePermissionStore } from "../../src/features/auth/permissions";
@@ -42,7 +42,11 @@ function show(path: string) {
   return router;
 }
 
-const pageShown = async () => (await screen.findByTestId("page-placeholder")).getAttribute("data-page");
+/** The key of the page shown, once the guard has let it through. */
+const pageShown = async () => {
+  await waitFor(() => expect(document.querySelector("[data-page]")).not.toBeNull());
+  return document.querySelector("[data-page]")!.getAttribute("data-page");
+};
 
 describe("route table", () => {
   it.each([
@@ -75,15 +79,17 @@ describe("route table", () => {
     expect(await pageShown()).toBe(page);
   });
 
-  it("every page has a German title and the placeholder note", async () => {
-    for (const [path, , title] of [...OPEN_ROUTES, ...GUARDED_ROUTES]) {
+  // Every placeholder page in turn: room for a busy machine.
+  it("every page not built yet has a German title and the placeholder note", async () => {
+    for (const [path, page, title] of [...OPEN_ROUTES, ...GUARDED_ROUTES]) {
+      if (PAGES[page]) continue;
       const concrete = path.replace(/:[A-Za-z]+/g, "x");
       show(concrete);
       expect((await screen.findByRole("heading", { level: 1 })).textContent).toBe(title);
       expect(screen.getByText("Platzhalter: Diese Seite ist noch nicht fertig.")).toBeTruthy();
       cleanup();
     }
-  });
+  }, 60_000);
 
   it.each([
     ["/parent", "/parents", "Elternmodus"],

@@ -6,6 +6,7 @@ import { kioskRoutes } from "./kiosk";
 import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
 import { setupRoutes } from "./setup";
+import { timetableRoutes } from "./timetables";
 
 export const allRoutes: readonly Route[] = [
   ...setupRoutes,
@@ -14,4 +15,5 @@ export const allRoutes: readonly Route[] = [
   ...authRoutes,
   ...passkeyRoutes,
   ...boardRoutes,
+  ...timetableRoutes,
 ];
