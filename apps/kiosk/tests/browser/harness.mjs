@@ -82,7 +82,12 @@ export async function startBrowser() {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
+    // German like the kiosk: date and time inputs show 24-hour times and German dates. On Linux,
+    // Chromium takes its interface language from LANGUAGE (with Debian's chromium-l10n).
+    locale: "de-DE",
+    env: { ...process.env, LANGUAGE: "de" },
     args: [
+      "--lang=de-DE",
       "--headless",
       "--no-sandbox",
       "--disable-gpu",
