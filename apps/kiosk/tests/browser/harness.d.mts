@@ -8,6 +8,8 @@ export const CHROMIUM: string;
 
 export type { CoreReady };
 
-export function startCore(): Promise<{ ready: CoreReady; output(): string; stop(): Promise<void> }>;
+export function startCore(
+  env?: Record<string, string>,
+): Promise<{ ready: CoreReady; output(): string; stop(): Promise<void> }>;
 export function takeConsoleErrors(): string[];
 export function startBrowser(): Promise<{ context: BrowserContext; stop(): Promise<void> }>;

@@ -14,8 +14,11 @@ export const CHROMIUM = "/usr/bin/chromium";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** Starts the stand-in on a free loopback port and waits for its ready file. */
-export async function startCore() {
+/**
+ * Starts the stand-in on a free loopback port and waits for its ready file. `env` adds settings,
+ * e.g. PELLORA_STANDIN_ALLOWED_ORIGINS for a preview page served elsewhere.
+ */
+export async function startCore(env = {}) {
   if (!existsSync(standinMain)) throw new Error(`stand-in not built: ${standinMain}`);
   if (!existsSync(join(kioskDir, "dist", "index.html")))
     throw new Error("front end not built: dist/index.html missing");
@@ -29,6 +32,7 @@ export async function startCore() {
       PELLORA_CORE_READY_FILE: readyFile,
       PELLORA_VISION_SECRET: "browser-test-secret",
       PELLORA_STANDIN_STATIC_DIR: join(kioskDir, "dist"),
+      ...env,
     },
     stdio: ["ignore", "pipe", "pipe"],
   });
