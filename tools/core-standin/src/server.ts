@@ -107,12 +107,17 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     routeReports: [],
     visionConnections: 0,
     pinThrottle: new PinThrottle(options.now),
+    uiEvents: [],
   };
   const origins = new OriginPolicy(options.extraOrigins ?? []);
   let port = 0;
 
   const uiSockets = new WebSocketServer({ noServer: true });
   const visionSockets = new WebSocketServer({ noServer: true });
+  const broadcast = (message: unknown) => {
+    const text = JSON.stringify(message);
+    for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
+  };
 
   const runtimeConfigFor = (id: string) => {
     const config = {
@@ -165,6 +170,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
         log,
       );
       sendJson(res, reply.status, reply.body);
+      for (const event of state.uiEvents.splice(0)) broadcast(event);
       return;
     }
 
@@ -274,10 +280,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     httpUrl: `http://${HOST}:${port}`,
     wsUrl: `ws://${HOST}:${port}`,
     state,
-    broadcast(message) {
-      const text = JSON.stringify(message);
-      for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
-    },
+    broadcast,
     close: () =>
       new Promise<void>((resolve) => {
         for (const client of uiSockets.clients) client.terminate();

@@ -9,10 +9,22 @@ export interface Session {
   scope: SessionScope;
 }
 
+/** A change event for the page's /ws socket, sent once the request that made it is answered. */
+export interface UiEventOut {
+  id: string;
+  name: string;
+  occurredAt: string;
+  familyId: string | null;
+  actorUserId: string | null;
+  payload?: unknown;
+}
+
 export interface ApiState {
   data: DemoData;
   sessions: Map<string, Session>;
   routeReports: string[];
   visionConnections: number;
   pinThrottle: PinThrottle;
+  /** Change events waiting to be sent on /ws. */
+  uiEvents: UiEventOut[];
 }

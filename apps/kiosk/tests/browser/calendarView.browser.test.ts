@@ -115,7 +115,7 @@ describe("calendar view in Chromium", () => {
     await page.getByText("Paket kommt").click();
     await page.click('[data-testid="calendar-hour-slot-2026-03-05-13"]');
     const log = await page.evaluate(() => (window as unknown as { __calendarLog: string[] }).__calendarLog);
-    expect(log[0]).toMatch(/^select demo-\d+$/);
+    expect(log[0]).toMatch(/^select evt-\d+$/);
     expect(log[1]).toBe(`create ${new Date("2026-03-05T13:00:00+01:00").toISOString()}`);
     await page.close();
   });

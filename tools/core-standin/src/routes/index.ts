@@ -2,9 +2,11 @@
 import type { Route } from "../router";
 import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
+import { calendarRoutes } from "./calendar";
 import { kioskRoutes } from "./kiosk";
 import { peopleRoutes } from "./people";
 import { setupRoutes } from "./setup";
+import { taskRoutes } from "./tasks";
 
 export const allRoutes: readonly Route[] = [
   ...setupRoutes,
@@ -12,4 +14,6 @@ export const allRoutes: readonly Route[] = [
   ...kioskRoutes,
   ...authRoutes,
   ...boardRoutes,
+  ...taskRoutes,
+  ...calendarRoutes,
 ];

@@ -54,8 +54,26 @@ export function demoPeople(): DemoPeople {
         "5678",
         0,
       ),
-      member("user-mia", "Mia", "CHILD", "star", "#DB2777", ["task.complete", "task.claim"], null, 12),
-      member("user-tom", "Tom", "CHILD", "rocket", "#EA580C", ["task.complete", "task.claim"], "2468", 7),
+      member(
+        "user-mia",
+        "Mia",
+        "CHILD",
+        "star",
+        "#DB2777",
+        ["task.complete", "task.claim", "task.createSelf"],
+        null,
+        12,
+      ),
+      member(
+        "user-tom",
+        "Tom",
+        "CHILD",
+        "rocket",
+        "#EA580C",
+        ["task.complete", "task.claim", "task.createSelf", "task.verifyOwnCreated"],
+        "2468",
+        7,
+      ),
     ],
   };
 }

@@ -270,7 +270,7 @@ function EventBlock({ segment, source, onSelectEvent }: EventBlockProps) {
         <span className={oneLine ? "hidden" : "@max-[7.5rem]:sr-only"}>{endText}</span>
       </span>{" "}
       <span
-        className={`min-w-0 font-semibold [overflow-wrap:anywhere] ${oneLine ? "truncate text-xs" : "line-clamp-4 text-sm @max-[6rem]:text-xs"}`}
+        className={`min-w-0 font-semibold hyphens-auto [overflow-wrap:anywhere] ${oneLine ? "truncate text-xs" : "line-clamp-4 text-sm @max-[6rem]:text-xs"}`}
       >
         {event.title}
       </span>
