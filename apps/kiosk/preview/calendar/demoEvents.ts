@@ -4,7 +4,8 @@ import type { CalendarEvent } from "@pellora/contracts";
 
 import { demoCalendars } from "../../../../tools/core-standin/src/seed/calendar";
 import { demoPeople } from "../../../../tools/core-standin/src/seed/people";
-import { addLocalDays, localDateKey, visibleDays } from "../../src/features/calendar/calendarDays";
+import { addLocalDays, visibleDays } from "../../src/features/calendar/calendarDays";
+import { toDateKey } from "../../src/lib/dates";
 import { makeCalendar, makeEvent } from "../../tests/unit/calendar/calendarFixtures";
 
 /** The stand-in's demo weeks around `reference`. */
@@ -55,8 +56,8 @@ export function generatedEvents(reference: Date, count: number): CalendarEvent[]
         id: `gen-${i}`,
         title,
         allDay: true,
-        startAt: `${localDateKey(day)}T00:00:00.000Z`,
-        endAt: `${localDateKey(addLocalDays(day, 1 + Math.floor(rnd() * 3)))}T00:00:00.000Z`,
+        startAt: `${toDateKey(day)}T00:00:00.000Z`,
+        endAt: `${toDateKey(addLocalDays(day, 1 + Math.floor(rnd() * 3)))}T00:00:00.000Z`,
         calendar,
       });
     }
