@@ -8,6 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { buildPreview, serveFolder } from "../../preview/buildPreview.mjs";
 import { kioskDir, startBrowser } from "./harness.mjs";
+import { openPreviewPage } from "./previewPage";
 
 const repoBuild = resolve(kioskDir, "..", "..", "build");
 const shots = join(repoBuild, "screenshots", "calendar");
@@ -29,13 +30,7 @@ afterAll(async () => {
 });
 
 async function open(query: string): Promise<{ page: Page }> {
-  const page = await browser.context.newPage();
-  const cdp = await browser.context.newCDPSession(page);
-  await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
-  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.clock.setFixedTime(NOW);
-  await page.goto(`${server.url}?${query}`);
+  const page = await openPreviewPage(browser.context, `${server.url}?${query}`, NOW);
   await page.waitForSelector('[data-testid="calendar-range-title"]');
   return { page };
 }

@@ -41,10 +41,15 @@ export function demoTasks(people: DemoPeople, now: Date): Task[] {
   });
   return [
     task({ titleSnapshot: "Zimmer aufräumen", assigneeId: first, assigneeIds: [first], stars: 2, dueAt: at("18:00") }),
-    task({ titleSnapshot: "Hausaufgaben machen", assigneeId: second, assigneeIds: [second], dueAt: at("17:00") }),
+    task({
+      titleSnapshot: "Hausaufgaben machen",
+      templateId: "tpl-homework",
+      assigneeId: second,
+      assigneeIds: [second],
+      dueAt: at("17:00"),
+    }),
     task({
       titleSnapshot: "Müll rausbringen",
-      templateId: "tpl-trash",
       assigneeId: second,
       assigneeIds: [second],
       status: "COMPLETED",
