@@ -7,6 +7,7 @@ import { kioskRoutes } from "./kiosk";
 import { peopleRoutes } from "./people";
 import { setupRoutes } from "./setup";
 import { taskRoutes } from "./tasks";
+import { timetableRoutes } from "./timetables";
 
 export const allRoutes: readonly Route[] = [
   ...setupRoutes,
@@ -16,4 +17,5 @@ export const allRoutes: readonly Route[] = [
   ...boardRoutes,
   ...taskRoutes,
   ...calendarRoutes,
+  ...timetableRoutes,
 ];

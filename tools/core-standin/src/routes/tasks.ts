@@ -1,6 +1,5 @@
 // Tasks: today's list, creating, completing, taking back, grabbing, confirming with stars and
 // deleting, with the rights each step needs.
-import { TZDate } from "@date-fns/tz";
 import {
   listEnvelope,
   singleEnvelope,
@@ -13,6 +12,7 @@ import {
 } from "@pellora/contracts";
 
 import { ApiFailure, parseBody, type Route } from "../router";
+import { familyToday } from "../seed";
 import type { ApiState, Session } from "../state";
 import { allowOnly, announce, holds, memberOf, sessionOf } from "./members";
 
@@ -28,15 +28,7 @@ const waiting = (task: Task) => task.status === "COMPLETED" && task.verification
 
 /** The family-clock day (YYYY-MM-DD) a task belongs to: its due day, else its start, else its creation. */
 function taskDay(state: ApiState, task: Task): string {
-  const moment = new TZDate(Date.parse(task.dueAt ?? task.startsAt ?? task.createdAt), state.data.family.timezone);
-  const pad = (n: number) => String(n).padStart(2, "0");
-  return `${moment.getFullYear()}-${pad(moment.getMonth() + 1)}-${pad(moment.getDate())}`;
-}
-
-function familyToday(state: ApiState, now: Date): string {
-  const day = new TZDate(now.getTime(), state.data.family.timezone);
-  const pad = (n: number) => String(n).padStart(2, "0");
-  return `${day.getFullYear()}-${pad(day.getMonth() + 1)}-${pad(day.getDate())}`;
+  return familyToday(state.data.family.timezone, new Date(task.dueAt ?? task.startsAt ?? task.createdAt));
 }
 
 const concerns = (task: Task, userId: string) =>
@@ -44,7 +36,7 @@ const concerns = (task: Task, userId: string) =>
 
 /** Content of a "today's tasks" widget of the family board, or of one person's board. */
 export function tasksTodayRenderData(state: ApiState, userId: string | null, now = new Date()): TasksTodayRenderData {
-  const today = familyToday(state, now);
+  const today = familyToday(state.data.family.timezone, now);
   const tasks = state.data.tasks.filter(
     (t) => t.status !== "CANCELLED" && taskDay(state, t) === today && (userId === null || concerns(t, userId)),
   );

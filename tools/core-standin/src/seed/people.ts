@@ -60,7 +60,7 @@ export function demoPeople(): DemoPeople {
         "CHILD",
         "star",
         "#DB2777",
-        ["task.complete", "task.claim", "task.createSelf"],
+        ["task.complete", "task.claim", "task.createSelf", "timetable.edit"],
         null,
         12,
       ),
