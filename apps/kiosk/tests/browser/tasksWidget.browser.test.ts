@@ -1,40 +1,19 @@
 // Today's tasks of the demo family in Chromium on a 1280x800 touch screen: a child's view, a
 // parent's view, the star dialog and the own-task dialog, saved as screenshots.
-import { mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { describe, expect, it } from "vitest";
 
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { previewSession } from "./previewPage";
 
-import { buildPreview, serveFolder } from "../../preview/buildPreview.mjs";
-import { kioskDir, startBrowser } from "./harness.mjs";
-import { openPreviewPage } from "./previewPage";
-
-const repoBuild = resolve(kioskDir, "..", "..", "build");
-const shots = join(repoBuild, "screenshots", "tasks");
-
-let server: Awaited<ReturnType<typeof serveFolder>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-
-beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  server = await serveFolder(await buildPreview("tasks", join(repoBuild, "preview", "tasks")));
-  browser = await startBrowser();
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await server?.stop();
-});
+const preview = previewSession("tasks");
 
 async function open(as: string) {
-  const page = await openPreviewPage(browser.context, `${server.url}?as=${as}`);
+  const page = await preview.open(`as=${as}`);
   await page.waitForSelector('[data-testid="tasks-progress"]');
   return page;
 }
 const taskLog = (page: Awaited<ReturnType<typeof open>>) =>
   page.evaluate(() => (window as unknown as { __taskLog: string[] }).__taskLog);
-const shot = (page: Awaited<ReturnType<typeof open>>, name: string) =>
-  page.screenshot({ path: join(shots, `${name}.png`), animations: "disabled" });
+const shot = preview.shot;
 
 describe("tasks widget in Chromium", () => {
   it("a child ticks off a task and grabs one", async () => {

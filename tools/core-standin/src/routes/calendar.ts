@@ -18,6 +18,7 @@ import {
 import { z } from "zod";
 
 import { ApiFailure, parseBody, type Route } from "../router";
+import { calendarEventRecord, calendarSummary } from "../seed/calendar";
 import type { ApiState, Session } from "../state";
 import { allowOnly, announce, holds, memberOf, sessionOf } from "./members";
 
@@ -58,11 +59,10 @@ function accessList(state: ApiState, calendarId: string, entries: CalendarAccess
   return entries.map((entry) => ({ id: `acc-${randomUUID()}`, calendarId, ...entry }));
 }
 
-const summary = ({ access: _access, ...calendar }: Calendar) => calendar;
-
 /** Keeps the copies of a calendar that its events carry in step with it. */
 function refreshEventCalendars(state: ApiState, calendar: Calendar): void {
-  for (const event of state.data.events) if (event.calendarId === calendar.id) event.calendar = summary(calendar);
+  for (const event of state.data.events)
+    if (event.calendarId === calendar.id) event.calendar = calendarSummary(calendar);
 }
 
 function checkSpan(startAt: string, endAt: string): void {
@@ -235,42 +235,17 @@ export const calendarRoutes: Route[] = [
       const user = changeAllowed(state, session, calendar, "canCreate");
       checkSpan(input.startAt, input.endAt);
       for (const id of input.participantUserIds) memberOf(state, id);
-      const id = `evt-${randomUUID()}`;
-      const now = new Date().toISOString();
-      const event: CalendarEvent = {
-        id,
-        familyId: state.data.family.id,
-        calendarId: calendar.id,
-        provider: calendar.provider,
-        externalId: null,
-        title: input.title,
-        description: input.description ?? null,
-        startAt: input.startAt,
-        endAt: input.endAt,
-        allDay: input.allDay,
-        location: input.location ?? null,
-        source: calendar.provider,
-        syncStatus: "SYNCED",
-        externalUpdatedAt: null,
-        recurringEventId: null,
-        originalStartAt: null,
-        recurrenceRule: null,
-        recurrenceInstanceType: "SINGLE",
-        deletedAt: null,
-        conflict: null,
-        createdAt: now,
-        updatedAt: now,
-        version: 1,
-        calendar: summary(calendar),
+      const event = calendarEventRecord(calendar, {
+        ...input,
+        id: `evt-${randomUUID()}`,
         participants: input.participantUserIds.map((userId) => ({
-          id: `part-${randomUUID()}`,
-          calendarEventId: id,
           userId,
           role: userId === user.userId ? "OWNER" : "PARTICIPANT",
         })),
-      };
+        at: new Date().toISOString(),
+      });
       state.data.events.push(event);
-      announce(state, "calendar.event.created", user, { eventId: id, calendarId: calendar.id });
+      announce(state, "calendar.event.created", user, { eventId: event.id, calendarId: calendar.id });
       return { data: event };
     },
   },
@@ -288,8 +263,8 @@ export const calendarRoutes: Route[] = [
       Object.assign(event, defined, { updatedAt: new Date().toISOString(), version: event.version + 1 });
       if (participantUserIds) {
         for (const id of participantUserIds) memberOf(state, id);
-        event.participants = participantUserIds.map((userId) => ({
-          id: `part-${randomUUID()}`,
+        event.participants = participantUserIds.map((userId, i) => ({
+          id: `${event.id}-p${Date.now().toString(36)}${i}`,
           calendarEventId: event.id,
           userId,
           role: "PARTICIPANT" as const,

@@ -51,6 +51,19 @@ function changed(state: ApiState, session: Session | null, task: Task, name: str
   return { data: task };
 }
 
+/**
+ * The checks of completing a task or taking a completion back: a session with the right, a task
+ * in the state `ready` accepts, and the task is the person's own (a parent may act for anyone).
+ */
+function completionStep(state: ApiState, session: Session | null, id: string, ready: (task: Task) => void) {
+  const user = sessionOf(session);
+  allowOnly(holds(state, user, "task.complete"), "Dir fehlt das Recht, Aufgaben zu erledigen.");
+  const task = taskOf(state, id);
+  ready(task);
+  allowOnly(task.assigneeId === user.userId || isParent(user), "Das ist nicht deine Aufgabe.");
+  return { user, task };
+}
+
 function award(state: ApiState, task: Task, stars: number): void {
   if (task.assigneeId === null || stars <= 0) return;
   const member = state.data.members.find((m) => m.user.id === task.assigneeId);
@@ -136,12 +149,10 @@ export const taskRoutes: Route[] = [
     token: "optional",
     schema: singleEnvelope(Task),
     handle: ({ params, session, state }) => {
-      const user = sessionOf(session);
-      allowOnly(holds(state, user, "task.complete"), "Dir fehlt das Recht, Aufgaben zu erledigen.");
-      const task = taskOf(state, params[0]!);
-      if (task.status !== "OPEN") throw conflict("Diese Aufgabe ist schon erledigt.");
-      if (task.assigneeId === null) throw conflict("Diese Aufgabe muss erst jemand übernehmen.");
-      allowOnly(task.assigneeId === user.userId || isParent(user), "Das ist nicht deine Aufgabe.");
+      const { user, task } = completionStep(state, session, params[0]!, (t) => {
+        if (t.status !== "OPEN") throw conflict("Diese Aufgabe ist schon erledigt.");
+        if (t.assigneeId === null) throw conflict("Diese Aufgabe muss erst jemand übernehmen.");
+      });
       if (!task.verificationRequired) award(state, task, task.stars);
       return changed(state, user, task, "task.completed", {
         status: "COMPLETED",
@@ -156,11 +167,9 @@ export const taskRoutes: Route[] = [
     token: "optional",
     schema: singleEnvelope(Task),
     handle: ({ params, session, state }) => {
-      const user = sessionOf(session);
-      allowOnly(holds(state, user, "task.complete"), "Dir fehlt das Recht, Aufgaben zu erledigen.");
-      const task = taskOf(state, params[0]!);
-      if (!waiting(task)) throw conflict("Diese Aufgabe kann nicht mehr zurückgesetzt werden.");
-      allowOnly(task.assigneeId === user.userId || isParent(user), "Das ist nicht deine Aufgabe.");
+      const { user, task } = completionStep(state, session, params[0]!, (t) => {
+        if (!waiting(t)) throw conflict("Diese Aufgabe kann nicht mehr zurückgesetzt werden.");
+      });
       return changed(state, user, task, "task.updated", { status: "OPEN", completedBy: null, completedAt: null });
     },
   },

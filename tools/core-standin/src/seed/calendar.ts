@@ -1,7 +1,13 @@
 // The demo family's calendars, who may do what in them, and a realistic run of weeks around
 // the current one, on the family's clock.
 import { TZDate } from "@date-fns/tz";
-import type { Calendar, CalendarAccess, CalendarEvent, CalendarSummary } from "@pellora/contracts";
+import type {
+  Calendar,
+  CalendarAccess,
+  CalendarEvent,
+  CalendarEventParticipant,
+  CalendarSummary,
+} from "@pellora/contracts";
 
 import type { DemoPeople } from "./people";
 
@@ -13,6 +19,55 @@ export interface DemoCalendars {
 type Key = "family" | "parentA" | "parentB" | "childA" | "childB" | "school";
 
 const STAMP = "2026-01-01T00:00:00.000Z";
+
+/** A calendar as its events carry it: without the rights. */
+export function calendarSummary({ access: _access, ...calendar }: Calendar): CalendarSummary {
+  return calendar;
+}
+
+export interface NewEvent {
+  id: string;
+  title: string;
+  description?: string | null;
+  startAt: string;
+  endAt: string;
+  allDay: boolean;
+  location?: string | null;
+  participants: { userId: string; role: CalendarEventParticipant["role"] }[];
+  /** Creation time. */
+  at: string;
+}
+
+/** A single (not recurring) event of `calendar`, as the core keeps it. */
+export function calendarEventRecord(calendar: Calendar, event: NewEvent): CalendarEvent {
+  return {
+    id: event.id,
+    familyId: calendar.familyId,
+    calendarId: calendar.id,
+    provider: calendar.provider,
+    externalId: null,
+    title: event.title,
+    description: event.description ?? null,
+    startAt: event.startAt,
+    endAt: event.endAt,
+    allDay: event.allDay,
+    location: event.location ?? null,
+    source: calendar.provider,
+    syncStatus: "SYNCED",
+    externalUpdatedAt: null,
+    recurringEventId: null,
+    originalStartAt: null,
+    recurrenceRule: null,
+    recurrenceInstanceType: "SINGLE",
+    deletedAt: null,
+    conflict: null,
+    createdAt: event.at,
+    updatedAt: event.at,
+    version: 1,
+    calendar: calendarSummary(calendar),
+    participants: event.participants.map((p, i) => ({ id: `${event.id}-p${i + 1}`, calendarEventId: event.id, ...p })),
+  };
+}
 
 /** Calendars and events of the demo family for the weeks around `now`. */
 export function demoCalendars(people: DemoPeople, now: Date): DemoCalendars {
@@ -74,10 +129,6 @@ export function demoCalendars(people: DemoPeople, now: Date): DemoCalendars {
     });
   }
 
-  const summary = (key: Key): CalendarSummary => {
-    const { access: _access, ...rest } = calendars.get(key)!;
-    return rest;
-  };
   const today = new TZDate(now.getTime(), zone);
   const monday = new TZDate(today.getFullYear(), today.getMonth(), today.getDate() - ((today.getDay() + 6) % 7), zone);
   const day = (offset: number) => ({ y: monday.getFullYear(), m: monday.getMonth(), d: monday.getDate() + offset });
@@ -93,43 +144,18 @@ export function demoCalendars(people: DemoPeople, now: Date): DemoCalendars {
 
   const events: CalendarEvent[] = [];
   const add = (key: Key, title: string, startAt: string, endAt: string, allDay: boolean) => {
-    const calendar = summary(key);
-    events.push({
-      id: `evt-${events.length + 1}`,
-      familyId: family.id,
-      calendarId: calendar.id,
-      provider: "LOCAL",
-      externalId: null,
-      title,
-      description: null,
-      startAt,
-      endAt,
-      allDay,
-      location: null,
-      source: "LOCAL",
-      syncStatus: "SYNCED",
-      externalUpdatedAt: null,
-      recurringEventId: null,
-      originalStartAt: null,
-      recurrenceRule: null,
-      recurrenceInstanceType: "SINGLE",
-      deletedAt: null,
-      conflict: null,
-      createdAt: STAMP,
-      updatedAt: STAMP,
-      version: 1,
-      calendar,
-      participants: owner[key]
-        ? [
-            {
-              id: `part-${events.length + 1}`,
-              calendarEventId: `evt-${events.length + 1}`,
-              userId: owner[key]!,
-              role: "OWNER",
-            },
-          ]
-        : [],
-    });
+    const userId = owner[key];
+    events.push(
+      calendarEventRecord(calendars.get(key)!, {
+        id: `evt-${events.length + 1}`,
+        title,
+        startAt,
+        endAt,
+        allDay,
+        participants: userId ? [{ userId, role: "OWNER" }] : [],
+        at: STAMP,
+      }),
+    );
   };
   /** A timed event from `from` on day `offset` to `to`, on the same day or `days` later. */
   const timed = (key: Key, offset: number, from: string, to: string, title: string, days = 0) =>
