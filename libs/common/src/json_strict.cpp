@@ -41,7 +41,7 @@ class TrackingIterator {
 // Builds the DOM like nlohmann's own SAX DOM parser, but refuses a key given twice.
 class StrictDomBuilder {
  public:
-  explicit StrictDomBuilder(Json& root) : root_(root) {}
+  StrictDomBuilder(Json& root, DuplicateKeys duplicates) : root_(root), duplicates_(duplicates) {}
 
   bool null() { return put(Json(nullptr)); }
   bool boolean(bool v) { return put(Json(v)); }
@@ -57,7 +57,7 @@ class StrictDomBuilder {
   }
   bool key(std::string& k) {
     Json& obj = *stack_.back();
-    if (obj.contains(k)) {
+    if (duplicates_ == DuplicateKeys::Refuse && obj.contains(k)) {
       duplicate_key_ = k;
       return false;
     }
@@ -104,6 +104,7 @@ class StrictDomBuilder {
   }
 
   Json& root_;
+  DuplicateKeys duplicates_;
   std::vector<Json*> stack_;
   Json* last_ = nullptr;
   std::string pending_key_;
@@ -142,13 +143,13 @@ TextPosition position_at(std::string_view text, std::size_t offset) {
   return pos;
 }
 
-Result<Json> parse_json_strict(std::string_view text) {
+Result<Json> parse_json_strict(std::string_view text, DuplicateKeys duplicates) {
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
     return fail(Error::json("unexpected byte-order mark at line 1 column 1"));
   }
   Json root;
-  StrictDomBuilder builder(root);
+  StrictDomBuilder builder(root, duplicates);
   const char* high_water = text.data();
   TrackingIterator first(text.data(), &high_water);
   TrackingIterator last(text.data() + text.size(), nullptr);

@@ -25,8 +25,12 @@ struct TextPosition {
 // Line and column of the byte at `offset` (the column counts bytes, from 1).
 TextPosition position_at(std::string_view text, std::size_t offset);
 
-// Parses `text` strictly. Fails with a Json error naming the fault and its position.
-Result<Json> parse_json_strict(std::string_view text);
+// What the reader does with a key given twice in one object.
+enum class DuplicateKeys { Refuse, LastWins };
+
+// Parses `text` strictly. Fails with a Json error naming the fault and its position; every fault of
+// the text (a number too large to hold included) is such an error, never an exception.
+Result<Json> parse_json_strict(std::string_view text, DuplicateKeys duplicates = DuplicateKeys::Refuse);
 
 // Reads named fields of one parsed record and builds messages in one form:
 // "{record}: {what} at line L column C", where the position is the end of the record's text.
