@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include "pellora/kiosk/command_table.h"
 
 namespace pellora::kiosk {
@@ -174,6 +176,24 @@ TEST(CommandTableTest, EveryShippedCommandHasABody) {
               b.get_update_state && b.get_model_status && b.get_update_config && b.save_update_config &&
               b.install_update_now && b.start_update_install && b.install_vision_model &&
               b.get_update_install_status && b.restart_runtime_for_update && b.get_windows_prerequisite_status);
+}
+
+TEST(CommandTableTest, WithoutAHomeTheInstallRootIsTheResolversError) {
+  // No install root variable and no installation layout around the test program: the user's data
+  // folder decides, and a user without one gets the resolver's error, never a shared folder.
+  ::unsetenv("PELLORA_INSTALL_ROOT");
+  ::unsetenv("VESSA_INSTALL_ROOT");
+  const AppHandle app = app_handle_for("app.pellora.test", [](std::string_view) { return std::nullopt; });
+  const CommandBodies b = shipped_command_bodies();
+  const char* const kUnknown = "unknown path: neither XDG_DATA_HOME nor HOME is set";
+  for (std::string_view name : {"get_update_config"sv, "get_model_status"sv, "rollback_update"sv,
+                                "restart_runtime_for_update"sv}) {
+    SCOPED_TRACE(name);
+    auto answer = dispatch_command(b, name, Json::object(), app);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_FALSE(answer->has_value()) << answer->value();
+    EXPECT_EQ(answer->error(), kUnknown);
+  }
 }
 
 TEST(CommandTableTest, InvalidUtf8InResultsIsReplaced) {

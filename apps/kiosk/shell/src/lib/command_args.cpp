@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "pellora/platform/program_path.h"
+
 namespace pellora::kiosk {
 
 using common::Json;
@@ -63,6 +65,15 @@ std::expected<T, std::string> field(const Json& object, std::string_view name, s
 }
 
 }  // namespace
+
+AppHandle app_handle_for(std::string identifier, const platform::EnvReader& env) {
+  AppHandle app;
+  app.app_data_dir = platform::user_data_dir(env);
+  if (app.app_data_dir) *app.app_data_dir /= identifier;
+  app.program_path = platform::own_program_file().value_or(std::filesystem::path());
+  app.identifier = std::move(identifier);
+  return app;
+}
 
 std::expected<UpdateConfig, std::string> parse_update_config_arg(std::string_view command, const Json& payload) {
   constexpr std::string_view kKey = "config";

@@ -7,15 +7,21 @@
 #include <string_view>
 
 #include "pellora/common/json_strict.h"
+#include "pellora/platform/user_folders.h"
 
 namespace pellora::kiosk {
 
 // What the host hands to command bodies about the running application. Not read from the payload.
 struct AppHandle {
-  std::string identifier;                 // reverse-domain application identifier
-  std::filesystem::path app_data_dir;     // per-user application-data folder of the shell
-  std::filesystem::path program_path;     // the running program file
+  std::string identifier;  // reverse-domain application identifier
+  // Per-user application-data folder of the shell, or the resolver's error when the user has none.
+  common::Result<std::filesystem::path> app_data_dir;
+  std::filesystem::path program_path;  // the running program file
 };
+
+// The handle of the running shell: its data folder is the user's data folder (from `env`) followed by
+// the identifier; its program is /proc/self/exe.
+AppHandle app_handle_for(std::string identifier, const platform::EnvReader& env);
 
 // The payload key "config" of save_update_config.
 struct UpdateConfig {
