@@ -133,6 +133,11 @@ TEST(CommandTableTest, ReadsConfigAndRequestArgumentsBeforeTheBody) {
       {"install_vision_model", R"({"request":[]})", "expected struct ModelInstallRequest"},
       {"install_vision_model", R"({"request":{"modelId":"face","licenseAccepted":false}})", ""},
       {"save_update_config", "[]", "missing required key config"},
+      // The record may also be written as the array of its values in key order.
+      {"save_update_config", R"({"config":["u"]})", ""},
+      {"save_update_config", R"({"config":[]})", "missing field `releaseApiUrl`"},
+      {"save_update_config", R"({"config":["u",true,"t","k",1]})", "invalid length 5"},
+      {"save_update_config", R"({"config":["u","yes"]})", "expected a boolean"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + " " + c.payload);
@@ -160,6 +165,13 @@ TEST(CommandTableTest, ConfigDefaultsAreFilledBeforeTheBodySeesThem) {
   EXPECT_EQ(rec.config->releaseApiUrl, "https://x/releases/latest");
   EXPECT_TRUE(rec.config->stableOnly);
   EXPECT_EQ(rec.config->githubToken, "");
+  EXPECT_EQ(rec.config->publicKeyBase64, "");
+
+  answer = dispatch_command(rec.bodies(), "save_update_config", Json::parse(R"({"config":["a",false,"t"]})"), kApp);
+  ASSERT_TRUE(answer && answer->has_value());
+  EXPECT_EQ(rec.config->releaseApiUrl, "a");
+  EXPECT_FALSE(rec.config->stableOnly);
+  EXPECT_EQ(rec.config->githubToken, "t");
   EXPECT_EQ(rec.config->publicKeyBase64, "");
 
   auto install = dispatch_command(rec.bodies(), "install_vision_model",

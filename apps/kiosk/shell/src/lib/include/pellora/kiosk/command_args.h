@@ -8,6 +8,7 @@
 
 #include "pellora/common/json_strict.h"
 #include "pellora/platform/user_folders.h"
+#include "updater/update_config.h"
 
 namespace pellora::kiosk {
 
@@ -23,13 +24,8 @@ struct AppHandle {
 // the identifier; its program is /proc/self/exe.
 AppHandle app_handle_for(std::string identifier, const platform::EnvReader& env);
 
-// The payload key "config" of save_update_config.
-struct UpdateConfig {
-  std::string releaseApiUrl;
-  bool stableOnly = true;
-  std::string githubToken;
-  std::string publicKeyBase64;
-};
+// The payload key "config" of save_update_config: the updater's record.
+using UpdateConfig = updater::UpdateConfig;
 
 // The payload key "request" of install_vision_model.
 struct ModelInstallRequest {
@@ -37,8 +33,9 @@ struct ModelInstallRequest {
   bool licenseAccepted = false;
 };
 
-// Reads payload["config"]: releaseApiUrl required; stableOnly true, githubToken and publicKeyBase64
-// "" when absent; other keys ignored. Fails with the invalid-argument text naming `config` and
+// Reads payload["config"] with the updater's reader of the record (an object, or the array of its
+// values in key order): releaseApiUrl required; stableOnly true, githubToken and publicKeyBase64 ""
+// when absent; other keys ignored. Fails with the invalid-argument text naming `config` and
 // `command`, ending with the reason (missing argument, or why the value is unreadable).
 std::expected<UpdateConfig, std::string> parse_update_config_arg(std::string_view command,
                                                                  const common::Json& payload);
