@@ -10,6 +10,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/core/utils/logger.hpp>
 
 #include "vision_run.h"
@@ -22,6 +23,9 @@ int main() {
     ::setenv("OPENCV_LOG_LEVEL", "ERROR", 1);
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   }
+  // All image work runs on the event loop's thread. OpenCV's worker pool would only add threads that
+  // spin between the small jobs of each cycle (several times the idle cost of the work itself).
+  cv::setNumThreads(1);
 
   asio::io_context loop(1);
   asio::signal_set stop_signals(loop, SIGINT, SIGTERM, SIGHUP);
