@@ -1,4 +1,5 @@
 // Page entry: find the core's address, then mount the application.
+import "@fontsource-variable/inter";
 import "./index.css";
 
 import { createRoot } from "react-dom/client";

@@ -45,10 +45,15 @@ export type Role = z.infer<typeof Role>;
 export const Theme = z.enum(["LIGHT", "DARK", "SYSTEM"]);
 export type Theme = z.infer<typeof Theme>;
 
-export const AVATAR_PRESETS = ["smile", "star", "rocket", "heart", "sun", "moon", "book", "game"] as const;
+/** The avatar presets, by key; the front end knows what each draws. */
+export const AVATAR_PRESET_KEYS = ["smile", "star", "rocket", "heart", "sun", "moon", "book", "game"] as const;
+export type AvatarPresetKey = (typeof AVATAR_PRESET_KEYS)[number];
+
+/** An avatar code: 15 base62 digits, one per avatar option. */
+export const AVATAR_CODE_PATTERN = /^[0-9a-zA-Z]{15}$/;
 
 /** A preset key or a 15-character avatar code of 0-9, A-Z, a-z. */
-export const AvatarValue = z.union([z.enum(AVATAR_PRESETS), z.string().regex(/^[0-9A-Za-z]{15}$/)]);
+export const AvatarValue = z.union([z.enum(AVATAR_PRESET_KEYS), z.string().regex(AVATAR_CODE_PATTERN)]);
 export type AvatarValue = z.infer<typeof AvatarValue>;
 
 export const SessionScope = z.enum(["PARENT", "SELF"]);

@@ -17,6 +17,8 @@ export * from "./runtimeConfig";
 export * from "./setup";
 export * from "./system";
 export * from "./tasks";
+export * from "./timetableRows";
 export * from "./timetables";
+export * from "./uiEvents";
 export * from "./vision";
 export * from "./weather";

@@ -3,13 +3,17 @@ import type { Route } from "../router";
 import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
 import { kioskRoutes } from "./kiosk";
+import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
 import { setupRoutes } from "./setup";
+import { timetableRoutes } from "./timetables";
 
 export const allRoutes: readonly Route[] = [
   ...setupRoutes,
   ...peopleRoutes,
   ...kioskRoutes,
   ...authRoutes,
+  ...passkeyRoutes,
   ...boardRoutes,
+  ...timetableRoutes,
 ];
