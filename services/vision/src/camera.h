@@ -61,6 +61,7 @@ class MockCameraProvider final : public CameraProvider {
 
  private:
   std::deque<Frame> frames_;
+  Frame black_;
   bool opened_ = false;
   std::string device_id_ = kMockCameraId;
 };

@@ -19,7 +19,9 @@ std::optional<Frame> MockCameraProvider::read_frame() {
     frames_.pop_front();
     return f;
   }
-  return Frame(180, 320, CV_8UC3, cv::Scalar(0, 0, 0));
+  // One black picture serves every read: frames are only read, never written.
+  if (black_.empty()) black_ = Frame(180, 320, CV_8UC3, cv::Scalar(0, 0, 0));
+  return black_;
 }
 
 void MockCameraProvider::close_device() { opened_ = false; }

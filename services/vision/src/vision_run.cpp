@@ -13,6 +13,7 @@
 #include "face_detection.h"
 #include "face_embedding.h"
 #include "face_matching.h"
+#include "gestures.h"
 #include "motion.h"
 #include "websocket_client.h"
 
@@ -92,14 +93,34 @@ struct RunPipelines {
       : motion(s.motion_enter_threshold, s.motion_exit_threshold),
         machine(s.motion_enter_frames, s.motion_exit_frames),
         face_events(s.face_event_repeat_seconds),
-        face_logs(s.face_event_repeat_seconds) {}
+        face_logs(s.face_event_repeat_seconds),
+        gesture_events(s.gesture_event_repeat_seconds),
+        gesture_logs(s.gesture_event_repeat_seconds) {}
   MotionDetector motion;
   MotionStateMachine machine;
   std::unique_ptr<FaceDetector> face_detector;
   std::unique_ptr<FaceEmbedder> embedder;
   FaceEventState face_events;
   FaceEventState face_logs;
+  std::optional<GestureDetector> gestures;
+  FaceEventState gesture_events;
+  FaceEventState gesture_logs;
+  bool gestures_run() const { return gestures && gestures->available(); }
 };
+
+// True unless PELLORA_VISION_SUPPRESS_MEDIAPIPE_LOGS is "0" (read as it stands: no older name).
+bool mute_recognizer_stderr() {
+  const char* v = std::getenv("PELLORA_VISION_SUPPRESS_MEDIAPIPE_LOGS");
+  return v == nullptr || std::string_view(v) != "0";
+}
+
+asio::awaitable<Status> gesture_step(VisionRun& run, RunPipelines& p, const Frame& frame, LoopClock& clock) {
+  auto result = p.gestures->process(frame);
+  if (!result) co_return common::fail(result.error());
+  double now = clock.now();
+  log_gesture_result(p.gesture_logs, result->gestures, now);
+  co_return co_await send_gesture_result(run.send, p.gesture_events, result->gestures, now);
+}
 
 asio::awaitable<Status> motion_step(VisionRun& run, RunPipelines& p, const Frame& frame) {
   auto reading = p.motion.process(frame, p.machine.in_motion());
@@ -145,6 +166,7 @@ asio::awaitable<Status> face_step(VisionRun& run, RunPipelines& p, const Frame& 
 asio::awaitable<Status> run_cycles(VisionRun& run, RunPipelines& p, LoopClock& clock, double pause) {
   const double never = -std::numeric_limits<double>::infinity();
   double last_health = never;
+  double last_gesture_pass = never;
   for (;;) {
     auto frame = run.camera->read_frame();
     if (!frame) co_return co_await run.send(std::string(event::camera_disconnected), OrderedJson::object());
@@ -158,6 +180,12 @@ asio::awaitable<Status> run_cycles(VisionRun& run, RunPipelines& p, LoopClock& c
       } else if (clock.now() - last_health >= kHealthIntervalSeconds) {
         log_info("face recognition degraded", OrderedJson{{"reason", run.face_model_error.value_or("")}});
       }
+    }
+
+    if (run.mode == VisionMode::Identification && p.gestures_run() && run.settings.gesture_fps > 0 &&
+        clock.now() - last_gesture_pass >= 1.0 / run.settings.gesture_fps) {
+      if (auto s = co_await gesture_step(run, p, *frame, clock); !s) co_return s;
+      last_gesture_pass = clock.now();
     }
 
     double now = clock.now();
@@ -222,6 +250,13 @@ asio::awaitable<Status> run_vision(SendEvent send, CommandSource* commands, cons
   pipelines.embedder = std::move(embedder);
   run.face_model_error = std::move(face_error);
   if (run.face_model_error) log_info("face recognition degraded", OrderedJson{{"reason", *run.face_model_error}});
+  if (run.settings.gesture_enabled) {
+    RecognizerFactory factory = deps.make_gesture_recognizer ? RecognizerFactory(deps.make_gesture_recognizer)
+                                                             : system_recognizer_factory();
+    pipelines.gestures.emplace(run.settings.gesture_model_path, run.settings.gesture_min_confidence,
+                               mute_recognizer_stderr(), factory);
+    if (auto reason = pipelines.gestures->degraded_reason()) log_info("gesture recognition degraded", OrderedJson{{"reason", *reason}});
+  }
 
   run.cameras = run.camera->list_devices();
   if (!run.cameras.empty()) run.selected_camera = run.cameras.front().id;
@@ -233,7 +268,7 @@ asio::awaitable<Status> run_vision(SendEvent send, CommandSource* commands, cons
     result = co_await announce_camera(run);
     if (result) {
       if (commands) reader.emplace(co_await asio::this_coro::executor, *commands, run);
-      result = co_await run_cycles(run, pipelines, clock, loop_pause_seconds(run.settings, false));
+      result = co_await run_cycles(run, pipelines, clock, loop_pause_seconds(run.settings, pipelines.gestures_run()));
     }
   } catch (...) {
     thrown = std::current_exception();

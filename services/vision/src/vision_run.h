@@ -2,6 +2,7 @@
 // sequence and its cycles).
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ using SendEvent = std::function<asio::awaitable<Status>(std::string type, Ordere
 
 class FaceDetector;
 class FaceEmbedder;
+class GestureRecognizer;
 
 // What a vision run is built from. Every member has a default; tests replace some.
 struct VisionDeps {
@@ -41,6 +43,9 @@ struct VisionDeps {
   std::function<common::Result<std::unique_ptr<FaceDetector>>(const Settings&)> make_face_detector;
   // The face embedder or the reason there is none; none: load_face_embedder.
   std::function<std::pair<std::unique_ptr<FaceEmbedder>, std::optional<std::string>>(const Settings&)> load_embedder;
+  // Makes the hand-gesture recognizer from its model file; none: this system's recognizer.
+  std::function<common::Result<std::unique_ptr<GestureRecognizer>>(const std::filesystem::path&, double)>
+      make_gesture_recognizer;
 };
 
 // The provider the settings ask for: "mock" gives the mock camera, anything else the OpenCV camera.

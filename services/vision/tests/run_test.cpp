@@ -193,7 +193,7 @@ TEST(VisionRun, LoopPause) {
 }
 
 TEST(VisionRun, StdoutSenderWritesEnvelopeLinesInOrder) {
-  CleanVisionEnv env;
+  CleanVisionEnv env({{"PELLORA_VISION_GESTURE_ENABLED", "0"}});
   CapturedLines lines;
   DrivenClock clock;
   VisionDeps deps;
