@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/kiosk_process.h"
+#include "../tests/support/kiosk_process.h"
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/json_strict.h"
 
