@@ -3,9 +3,12 @@
 SHELL := /bin/bash
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
+RUN_DIR ?= build-run
 JOBS ?= $(shell nproc)
+# What `make run` starts: the programs only, no test or benchmark binaries.
+RUN_TARGETS := pellora-supervisor pellora-apply-update pellora-kiosk
 
-.PHONY: deps build frontend test test-native test-frontend run bench clean
+.PHONY: deps build frontend test test-native test-frontend test-scripts run run-configure bench clean
 
 deps:
 	@scripts/install-deps
@@ -23,12 +26,19 @@ test-native: build
 test-frontend: frontend
 	@scripts/test-frontend
 
-test: test-native test-frontend
+# Tests of the scripts themselves (the demo wrapper, what `make run` builds).
+test-scripts: deps
+	@scripts/tests/run-demo-test
+	@scripts/tests/run-targets-test
 
-run: deps frontend
-	cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-run -j $(JOBS)
-	scripts/run-demo build-run
+test: test-native test-frontend test-scripts
+
+run-configure:
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLORA_TESTS=OFF -DPELLORA_BENCH=OFF
+
+run: deps frontend run-configure
+	cmake --build $(RUN_DIR) -j $(JOBS) --target $(RUN_TARGETS)
+	@scripts/run-demo $(RUN_DIR)
 
 bench: deps frontend
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLORA_BENCH=ON
@@ -36,4 +46,4 @@ bench: deps frontend
 	scripts/run-bench $(BENCH_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) build-run
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(RUN_DIR)

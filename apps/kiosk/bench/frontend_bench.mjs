@@ -3,6 +3,7 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
+
 import { kioskDir, startBrowser, startCore } from "../tests/browser/harness.mjs";
 
 const SIZE_TARGET_BYTES = 150 * 1024;
@@ -12,9 +13,8 @@ const RUNS = 7;
 function initialAssetBytes() {
   const dist = join(kioskDir, "dist");
   const html = readFileSync(join(dist, "index.html"), "utf8");
-  const refs = [...html.matchAll(/<(?:script[^>]*\ssrc|link[^>]*rel="(?:stylesheet|modulepreload)"[^>]*\shref)="\.\/([^"]+)"/g)].map(
-    (m) => m[1],
-  );
+  // The page's loader script names the initial stylesheets and scripts ("href"/"src": "./...").
+  const refs = [...html.matchAll(/"(?:src|href)":"\.\/([^"]+)"/g)].map((m) => m[1]);
   let total = 0;
   for (const ref of refs) {
     const raw = readFileSync(join(dist, ref));
@@ -58,7 +58,9 @@ let failed = false;
 const check = (name, value, target, unit) => {
   const ok = value < target;
   failed ||= !ok;
-  console.log(`${ok ? "PASS" : "FAIL"} ${name}: ${value.toFixed(unit === "B" ? 0 : 1)} ${unit} (target < ${target} ${unit})`);
+  console.log(
+    `${ok ? "PASS" : "FAIL"} ${name}: ${value.toFixed(unit === "B" ? 0 : 1)} ${unit} (target < ${target} ${unit})`,
+  );
 };
 
 console.log("initial JS+CSS, Brotli quality 11:");

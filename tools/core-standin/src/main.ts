@@ -1,5 +1,6 @@
 // Entry of the stand-in core: start, announce readiness in the ready file, stop on a signal.
 import { resolve } from "node:path";
+
 import { readConfig } from "./config";
 import { writeReadyFile } from "./readyFile";
 import { startStandin } from "./server";

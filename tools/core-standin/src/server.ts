@@ -3,12 +3,18 @@
 import { createHash, timingSafeEqual } from "node:crypto";
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { Duplex } from "node:stream";
-import { WebSocketServer, type WebSocket } from "ws";
-import { isUsableRuntimeConfig } from "../../../apps/kiosk/src/app/runtimeConfigRecord";
-import { handleApi, type ApiState } from "./api";
+
+import { isUsableRuntimeConfig } from "@pellora/contracts";
+import { type WebSocket, WebSocketServer } from "ws";
+
 import type { PortMode } from "./config";
-import { OriginPolicy, answerPreflight, applyCorsHeaders } from "./cors";
+import { answerPreflight, applyCorsHeaders, OriginPolicy } from "./cors";
+import { isLoopbackHost } from "./hostCheck";
+import { PinThrottle } from "./pinCheck";
+import { handleApi } from "./router";
+import { allRoutes } from "./routes";
 import { demoFamily } from "./seed";
+import type { ApiState } from "./state";
 import { sendStatic } from "./staticFiles";
 
 export interface StandinOptions {
@@ -18,6 +24,8 @@ export interface StandinOptions {
   staticDir: string | null;
   extraOrigins?: readonly string[];
   log?: (line: string) => void;
+  /** The clock of PIN waits; for tests. */
+  now?: () => number;
 }
 
 export interface RunningStandin {
@@ -93,7 +101,13 @@ function listen(server: Server, port: number): Promise<void> {
 /** Starts the stand-in and resolves once it accepts connections. */
 export async function startStandin(options: StandinOptions): Promise<RunningStandin> {
   const log = options.log ?? ((line: string) => process.stdout.write(`${line}\n`));
-  const state: ApiState = { data: demoFamily(), sessions: new Map(), routeReports: [], visionConnections: 0 };
+  const state: ApiState = {
+    data: demoFamily(),
+    sessions: new Map(),
+    routeReports: [],
+    visionConnections: 0,
+    pinThrottle: new PinThrottle(options.now),
+  };
   const origins = new OriginPolicy(options.extraOrigins ?? []);
   let port = 0;
 
@@ -111,6 +125,10 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
   };
 
   const handle = async (req: IncomingMessage, res: ServerResponse) => {
+    if (!isLoopbackHost(req.headers.host)) {
+      sendJson(res, 403, errorBody("HOST_NOT_ALLOWED", "Dieser Host-Name ist nicht erlaubt."));
+      return;
+    }
     const origin = req.headers.origin;
     if (!origins.accepts(origin)) {
       sendJson(res, 403, errorBody("ORIGIN_NOT_ALLOWED", "Diese Herkunft ist nicht erlaubt."));
@@ -136,7 +154,14 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
       }
       const reply = handleApi(
         state,
-        { method: req.method ?? "GET", path: path.slice("/api/v1".length), query: url.searchParams, headers: req.headers, body },
+        {
+          method: req.method ?? "GET",
+          path: path.slice("/api/v1".length),
+          query: url.searchParams,
+          headers: req.headers,
+          body,
+        },
+        allRoutes,
         log,
       );
       sendJson(res, reply.status, reply.body);
@@ -170,8 +195,9 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
         sendJson(res, 400, errorBody("BAD_PATH", "Der Pfad ist ungültig."));
         return;
       }
-      if (sendStatic(options.staticDir, relative, res, req.method === "HEAD")) return;
-      sendJson(res, 404, errorBody("NOT_FOUND", "Das Frontend ist nicht gebaut."));
+      const sent = sendStatic(options.staticDir, relative, res, req.method === "HEAD");
+      if (sent === "not-found") sendJson(res, 404, errorBody("NOT_FOUND", "Diese Datei gibt es nicht."));
+      else if (sent === "not-built") sendJson(res, 404, errorBody("NOT_FOUND", "Das Frontend ist nicht gebaut."));
       return;
     }
 
@@ -194,7 +220,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
 
   server.on("upgrade", (req: IncomingMessage, socket: Duplex, head: Buffer) => {
     const path = new URL(req.url ?? "/", `http://${HOST}`).pathname;
-    if (!origins.accepts(req.headers.origin)) {
+    if (!isLoopbackHost(req.headers.host) || !origins.accepts(req.headers.origin)) {
       rejectUpgrade(socket, 403, "Forbidden");
       return;
     }

@@ -1,4 +1,5 @@
-// Serves the built front end under "/f/<id>/"; a path that names no file gets index.html.
+// Serves the built front end under "/f/<id>/": a file by its path, a missing file under assets/
+// as not found, and any other path (a page of the app) as index.html.
 import { createReadStream, statSync } from "node:fs";
 import type { ServerResponse } from "node:http";
 import { extname, join, resolve, sep } from "node:path";
@@ -24,16 +25,22 @@ function isFile(path: string): boolean {
   }
 }
 
+export type StaticResult = "sent" | "not-found" | "not-built";
+
 /**
- * Sends the file `relative` (already percent-decoded, "/"-separated) from `root`, or
- * index.html when it names no file inside `root`. Returns false when there is no index.html.
+ * Sends the file `relative` (already percent-decoded, "/"-separated) from `root`. A path under
+ * "assets/" that names no file is "not-found" (nothing sent): the page's files are all there, so
+ * answering the page instead would hand a script or stylesheet tag an HTML document. Any other
+ * path that names no file inside `root` gets index.html; "not-built" when there is none.
  */
-export function sendStatic(root: string, relative: string, res: ServerResponse, headOnly: boolean): boolean {
+export function sendStatic(root: string, relative: string, res: ServerResponse, headOnly: boolean): StaticResult {
   const base = resolve(root);
   const candidate = resolve(base, `.${relative.startsWith("/") ? "" : "/"}${relative}`);
   const inside = candidate === base || candidate.startsWith(base + sep);
-  const file = inside && isFile(candidate) ? candidate : join(base, "index.html");
-  if (!isFile(file)) return false;
+  const found = inside && isFile(candidate);
+  if (!found && inside && candidate.startsWith(join(base, "assets") + sep)) return "not-found";
+  const file = found ? candidate : join(base, "index.html");
+  if (!isFile(file)) return "not-built";
   res.writeHead(200, {
     "content-type": TYPES[extname(file)] ?? "application/octet-stream",
     "cache-control": file.endsWith("index.html") ? "no-cache" : "public, max-age=3600",
@@ -41,5 +48,5 @@ export function sendStatic(root: string, relative: string, res: ServerResponse, 
   });
   if (headOnly) res.end();
   else createReadStream(file).pipe(res);
-  return true;
+  return "sent";
 }

@@ -1,13 +1,17 @@
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, readdirSync, writeFileSync, mkdirSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { request as httpRequest } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
+
 import WebSocket from "ws";
+
 import { readConfig } from "../src/config";
+import { FREE_FAILURES, pinMatches, PinThrottle } from "../src/pinCheck";
 import { writeReadyFile } from "../src/readyFile";
-import { hasVisionBearer, startStandin, type RunningStandin } from "../src/server";
+import { hasVisionBearer, type RunningStandin, startStandin } from "../src/server";
 
 const quiet = () => undefined;
 
@@ -103,13 +107,21 @@ describe("server", () => {
   });
 
   it("refuses a body that is not JSON", async () => {
-    const res = await api("/kiosk/route", { method: "PUT", body: "{", headers: { "content-type": "application/json" } });
+    const res = await api("/kiosk/route", {
+      method: "PUT",
+      body: "{",
+      headers: { "content-type": "application/json" },
+    });
     assert.equal(res.status, 400);
   });
 
   it("records route reports and checks their body", async () => {
     const put = (body: unknown) =>
-      api("/kiosk/route", { method: "PUT", body: JSON.stringify(body), headers: { "content-type": "application/json" } });
+      api("/kiosk/route", {
+        method: "PUT",
+        body: JSON.stringify(body),
+        headers: { "content-type": "application/json" },
+      });
     assert.equal((await put({ route: "/parents?x=1" })).status, 200);
     assert.equal((await put({ route: "" })).status, 400);
     assert.deepEqual(core.state.routeReports.slice(-1), ["/parents?x=1"]);
@@ -149,7 +161,11 @@ describe("server", () => {
   it("allows the kiosk origin, preflight included, and refuses others", async () => {
     const pre = await api("/kiosk/route", {
       method: "OPTIONS",
-      headers: { origin: "pellora://localhost", "access-control-request-method": "PUT", "access-control-request-headers": "content-type,x-session-token" },
+      headers: {
+        origin: "pellora://localhost",
+        "access-control-request-method": "PUT",
+        "access-control-request-headers": "content-type,x-session-token",
+      },
     });
     assert.equal(pre.status, 204);
     assert.equal(pre.headers.get("access-control-allow-origin"), "pellora://localhost");
@@ -159,7 +175,11 @@ describe("server", () => {
     const get = await api("/profiles", { headers: { origin: "pellora://localhost" } });
     assert.equal(get.headers.get("access-control-allow-origin"), "pellora://localhost");
 
-    const foreign = await api("/auth/session/pin", { method: "POST", headers: { origin: "http://evil.test" }, body: "{}" });
+    const foreign = await api("/auth/session/pin", {
+      method: "POST",
+      headers: { origin: "http://evil.test" },
+      body: "{}",
+    });
     assert.equal(foreign.status, 403);
     assert.equal(foreign.headers.get("access-control-allow-origin"), null);
   });
@@ -183,6 +203,55 @@ describe("server", () => {
     const bare = await fetch(`${core.httpUrl}/f/demo`, { redirect: "manual" });
     assert.equal(bare.status, 301);
     assert.equal(bare.headers.get("location"), "/f/demo/");
+  });
+
+  it("answers a missing file under assets/ with 404, not with the page", async () => {
+    for (const path of ["/f/demo/assets/missing.css", "/f/demo/assets/sub/missing.js"]) {
+      const res = await fetch(`${core.httpUrl}${path}`);
+      assert.equal(res.status, 404, path);
+      assert.match(res.headers.get("content-type") ?? "", /^application\/json/);
+    }
+  });
+
+  /** A raw request with the given Host header (fetch does not let a caller choose it). */
+  const withHost = (host: string, path = "/api/v1/profiles", extra: Record<string, string> = {}) =>
+    new Promise<number>((resolve, reject) => {
+      const req = httpRequest(
+        { host: "127.0.0.1", port: core.port, path, headers: { host, ...extra }, setHost: false },
+        (res) => {
+          res.resume();
+          resolve(res.statusCode ?? 0);
+        },
+      );
+      req.on("upgrade", (res, socket) => {
+        socket.destroy();
+        resolve(res.statusCode ?? 0);
+      });
+      req.on("error", reject);
+      req.end();
+    });
+
+  it("answers only requests addressed to a loopback name", async () => {
+    const cases: [string, number][] = [
+      [`127.0.0.1:${core.port}`, 200],
+      [`localhost:${core.port}`, 200],
+      [`LOCALHOST:${core.port}`, 200],
+      [`[::1]:${core.port}`, 200],
+      ["127.0.0.1", 200],
+      [`rebind.example:${core.port}`, 403],
+      [`127.0.0.1.rebind.example:${core.port}`, 403],
+      [`localhost.rebind.example`, 403],
+      ["", 403],
+    ];
+    for (const [host, status] of cases) assert.equal(await withHost(host), status, host);
+    const upgrade = {
+      connection: "Upgrade",
+      upgrade: "websocket",
+      "sec-websocket-version": "13",
+      "sec-websocket-key": "dGhlIHNhbXBsZSBub25jZQ==",
+    };
+    assert.equal(await withHost(`127.0.0.1:${core.port}`, "/ws", upgrade), 101);
+    assert.equal(await withHost(`rebind.example:${core.port}`, "/ws", upgrade), 403);
   });
 
   const openSocket = (path: string, headers: Record<string, string>) =>
@@ -221,7 +290,13 @@ describe("port modes", () => {
     await new Promise<void>((r) => blocker.listen(0, "127.0.0.1", () => r()));
     const taken = (blocker.address() as { port: number }).port;
     try {
-      const core = await startStandin({ port: taken, portMode: "preferred_with_fallback", visionSecret: null, staticDir: null, log: quiet });
+      const core = await startStandin({
+        port: taken,
+        portMode: "preferred_with_fallback",
+        visionSecret: null,
+        staticDir: null,
+        log: quiet,
+      });
       assert.notEqual(core.port, taken);
       await core.close();
       await assert.rejects(
@@ -230,6 +305,68 @@ describe("port modes", () => {
       );
     } finally {
       blocker.close();
+    }
+  });
+});
+
+describe("PIN checks", () => {
+  it("compares whole PINs", () => {
+    const cases: [string, string | undefined, boolean][] = [
+      ["1234", "1234", true],
+      ["1234", "1235", false],
+      ["1234", "123", false],
+      ["1234", "12345", false],
+      ["1234", undefined, false],
+      ["1234", "", false],
+    ];
+    for (const [expected, given, ok] of cases) assert.equal(pinMatches(expected, given), ok, `${expected} ${given}`);
+  });
+
+  it("makes a person wait after repeated failures, longer each time, and forgets them after a success", () => {
+    let now = 0;
+    const throttle = new PinThrottle(() => now);
+    const waits: number[] = [];
+    for (let i = 0; i < FREE_FAILURES + 3; i++) {
+      now += throttle.waitFor("a");
+      waits.push(throttle.record("a", false));
+    }
+    assert.deepEqual(waits, [0, 0, 0, 1000, 2000, 4000]);
+    assert.equal(throttle.waitFor("a"), 4000);
+    assert.equal(throttle.waitFor("b"), 0);
+    now += 4000;
+    throttle.record("a", true);
+    assert.equal(throttle.record("a", false), 0);
+  });
+
+  it("the sign-in refuses every PIN of a person while they wait, with a German 429", async () => {
+    let now = 1_000_000;
+    const core = await startStandin({
+      port: 0,
+      portMode: "ephemeral",
+      visionSecret: null,
+      staticDir: null,
+      log: quiet,
+      now: () => now,
+    });
+    try {
+      const login = async (pin: string) => {
+        const res = await fetch(`${core.httpUrl}/api/v1/auth/session/pin`, {
+          method: "POST",
+          body: JSON.stringify({ userId: "user-anna", pin }),
+          headers: { "content-type": "application/json" },
+        });
+        const body = (await res.json()) as { data?: { authenticated: boolean }; error?: { message: string } };
+        return { status: res.status, ok: body.data?.authenticated ?? false, message: body.error?.message };
+      };
+      for (let i = 0; i <= FREE_FAILURES; i++)
+        assert.deepEqual(await login("0000"), { status: 200, ok: false, message: undefined });
+      const refused = await login("1234");
+      assert.equal(refused.status, 429);
+      assert.equal(refused.message, "Zu viele falsche PINs. Bitte in 1 s erneut versuchen.");
+      now += 1000;
+      assert.equal((await login("1234")).ok, true);
+    } finally {
+      await core.close();
     }
   });
 });

@@ -21,11 +21,7 @@ export class ApiValidationError extends Error {
   readonly issues: readonly z.core.$ZodIssue[];
 
   constructor(issues: readonly z.core.$ZodIssue[]) {
-    super(
-      issues
-        .map((i) => `${i.path.length ? i.path.map(String).join(".") : "(root)"}: ${i.message}`)
-        .join("; "),
-    );
+    super(issues.map((i) => `${i.path.length ? i.path.map(String).join(".") : "(root)"}: ${i.message}`).join("; "));
     this.name = "ApiValidationError";
     this.issues = issues;
   }

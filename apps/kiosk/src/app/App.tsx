@@ -1,10 +1,11 @@
 // The application: one query cache around a browser-history router at the configured base path.
-import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
+import { type QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { useState } from "react";
 import { createBrowserRouter, RouterProvider } from "react-router";
+
 import { createAppQueryClient } from "./queryClient";
-import { getBasePath } from "./runtimeConfig";
 import { appRoutes } from "./routes";
+import { getBasePath } from "./runtimeConfig";
 
 export function App({ queryClient }: { queryClient?: QueryClient }) {
   const [client] = useState(() => queryClient ?? createAppQueryClient());

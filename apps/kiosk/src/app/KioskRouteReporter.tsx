@@ -2,6 +2,7 @@
 // path or query string (not of the fragment alone). Failures are dropped.
 import { useEffect, useRef } from "react";
 import { useLocation } from "react-router";
+
 import { coreApi } from "./runtimeConfig";
 
 export function KioskRouteReporter() {

@@ -1,7 +1,8 @@
 // The query cache every page shares, and the end of the session on a refused token.
 import { MutationCache, QueryCache, QueryClient } from "@tanstack/react-query";
+
 import { endsSession } from "../api/errors";
-import { clearKioskSession } from "../stores/kioskSession";
+import { clearKioskSession } from "../features/auth/kioskSession";
 
 /** Delay before the n-th retry (n from 0): 1 s, 2 s, 4 s ... at most 30 s. */
 export const retryDelay = (n: number): number => Math.min(1000 * 2 ** n, 30_000);

@@ -1,8 +1,9 @@
 // The route table: URL paths to pages, with the two redirects for unknown paths.
 import { useEffect } from "react";
 import { Navigate, Outlet, type RouteObject } from "react-router";
+
+import { ParentRouteGuard } from "../features/parents/ParentRouteGuard";
 import { KioskRouteReporter } from "./KioskRouteReporter";
-import { ParentRouteGuard } from "./ParentRouteGuard";
 import { PlaceholderPage } from "./PlaceholderPage";
 
 export const FIRST_ROUTE_MARK = "pellora:first-route";

@@ -1,8 +1,9 @@
 // Where the core listens: the page-wide runtime configuration and the one core API client.
-import { CoreApiClient } from "../api/client";
-import type { RuntimeConfig } from "./runtimeConfigRecord";
+import type { RuntimeConfig } from "@pellora/contracts";
 
-export { isUsableRuntimeConfig, type RuntimeConfig } from "./runtimeConfigRecord";
+import { CoreApiClient } from "../api/client";
+
+export { isUsableRuntimeConfig, type RuntimeConfig } from "@pellora/contracts";
 
 const DEFAULT_HOST = "127.0.0.1";
 const DEFAULT_PORT = 4317;

@@ -16,7 +16,11 @@ export function isInsideShell(win: Window = window): boolean {
 }
 
 /** Calls a native command; rejects with the shell's error text or when the bridge has no invoke. */
-export async function invokeShell(name: string, args: Record<string, unknown> = {}, win: Window = window): Promise<unknown> {
+export async function invokeShell(
+  name: string,
+  args: Record<string, unknown> = {},
+  win: Window = window,
+): Promise<unknown> {
   const bridge = win.__PELLORA__;
   if (!bridge || typeof bridge.invoke !== "function") throw new Error("kiosk shell bridge unavailable");
   return bridge.invoke(name, args);

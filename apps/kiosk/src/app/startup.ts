@@ -1,6 +1,7 @@
 // Finds the runtime configuration once, before the first render.
+import { isUsableRuntimeConfig, type RuntimeConfig } from "@pellora/contracts";
+
 import { applyRuntimeConfig } from "./runtimeConfig";
-import { isUsableRuntimeConfig, type RuntimeConfig } from "./runtimeConfigRecord";
 import { invokeShell, isInsideShell } from "./shellBridge";
 
 /** The id of a browser page path "/f/<id>" or "/f/<id>/...", percent-decoded; null otherwise. */

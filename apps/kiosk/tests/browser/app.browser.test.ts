@@ -1,6 +1,7 @@
 import type { BrowserContext, Page, Request } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startBrowser, startCore, type CoreReady } from "./harness.mjs";
+
+import { type CoreReady, startBrowser, startCore } from "./harness.mjs";
 
 let core: Awaited<ReturnType<typeof startCore>>;
 let browser: Awaited<ReturnType<typeof startBrowser>>;
@@ -54,6 +55,23 @@ describe("built app against the stand-in core", () => {
     await page.close();
   });
 
+  it("a deep link two levels below the base path loads the app's own files and its styles", async () => {
+    const { page, requests } = await openPage(browser.context);
+    const failed: string[] = [];
+    page.on("response", (r) => {
+      if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`);
+    });
+    await page.goto(`${ready.httpUrl}/f/demo/parents/tasks`);
+    await page.waitForSelector('[data-testid="page-placeholder"][data-page="parent-guard"]');
+    const assetRequests = requests.map((r) => r.url()).filter((u) => u.includes("/assets/"));
+    expect(assetRequests.length).toBeGreaterThan(0);
+    for (const url of assetRequests) expect(url).toMatch(new RegExp(`^${ready.httpUrl}/f/demo/assets/`));
+    expect(failed).toEqual([]);
+    // The page's stylesheet applies: the heading is semibold.
+    expect(await page.$eval("h1", (h) => getComputedStyle(h).fontWeight)).toBe("600");
+    await page.close();
+  });
+
   it("a deep link under the base path is routed and redirected there", async () => {
     const { page, requests } = await openPage(browser.context);
     await page.goto(`${ready.httpUrl}/f/demo/parent/abc`);
@@ -66,16 +84,21 @@ describe("built app against the stand-in core", () => {
   it("inside the kiosk shell the configuration comes from the bridge, not from the page path", async () => {
     const context = browser.context;
     const { page, requests } = await openPage(context);
-    await page.addInitScript((config) => {
-      const calls: unknown[] = [];
-      (window as unknown as { __shellCalls: unknown[] }).__shellCalls = calls;
-      (window as unknown as { __PELLORA__: unknown }).__PELLORA__ = {
-        invoke: (name: string, args: unknown) => {
-          calls.push([name, args]);
-          return name === "get_runtime_config" ? Promise.resolve(config) : Promise.reject(new Error("unknown command"));
-        },
-      };
-    }, { coreHttpUrl: `${ready.httpUrl}/api/v1`, coreWsUrl: `${ready.wsUrl}/ws` });
+    await page.addInitScript(
+      (config) => {
+        const calls: unknown[] = [];
+        (window as unknown as { __shellCalls: unknown[] }).__shellCalls = calls;
+        (window as unknown as { __PELLORA__: unknown }).__PELLORA__ = {
+          invoke: (name: string, args: unknown) => {
+            calls.push([name, args]);
+            return name === "get_runtime_config"
+              ? Promise.resolve(config)
+              : Promise.reject(new Error("unknown command"));
+          },
+        };
+      },
+      { coreHttpUrl: `${ready.httpUrl}/api/v1`, coreWsUrl: `${ready.wsUrl}/ws` },
+    );
     await page.goto(`${ready.httpUrl}/f/demo/`);
     await page.waitForURL(`${ready.httpUrl}/`);
     expect(await shownPage(page)).toBe("family-home");

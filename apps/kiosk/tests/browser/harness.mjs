@@ -4,6 +4,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+
 import { chromium } from "playwright-core";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -16,7 +17,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 /** Starts the stand-in on a free loopback port and waits for its ready file. */
 export async function startCore() {
   if (!existsSync(standinMain)) throw new Error(`stand-in not built: ${standinMain}`);
-  if (!existsSync(join(kioskDir, "dist", "index.html"))) throw new Error("front end not built: dist/index.html missing");
+  if (!existsSync(join(kioskDir, "dist", "index.html")))
+    throw new Error("front end not built: dist/index.html missing");
   const dir = mkdtempSync(join(tmpdir(), "pellora-core-"));
   const readyFile = join(dir, "core.ready.json");
   const child = spawn(process.execPath, [standinMain], {
@@ -54,7 +56,27 @@ export async function startCore() {
   };
 }
 
-/** Launches headless Chromium with a fresh profile; no browser download involved. */
+const consoleErrors = [];
+
+/**
+ * The console errors and uncaught page errors of every page opened so far, emptied by the call.
+ * The browser tests' shared set-up fails each test that leaves one behind.
+ */
+export function takeConsoleErrors() {
+  return consoleErrors.splice(0);
+}
+
+function watchConsole(page) {
+  page.on("console", (message) => {
+    if (message.type() === "error") consoleErrors.push(`${page.url()}: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => consoleErrors.push(`${page.url()}: ${error.message}`));
+}
+
+/**
+ * Launches headless Chromium with a fresh profile; no browser download involved. Every page of
+ * its context reports its console errors to `takeConsoleErrors`.
+ */
 export async function startBrowser() {
   const profile = mkdtempSync(join(tmpdir(), "pellora-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
@@ -71,6 +93,7 @@ export async function startBrowser() {
       "--disable-sync",
     ],
   });
+  context.on("page", watchConsole);
   return {
     context,
     async stop() {

@@ -1,11 +1,19 @@
 import { describe, expect, it } from "vitest";
+
 import { CoreApiClient } from "../../src/api/client";
 import { endsSession, errorFromBody, PelloraApiError } from "../../src/api/errors";
 import { BASE, fakeFetch } from "./fakeFetch";
 
 describe("error bodies", () => {
   it.each([
-    ["code and message, no details", 404, '{"error":{"code":"NOT_FOUND","message":"Nicht da"}}', "Nicht da", "NOT_FOUND", null],
+    [
+      "code and message, no details",
+      404,
+      '{"error":{"code":"NOT_FOUND","message":"Nicht da"}}',
+      "Nicht da",
+      "NOT_FOUND",
+      null,
+    ],
     ["details kept", 422, '{"error":{"code":"V","message":"m","details":{"field":"x"}}}', "m", "V", { field: "x" }],
     ["details null", 400, '{"error":{"code":"V","message":"m","details":null}}', "m", "V", null],
     ["HTML error page", 404, "<html>Not Found</html>", "PELLORA_API_404", "HTTP_404", null],
@@ -29,7 +37,12 @@ describe("error bodies", () => {
   it("reaches the caller of a method", async () => {
     const { impl } = fakeFetch({ status: 404, body: { error: { code: "NOT_FOUND", message: "weg" } } });
     const client = new CoreApiClient({ baseUrl: BASE, fetchImpl: impl });
-    await expect(client.getCalendar("c1")).rejects.toMatchObject({ status: 404, code: "NOT_FOUND", message: "weg", details: null });
+    await expect(client.getCalendar("c1")).rejects.toMatchObject({
+      status: 404,
+      code: "NOT_FOUND",
+      message: "weg",
+      details: null,
+    });
   });
 
   it.each([

@@ -1,8 +1,9 @@
 import { describe, expect, it } from "vitest";
+
 import { CoreApiClient } from "../../src/api/client";
 import { ApiValidationError } from "../../src/api/errors";
+import { type Answer, BASE, fakeFetch } from "./fakeFetch";
 import { userRecord as user } from "./fixtures";
-import { BASE, fakeFetch, type Answer } from "./fakeFetch";
 
 type Call = (c: CoreApiClient) => Promise<unknown>;
 
@@ -17,23 +18,48 @@ describe("query strings", () => {
   it.each<[string, Call, string]>([
     ["audit log without filters", (c) => c.listAuditLogs({}, "t"), "/audit-logs"],
     ["audit log with limit 0", (c) => c.listAuditLogs({ limit: 0 }, "t"), "/audit-logs?limit=0"],
-    ["audit log in table order", (c) => c.listAuditLogs({ cursor: "c", actorUserId: "u", from: "" }, "t"),
-      "/audit-logs?actorUserId=u&cursor=c"],
-    ["system logs repeat their lists", (c) => c.listSystemLogs({ component: ["core", "ui"], severity: "error" }, "t"),
-      "/system-logs?component=core&component=ui&severity=error"],
-    ["dashboard layout of a person", (c) => c.getDashboardLayout({ type: "USER", userId: "u1" }),
-      "/dashboard-layouts?scopeType=USER&userId=u1&status=PUBLISHED"],
-    ["family dashboard layout draft", (c) => c.getDashboardLayout({ type: "FAMILY" }, "DRAFT"),
-      "/dashboard-layouts?scopeType=FAMILY&status=DRAFT"],
+    [
+      "audit log in table order",
+      (c) => c.listAuditLogs({ cursor: "c", actorUserId: "u", from: "" }, "t"),
+      "/audit-logs?actorUserId=u&cursor=c",
+    ],
+    [
+      "system logs repeat their lists",
+      (c) => c.listSystemLogs({ component: ["core", "ui"], severity: "error" }, "t"),
+      "/system-logs?component=core&component=ui&severity=error",
+    ],
+    [
+      "dashboard layout of a person",
+      (c) => c.getDashboardLayout({ type: "USER", userId: "u1" }),
+      "/dashboard-layouts?scopeType=USER&userId=u1&status=PUBLISHED",
+    ],
+    [
+      "family dashboard layout draft",
+      (c) => c.getDashboardLayout({ type: "FAMILY" }, "DRAFT"),
+      "/dashboard-layouts?scopeType=FAMILY&status=DRAFT",
+    ],
     ["calendar event without scope", (c) => c.deleteCalendarEvent("e1"), "/calendar/events/e1"],
-    ["calendar events with flags", (c) => c.listCalendarEvents({ familyOnly: false, dedupeRecurring: true, limit: 5 }),
-      "/calendar/events?dedupeRecurring=true&limit=5"],
-    ["blank as plus, reserved encoded", (c) => c.searchWeatherLocations("Bad Tölz&x=1"),
-      "/weather/locations/search?q=Bad+T%C3%B6lz%26x%3D1"],
+    [
+      "calendar events with flags",
+      (c) => c.listCalendarEvents({ familyOnly: false, dedupeRecurring: true, limit: 5 }),
+      "/calendar/events?dedupeRecurring=true&limit=5",
+    ],
+    [
+      "blank as plus, reserved encoded",
+      (c) => c.searchWeatherLocations("Bad Tölz&x=1"),
+      "/weather/locations/search?q=Bad+T%C3%B6lz%26x%3D1",
+    ],
     ["always-sent key stays when empty", (c) => c.searchWeatherLocations(""), "/weather/locations/search?q="],
-    ["task list visibleAt in UTC with ms", (c) => c.listTasks({ visibleAt: new Date(Date.UTC(2025, 0, 2, 3, 4, 5)) }),
-      "/tasks?visibleAt=2025-01-02T03%3A04%3A05.000Z"],
-    ["timetable export version", (c) => c.exportTimetableCsv("t1", "v 1", "tok"), "/timetables/t1/export.csv?versionId=v+1"],
+    [
+      "task list visibleAt in UTC with ms",
+      (c) => c.listTasks({ visibleAt: new Date(Date.UTC(2025, 0, 2, 3, 4, 5)) }),
+      "/tasks?visibleAt=2025-01-02T03%3A04%3A05.000Z",
+    ],
+    [
+      "timetable export version",
+      (c) => c.exportTimetableCsv("t1", "v 1", "tok"),
+      "/timetables/t1/export.csv?versionId=v+1",
+    ],
   ])("%s", async (_name, call, path) => {
     const { api, calls } = client({ body: list });
     await call(api).catch(() => undefined);
@@ -80,7 +106,11 @@ describe("requests", () => {
     ["verify with stars", (c) => c.verifyTask("t1", 2), { stars: 2 }],
     ["enrollment confirm", (c) => c.confirmFaceEnrollment("e", "t"), { replaceExisting: true }],
     ["passkey registration without type", (c) => c.beginPasskeyRegistration({ userId: "u" }, "t"), { userId: "u" }],
-    ["google import", (c) => c.importGoogleCalendars([{ id: "g" }], "t"), { provider: "GOOGLE", calendars: [{ id: "g" }] }],
+    [
+      "google import",
+      (c) => c.importGoogleCalendars([{ id: "g" }], "t"),
+      { provider: "GOOGLE", calendars: [{ id: "g" }] },
+    ],
   ])("%s", async (_name, call, body) => {
     const { api, calls } = client();
     await call(api).catch(() => undefined);
@@ -131,7 +161,15 @@ describe("session header groups", () => {
   });
 });
 
-const profile = { id: "u1", displayName: "Anna", role: "PARENT", avatar: null, color: null, active: true, starTotal: 3 };
+const profile = {
+  id: "u1",
+  displayName: "Anna",
+  role: "PARENT",
+  avatar: null,
+  color: null,
+  active: true,
+  starTotal: 3,
+};
 
 describe("result checks", () => {
   it("a profile list whose item has an extra field fails the whole call", async () => {
@@ -160,17 +198,34 @@ describe("result checks", () => {
   });
 
   it.each<[string, Call, unknown, string | null]>([
-    ["removed as text", (c) => c.removeFaceIdentities("u", "t"), { data: { removed: "3" } }, "PELLORA_FACE_REMOVE_INVALID"],
+    [
+      "removed as text",
+      (c) => c.removeFaceIdentities("u", "t"),
+      { data: { removed: "3" } },
+      "PELLORA_FACE_REMOVE_INVALID",
+    ],
     ["removed as number", (c) => c.removeFaceIdentities("u", "t"), { data: { removed: 3 } }, null],
     ["diagnostics null", (c) => c.systemDiagnostics("t"), { data: null }, "PELLORA_DIAGNOSTICS_INVALID"],
     ["diagnostics as a list passes", (c) => c.systemDiagnostics("t"), { data: [] }, null],
     ["backups not a list", (c) => c.listBackups("t"), { data: {} }, "PELLORA_BACKUPS_INVALID"],
-    ["auth url without state", (c) => c.googleCalendarAuthUrl({ redirectUri: "r" }, "t"),
-      { data: { authUrl: "a", redirectUri: "r" } }, "PELLORA_GOOGLE_AUTH_URL_INVALID"],
-    ["oauth status not text", (c) => c.googleCalendarOAuthStatus("s", "t"), { data: { status: 1 } },
-      "PELLORA_GOOGLE_OAUTH_STATUS_INVALID"],
-    ["connect missing name", (c) => c.connectGoogleCalendar({ code: "c", redirectUri: "r" }, "t"),
-      { data: { accountId: "a", externalAccountId: "e" } }, "PELLORA_GOOGLE_CONNECT_INVALID"],
+    [
+      "auth url without state",
+      (c) => c.googleCalendarAuthUrl({ redirectUri: "r" }, "t"),
+      { data: { authUrl: "a", redirectUri: "r" } },
+      "PELLORA_GOOGLE_AUTH_URL_INVALID",
+    ],
+    [
+      "oauth status not text",
+      (c) => c.googleCalendarOAuthStatus("s", "t"),
+      { data: { status: 1 } },
+      "PELLORA_GOOGLE_OAUTH_STATUS_INVALID",
+    ],
+    [
+      "connect missing name",
+      (c) => c.connectGoogleCalendar({ code: "c", redirectUri: "r" }, "t"),
+      { data: { accountId: "a", externalAccountId: "e" } },
+      "PELLORA_GOOGLE_CONNECT_INVALID",
+    ],
   ])("shape check: %s", async (_name, call, body, code) => {
     const { api } = client({ body });
     const outcome = await call(api).then(

@@ -1,9 +1,10 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
 import { appRoutes, GUARDED_ROUTES, OPEN_ROUTES } from "../../src/app/routes";
 import * as runtime from "../../src/app/runtimeConfig";
-import { useKioskSessionStore } from "../../src/stores/kioskSession";
+import { useKioskSessionStore } from "../../src/features/auth/kioskSession";
 
 let reports: string[];
 

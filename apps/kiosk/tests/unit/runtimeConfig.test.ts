@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+
 import {
+  applyRuntimeConfig,
   coreApi,
   describeStartupError,
   getBasePath,
@@ -8,7 +10,6 @@ import {
   isUsableRuntimeConfig,
   normalizeBasePath,
   resetRuntimeConfig,
-  applyRuntimeConfig,
 } from "../../src/app/runtimeConfig";
 import { initRuntimeConfig, pageIdFromPath } from "../../src/app/startup";
 
@@ -33,14 +34,30 @@ describe("normalizeBasePath", () => {
 describe("describeStartupError", () => {
   const hint = " Port 4317 ist häufig von OpenTelemetry belegt; prüfe die .env-Portwerte.";
   it.each([
-    ["time-out, default URL", new Error("STARTUP_TIMEOUT"), null,
-      `Der Core antwortet nicht innerhalb von 10 Sekunden. API: http://127.0.0.1:4317/api/v1.${hint}`],
-    ["time-out, port 43120", new Error("STARTUP_TIMEOUT"), "http://127.0.0.1:43120/api/v1",
-      "Der Core antwortet nicht innerhalb von 10 Sekunden. API: http://127.0.0.1:43120/api/v1."],
-    ["other message", new Error("Failed to fetch"), "http://127.0.0.1:43120/api/v1",
-      "Grund: Failed to fetch. API: http://127.0.0.1:43120/api/v1."],
-    ["no message", new Error(""), "http://127.0.0.1:43120/api/v1",
-      "Der Core ist nicht erreichbar. API: http://127.0.0.1:43120/api/v1."],
+    [
+      "time-out, default URL",
+      new Error("STARTUP_TIMEOUT"),
+      null,
+      `Der Core antwortet nicht innerhalb von 10 Sekunden. API: http://127.0.0.1:4317/api/v1.${hint}`,
+    ],
+    [
+      "time-out, port 43120",
+      new Error("STARTUP_TIMEOUT"),
+      "http://127.0.0.1:43120/api/v1",
+      "Der Core antwortet nicht innerhalb von 10 Sekunden. API: http://127.0.0.1:43120/api/v1.",
+    ],
+    [
+      "other message",
+      new Error("Failed to fetch"),
+      "http://127.0.0.1:43120/api/v1",
+      "Grund: Failed to fetch. API: http://127.0.0.1:43120/api/v1.",
+    ],
+    [
+      "no message",
+      new Error(""),
+      "http://127.0.0.1:43120/api/v1",
+      "Der Core ist nicht erreichbar. API: http://127.0.0.1:43120/api/v1.",
+    ],
   ])("%s", (_name, error, url, expected) => {
     if (url) applyRuntimeConfig({ coreHttpUrl: url, coreWsUrl: "ws://127.0.0.1:43120/ws" });
     expect(describeStartupError(error)).toBe(expected);

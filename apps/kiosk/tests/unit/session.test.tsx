@@ -1,17 +1,18 @@
 import { QueryClientProvider, useMutation, useQuery } from "@tanstack/react-query";
 import { act, render, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
 import { PelloraApiError } from "../../src/api/errors";
 import { createAppQueryClient, retryDelay } from "../../src/app/queryClient";
 import * as runtime from "../../src/app/runtimeConfig";
-import { randomUuid } from "../../src/lib/uuid";
 import {
   KIOSK_SESSION_ID_KEY,
   LEGACY_KIOSK_SESSION_ID_KEY,
   resolveKioskSessionId,
   useKioskSessionStore,
-} from "../../src/stores/kioskSession";
-import { usePermissions, usePermissionStore } from "../../src/stores/permissions";
+} from "../../src/features/auth/kioskSession";
+import { usePermissions, usePermissionStore } from "../../src/features/auth/permissions";
+import { randomUuid } from "../../src/lib/uuid";
 
 const openSession = (scope: "PARENT" | "SELF") => useKioskSessionStore.getState().setSession("tok", "u1", scope);
 const session = () => {
@@ -50,10 +51,9 @@ describe("session end on a refused token", () => {
   it("a failed mutation ends the session too", async () => {
     openSession("SELF");
     const client = createAppQueryClient();
-    const { result } = renderHook(
-      () => useMutation({ mutationFn: () => Promise.reject(refused(401, "X")) }),
-      { wrapper: ({ children }) => <QueryClientProvider client={client}>{children}</QueryClientProvider> },
-    );
+    const { result } = renderHook(() => useMutation({ mutationFn: () => Promise.reject(refused(401, "X")) }), {
+      wrapper: ({ children }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>,
+    });
     await act(async () => {
       await result.current.mutateAsync().catch(() => undefined);
     });

@@ -1,0 +1,68 @@
+// Building blocks shared by every record the core sends or receives.
+import { z } from "zod";
+
+/** Non-empty text identifier. */
+export const Id = z.string().min(1);
+
+const DATE_TIME_RE =
+  /^(\d{4})-(\d{2})-(\d{2})T([01]\d|2[0-3]):([0-5]\d):([0-5]\d)(\.\d+)?(Z|[+-]([01]\d|2[0-3]):[0-5]\d)$/;
+
+function daysInMonth(year: number, month: number): number {
+  if (month === 2) {
+    const leap = (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+    return leap ? 29 : 28;
+  }
+  return [4, 6, 9, 11].includes(month) ? 30 : 31;
+}
+
+/** True when `text` is an ISO 8601 date-time with seconds and a zone ("Z" or ±hh:mm) on a real calendar day. */
+export function isDateTimeText(text: string, utcOnly = false): boolean {
+  const m = DATE_TIME_RE.exec(text);
+  if (!m) return false;
+  if (utcOnly && m[8] !== "Z") return false;
+  const year = Number(m[1]);
+  const month = Number(m[2]);
+  const day = Number(m[3]);
+  if (month < 1 || month > 12) return false;
+  return day >= 1 && day <= daysInMonth(year, month);
+}
+
+export const DateTime = z
+  .string()
+  .refine((v) => isDateTimeText(v), { message: "Ungültiger Zeitpunkt (ISO 8601 mit Sekunden und Zone erwartet)" });
+
+export const UtcDateTime = z.string().refine((v) => isDateTimeText(v, true), { message: "Ungültiger UTC-Zeitpunkt" });
+
+export const LocalDate = z.string().regex(/^\d{4}-\d{2}-\d{2}$/, "Ungültiges Datum (JJJJ-MM-TT erwartet)");
+
+export const Colour = z.string().regex(/^#[0-9a-fA-F]{6}$/, "Ungültige Farbe (#RRGGBB erwartet)");
+
+export const Pin = z.string().regex(/^[0-9]{4,8}$/, "Die PIN muss aus 4 bis 8 Ziffern bestehen.");
+
+export const Role = z.enum(["PARENT", "CHILD"]);
+export type Role = z.infer<typeof Role>;
+
+export const Theme = z.enum(["LIGHT", "DARK", "SYSTEM"]);
+export type Theme = z.infer<typeof Theme>;
+
+/** The avatar presets, by key; the front end knows what each draws. */
+export const AVATAR_PRESET_KEYS = ["smile", "star", "rocket", "heart", "sun", "moon", "book", "game"] as const;
+export type AvatarPresetKey = (typeof AVATAR_PRESET_KEYS)[number];
+
+/** An avatar code: 15 base62 digits, one per avatar option. */
+export const AVATAR_CODE_PATTERN = /^[0-9a-zA-Z]{15}$/;
+
+/** A preset key or a 15-character avatar code of 0-9, A-Z, a-z. */
+export const AvatarValue = z.union([z.enum(AVATAR_PRESET_KEYS), z.string().regex(AVATAR_CODE_PATTERN)]);
+export type AvatarValue = z.infer<typeof AvatarValue>;
+
+export const SessionScope = z.enum(["PARENT", "SELF"]);
+export type SessionScope = z.infer<typeof SessionScope>;
+
+/** Whole number with optional lower and upper bounds. */
+export const wholeNumber = (min?: number, max?: number) => {
+  let s = z.number().int();
+  if (min !== undefined) s = s.min(min);
+  if (max !== undefined) s = s.max(max);
+  return s;
+};

@@ -1,0 +1,71 @@
+// Records the core shares with the optional hardware agent: NFC credentials and the agent's messages.
+// No screen reads them; they are kept so the client checks the core's answers all the same.
+import { z } from "zod";
+
+import { Id, wholeNumber } from "./blocks";
+
+export const NfcPurpose = z.enum(["PROFILE_SELECT", "OPEN_WIDGET", "OPEN_ROUTE", "TRIGGER_ROUTINE"]);
+
+export const NfcCredential = z.object({
+  id: Id,
+  familyId: Id,
+  userId: Id,
+  purpose: NfcPurpose,
+  credentialKind: z.enum(["UID_FINGERPRINT", "SECURE_CHALLENGE"]),
+  actionSummary: z.string().nullable(),
+  label: z.string().nullable(),
+  active: z.boolean(),
+  createdAt: z.string(),
+  updatedAt: z.string(),
+});
+
+export const NfcAssignmentStart = z.object({ userId: Id });
+export const NfcAssignmentOptions = z.object({
+  label: z.string().max(80).optional(),
+  purpose: NfcPurpose.default("PROFILE_SELECT"),
+});
+export const NfcTagRead = z.object({
+  credentialId: Id,
+  purpose: NfcPurpose,
+  userId: Id.nullable(),
+  agentId: z.string().min(1),
+  readerId: z.string().min(1),
+});
+export const NfcAssignmentState = z.object({
+  active: z.boolean(),
+  userId: Id.nullable(),
+  expiresAt: z.string().nullable(),
+  candidateTagDetected: z.boolean(),
+});
+
+const nonEmpty = z.string().min(1);
+const agentState = z.enum(["READY", "DEGRADED", "ERROR"]);
+
+export const AgentEnvelope = z.object({
+  version: wholeNumber(1),
+  id: nonEmpty,
+  type: nonEmpty,
+  agentId: nonEmpty,
+  timestamp: z.string(),
+  correlationId: z.string().optional(),
+  payload: z.unknown(),
+});
+
+export const AgentPayloads = {
+  hello: z.object({
+    protocolVersion: wholeNumber(1),
+    agentVersion: nonEmpty,
+    platform: z.enum(["windows", "linux"]),
+    capabilities: z.array(z.string()),
+  }),
+  status: z.object({ status: agentState, readers: wholeNumber(0) }),
+  helloAnswer: z.object({ protocolVersion: wholeNumber(1), accepted: z.boolean() }),
+  readerFound: z.object({ readerId: nonEmpty, nativeName: nonEmpty, type: z.literal("nfc") }),
+  readerReference: z.object({ readerId: z.string() }),
+  tagSeen: z.object({ readerId: z.string(), tagIdentifier: z.string() }),
+  error: z.object({ readerId: z.string().optional(), code: nonEmpty, message: z.string() }),
+  empty: z.object({}),
+  wakeRequest: z.object({ reason: z.literal("motion") }),
+  health: z.object({ status: agentState, readers: wholeNumber(0), uptime: z.number().min(0) }),
+  presence: z.object({ userId: Id, method: z.enum(["NFC", "FACE", "PHONE", "BLE"]), agentId: nonEmpty }),
+} as const;

@@ -1,0 +1,10 @@
+// Records of passkeys and their ceremonies.
+//
+// Until this area's pages give a record its full set of fields and bounds, it only requires
+// a JSON object and keeps what the core sent, so an answer that is not an object still fails.
+import { areaRecord } from "./areaRecord";
+
+export const PasskeyCredential = areaRecord();
+export const PasskeyCeremony = areaRecord();
+export const PasskeyRegistrationResult = areaRecord();
+export const PasskeyAuthenticationResult = areaRecord();

@@ -1,0 +1,116 @@
+// Dispatch of the stand-in's /api/v1 requests to the routes of every area. Every answer is
+// checked against the shared records before it leaves, so the stand-in cannot drift from them.
+import { ApiErrorBody } from "@pellora/contracts";
+import type { z } from "zod";
+
+import type { ApiState, Session } from "./state";
+
+export interface ApiRequest {
+  method: string;
+  /** Path below /api/v1, raw (still percent-encoded). */
+  path: string;
+  query: URLSearchParams;
+  headers: Record<string, string | string[] | undefined>;
+  body: unknown;
+}
+
+export interface ApiReply {
+  status: number;
+  body: unknown;
+}
+
+/** A failure a route answers with, in the API's error envelope. */
+export class ApiFailure extends Error {
+  constructor(
+    readonly status: number,
+    readonly code: string,
+    message: string,
+    readonly details: unknown = null,
+  ) {
+    super(message);
+  }
+}
+
+export type TokenRule = "none" | "required" | "optional";
+
+export interface RouteContext {
+  params: string[];
+  query: URLSearchParams;
+  body: unknown;
+  session: Session | null;
+  state: ApiState;
+}
+
+export interface Route {
+  method: string;
+  pattern: RegExp;
+  token: TokenRule;
+  /** The envelope the answer must match. */
+  schema: z.ZodType;
+  handle(ctx: RouteContext): unknown;
+}
+
+/** The request body checked against `schema`; a mismatch is a 400 naming every failing field. */
+export function parseBody<T extends z.ZodType>(schema: T, body: unknown): z.output<T> {
+  const result = schema.safeParse(body);
+  if (!result.success) {
+    throw new ApiFailure(400, "VALIDATION_ERROR", "Die Anfrage ist ungültig.", {
+      issues: result.error.issues.map((i) => ({ path: i.path.map(String).join("."), message: i.message })),
+    });
+  }
+  return result.data;
+}
+
+function errorReply(status: number, code: string, message: string, details: unknown = null): ApiReply {
+  const body = { error: { code, message, details } };
+  ApiErrorBody.parse(body);
+  return { status, body };
+}
+
+function headerText(value: string | string[] | undefined): string | undefined {
+  return Array.isArray(value) ? value[0] : value;
+}
+
+/** Answers one /api/v1 request. Never throws. */
+export function handleApi(
+  state: ApiState,
+  request: ApiRequest,
+  routes: readonly Route[],
+  log: (line: string) => void,
+): ApiReply {
+  const candidates = routes.filter((r) => r.pattern.test(request.path));
+  if (candidates.length === 0) return errorReply(404, "NOT_FOUND", "Diesen Endpunkt gibt es nicht.");
+  const route = candidates.find((r) => r.method === request.method);
+  if (!route) return errorReply(405, "METHOD_NOT_ALLOWED", "Diese Methode ist hier nicht erlaubt.");
+
+  let params: string[];
+  try {
+    params = (route.pattern.exec(request.path) ?? []).slice(1).map((p) => decodeURIComponent(p));
+  } catch {
+    return errorReply(400, "BAD_PATH", "Der Pfad ist ungültig.");
+  }
+
+  let session: Session | null = null;
+  const token = headerText(request.headers["x-session-token"]);
+  if (route.token !== "none") {
+    if (token !== undefined && token !== "") session = state.sessions.get(token) ?? null;
+    const unknownToken = token !== undefined && token !== "" && session === null;
+    if ((route.token === "required" && session === null) || unknownToken) {
+      return errorReply(401, "UNAUTHORIZED", "Keine gültige Sitzung. Bitte melde dich an.");
+    }
+  }
+
+  try {
+    const body = route.handle({ params, query: request.query, body: request.body, session, state });
+    const checked = route.schema.safeParse(body);
+    if (!checked.success) {
+      log(`answer of ${request.method} ${request.path} does not match its record: ${checked.error.message}`);
+      return errorReply(500, "STANDIN_CONTRACT_VIOLATION", "Die Antwort passt nicht zum Datensatz.");
+    }
+    return { status: 200, body };
+  } catch (error) {
+    if (error instanceof ApiFailure) return errorReply(error.status, error.code, error.message, error.details);
+    log(`${request.method} ${request.path} failed: ${String(error)}`);
+    return errorReply(500, "INTERNAL", "Interner Fehler.");
+  }
+}

@@ -1,0 +1,47 @@
+// The profile tiles, the person list and the session's parent state.
+import { listEnvelope, Profile, SessionInfo, singleEnvelope, User } from "@pellora/contracts";
+
+import { type Route } from "../router";
+
+export const peopleRoutes: Route[] = [
+  {
+    method: "GET",
+    pattern: /^\/profiles$/,
+    token: "none",
+    schema: listEnvelope(Profile),
+    handle: ({ state }) => {
+      const data = state.data.members.map(({ user, starTotal }) => ({
+        id: user.id,
+        displayName: user.displayName,
+        role: user.role,
+        avatar: user.avatar,
+        color: user.color,
+        active: user.active,
+        starTotal,
+      }));
+      return { data, meta: { count: data.length } };
+    },
+  },
+  {
+    method: "GET",
+    pattern: /^\/users$/,
+    token: "required",
+    schema: listEnvelope(User),
+    handle: ({ state }) => {
+      const data = state.data.members.map((m) => m.user);
+      return { data, meta: { count: data.length } };
+    },
+  },
+  {
+    method: "GET",
+    pattern: /^\/session$/,
+    token: "optional",
+    schema: singleEnvelope(SessionInfo),
+    handle: ({ session }) => ({
+      data: {
+        parentAuthenticated: session?.scope === "PARENT",
+        parentUserId: session?.scope === "PARENT" ? session.userId : null,
+      },
+    }),
+  },
+];
