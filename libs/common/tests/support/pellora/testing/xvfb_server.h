@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace pellora::supervisor::testing {
+namespace pellora::testing {
 
 class PrivateXvfb {
  public:
@@ -58,4 +58,4 @@ class PrivateXvfb {
   std::string display_;
 };
 
-}  // namespace pellora::supervisor::testing
+}  // namespace pellora::testing
