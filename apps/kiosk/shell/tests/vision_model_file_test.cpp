@@ -76,15 +76,3 @@ TEST(VisionModelConfig, AllowlistTest) {
     EXPECT_EQ(model_is_allowlisted(model, config), c.allowed) << "'" << c.url << "'";
   }
 }
-
-TEST(VisionModelConfig, PlainFileNames) {
-  struct Case {
-    std::string name;
-    bool plain;
-  } cases[] = {
-      {"gesture_recognizer.task", true}, {"buffalo_m.zip", true}, {"..model", true},
-      {"", false}, {".", false}, {"..", false}, {"../x", false}, {"a/b", false},
-      {"/etc/passwd", false}, {"a\\b", false}, {std::string("a\0b", 3), false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_plain_file_name(c.name), c.plain) << c.name;
-}

@@ -29,9 +29,4 @@ bool model_is_allowlisted(const VisionModel& model, const VisionModelConfig& con
   return common::url_is_allowlisted(model.url, config.allowlist, common::EmptyAllowlistEntry::MatchesEverything);
 }
 
-bool is_plain_file_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 }  // namespace pellora::kiosk

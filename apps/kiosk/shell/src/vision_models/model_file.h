@@ -26,7 +26,4 @@ common::Result<VisionModelConfig> load_vision_model_config(const std::filesystem
 // entry allows every address).
 bool model_is_allowlisted(const VisionModel& model, const VisionModelConfig& config);
 
-// A name that stays inside its folder: not empty, not "." or "..", no "/" or "\" and no NUL.
-bool is_plain_file_name(std::string_view name);
-
 }  // namespace pellora::kiosk

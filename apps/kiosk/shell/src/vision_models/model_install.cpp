@@ -5,6 +5,7 @@
 
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/model_download.h"
+#include "pellora/common/verified_download.h"
 #include "updater/install_root.h"
 #include "vision_models/model_file.h"
 
@@ -66,7 +67,7 @@ common::Result<common::OrderedJson> install_configured_model(const fs::path& ins
   if (model->requires_license_acceptance && !license_accepted) return fail(Error::message("license acceptance required"));
   if (!model_is_allowlisted(*model, *config)) return fail(Error::message("model URL is not allowlisted"));
   // The name comes from a configuration file: it must not lead out of the models folder.
-  if (!is_plain_file_name(model->file_name)) return fail(Error::message("model file name is not a plain file name"));
+  if (!common::is_plain_file_name(model->file_name)) return fail(Error::message("model file name is not a plain file name"));
   auto dir = models_dir(install_root);
   if (!dir) return fail(dir.error());
 
