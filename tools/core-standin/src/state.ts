@@ -3,6 +3,7 @@ import type { SessionScope } from "@pellora/contracts";
 
 import type { PinThrottle } from "./pinCheck";
 import type { DemoData } from "./seed";
+import type { VisionStatus } from "./vision";
 
 export interface Session {
   userId: string;
@@ -13,6 +14,7 @@ export interface ApiState {
   data: DemoData;
   sessions: Map<string, Session>;
   routeReports: string[];
-  visionConnections: number;
+  /** The vision sidecar as the vision socket last saw it. */
+  visionStatus: () => VisionStatus;
   pinThrottle: PinThrottle;
 }

@@ -2,7 +2,7 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { appRoutes, GUARDED_ROUTES, OPEN_ROUTES } from "../../src/app/routes";
+import { appRoutes, GUARDED_ROUTES, OPEN_ROUTES, PAGES } from "../../src/app/routes";
 import * as runtime from "../../src/app/runtimeConfig";
 import { useKioskSessionStore } from "../../src/features/auth/kioskSession";
 
@@ -26,7 +26,7 @@ function show(path: string) {
   return router;
 }
 
-const pageShown = () => screen.getByTestId("page-placeholder").getAttribute("data-page");
+const pageShown = () => document.querySelector("[data-page]")?.getAttribute("data-page");
 
 describe("route table", () => {
   it.each([
@@ -60,8 +60,9 @@ describe("route table", () => {
     expect(pageShown()).toBe(page);
   });
 
-  it("every page has a German title and the placeholder note", () => {
-    for (const [path, , title] of [...OPEN_ROUTES, ...GUARDED_ROUTES]) {
+  it("every page not built yet has a German title and the placeholder note", () => {
+    for (const [path, page, title] of [...OPEN_ROUTES, ...GUARDED_ROUTES]) {
+      if (PAGES[page]) continue;
       const concrete = path.replace(/:[A-Za-z]+/g, "x");
       show(concrete);
       expect(screen.getByRole("heading").textContent).toBe(title);
