@@ -10,8 +10,8 @@
 #include "pellora/platform/message_box.h"
 #include "pellora/platform/x11_window.h"
 #include "pellora/testing/xvfb_server.h"
-#include "splash_paint.h"
-#include "splash_window.h"
+#include "splash/splash_paint.h"
+#include "splash/splash_window.h"
 #include "test_support.h"
 
 // Xlib last: its macros clash with ordinary names.

@@ -272,7 +272,7 @@ bool chromium_page_shown(const fs::path& profile, const std::string& url) {
   if (!std::getline(active, port) || port.empty()) return false;
   auto list = pellora::common::http_get("http://127.0.0.1:" + port + "/json/list");
   if (!list) return false;
-  auto pages = pellora::common::parse_json_strict(list->body, pellora::common::DuplicateKeys::LastWins);
+  auto pages = pellora::common::parse_json_lenient(list->body);
   if (!pages || !pages->is_array()) return false;
   for (const auto& page : *pages) {
     if (page.value("type", "") == "page" && page.value("url", "").starts_with(url) &&
