@@ -118,7 +118,9 @@ TEST(JsonDepth, EveryReaderStopsAtTheLimitWithoutRecursing) {
        false},
   };
   for (const auto& c : cases) {
-    for (auto* parse : {&parse_json_strict, &parse_json_lenient}) {
+    using Parse = Result<Json> (*)(std::string_view);
+    const Parse strict = [](std::string_view text) { return parse_json_strict(text); };
+    for (Parse parse : {strict, &parse_json_lenient}) {
       auto v = parse(c.text);
       ASSERT_EQ(v.has_value(), c.reads) << c.text.substr(0, 80);
       if (!v) {

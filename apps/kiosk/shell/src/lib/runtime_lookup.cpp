@@ -58,12 +58,7 @@ std::expected<ReadDescriptor, std::string> read_descriptor(const LookupEnvironme
     if (reason.starts_with(prefix)) reason.erase(0, prefix.size());
     return std::unexpected(fmt::format("failed to read {}: {}", shown, reason));
   }
-  const std::string& t = *text;
-  if (t.starts_with("\xEF\xBB\xBF")) {
-    return std::unexpected(fmt::format("failed to parse {}: unexpected byte-order mark at line 1 column 1", shown));
-  }
-  // The library's reading (a key given twice keeps its last value), within the shared depth limit.
-  auto value = common::parse_json_lenient(t);
+  auto value = common::parse_json_strict(*text, common::DuplicateKeys::LastWins);
   if (!value) return std::unexpected(fmt::format("failed to parse {}: {}", shown, value.error().text));
   return ReadDescriptor{std::move(path), std::move(*value)};
 }
