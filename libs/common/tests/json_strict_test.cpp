@@ -31,6 +31,12 @@ TEST(ParseJsonStrict, RefusalsCarryLineAndColumn) {
   }
 }
 
+TEST(ParseJsonStrict, LastKeyWinsWhenAskedFor) {
+  auto v = parse_json_strict(R"({"a":1,"o":{"k":1,"k":{"x":2}},"a":3})", DuplicateKeys::LastWins);
+  ASSERT_TRUE(v.has_value()) << v.error().text;
+  EXPECT_EQ(v->dump(), R"({"a":3,"o":{"k":{"x":2}}})");
+}
+
 TEST(ParseJsonStrict, SameKeyInSiblingObjectsIsFine) {
   EXPECT_TRUE(parse_json_strict(R"([{"a":1},{"a":2}])").has_value());
 }
