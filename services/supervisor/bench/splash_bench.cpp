@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/xvfb_server.h"
+#include "pellora/testing/xvfb_server.h"
 #include "splash/progress.h"
 #include "splash/splash_window.h"
 
@@ -115,7 +115,7 @@ double time_progress_calls(const fs::path& folder, const std::optional<std::stri
 }  // namespace
 
 int main() {
-  pellora::supervisor::testing::PrivateXvfb server("1280x800x24");
+  pellora::testing::PrivateXvfb server("1280x800x24");
   if (server.display().empty()) {
     std::fprintf(stderr, "splash_bench: Xvfb did not start\n");
     return 1;

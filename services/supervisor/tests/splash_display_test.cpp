@@ -9,10 +9,10 @@
 
 #include "pellora/platform/message_box.h"
 #include "pellora/platform/x11_window.h"
+#include "pellora/testing/xvfb_server.h"
 #include "splash/splash_paint.h"
 #include "splash/splash_window.h"
 #include "test_support.h"
-#include "xvfb_server.h"
 
 // Xlib last: its macros clash with ordinary names.
 #include <X11/Xatom.h>
@@ -24,6 +24,7 @@
 using namespace pellora::supervisor;
 using namespace pellora::supervisor::testing;
 using pellora::platform::DialogAnswer;
+using pellora::testing::PrivateXvfb;
 using namespace std::chrono_literals;
 
 namespace {

@@ -13,18 +13,23 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <unordered_set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "../tests/kiosk_process.h"
+#include "../tests/support/kiosk_process.h"
 #include "pellora/common/atomic_file.h"
+#include "pellora/common/http_client.h"
 #include "pellora/common/json_strict.h"
+#include "pellora/testing/xvfb_server.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -34,42 +39,11 @@ namespace {
 
 const fs::path kFrontEndDir = fs::path(PELLORA_SOURCE_DIR) / "apps" / "kiosk" / "dist";
 const fs::path kStandInMain = fs::path(PELLORA_SOURCE_DIR) / "tools" / "core-standin" / "dist" / "main.js";
-constexpr auto kSettle = 3s;  // after the page has loaded, before its memory is read
+// Memory is read once the page is shown and its memory has settled: at least kSettleMin after the page
+// is there, then two readings a second apart within 1 % (or kSettleLimit at the most).
+constexpr auto kSettleMin = 3s;
+constexpr auto kSettleLimit = 30s;
 constexpr double kMemoryRatioTarget = 0.6;
-
-// A private X server; its display name, or "" when it could not start.
-struct Xvfb {
-  pid_t pid = -1;
-  std::string display;
-
-  bool start() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    ::fcntl(fds[1], F_SETFD, 0);  // only the write end reaches Xvfb
-    std::string a[] = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"};
-    char* argv[] = {a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(),
-                    a[5].data(), a[6].data(), a[7].data(), nullptr};
-    int rc = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ);
-    ::close(fds[1]);
-    if (rc != 0) {
-      ::close(fds[0]);
-      return false;
-    }
-    char buf[32] = {};
-    ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
-    ::close(fds[0]);
-    if (n <= 0) return false;
-    display = ":" + std::string(buf, static_cast<std::size_t>(n));
-    display.erase(display.find_last_not_of("\n") + 1);
-    return true;
-  }
-  ~Xvfb() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-};
 
 // A helper program in its own process group; the whole group ends with it.
 class GroupChild {
@@ -172,8 +146,8 @@ std::set<pid_t> descendants_and_self(pid_t root) {
   return found;
 }
 
-// Sum of PSS over the processes, in MiB; prints each process's share.
-double pss_mib(const std::set<pid_t>& pids) {
+// Sum of PSS over the processes, in MiB; with `print`, each process's share is printed.
+double pss_mib(const std::set<pid_t>& pids, bool print) {
   double kib = 0;
   for (pid_t pid : pids) {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
@@ -183,12 +157,90 @@ double pss_mib(const std::set<pid_t>& pids) {
     for (std::string line; std::getline(in, line);) {
       if (line.starts_with("Pss:")) {
         double one = std::stod(line.substr(4));
-        std::printf("  %-20s %8.1f MiB\n", name.c_str(), one / 1024.0);
+        if (print) std::printf("  %-20s %8.1f MiB\n", name.c_str(), one / 1024.0);
         kib += one;
       }
     }
   }
   return kib / 1024.0;
+}
+
+// The physical pages the processes have in memory, each counted once however many of them map it, in
+// MiB: what the group costs on its own. Unlike PSS this does not fall when another instance of the
+// same program runs elsewhere on the machine and shares its pages. Nothing when the system hides page
+// frame numbers (they read as 0 without CAP_SYS_ADMIN).
+std::optional<double> distinct_pages_mib(const std::set<pid_t>& pids) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  std::unordered_set<std::uint64_t> frames;
+  bool hidden = true;
+  for (pid_t pid : pids) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    int pagemap = ::open((proc + "/pagemap").c_str(), O_RDONLY | O_CLOEXEC);
+    if (pagemap < 0) continue;
+    std::ifstream maps(proc + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+      std::uint64_t from = 0, to = 0;
+      if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) != 2) continue;
+      std::vector<std::uint64_t> entries((to - from) / page);
+      const ssize_t want = static_cast<ssize_t>(entries.size() * sizeof(std::uint64_t));
+      if (::pread(pagemap, entries.data(), want, static_cast<off_t>(from / page * sizeof(std::uint64_t))) != want) continue;
+      for (std::uint64_t e : entries) {
+        if (!(e >> 63)) continue;  // not present
+        const std::uint64_t frame = e & ((std::uint64_t{1} << 55) - 1);
+        if (frame != 0) hidden = false;
+        frames.insert(frame);
+      }
+    }
+    ::close(pagemap);
+  }
+  if (hidden) return std::nullopt;
+  return static_cast<double>(frames.size()) * static_cast<double>(page) / (1024.0 * 1024.0);
+}
+
+// How many processes outside `tree` run one of the programs the tree runs. They share those programs'
+// pages with the tree, so that its PSS reads lower than it would alone.
+int foreign_instances(const std::set<pid_t>& tree) {
+  auto exe_of = [](const fs::path& proc) {
+    std::error_code ec;
+    return fs::read_symlink(proc / "exe", ec);
+  };
+  std::set<fs::path> programs;
+  for (pid_t pid : tree) {
+    if (auto exe = exe_of("/proc/" + std::to_string(pid)); !exe.empty()) programs.insert(exe);
+  }
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    pid_t pid = 0;
+    if (std::sscanf(entry.path().filename().c_str(), "%d", &pid) != 1 || tree.contains(pid)) continue;
+    if (programs.contains(exe_of(entry.path()))) ++count;
+  }
+  return count;
+}
+
+// The PSS of `root` and its descendants once the page has loaded and its memory has settled, in MiB;
+// the last reading is printed process by process.
+double settled_pss_mib(pid_t root) {
+  const auto deadline = std::chrono::steady_clock::now() + kSettleLimit;
+  std::this_thread::sleep_for(kSettleMin - 1s);
+  double last = 0;
+  for (;;) {
+    std::this_thread::sleep_for(1s);
+    const double now = pss_mib(descendants_and_self(root), /*print=*/false);
+    const bool steady = last > 0 && std::abs(now - last) <= 0.01 * last;
+    last = now;
+    if (steady || std::chrono::steady_clock::now() >= deadline) break;
+  }
+  // Other instances of the same programs (another test's browser, say) would take their share of the
+  // pages: wait a while for them to end.
+  auto tree = descendants_and_self(root);
+  for (int i = 0; i < 60 && foreign_instances(tree) > 0; ++i) std::this_thread::sleep_for(1s);
+  tree = descendants_and_self(root);
+  if (int others = foreign_instances(tree); others > 0) {
+    std::printf("  note: %d other processes run the same programs and share their pages: PSS reads low\n", others);
+  }
+  const double pss = pss_mib(tree, /*print=*/true);
+  if (auto own = distinct_pages_mib(tree)) std::printf("  pages counted once:  %8.1f MiB\n", *own);
+  return pss;
 }
 
 }  // namespace
@@ -212,31 +264,54 @@ std::vector<std::string> kiosk_environment(const std::string& display, const fs:
   });
 }
 
+// True once Chromium's page for `url` has its document (the title "Pellora"), asked through its
+// debugging port on loopback.
+bool chromium_page_shown(const fs::path& profile, const std::string& url) {
+  std::ifstream active(profile / "DevToolsActivePort");
+  std::string port;
+  if (!std::getline(active, port) || port.empty()) return false;
+  auto list = pellora::common::http_get("http://127.0.0.1:" + port + "/json/list");
+  if (!list) return false;
+  auto pages = pellora::common::parse_json_lenient(list->body);
+  if (!pages || !pages->is_array()) return false;
+  for (const auto& page : *pages) {
+    if (page.value("type", "") == "page" && page.value("url", "").starts_with(url) &&
+        page.value("title", "") == "Pellora") {
+      return true;
+    }
+  }
+  return false;
+}
+
 // PSS of headless Chromium showing `url` at the shell's window size, in MiB; 0 when it did not run.
 double chromium_pss_mib(const fs::path& dir, const std::string& url) {
   const fs::path profile = dir / "chromium-profile";
   fs::create_directories(profile);
   GroupChild chromium({"chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                       "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
                        "--window-size=1280,800", "--user-data-dir=" + profile.string(), url},
                       pellora::kiosk::testing::child_environment({}), dir / "chromium.log");
   if (chromium.pid() <= 0) return 0;
-  // Chromium tells nothing when the page is shown; the same page takes the shell well under two
-  // seconds from a cold start, so two seconds more than the shell's settling time is ample.
-  std::this_thread::sleep_for(kSettle + 2s);
-  if (!chromium.running()) return 0;
-  return pss_mib(descendants_and_self(chromium.pid()));
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!chromium_page_shown(profile, url)) {
+    if (!chromium.running() || std::chrono::steady_clock::now() >= deadline) return 0;
+    std::this_thread::sleep_for(100ms);
+  }
+  const double mib = settled_pss_mib(chromium.pid());
+  return chromium.running() ? mib : 0;
 }
 
 int main() {
-  Xvfb xvfb;
   std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  std::optional<pellora::testing::PrivateXvfb> xvfb;
   if (display.empty()) {
-    if (!xvfb.start()) {
+    xvfb.emplace("1280x800x24");
+    display = xvfb->display();
+    if (display.empty()) {
       std::fprintf(stderr, "kiosk_start_bench: no display and Xvfb could not start\n");
       return 1;
     }
-    display = xvfb.display;
   }
   if (!fs::exists(kFrontEndDir / "index.html") || !fs::exists(kStandInMain)) {
     std::fprintf(stderr, "kiosk_start_bench: the front end and the stand-in core must be built first (scripts/build-frontend)\n");
@@ -292,9 +367,8 @@ int main() {
       std::fprintf(stderr, "kiosk_start_bench: the shell's page did not load\n");
       return 1;
     }
-    std::this_thread::sleep_for(kSettle);
     std::printf("pellora-kiosk with the front end:\n");
-    shell_mib = pss_mib(descendants_and_self(kiosk.pid()));
+    shell_mib = settled_pss_mib(kiosk.pid());
     kiosk.stop();
   }
   std::printf("headless Chromium with the same page:\n");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "brotli_fixture.h"
+#include "support/brotli_fixture.h"
 #include "pellora/kiosk/asset_table.h"
 #include "pellora/kiosk/content_type.h"
 

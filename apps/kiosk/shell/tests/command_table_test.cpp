@@ -2,7 +2,9 @@
 
 #include <stdlib.h>
 
+#include "pellora/kiosk/command_bodies.h"
 #include "pellora/kiosk/command_table.h"
+#include "support/scratch.h"
 
 namespace pellora::kiosk {
 namespace {
@@ -206,6 +208,37 @@ TEST(CommandTableTest, WithoutAHomeTheInstallRootIsTheResolversError) {
     ASSERT_FALSE(answer->has_value()) << answer->value();
     EXPECT_EQ(answer->error(), kUnknown);
   }
+}
+
+TEST(CommandTableTest, ShippedUpdateBodiesAnswerInTheTablesForm) {
+  pellora::testing::ScratchDir root;
+  pellora::testing::ScopedEnv install_root("PELLORA_INSTALL_ROOT", root.path().string());
+  const CommandBodies b = shipped_command_bodies();
+  const AppHandle app = app_handle_for("app.pellora.test", [](std::string_view) { return std::nullopt; });
+  auto call = [&](std::string_view name, const char* payload = "{}") {
+    auto answer = dispatch_command(b, name, Json::parse(payload), app);
+    EXPECT_TRUE(answer.has_value()) << name;
+    return answer.value_or(CommandAnswer(std::unexpected("not handled")));
+  };
+  EXPECT_EQ(call("get_update_install_status").value(),
+            R"({"status":"idle","phase":"Bereit","targetVersion":null,"error":null,"result":null})");
+  EXPECT_EQ(call("save_update_config", R"({"config": {"releaseApiUrl": "", "githubToken": "t"}})").value(), "null");
+  EXPECT_EQ(call("get_update_config").value(),
+            R"({"releaseApiUrl":"","stableOnly":true,"githubToken":"********","publicKeyBase64":""})");
+  // A refused argument writes nothing.
+  const std::string saved = pellora::testing::read_text(root / "data/config/update.json");
+  EXPECT_FALSE(call("save_update_config", R"({"config": {"githubToken": "x"}})").has_value());
+  EXPECT_EQ(pellora::testing::read_text(root / "data/config/update.json"), saved);
+
+  pellora::testing::write_text(root / "current.json", R"({"currentVersion": "1.0.0"})");
+  EXPECT_EQ(call("check_update").value(),
+            R"({"configured":false,"updateAvailable":false,"currentVersion":"1.0.0","latestVersion":null,)"
+            R"("releaseName":null,"releaseNotes":null,"assetName":null,"assetSizeBytes":null})");
+  EXPECT_EQ(call("rollback_update").error(), "no previous version");
+  pellora::testing::write_text(root / "current.json", R"({"currentVersion": "1.0.0", "previousVersion": "0.9.0"})");
+  pellora::testing::write_text(root / "versions/0.9.0/manifest.json", "{}");
+  EXPECT_EQ(call("rollback_update").value(), "null");
+  EXPECT_EQ(call("get_model_status").value().find(R"({"gestureModelInstalled":false,)"), 0u);
 }
 
 TEST(CommandTableTest, InvalidUtf8InResultsIsReplaced) {

@@ -172,6 +172,23 @@ TEST_F(RuntimeLookupTest, DiagnosticsRefuseNumbersTheReaderCannotHold) {
   EXPECT_TRUE(result.error().starts_with("failed to parse " + file.string() + ": ")) << result.error();
 }
 
+TEST_F(RuntimeLookupTest, NestingIsBoundedOnRead) {
+  const fs::path file = root_ / "runtime.json";
+  vars_["PELLORA_RUNTIME_FILE"] = file.string();
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  write("runtime.json", nested(64));
+  EXPECT_TRUE(get_runtime_diagnostics(env_).has_value());
+  // Deep enough to exhaust the stack of any walk that recurses once per level.
+  for (std::size_t depth : {65u, 200000u}) {
+    write("runtime.json", nested(depth));
+    for (const auto& result : {get_runtime_diagnostics(env_), get_runtime_config(env_)}) {
+      ASSERT_FALSE(result.has_value()) << depth;
+      EXPECT_TRUE(result.error().starts_with("failed to parse " + file.string() + ": nested deeper than"))
+          << result.error().substr(0, 200);
+    }
+  }
+}
+
 TEST_F(RuntimeLookupTest, DescriptorIsReadAfreshOnEveryCall) {
   const fs::path file = write("runtime.json", R"({"core":{"httpUrl":null,"wsUrl":null}})");
   vars_["PELLORA_RUNTIME_FILE"] = file.string();

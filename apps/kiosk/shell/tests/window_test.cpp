@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "kiosk_process.h"
+#include "support/kiosk_process.h"
 #include "pellora/common/json_strict.h"
 
 namespace pellora::kiosk {

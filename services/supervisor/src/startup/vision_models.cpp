@@ -10,8 +10,8 @@
 #include "pellora/common/model_download.h"
 #include "pellora/common/utf8.h"
 #include "pellora/common/verified_download.h"
+#include "pellora/common/vision_model_config.h"
 #include "pellora/common/zip_extract.h"
-#include "startup/vision_model_config.h"
 
 namespace pellora::supervisor {
 namespace fs = std::filesystem;
@@ -88,7 +88,7 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
   }
   auto text = common::read_file_utf8(config_path);
   if (!text) return fail(text.error());
-  auto config = parse_vision_model_config(*text);
+  auto config = common::parse_vision_model_config(*text, common::kSupervisorVisionModelReading);
   if (!config) return fail(config.error());
   if (config->models.empty()) return {};
   // An entry that is blank after trimming allows nothing.
@@ -107,7 +107,7 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
   if (ec) return fail(io_error(models_dir, ec));
 
   for (std::size_t i = 0; i < config->models.size(); ++i) {
-    const VisionModel& model = config->models[i];
+    const common::VisionModel& model = config->models[i];
     bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird geprueft", model.id),
                              percent(28, i));
     // The file name becomes a path in the models folder: it must not name another folder.

@@ -25,12 +25,10 @@ Answer open_url(const common::Json& payload) {
 }
 
 Answer answer_call(HostState& host, std::string_view name, std::string_view args) {
-  common::Json payload;
-  try {
-    payload = common::Json::parse(args);
-  } catch (const common::Json::exception& ex) {
-    return {false, fmt::format("invalid args for command {}: {}", name, ex.what())};
-  }
+  // Read within the shared depth limit: the arguments are walked recursively later on.
+  auto parsed = common::parse_json_lenient(args);
+  if (!parsed) return {false, fmt::format("invalid args for command {}: {}", name, parsed.error().text)};
+  const common::Json& payload = *parsed;
   if (name == kOpenUrlCommand) return open_url(payload);
   auto answer = dispatch_command(host.bodies, name, payload, host.app);
   if (!answer) return {false, fmt::format("command {} not found", name)};

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "pellora/kiosk/runtime_lookup.h"
-#include "pellora/kiosk/updater_commands.h"
 
 namespace pellora::kiosk {
 
@@ -76,13 +74,6 @@ std::optional<CommandAnswer> dispatch_command(const CommandBodies& bodies, std::
   CommandResult result = run(bodies, name, payload, app);
   if (!result) return std::unexpected(std::move(result.error()));
   return to_compact_json(*result);
-}
-
-CommandBodies shipped_command_bodies() {
-  CommandBodies b = updater_command_bodies();
-  b.get_runtime_config = [] { return get_runtime_config(LookupEnvironment::system()); };
-  b.get_runtime_diagnostics = [] { return get_runtime_diagnostics(LookupEnvironment::system()); };
-  return b;
 }
 
 }  // namespace pellora::kiosk

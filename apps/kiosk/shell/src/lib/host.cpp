@@ -14,7 +14,7 @@
 #include "pellora/common/utf8.h"
 #include "pellora/kiosk/bridge_protocol.h"
 #include "pellora/kiosk/packed_front_end.h"
-#include "pellora/kiosk/updater_commands.h"
+#include "pellora/kiosk/command_bodies.h"
 #include "pellora/platform/user_folders.h"
 
 namespace pellora::kiosk {

@@ -7,6 +7,7 @@
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/env.h"
 #include "pellora/common/utf8.h"
+#include "pellora/platform/program_path.h"
 
 namespace pellora::kiosk {
 
@@ -16,12 +17,7 @@ using common::Json;
 LookupEnvironment LookupEnvironment::system() {
   LookupEnvironment env;
   env.env_with_legacy = [](std::string_view name) { return common::env_raw_with_legacy(name); };
-  env.program_path = []() -> std::optional<fs::path> {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
-    return p;
-  };
+  env.program_path = platform::own_program_file;
   env.current_dir = []() -> std::optional<fs::path> {
     std::error_code ec;
     fs::path p = fs::current_path(ec);

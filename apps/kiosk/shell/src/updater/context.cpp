@@ -6,17 +6,17 @@
 #include <fmt/format.h>
 
 #include "pellora/common/env.h"
+#include "pellora/platform/program_path.h"
 #include "pellora/platform/user_folders.h"
 #include "updater/install_status.h"
 
 namespace pellora::kiosk::updater {
 namespace {
 
-Result<fs::path> proc_self_exe() {
-  std::error_code ec;
-  fs::path p = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return common::fail(Error::from_error_code(ec));
-  return p;
+Result<fs::path> own_program_file() {
+  auto p = platform::own_program_file();
+  if (!p) return common::fail(Error::message("the running program's file is unknown"));
+  return *p;
 }
 
 Status start_detached_thread(std::function<void()> body) {
@@ -32,7 +32,7 @@ Status start_detached_thread(std::function<void()> body) {
 
 UpdaterContext with_defaults(UpdaterContext ctx) {
   if (!ctx.env) ctx.env = [](const std::string& name) { return common::env_raw(name); };
-  if (!ctx.program_path) ctx.program_path = proc_self_exe;
+  if (!ctx.program_path) ctx.program_path = own_program_file;
   if (!ctx.app_data_dir) {
     auto env = ctx.env;
     std::string id = ctx.app_identifier;

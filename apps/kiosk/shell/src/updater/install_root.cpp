@@ -40,7 +40,11 @@ Result<fs::path> resolve_install_root(const UpdaterContext& app) {
 Result<fs::path> config_file_path(const UpdaterContext& app, std::string_view name) {
   auto root = resolve_install_root(app);
   if (!root) return root;
-  return *root / "data" / "config" / fs::path(name);
+  return config_file_path(*root, name);
+}
+
+fs::path config_file_path(const fs::path& install_root, std::string_view name) {
+  return install_root / "data" / "config" / fs::path(name);
 }
 
 fs::path version_dir(const fs::path& install_root, std::string_view version) {

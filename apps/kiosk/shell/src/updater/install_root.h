@@ -18,6 +18,7 @@ Result<fs::path> resolve_install_root(const UpdaterContext& app);
 
 // <install root>/data/config/<name>. Creates nothing.
 Result<fs::path> config_file_path(const UpdaterContext& app, std::string_view name);
+fs::path config_file_path(const fs::path& install_root, std::string_view name);
 
 // <install root>/versions/<version>.
 fs::path version_dir(const fs::path& install_root, std::string_view version);

@@ -2,19 +2,26 @@
 
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "pellora/common/atomic_file.h"
 
 namespace pellora::kiosk::updater {
 
-Status write_json_atomic(const fs::path& path, const common::OrderedJson& record, std::optional<unsigned> mode) {
-  if (path.has_parent_path()) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) return common::fail(Error::from_error_code(ec));
-  }
+fs::path json_temp_path(const fs::path& path) {
   fs::path tmp = path;
   tmp.replace_extension("tmp");
-  return common::write_json_atomic(path, record, false, tmp, mode);
+  if (tmp == path) tmp = fs::path(path.string() + ".tmp");
+  return tmp;
+}
+
+Status write_json_atomic(const fs::path& path, const common::OrderedJson& record, std::optional<unsigned> mode) {
+  if (fs::path dir = path.parent_path(); !dir.empty()) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return common::fail(Error::io(fmt::format("{}: {}", dir.string(), Error::from_error_code(ec).text)));
+  }
+  return common::write_json_atomic(path, record, false, json_temp_path(path), mode);
 }
 
 }  // namespace pellora::kiosk::updater

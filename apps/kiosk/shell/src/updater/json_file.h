@@ -9,10 +9,14 @@
 namespace pellora::kiosk::updater {
 
 // Creates the missing parent folders, writes `record` (two-space indentation, keys in their order,
-// no closing line break) to the path with its extension replaced by "tmp", fsyncs it and renames it
-// over `path`. With `mode`, the file carries exactly those permission bits. On failure the target
-// keeps its old content; the error is the file system's text.
+// no closing line break) to json_temp_path(path), fsyncs it and renames it over `path`. With `mode`,
+// the file carries exactly those permission bits. On failure the target keeps its old content; the
+// error is the file system's text naming the path.
 Status write_json_atomic(const fs::path& path, const common::OrderedJson& record,
                          std::optional<unsigned> mode = std::nullopt);
+
+// The temporary file of write_json_atomic: the path with its extension replaced by "tmp" (a path
+// that already ends in ".tmp" gets ".tmp" added).
+fs::path json_temp_path(const fs::path& path);
 
 }  // namespace pellora::kiosk::updater

@@ -35,9 +35,6 @@ struct CommandBodies {
   NoArgs get_windows_prerequisite_status;
 };
 
-// The bodies the shipped shell runs (runtime lookup here, the rest from the updater).
-CommandBodies shipped_command_bodies();
-
 // The answer to one handled call: compact JSON text of the result, or the error text.
 using CommandAnswer = std::expected<std::string, std::string>;
 
