@@ -17,7 +17,7 @@ after(() => core.close());
 // Every case starts from the demo family as it is at start.
 beforeEach(() => {
   core.state.data = demoFamily();
-  core.state.sessions.clear();
+  core.state.sessions.expireAll();
 });
 
 async function call(method: string, path: string, token?: string | null, body?: unknown) {

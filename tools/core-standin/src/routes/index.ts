@@ -4,6 +4,7 @@ import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
 import { calendarRoutes } from "./calendar";
 import { kioskRoutes } from "./kiosk";
+import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
 import { setupRoutes } from "./setup";
 import { taskRoutes } from "./tasks";
@@ -14,6 +15,7 @@ export const allRoutes: readonly Route[] = [
   ...peopleRoutes,
   ...kioskRoutes,
   ...authRoutes,
+  ...passkeyRoutes,
   ...boardRoutes,
   ...taskRoutes,
   ...calendarRoutes,

@@ -1,7 +1,5 @@
 // The demo family's persons, their sessions and rights, and change events, for the routes of
 // every area.
-import { randomUUID } from "node:crypto";
-
 import type { PermissionName } from "@pellora/contracts";
 
 import { ApiFailure } from "../router";
@@ -32,14 +30,7 @@ export function allowOnly(allowed: boolean, message = "Dafür fehlt dir die Bere
   if (!allowed) throw new ApiFailure(403, "FORBIDDEN", message);
 }
 
-/** Queues a change event for the page's socket. */
+/** Pushes a change event to the pages on /ws. */
 export function announce(state: ApiState, name: string, session: Session | null, payload?: unknown): void {
-  state.uiEvents.push({
-    id: randomUUID(),
-    name,
-    occurredAt: new Date().toISOString(),
-    familyId: state.data.family.id,
-    actorUserId: session?.userId ?? null,
-    payload,
-  });
+  state.uiEvents.publish(name, payload, session?.userId ?? null);
 }
