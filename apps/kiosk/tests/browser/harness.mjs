@@ -17,7 +17,10 @@ export const screenshotDir = resolve(kioskDir, "..", "..", "build", "screenshots
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** Starts the stand-in on a free loopback port and waits for its ready file; `env` adds settings. */
+/**
+ * Starts the stand-in on a free loopback port and waits for its ready file. `env` adds settings,
+ * e.g. PELLORA_STANDIN_ALLOWED_ORIGINS for a preview page served elsewhere.
+ */
 export async function startCore(env = {}) {
   if (!existsSync(standinMain)) throw new Error(`stand-in not built: ${standinMain}`);
   if (!existsSync(join(kioskDir, "dist", "index.html")))
@@ -105,8 +108,12 @@ export async function startBrowser() {
     executablePath: CHROMIUM,
     headless: true,
     viewport: { width: 1280, height: 800 },
+    // German like the kiosk: date and time inputs show 24-hour times and German dates. On Linux,
+    // Chromium takes its interface language from LANGUAGE (with Debian's chromium-l10n).
     locale: "de-DE",
+    env: { ...process.env, LANGUAGE: "de" },
     args: [
+      "--lang=de-DE",
       "--headless",
       "--no-sandbox",
       "--disable-gpu",
