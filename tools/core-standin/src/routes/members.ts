@@ -30,7 +30,7 @@ export function allowOnly(allowed: boolean, message = "Dafür fehlt dir die Bere
   if (!allowed) throw new ApiFailure(403, "FORBIDDEN", message);
 }
 
-/** Queues a change event for the page's socket. */
+/** Pushes a change event to the pages on /ws. */
 export function announce(state: ApiState, name: string, session: Session | null, payload?: unknown): void {
   state.uiEvents.publish(name, payload, session?.userId ?? null);
 }

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 vi.hoisted(() => {
@@ -203,7 +203,8 @@ describe("own task", () => {
     await settle();
     expect(h.onRequireActionAuth).toHaveBeenCalledOnce();
     const input = byTestId("task-create-title-input") as HTMLInputElement;
-    expect(document.activeElement).toBe(input);
+    // The dialog moves the focus into its field once it is shown.
+    await waitFor(() => expect(document.activeElement).toBe(input));
     const create = byTestId("task-create-self-confirm-button") as HTMLButtonElement;
     fireEvent.change(input, { target: { value: "   " } });
     expect(create.disabled).toBe(true);
