@@ -1,14 +1,14 @@
 # Pellora build entry points. `make run` and `make test` do all set-up on a fresh
 # Debian 12 machine: packages, front-end dependencies, build, then run or test.
+# Each build is a preset in CMakePresets.json: debug (make build, make test), tsan (make test),
+# release (make run), bench (make bench).
 SHELL := /bin/bash
-BUILD_DIR ?= build
-BENCH_DIR ?= build-bench
 RUN_DIR ?= build-run
 JOBS ?= $(shell nproc)
 # What `make run` starts: the programs only, no test or benchmark binaries.
-RUN_TARGETS := pellora-supervisor pellora-apply-update pellora-kiosk
+RUN_TARGETS := pellora-supervisor pellora-apply-update pellora-kiosk vessa_vision vessa_vision_capture
 
-.PHONY: deps build frontend test test-native test-frontend test-scripts run run-configure bench clean
+.PHONY: deps build frontend test test-native test-tsan test-frontend test-window test-scripts run run-configure bench clean
 
 deps:
 	@scripts/install-deps
@@ -17,33 +17,43 @@ frontend: deps
 	@scripts/build-frontend
 
 build: deps frontend
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLORA_SANITIZE=ON
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
 
 test-native: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	ctest --preset debug -j $(JOBS)
+
+# The threaded parts' tests again under ThreadSanitizer: only their test programs are built.
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 
 test-frontend: frontend
 	@scripts/test-frontend
+
+# The front end in the kiosk window (the shell of the test build, on a virtual display).
+test-window: build
+	@scripts/test-window build
 
 # Tests of the scripts themselves (the demo wrapper, what `make run` builds).
 test-scripts: deps
 	@scripts/tests/run-demo-test
 	@scripts/tests/run-targets-test
 
-test: test-native test-frontend test-scripts
+test: test-native test-tsan test-frontend test-window test-scripts
 
 run-configure:
-	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLORA_TESTS=OFF -DPELLORA_BENCH=OFF
+	cmake --preset release -B $(RUN_DIR)
 
 run: deps frontend run-configure
 	cmake --build $(RUN_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	@scripts/run-demo $(RUN_DIR)
 
 bench: deps frontend
-	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLORA_BENCH=ON
-	cmake --build $(BENCH_DIR) -j $(JOBS)
-	scripts/run-bench $(BENCH_DIR)
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	scripts/run-bench build-bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(RUN_DIR)
+	rm -rf build build-tsan build-bench $(RUN_DIR)

@@ -94,3 +94,65 @@ TEST(RecordReader, ArrayFormAndStrictDefaults) {
     }
   }
 }
+
+namespace {
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+}  // namespace
+
+TEST(JsonDepth, EveryReaderStopsAtTheLimitWithoutRecursing) {
+  struct Case {
+    std::string text;
+    bool reads;
+  } cases[] = {
+      {nested_arrays(kMaxJsonDepth), true},
+      {nested_arrays(kMaxJsonDepth + 1), false},
+      {std::string(kMaxJsonDepth, '[') + "{\"a\":1}" + std::string(kMaxJsonDepth, ']'), false},
+      // About 200 KB of nesting: a recursive writer or reader would run out of stack.
+      {std::string(100000, '[') + std::string(100000, ']'), false},
+      {[] {
+         std::string open;
+         for (int i = 0; i < 100000; ++i) open += "{\"a\":";
+         return open;
+       }(),
+       false},
+  };
+  for (const auto& c : cases) {
+    for (auto* parse : {&parse_json_strict, &parse_json_lenient}) {
+      auto v = parse(c.text);
+      ASSERT_EQ(v.has_value(), c.reads) << c.text.substr(0, 80);
+      if (!v) {
+        EXPECT_EQ(v.error().kind, ErrorKind::Json);
+        EXPECT_NE(v.error().text.find("nested deeper than 64 levels at line 1"), std::string::npos) << v.error().text;
+      }
+    }
+  }
+}
+
+TEST(JsonDepth, LenientReaderKeepsTheLibraryRules) {
+  auto v = parse_json_lenient("\xEF\xBB\xBF{\"a\": 1, \"a\": 2}");
+  ASSERT_TRUE(v) << v.error().text;
+  EXPECT_EQ((*v)["a"], 2);
+  EXPECT_FALSE(parse_json_lenient("{\"a\": tru}"));
+  EXPECT_FALSE(parse_json_lenient("{} x"));
+}
+
+TEST(JsonDepth, DeepTreesAreNeverWritten) {
+  Json deep = Json::array();
+  Json* inner = &deep;
+  for (int i = 0; i < 100000; ++i) {
+    inner->push_back(Json::array());
+    inner = &inner->back();
+  }
+  EXPECT_FALSE(json_depth_within(deep));
+  auto text = dump_json(deep);
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().text, "JSON value nested deeper than 64 levels");
+
+  Json shallow = Json::parse(nested_arrays(kMaxJsonDepth));
+  EXPECT_TRUE(json_depth_within(shallow));
+  EXPECT_TRUE(dump_json(shallow));
+  // The writer's own refusals come back as errors too.
+  auto bad = dump_json(Json("\xFF"));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind, ErrorKind::Json);
+}

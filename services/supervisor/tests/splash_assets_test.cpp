@@ -1,4 +1,4 @@
-#include "splash_assets.h"
+#include "splash/splash_assets.h"
 
 #include "pellora/platform/image_file.h"
 
@@ -43,9 +43,8 @@ TEST(SplashAssets, UnknownFoldersLimitTheCandidates) {
   EXPECT_FALSE(find_splash_assets(dir / "install", work / "sub").hero);
 }
 
-TEST(SplashAssets, ShippedPicturesAreFoundInTheCheckoutAndReadable) {
-  ScratchDir dir;
-  SplashAssets assets = find_splash_assets(dir.path(), fs::path(PELLORA_SOURCE_DIR));
+TEST(SplashAssets, ShippedPicturesLieBesideTheBuiltProgramAndAreReadable) {
+  SplashAssets assets = find_splash_assets(fs::path(PELLORA_SUPERVISOR_DIR), std::nullopt);
   ASSERT_TRUE(assets.icon);
   ASSERT_TRUE(assets.hero);
   auto icon = pellora::platform::load_image_file(*assets.icon, 64, 64);
@@ -55,7 +54,7 @@ TEST(SplashAssets, ShippedPicturesAreFoundInTheCheckoutAndReadable) {
   auto hero = pellora::platform::load_image_file(*assets.hero, 772, 330);
   ASSERT_TRUE(hero) << hero.error().text;
   EXPECT_EQ(hero->argb.size(), 772u * 330u);
-  // The shipped copies are the same pictures.
+  // The build copies the pictures from "defaults" unchanged.
   EXPECT_EQ(read_text(*assets.hero), read_text(fs::path(PELLORA_SOURCE_DIR) / "defaults/bootstrap-hero.bmp"));
   EXPECT_EQ(read_text(*assets.icon), read_text(fs::path(PELLORA_SOURCE_DIR) / "defaults/app-icon.ico"));
 }

@@ -3,6 +3,7 @@ import type { Route } from "../router";
 import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
 import { kioskRoutes } from "./kiosk";
+import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
 import { setupRoutes } from "./setup";
 import { timetableRoutes } from "./timetables";
@@ -12,6 +13,7 @@ export const allRoutes: readonly Route[] = [
   ...peopleRoutes,
   ...kioskRoutes,
   ...authRoutes,
+  ...passkeyRoutes,
   ...boardRoutes,
   ...timetableRoutes,
 ];

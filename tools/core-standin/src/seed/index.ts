@@ -19,5 +19,8 @@ export function familyToday(timezone: string, now: Date = new Date()): string {
 
 export function demoFamily(): DemoData {
   const people = demoPeople();
-  return { ...people, timetables: demoTimetables(people.family.id, familyToday(people.family.timezone)) };
+  return {
+    ...people,
+    timetables: demoTimetables(people.family.id, familyToday(people.family.timezone)),
+  };
 }
