@@ -187,8 +187,9 @@ describe("timetables in the parent area", () => {
     );
     await page.goto(`${app()}/parent/timetables/import/edit`);
     await signIn(page, "/parent/timetables/import/edit");
-    await page.getByRole("status").waitFor();
-    expect(await page.getByRole("status").textContent()).toBe(
+    const notice = page.locator('[data-testid="timetable-draft-notice"]');
+    await notice.waitFor();
+    expect(await notice.textContent()).toBe(
       "Ein gespeicherter Entwurf war beschädigt oder stammt aus einer älteren Version und wurde verworfen.",
     );
     expect(await page.evaluate(() => sessionStorage.getItem("pellora:timetable-import-draft"))).toBeNull();
