@@ -184,12 +184,12 @@ Result<Json> parse_json_with(std::string_view text, bool refuse_duplicates) {
 
 }  // namespace
 
-Result<Json> parse_json_strict(std::string_view text) {
+Result<Json> parse_json_strict(std::string_view text, DuplicateKeys duplicates) {
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
     return fail(Error::json("unexpected byte-order mark at line 1 column 1"));
   }
-  return parse_json_with(text, true);
+  return parse_json_with(text, duplicates == DuplicateKeys::Refuse);
 }
 
 Result<Json> parse_json_lenient(std::string_view text) { return parse_json_with(text, false); }

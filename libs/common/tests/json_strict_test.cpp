@@ -21,6 +21,7 @@ TEST(ParseJsonStrict, RefusalsCarryLineAndColumn) {
       {"{} x", "at line 1 column"},
       {"{\"a\":\n\n  tru}", "at line 3"},
       {"", "at line 1"},
+      {"[0,\n -1e400]", "at line 2 column 7"},
   };
   for (const auto& c : cases) {
     auto v = parse_json_strict(c.text);
@@ -28,6 +29,12 @@ TEST(ParseJsonStrict, RefusalsCarryLineAndColumn) {
     EXPECT_EQ(v.error().kind, ErrorKind::Json);
     EXPECT_NE(v.error().text.find(c.needle), std::string::npos) << c.text << " -> " << v.error().text;
   }
+}
+
+TEST(ParseJsonStrict, LastKeyWinsWhenAskedFor) {
+  auto v = parse_json_strict(R"({"a":1,"o":{"k":1,"k":{"x":2}},"a":3})", DuplicateKeys::LastWins);
+  ASSERT_TRUE(v.has_value()) << v.error().text;
+  EXPECT_EQ(v->dump(), R"({"a":3,"o":{"k":{"x":2}}})");
 }
 
 TEST(ParseJsonStrict, SameKeyInSiblingObjectsIsFine) {
@@ -117,7 +124,9 @@ TEST(JsonDepth, EveryReaderStopsAtTheLimitWithoutRecursing) {
        false},
   };
   for (const auto& c : cases) {
-    for (auto* parse : {&parse_json_strict, &parse_json_lenient}) {
+    using Parse = Result<Json> (*)(std::string_view);
+    const Parse strict = [](std::string_view text) { return parse_json_strict(text); };
+    for (Parse parse : {strict, &parse_json_lenient}) {
       auto v = parse(c.text);
       ASSERT_EQ(v.has_value(), c.reads) << c.text.substr(0, 80);
       if (!v) {

@@ -2,10 +2,12 @@
 import type { Route } from "../router";
 import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
+import { calendarRoutes } from "./calendar";
 import { kioskRoutes } from "./kiosk";
 import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
 import { setupRoutes } from "./setup";
+import { taskRoutes } from "./tasks";
 import { timetableRoutes } from "./timetables";
 
 export const allRoutes: readonly Route[] = [
@@ -15,5 +17,7 @@ export const allRoutes: readonly Route[] = [
   ...authRoutes,
   ...passkeyRoutes,
   ...boardRoutes,
+  ...taskRoutes,
+  ...calendarRoutes,
   ...timetableRoutes,
 ];

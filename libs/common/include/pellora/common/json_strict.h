@@ -31,8 +31,12 @@ TextPosition position_at(std::string_view text, std::size_t offset);
 // The deepest nesting of arrays and objects (the outermost one counts as 1) that is read or written.
 inline constexpr std::size_t kMaxJsonDepth = 64;
 
-// Parses `text` strictly. Fails with a Json error naming the fault and its position.
-Result<Json> parse_json_strict(std::string_view text);
+// What the reader does with a key given twice in one object.
+enum class DuplicateKeys { Refuse, LastWins };
+
+// Parses `text` strictly. Fails with a Json error naming the fault and its position; every fault of
+// the text (a number too large to hold included) is such an error, never an exception.
+Result<Json> parse_json_strict(std::string_view text, DuplicateKeys duplicates = DuplicateKeys::Refuse);
 
 // Parses `text` the library's usual way (a leading byte-order mark is skipped, a key given twice keeps
 // its last value) within the depth limit. Fails with a Json error naming the fault and its position.
