@@ -1,7 +1,7 @@
 // The route table: URL paths to pages, with the two redirects for unknown paths.
 import { useQueryClient } from "@tanstack/react-query";
 import { type ComponentType, type ReactNode, Suspense, useEffect } from "react";
-import { Navigate, Outlet, type RouteObject } from "react-router";
+import { Navigate, Outlet, type RouteObject, ScrollRestoration } from "react-router";
 
 import { ParentAuthProvider } from "../features/auth/ParentAuthProvider";
 import { HeartRainOverlay } from "../features/live/HeartRainOverlay";
@@ -27,6 +27,8 @@ function AppFrame() {
       <KioskRouteReporter />
       <LiveEventBridge queryClient={queryClient} onHeartRain={startHeartRain} />
       <Outlet />
+      {/* A new page starts at its top; going back returns to where the page was left. */}
+      <ScrollRestoration />
       <HeartRainOverlay bursts={bursts} />
     </ParentAuthProvider>
   );

@@ -17,10 +17,7 @@ export const screenshotDir = resolve(kioskDir, "..", "..", "build", "screenshots
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/**
- * Starts the stand-in on a free loopback port and waits for its ready file. `env` adds settings,
- * e.g. PELLORA_STANDIN_ALLOWED_ORIGINS for a preview page served elsewhere.
- */
+/** Starts the stand-in on a free loopback port and waits for its ready file; `env` adds settings. */
 export async function startCore(env = {}) {
   if (!existsSync(standinMain)) throw new Error(`stand-in not built: ${standinMain}`);
   if (!existsSync(join(kioskDir, "dist", "index.html")))

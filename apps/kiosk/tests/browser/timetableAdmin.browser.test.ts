@@ -1,43 +1,52 @@
-// The parent area's timetable pages of the app against the stand-in core, in Chromium on a
-// 1280x800 touch screen: CSV import with a bad line, the saved timetable on the person's page,
-// the export download, a copied version and the drafts in session storage.
+// The parent area's timetable pages of the built app against the stand-in core, in Chromium on a
+// 1280x800 touch screen, signed in with a parent's PIN: CSV import with a bad line, the saved
+// timetable on the person's page, the export download, a copied version and the drafts in
+// session storage.
 import { mkdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { buildPreview, serveFolder } from "../../preview/buildPreview.mjs";
 import { kioskDir, startBrowser, startCore } from "./harness.mjs";
 
 const repoBuild = resolve(kioskDir, "..", "..", "build");
 const shots = join(repoBuild, "screenshots", "timetable");
 
-let server: Awaited<ReturnType<typeof serveFolder>>;
 let core: Awaited<ReturnType<typeof startCore>>;
 let browser: Awaited<ReturnType<typeof startBrowser>>;
 
 beforeAll(async () => {
   mkdirSync(shots, { recursive: true });
-  server = await serveFolder(await buildPreview("timetable-admin", join(repoBuild, "preview", "timetable-admin")));
-  core = await startCore({ PELLORA_STANDIN_ALLOWED_ORIGINS: server.url.replace(/\/$/, "") });
+  core = await startCore();
   browser = await startBrowser();
 });
 
 afterAll(async () => {
   await browser?.stop();
   await core?.stop();
-  await server?.stop();
 });
 
-/** A page of the app, signed in as Anna (parent, "admin"), starting at `path`. */
-async function open(path: string): Promise<Page> {
+const app = () => `${core.ready.httpUrl}/f/demo`;
+
+/** Signs in as Anna (parent, "admin") through the guard's sign-in link; back on the same page. */
+async function signIn(page: Page, path: string) {
+  await page.locator('[data-testid="parent-access-denied-login-link"]').click();
+  await page.locator('[data-testid="auth-account-tile-user-anna"]').click();
+  for (const digit of "1234") await page.locator(`[data-testid="parent-pin-key-${digit}"]`).click();
+  await page.locator('[data-testid="parent-unlock-button"]').click();
+  await page.waitForURL(`${app()}${path}`);
+}
+
+/** A page of the app at `path`, on the kiosk's screen; signed in as a parent unless `open` says no. */
+async function open(path: string, { signedIn = true } = {}): Promise<Page> {
   const page = await browser.context.newPage();
   const cdp = await browser.context.newCDPSession(page);
   await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
   await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
   await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${server.url}?core=${encodeURIComponent(core.ready.httpUrl)}&path=${encodeURIComponent(path)}`);
+  await page.goto(`${app()}${path}`);
+  if (signedIn) await signIn(page, path);
   return page;
 }
 
@@ -103,7 +112,7 @@ describe("timetables in the parent area", () => {
     expect(await page.textContent('[data-testid="timetable-detail-heading"]')).toBe("Musikschule");
     expect(await page.evaluate(() => sessionStorage.getItem("pellora:timetable-import-draft"))).toBeNull();
 
-    const person = await open("/profile/user-ben/timetable");
+    const person = await open("/profile/user-ben/timetable", { signedIn: false });
     await person.waitForSelector('[data-testid="timetable-cell-label-MONDAY-0"]');
     expect(await person.textContent('[data-testid="timetable-cell-MONDAY-0"]')).toBe("KlavierRaum 3Frau Dur");
     expect(await person.textContent('[data-testid="timetable-cell-label-TUESDAY-0"]')).toBe("Gitarre");
@@ -164,10 +173,10 @@ describe("timetables in the parent area", () => {
     await page.waitForSelector('[data-testid="timetable-card-tt-mia"]');
     await page.click('[data-testid="timetable-import-version-tt-mia"]');
     await page.waitForSelector('[data-testid="timetable-import-target-mode"]');
-    // Loading the import page afresh in the same tab finds the setup in session storage.
-    const reopen = (path: string) =>
-      page.goto(`${server.url}?core=${encodeURIComponent(core.ready.httpUrl)}&path=${encodeURIComponent(path)}`);
-    await reopen("/parent/timetables/import");
+    // A reload ends the session (it lives in memory only); after signing in again the import
+    // page finds its setup in the tab's session storage.
+    await page.reload();
+    await signIn(page, "/parent/timetables/import");
     await page.waitForSelector('[data-testid="timetable-import-target-mode"]');
     expect(await page.textContent('[data-testid="timetable-import-target-mode"]')).toBe(
       "Bestehender Stundenplan: Gymnasium Nord (Mia)",
@@ -176,9 +185,11 @@ describe("timetables in the parent area", () => {
     await page.evaluate(() =>
       sessionStorage.setItem("pellora:timetable-import-draft", '{"kind":"timetable-import-draft",'),
     );
-    await reopen("/parent/timetables/import/edit");
-    await page.getByRole("status").waitFor();
-    expect(await page.getByRole("status").textContent()).toBe(
+    await page.goto(`${app()}/parent/timetables/import/edit`);
+    await signIn(page, "/parent/timetables/import/edit");
+    const notice = page.locator('[data-testid="timetable-draft-notice"]');
+    await notice.waitFor();
+    expect(await notice.textContent()).toBe(
       "Ein gespeicherter Entwurf war beschädigt oder stammt aus einer älteren Version und wurde verworfen.",
     );
     expect(await page.evaluate(() => sessionStorage.getItem("pellora:timetable-import-draft"))).toBeNull();

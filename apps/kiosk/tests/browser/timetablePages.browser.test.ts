@@ -1,12 +1,12 @@
 // The timetable pages of the built app against the stand-in core, in Chromium on a 1280x800
-// touch screen: a person's timetable, its editor, and what the core refuses.
+// touch screen: a person's timetable and its editor, with the sign-in a save asks for.
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { kioskDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
+import { kioskDir, startBrowser, startCore } from "./harness.mjs";
 
 const shots = join(resolve(kioskDir, "..", "..", "build"), "screenshots", "timetable");
 /** The next Tuesday after today at 10:00 UTC: inside the demo plans' school year, whatever today is. */
@@ -61,7 +61,7 @@ describe("a person's timetable", () => {
     await page.close();
   });
 
-  it("the editor's cell dialog offers the suggestions; without a session the core refuses the save and nothing is stored", async () => {
+  it("the person fills a cell from the suggestions, signs in when saving, and the timetable shows it", async () => {
     const page = await open("/profile/user-mia/timetable/edit");
     await page.click('[data-testid="timetable-cell-TUESDAY-0"]');
     const dialog = page.locator('[data-testid="timetable-cell-dialog"]');
@@ -74,16 +74,18 @@ describe("a person's timetable", () => {
     await page.click('[data-testid="timetable-cell-save"]');
     expect(await page.textContent('[data-testid="timetable-cell-label-TUESDAY-0"]')).toBe("Sachunterricht");
 
+    // Nobody is signed in: saving asks Mia to sign in (she needs no PIN), then stores the cell.
     await page.getByRole("button", { name: "Speichern" }).click();
-    await page.getByText("Keine gültige Sitzung. Bitte melde dich an.").first().waitFor();
-    await shoot(page, "profile-timetable-save-refused");
-    const refusals = takeConsoleErrors();
-    expect(refusals.length).toBeGreaterThan(0);
-    expect(refusals.every((line) => line.includes("401"))).toBe(true);
+    await page.getByText("Für Mia ist keine PIN nötig – einfach anmelden.").waitFor();
+    await shoot(page, "profile-timetable-sign-in");
+    await page.locator('[data-testid="parent-unlock-button"]').click();
+    await page.waitForURL(/\/profile\/user-mia\/timetable$/);
+    await page.locator('[data-testid="timetable-cell-label-TUESDAY-0"]', { hasText: "Sachunterricht" }).waitFor();
+    await shoot(page, "profile-timetable-saved");
 
+    // Stored on the core: a fresh page shows it too.
     await page.goto(`${core.ready.httpUrl}/f/demo/profile/user-mia/timetable`);
-    await page.waitForSelector('[data-testid="timetable-cell-label-TUESDAY-0"]');
-    expect(await page.textContent('[data-testid="timetable-cell-label-TUESDAY-0"]')).toBe("Deutsch");
+    await page.locator('[data-testid="timetable-cell-label-TUESDAY-0"]', { hasText: "Sachunterricht" }).waitFor();
     await page.close();
   });
 });

@@ -26,6 +26,7 @@ import {
 } from "@pellora/contracts";
 import { z } from "zod";
 
+import { holds, requireParentWith, sessionMember } from "../rights";
 import { ApiFailure, FileAnswer, parseBody, type Route } from "../router";
 import { familyToday } from "../seed";
 import { demoWebuntisRenderData } from "../seed/timetables";
@@ -45,20 +46,13 @@ function dateOf(state: ApiState, query: URLSearchParams): string {
   return date;
 }
 
-const holds = (state: ApiState, session: Session, names: string[]) => {
-  const permissions = memberOf(state, session.userId).user.permissions;
-  return permissions.includes("admin") || names.some((n) => permissions.includes(n as never));
-};
-
-const forbidden = () => new ApiFailure(403, "FORBIDDEN", "Dafür fehlt dir die Berechtigung.");
 const noSession = () => new ApiFailure(401, "UNAUTHORIZED", "Keine gültige Sitzung. Bitte melde dich an.");
 
-/** Managing timetables needs "admin.timetables" (or "admin"). */
-function requireAdmin(state: ApiState, session: Session | null): Session {
-  if (!session) throw noSession();
-  if (!holds(state, session, ["admin.timetables"])) throw forbidden();
-  return session;
-}
+/** Managing timetables needs a parent session holding "admin.timetables" (or "admin"). */
+const requireAdmin = (state: ApiState, session: Session | null): Session => {
+  requireParentWith(state, session, ["admin.timetables"]);
+  return session!;
+};
 
 /**
  * Writing entries needs a session: of a person holding "admin.timetables", or of the
@@ -66,9 +60,16 @@ function requireAdmin(state: ApiState, session: Session | null): Session {
  */
 function requireEntryWrite(state: ApiState, session: Session | null, personId: string): void {
   if (!session) throw noSession();
-  if (holds(state, session, ["admin.timetables"])) return;
-  if (session.userId === personId && holds(state, session, ["timetable.edit"])) return;
-  throw forbidden();
+  const member = sessionMember(state, session);
+  if (holds(member, "admin.timetables")) return;
+  if (member.user.id === personId && holds(member, "timetable.edit")) return;
+  throw new ApiFailure(403, "FORBIDDEN", "Diesen Stundenplan darfst du nicht bearbeiten.");
+}
+
+/** Answers with `data` after telling the pages that the timetable changed. */
+function changed<T>(state: ApiState, session: Session | null, timetableId: string, data: T): { data: T } {
+  state.uiEvents.publish("timetable.updated", { timetableId }, session?.userId ?? null);
+  return { data };
 }
 
 const one = <T extends z.ZodType>(record: T) => singleEnvelope(record);
@@ -96,7 +97,8 @@ export const timetableRoutes: Route[] = [
       const actor = requireAdmin(state, session);
       const input = parseBody(TimetableCreateInput, body);
       memberOf(state, input.personId);
-      return { data: storeOf(state).createTimetable(input, actor.userId) };
+      const detail = storeOf(state).createTimetable(input, actor.userId);
+      return changed(state, session, detail.timetable.id, detail);
     },
   },
   {
@@ -125,7 +127,8 @@ export const timetableRoutes: Route[] = [
       const actor = requireAdmin(state, session);
       const input = parseBody(TimetableCsvImportInput, body);
       if (input.personId) memberOf(state, input.personId);
-      return { data: storeOf(state).importCsv(input, actor.userId) };
+      const detail = storeOf(state).importCsv(input, actor.userId);
+      return changed(state, session, detail.timetable.id, detail);
     },
   },
   {
@@ -142,7 +145,8 @@ export const timetableRoutes: Route[] = [
     schema: one(Timetable),
     handle: ({ params, body, session, state }) => {
       requireAdmin(state, session);
-      return { data: storeOf(state).updateTimetable(params[0]!, parseBody(TimetableUpdateInput, body)) };
+      const timetable = storeOf(state).updateTimetable(params[0]!, parseBody(TimetableUpdateInput, body));
+      return changed(state, session, timetable.id, timetable);
     },
   },
   {
@@ -154,7 +158,7 @@ export const timetableRoutes: Route[] = [
       requireAdmin(state, session);
       const store = storeOf(state);
       store.deleteTimetable(params[0]!);
-      return { data: store.timetable(params[0]!) };
+      return changed(state, session, params[0]!, store.timetable(params[0]!));
     },
   },
   {
@@ -176,7 +180,7 @@ export const timetableRoutes: Route[] = [
     handle: ({ params, body, session, state }) => {
       const actor = requireAdmin(state, session);
       const { validFrom } = parseBody(TimetableVersionCreateInput, body);
-      return { data: storeOf(state).createVersion(params[0]!, validFrom, actor.userId) };
+      return changed(state, session, params[0]!, storeOf(state).createVersion(params[0]!, validFrom, actor.userId));
     },
   },
   {
@@ -187,7 +191,8 @@ export const timetableRoutes: Route[] = [
     handle: ({ params, body, session, state }) => {
       const actor = requireAdmin(state, session);
       const input = parseBody(TimetableVersionCopyInput, body);
-      return { data: storeOf(state).copyVersion(params[0]!, input.sourceVersionId, input.validFrom, actor.userId) };
+      const version = storeOf(state).copyVersion(params[0]!, input.sourceVersionId, input.validFrom, actor.userId);
+      return changed(state, session, params[0]!, version);
     },
   },
   {
@@ -198,7 +203,7 @@ export const timetableRoutes: Route[] = [
     handle: ({ params, body, session, state }) => {
       requireAdmin(state, session);
       const { validTo } = parseBody(TimetableVersionUpdateInput, body);
-      return { data: storeOf(state).updateVersion(params[0]!, params[1]!, validTo) };
+      return changed(state, session, params[0]!, storeOf(state).updateVersion(params[0]!, params[1]!, validTo));
     },
   },
   {
@@ -235,7 +240,8 @@ export const timetableRoutes: Route[] = [
     schema: one(TimetableSuspension),
     handle: ({ params, body, session, state }) => {
       requireAdmin(state, session);
-      return { data: storeOf(state).createSuspension(params[0]!, parseBody(TimetableSuspensionInput, body)) };
+      const suspension = storeOf(state).createSuspension(params[0]!, parseBody(TimetableSuspensionInput, body));
+      return changed(state, session, params[0]!, suspension);
     },
   },
   {
@@ -245,8 +251,9 @@ export const timetableRoutes: Route[] = [
     schema: one(TimetableEntry),
     handle: ({ params, body, session, state }) => {
       const store = storeOf(state);
-      requireEntryWrite(state, session, store.timetableOfVersion(params[0]!).personId);
-      return { data: store.createEntry(params[0]!, body) };
+      const timetable = store.timetableOfVersion(params[0]!);
+      requireEntryWrite(state, session, timetable.personId);
+      return changed(state, session, timetable.id, store.createEntry(params[0]!, body));
     },
   },
   {
@@ -256,8 +263,9 @@ export const timetableRoutes: Route[] = [
     schema: one(TimetableEntry),
     handle: ({ params, body, session, state }) => {
       const store = storeOf(state);
-      requireEntryWrite(state, session, store.timetableOfVersion(store.entry(params[0]!).timetableVersionId).personId);
-      return { data: store.updateEntry(params[0]!, body) };
+      const timetable = store.timetableOfVersion(store.entry(params[0]!).timetableVersionId);
+      requireEntryWrite(state, session, timetable.personId);
+      return changed(state, session, timetable.id, store.updateEntry(params[0]!, body));
     },
   },
   {
@@ -267,8 +275,9 @@ export const timetableRoutes: Route[] = [
     schema: one(TimetableEntry),
     handle: ({ params, session, state }) => {
       const store = storeOf(state);
-      requireEntryWrite(state, session, store.timetableOfVersion(store.entry(params[0]!).timetableVersionId).personId);
-      return { data: store.deleteEntry(params[0]!) };
+      const timetable = store.timetableOfVersion(store.entry(params[0]!).timetableVersionId);
+      requireEntryWrite(state, session, timetable.personId);
+      return changed(state, session, timetable.id, store.deleteEntry(params[0]!));
     },
   },
   {

@@ -8,6 +8,7 @@ import { coreApi } from "../../app/runtimeConfig";
 import { toDateKey } from "../../lib/dates";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
+import { useParentAuth } from "../auth/parentAuthContext";
 import { usePermissions } from "../auth/permissions";
 import { checkEntriesToSave, draftFromEntries, entriesToSave, syncTimetableEntries } from "./editing";
 import { errorText } from "./messages";
@@ -55,7 +56,11 @@ export function ProfileTimetableEditorPage() {
       if (!version) throw new Error(NO_VERSION);
       const toStore = entriesToSave(editor.draft.rows, editor.draft.entries);
       checkEntriesToSave(editor.draft.rows, toStore);
-      await syncTimetableEntries(coreApi, version.id, effective.entries, toStore, { sessionToken: token ?? undefined });
+      // The token as it is now: signing in just before the save gives one.
+      const current = useKioskSessionStore.getState().sessionToken;
+      await syncTimetableEntries(coreApi, version.id, effective.entries, toStore, {
+        sessionToken: current ?? undefined,
+      });
     },
     onSuccess: async () => {
       setSavedAt(new Date().toLocaleTimeString("de-DE", { hour: "2-digit", minute: "2-digit" }));
@@ -65,6 +70,16 @@ export function ProfileTimetableEditorPage() {
       void navigate(`/profile/${encodeURIComponent(personId)}/timetable`, { replace: true });
     },
   });
+
+  // Without a session the person signs in first (the core stores entries only for a session),
+  // then the save goes ahead; a closed sign-in saves nothing.
+  const { available: canSignIn, requestAuth } = useParentAuth();
+  const startSave = async () => {
+    if (!useKioskSessionStore.getState().sessionToken && canSignIn) {
+      if (!(await requestAuth({ targetUserId: personId }))) return;
+    }
+    save.mutate();
+  };
 
   const permissionsLoaded = !person.isLoading && !sessionUser.isLoading;
 
@@ -109,7 +124,7 @@ export function ProfileTimetableEditorPage() {
             </p>
           ) : null}
         </div>
-        <Button type="button" disabled={!editable || save.isPending} onClick={() => save.mutate()}>
+        <Button type="button" disabled={!editable || save.isPending} onClick={() => void startSave()}>
           <Save size={20} aria-hidden />
           Speichern
         </Button>

@@ -210,6 +210,7 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
         <p
           className="rounded-2xl border border-amber-300 bg-amber-50 px-4 py-3 font-semibold text-amber-800"
           role="status"
+          data-testid="timetable-draft-notice"
         >
           {draftNotice}
         </p>

@@ -86,6 +86,7 @@ function ImportBody({ token }: { token: string }) {
           <p
             className="rounded-2xl border border-amber-300 bg-amber-50 px-4 py-3 font-semibold text-amber-800"
             role="status"
+            data-testid="timetable-draft-notice"
           >
             {setupRead.notice}
           </p>

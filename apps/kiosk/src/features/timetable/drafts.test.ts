@@ -9,13 +9,17 @@ import {
   importDraft,
   importSetup,
   readDraft,
+  removeDrafts,
   TimetableCreateDraft,
   TimetableImportDraft,
   TimetableImportSetup,
   writeDraft,
 } from "./drafts";
 
-afterEach(() => sessionStorage.clear());
+afterEach(() => {
+  removeDrafts(CREATE_DRAFT_KEY, IMPORT_SETUP_KEY, IMPORT_DRAFT_KEY);
+  sessionStorage.clear();
+});
 
 const goodCreate = createDraft("user-mia", "Mia", "Schule", "2024-09-01");
 const goodSetup = importSetup("user-mia", "Mia", "Schule", "2024-09-01");
@@ -97,5 +101,20 @@ describe("hand-over records", () => {
     expect(read).toEqual({ value: null, notice: DISCARDED_DRAFT_NOTICE });
     writeDraft(IMPORT_DRAFT_KEY, { ...draft, entries: "nicht-liste" });
     expect(readDraft(TimetableImportDraft, IMPORT_DRAFT_KEY, null).value).toBeNull();
+  });
+});
+
+describe("a discarded draft", () => {
+  it("is still reported when the page reads again, until a new draft is written or the drafts are removed", () => {
+    sessionStorage.setItem(IMPORT_DRAFT_KEY, "{kaputt");
+    const first = readDraft(TimetableImportDraft, IMPORT_DRAFT_KEY, null);
+    const again = readDraft(TimetableImportDraft, IMPORT_DRAFT_KEY, null);
+    expect([first.notice, again.notice]).toEqual([DISCARDED_DRAFT_NOTICE, DISCARDED_DRAFT_NOTICE]);
+    writeDraft(IMPORT_DRAFT_KEY, importDraft(goodSetup, []));
+    expect(readDraft(TimetableImportDraft, IMPORT_DRAFT_KEY, null).notice).toBeNull();
+    sessionStorage.setItem(IMPORT_DRAFT_KEY, "null");
+    readDraft(TimetableImportDraft, IMPORT_DRAFT_KEY, null);
+    removeDrafts(IMPORT_DRAFT_KEY);
+    expect(readDraft(TimetableImportDraft, IMPORT_DRAFT_KEY, null)).toEqual({ value: null, notice: null });
   });
 });

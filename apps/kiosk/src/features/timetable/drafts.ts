@@ -53,7 +53,22 @@ function storage(): Storage | null {
   }
 }
 
+/**
+ * Keys whose stored record was found damaged and removed in this page's life: the page that
+ * found it may be mounted again (a guard that waits for permissions, say), and must still say so.
+ */
+const discarded = new Set<string>();
+
+function removeStored(key: string): void {
+  try {
+    storage()?.removeItem(key);
+  } catch {
+    // Nothing stored, nothing to remove.
+  }
+}
+
 export function writeDraft(key: string, record: object): void {
+  discarded.delete(key);
   try {
     storage()?.setItem(key, JSON.stringify(record));
   } catch {
@@ -63,11 +78,8 @@ export function writeDraft(key: string, record: object): void {
 
 export function removeDrafts(...keys: string[]): void {
   for (const key of keys) {
-    try {
-      storage()?.removeItem(key);
-    } catch {
-      // Nothing stored, nothing to remove.
-    }
+    discarded.delete(key);
+    removeStored(key);
   }
 }
 
@@ -95,17 +107,20 @@ export function readDraft<T extends z.ZodType>(
   } catch {
     text = null;
   }
-  if (text === null) return { value: null, notice: null };
+  if (text === null) return { value: null, notice: discarded.has(key) ? DISCARDED_DRAFT_NOTICE : null };
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);
   } catch {
-    removeDrafts(key);
-    return { value: null, notice: DISCARDED_DRAFT_NOTICE };
+    parsed = undefined;
   }
   const fromStorage = schema.safeParse(parsed);
-  if (fromStorage.success) return { value: fromStorage.data, notice: null };
-  removeDrafts(key);
+  if (fromStorage.success) {
+    discarded.delete(key);
+    return { value: fromStorage.data, notice: null };
+  }
+  removeStored(key);
+  discarded.add(key);
   return { value: null, notice: DISCARDED_DRAFT_NOTICE };
 }
 

@@ -159,7 +159,7 @@ describe("parent timetable editor", () => {
       <TimetableEditorPage mode="import-draft" />,
       "/parent/timetables/import/edit",
     );
-    expect(screen.getByRole("status").textContent).toBe(DISCARDED_DRAFT_NOTICE);
+    expect(screen.getByTestId("timetable-draft-notice").textContent).toBe(DISCARDED_DRAFT_NOTICE);
     expect(sessionStorage.getItem(IMPORT_DRAFT_KEY)).toBeNull();
     expect(screen.getByTestId("timetable-detail-heading").textContent).toBe("Stundenplan");
     expect(screen.getByTestId("timetable-detail-subtitle").textContent).toBe("Aktuelle Version seit -");
@@ -342,7 +342,7 @@ describe("timetable import page", () => {
     sessionStorage.setItem(IMPORT_SETUP_KEY, "nicht json");
     openImport();
     expect(screen.getByText("Bitte starte den Import über das Neu-Formular der Stundenplan-Übersicht.")).toBeTruthy();
-    expect(screen.getByRole("status").textContent).toBe(DISCARDED_DRAFT_NOTICE);
+    expect(screen.getByTestId("timetable-draft-notice").textContent).toBe(DISCARDED_DRAFT_NOTICE);
   });
 
   it("a preview with errors lists them and keeps 'Weiter bearbeiten' disabled; fixed, it continues with the previewed entries", async () => {

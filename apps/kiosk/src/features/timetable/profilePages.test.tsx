@@ -3,6 +3,8 @@ import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/re
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { coreApi } from "../../app/runtimeConfig";
+import { useKioskSessionStore } from "../auth/kioskSession";
+import { ParentAuthContext } from "../auth/parentAuthContext";
 import { effective, entry } from "./fixtures.test-util";
 import { ProfileTimetableEditorPage } from "./ProfileTimetableEditorPage";
 import { ProfileTimetablePage } from "./ProfileTimetablePage";
@@ -100,6 +102,45 @@ describe("profile timetable editor", () => {
       expect.objectContaining({ weekday: "TUESDAY", subject: "Deutsch", position: 1, startTime: "08:50" }),
     ]);
     expect(router.state.historyAction).toBe("REPLACE");
+  });
+
+  it("without a session, the save asks the person to sign in first and then sends the new token", async () => {
+    signIn(null, null, { "user-mia": ["timetable.edit"] });
+    vi.spyOn(coreApi, "getUserTimetable").mockResolvedValue(effective(stored));
+    const update = vi
+      .spyOn(coreApi, "updateTimetableEntry")
+      .mockImplementation(async (id) => entry({ id, position: 0 }));
+    vi.spyOn(coreApi, "deleteTimetableEntry").mockImplementation(async (id) => entry({ id, position: 0 }));
+    vi.spyOn(coreApi, "createTimetableEntry").mockImplementation(async () => entry({ position: 0 }));
+    const asked: (string | undefined)[] = [];
+    let answer = false;
+    const auth = {
+      available: true,
+      requestAuth: async (options?: { targetUserId?: string }) => {
+        asked.push(options?.targetUserId);
+        if (answer) useKioskSessionStore.getState().setSession("token-mia", "user-mia", "SELF");
+        return answer;
+      },
+      requestParentAuth: async () => false,
+      logoutParentAuth: () => undefined,
+    };
+    const { router } = renderRoute(
+      "/profile/:personId/timetable/edit",
+      <ParentAuthContext.Provider value={auth}>
+        <ProfileTimetableEditorPage />
+      </ParentAuthContext.Provider>,
+      "/profile/user-mia/timetable/edit",
+    );
+    await screen.findByTestId("timetable-cell-label-MONDAY-0");
+    fireEvent.click(screen.getByRole("button", { name: /Speichern/ }));
+    await waitFor(() => expect(asked).toEqual(["user-mia"]));
+    expect(update).not.toHaveBeenCalled();
+    answer = true;
+    fireEvent.click(screen.getByRole("button", { name: /Speichern/ }));
+    await waitFor(() => expect(router.state.location.pathname).toBe("/profile/user-mia/timetable"));
+    expect(update).toHaveBeenCalledWith("m1", expect.objectContaining({ subject: "Mathe" }), {
+      sessionToken: "token-mia",
+    });
   });
 
   it("a failed save keeps the draft and shows the core's message", async () => {
