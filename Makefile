@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 # What `make run` starts: the programs only, no test or benchmark binaries.
 RUN_TARGETS := pellora-supervisor pellora-apply-update pellora-kiosk vessa_vision vessa_vision_capture
 
-.PHONY: deps build frontend test test-native test-tsan test-frontend test-scripts run run-configure bench clean
+.PHONY: deps build frontend test test-native test-tsan test-frontend test-window test-scripts run run-configure bench clean
 
 deps:
 	@scripts/install-deps
@@ -32,12 +32,16 @@ test-tsan: deps
 test-frontend: frontend
 	@scripts/test-frontend
 
+# The front end in the kiosk window (the shell of the test build, on a virtual display).
+test-window: build
+	@scripts/test-window build
+
 # Tests of the scripts themselves (the demo wrapper, what `make run` builds).
 test-scripts: deps
 	@scripts/tests/run-demo-test
 	@scripts/tests/run-targets-test
 
-test: test-native test-tsan test-frontend test-scripts
+test: test-native test-tsan test-frontend test-window test-scripts
 
 run-configure:
 	cmake --preset release -B $(RUN_DIR)

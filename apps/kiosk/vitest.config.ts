@@ -8,5 +8,8 @@ export default defineConfig({
     include: ["tests/unit/**/*.test.{ts,tsx}", "src/**/*.test.{ts,tsx}"],
     exclude: ["shell/**", "node_modules/**"],
     restoreMocks: true,
+    // The tests share the machine with builds: a render that takes a few seconds there is slow, not
+    // wrong. Timing targets are checked by the benchmarks, not here.
+    testTimeout: 30_000,
   },
 });

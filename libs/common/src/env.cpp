@@ -61,4 +61,10 @@ std::uint64_t env_u64(std::string_view name, std::uint64_t fallback) {
   return parse_u64_setting(*text).value_or(fallback);
 }
 
+CappedSetting env_u64_capped(std::string_view name, std::uint64_t fallback, std::uint64_t limit) {
+  const std::uint64_t value = env_u64(name, fallback);
+  if (value <= limit) return {value, std::nullopt};
+  return {limit, value};
+}
+
 }  // namespace pellora::common

@@ -38,10 +38,11 @@ class TrackingIterator {
   const char** high_water_ = nullptr;
 };
 
-// Builds the DOM like nlohmann's own SAX DOM parser, but refuses a key given twice.
-class StrictDomBuilder {
+// Builds the DOM like nlohmann's own SAX DOM parser, but refuses nesting deeper than the limit and,
+// when asked, a key given twice.
+class DomBuilder {
  public:
-  explicit StrictDomBuilder(Json& root) : root_(root) {}
+  DomBuilder(Json& root, bool refuse_duplicates) : root_(root), refuse_duplicates_(refuse_duplicates) {}
 
   bool null() { return put(Json(nullptr)); }
   bool boolean(bool v) { return put(Json(v)); }
@@ -50,14 +51,10 @@ class StrictDomBuilder {
   bool number_float(Json::number_float_t v, const std::string&) { return put(Json(v)); }
   bool string(std::string& v) { return put(Json(std::move(v))); }
   bool binary(Json::binary_t&) { return false; }
-  bool start_object(std::size_t) {
-    if (!put(Json::object())) return false;
-    stack_.push_back(last_);
-    return true;
-  }
+  bool start_object(std::size_t) { return open(Json::object()); }
   bool key(std::string& k) {
     Json& obj = *stack_.back();
-    if (obj.contains(k)) {
+    if (refuse_duplicates_ && obj.contains(k)) {
       duplicate_key_ = k;
       return false;
     }
@@ -68,11 +65,7 @@ class StrictDomBuilder {
     stack_.pop_back();
     return true;
   }
-  bool start_array(std::size_t) {
-    if (!put(Json::array())) return false;
-    stack_.push_back(last_);
-    return true;
-  }
+  bool start_array(std::size_t) { return open(Json::array()); }
   bool end_array() {
     stack_.pop_back();
     return true;
@@ -83,11 +76,22 @@ class StrictDomBuilder {
     return false;
   }
 
+  bool too_deep() const { return too_deep_; }
   const std::optional<std::string>& duplicate_key() const { return duplicate_key_; }
   const std::optional<std::size_t>& error_byte() const { return error_byte_; }
   const std::string& error_text() const { return error_text_; }
 
  private:
+  bool open(Json container) {
+    if (stack_.size() >= kMaxJsonDepth) {
+      too_deep_ = true;
+      return false;
+    }
+    put(std::move(container));
+    stack_.push_back(last_);
+    return true;
+  }
+
   bool put(Json value) {
     if (stack_.empty()) {
       root_ = std::move(value);
@@ -104,6 +108,8 @@ class StrictDomBuilder {
   }
 
   Json& root_;
+  bool refuse_duplicates_;
+  bool too_deep_ = false;
   std::vector<Json*> stack_;
   Json* last_ = nullptr;
   std::string pending_key_;
@@ -142,13 +148,11 @@ TextPosition position_at(std::string_view text, std::size_t offset) {
   return pos;
 }
 
-Result<Json> parse_json_strict(std::string_view text) {
-  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
-    return fail(Error::json("unexpected byte-order mark at line 1 column 1"));
-  }
+namespace {
+
+Result<Json> parse_json_with(std::string_view text, bool refuse_duplicates) {
   Json root;
-  StrictDomBuilder builder(root);
+  DomBuilder builder(root, refuse_duplicates);
   const char* high_water = text.data();
   TrackingIterator first(text.data(), &high_water);
   TrackingIterator last(text.data() + text.size(), nullptr);
@@ -161,6 +165,9 @@ Result<Json> parse_json_strict(std::string_view text) {
   }
   if (ok) return root;
   std::size_t consumed = static_cast<std::size_t>(high_water - text.data());
+  if (builder.too_deep()) {
+    return fail(Error::json(fmt::format("nested deeper than {} levels {}", kMaxJsonDepth, at(text, consumed))));
+  }
   if (builder.duplicate_key()) {
     return fail(Error::json(fmt::format("duplicate field `{}` {}", *builder.duplicate_key(), at(text, consumed))));
   }
@@ -174,6 +181,18 @@ Result<Json> parse_json_strict(std::string_view text) {
   }
   return fail(Error::json(fmt::format("invalid JSON {}", at(text, consumed))));
 }
+
+}  // namespace
+
+Result<Json> parse_json_strict(std::string_view text, DuplicateKeys duplicates) {
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
+    return fail(Error::json("unexpected byte-order mark at line 1 column 1"));
+  }
+  return parse_json_with(text, duplicates == DuplicateKeys::Refuse);
+}
+
+Result<Json> parse_json_lenient(std::string_view text) { return parse_json_with(text, false); }
 
 RecordReader::RecordReader(const Json& object, std::string_view record, std::string_view text)
     : object_(object), record_(record) {

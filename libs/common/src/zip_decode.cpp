@@ -220,4 +220,21 @@ Status decode_entry(int fd, const Entry& entry, const InflateSink& sink) {
   }
 }
 
+// ZIP's LZMA data begins with a version (2 bytes), the size of the properties (2 bytes, 5), then the
+// properties: one byte for lc/lp/pb and the dictionary size (4 bytes, little-endian).
+Status check_lzma_dictionary(int fd, const Entry& entry, std::uint64_t limit) {
+  if (entry.method != 14) return {};
+  unsigned char head[9];
+  if (entry.compressed_size < sizeof head) return fail(damaged(entry, "LZMA properties missing"));
+  if (auto s = read_exact(fd, entry.data_offset, head, sizeof head); !s) return s;
+  const std::uint64_t dictionary = static_cast<std::uint64_t>(head[5]) | (static_cast<std::uint64_t>(head[6]) << 8) |
+                                   (static_cast<std::uint64_t>(head[7]) << 16) |
+                                   (static_cast<std::uint64_t>(head[8]) << 24);
+  if (dictionary > limit) {
+    return fail(damaged(entry, fmt::format("LZMA dictionary of {} bytes is above the limit of {} bytes", dictionary,
+                                           limit)));
+  }
+  return {};
+}
+
 }  // namespace pellora::common::zip

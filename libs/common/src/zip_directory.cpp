@@ -194,4 +194,24 @@ Status locate_data(int fd, std::uint64_t file_size, Entry& entry) {
   return {};
 }
 
+Status locate_all(int fd, std::uint64_t file_size, std::vector<Entry>& entries) {
+  std::vector<const Entry*> by_offset;
+  by_offset.reserve(entries.size());
+  for (auto& entry : entries) {
+    if (auto s = locate_data(fd, file_size, entry); !s) return s;
+    by_offset.push_back(&entry);
+  }
+  std::sort(by_offset.begin(), by_offset.end(),
+            [](const Entry* a, const Entry* b) { return a->local_header_offset < b->local_header_offset; });
+  for (std::size_t i = 1; i < by_offset.size(); ++i) {
+    const Entry& before = *by_offset[i - 1];
+    const Entry& after = *by_offset[i];
+    // locate_data has checked that the data lies within the file: the sum cannot overflow.
+    if (after.local_header_offset < before.data_offset + before.compressed_size) {
+      return fail(damaged(fmt::format("entries {} and {} overlap", before.name, after.name)));
+    }
+  }
+  return {};
+}
+
 }  // namespace pellora::common::zip

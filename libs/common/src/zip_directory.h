@@ -36,6 +36,10 @@ Result<std::vector<Entry>> read_directory(int fd, std::uint64_t file_size);
 // run past the end of the file.
 Status locate_data(int fd, std::uint64_t file_size, Entry& entry);
 
+// locate_data for every entry, then fails when the spans of two entries (local header and data)
+// overlap: a sound archive stores each entry once.
+Status locate_all(int fd, std::uint64_t file_size, std::vector<Entry>& entries);
+
 // Reads exactly `size` bytes at `offset` (Io error, or Message on a short file).
 Status read_exact(int fd, std::uint64_t offset, void* out, std::size_t size);
 

@@ -132,13 +132,12 @@ Status write_all(int fd, std::span<const std::uint8_t> data, const fs::path& sho
   return {};
 }
 
-Status extract_file(int archive_fd, std::uint64_t archive_size, zip::Entry& entry, int target_fd,
-                    const fs::path& target, const std::vector<std::string>& parts) {
+Status extract_file(int archive_fd, const zip::Entry& entry, int target_fd, const fs::path& target,
+                    const std::vector<std::string>& parts) {
   if (parts.empty()) return fail(escapes());
   if (entry.is_encrypted()) {
     return fail(Error::message(fmt::format("zip entry {}: encrypted entries are not supported", entry.name)));
   }
-  if (auto s = zip::locate_data(archive_fd, archive_size, entry); !s) return s;
   auto folder = open_folders(target_fd, target, parts, parts.size() - 1);
   if (!folder) return fail(folder.error());
   fs::path shown = target;
@@ -178,14 +177,26 @@ Result<fs::path> zip_entry_relative_path(std::string_view name) {
   return out;
 }
 
-Status extract_zip_safe(const fs::path& archive, const fs::path& target) {
+Status extract_zip_safe(const fs::path& archive, const fs::path& target, const ZipLimits& limits) {
   UniqueFd archive_fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
   if (!archive_fd) return fail(io_error(archive, errno));
   struct stat st{};
   if (::fstat(archive_fd.get(), &st) != 0) return fail(io_error(archive, errno));
   if (!S_ISREG(st.st_mode)) return fail(io_error(archive, EINVAL));
-  auto entries = zip::read_directory(archive_fd.get(), static_cast<std::uint64_t>(st.st_size));
+  const auto archive_size = static_cast<std::uint64_t>(st.st_size);
+  auto entries = zip::read_directory(archive_fd.get(), archive_size);
   if (!entries) return fail(entries.error());
+  if (auto s = zip::locate_all(archive_fd.get(), archive_size, *entries); !s) return s;
+  std::uint64_t total = 0;
+  for (const auto& entry : *entries) {
+    if (entry.is_folder()) continue;
+    if (auto s = zip::check_lzma_dictionary(archive_fd.get(), entry, limits.max_lzma_dictionary_bytes); !s) return s;
+    total = entry.uncompressed_size > UINT64_MAX - total ? UINT64_MAX : total + entry.uncompressed_size;
+  }
+  if (total > limits.max_total_bytes) {
+    return fail(Error::message(fmt::format("zip archive unpacks to {} bytes, above the limit of {} bytes", total,
+                                           limits.max_total_bytes)));
+  }
   std::error_code ec;
   fs::create_directories(target, ec);
   if (ec) return fail(Error::io(fmt::format("{}: {}", target.string(), ec.message())));
@@ -202,11 +213,7 @@ Status extract_zip_safe(const fs::path& archive, const fs::path& target) {
       if (!folder) return fail(folder.error());
       continue;
     }
-    if (auto s = extract_file(archive_fd.get(), static_cast<std::uint64_t>(st.st_size), entry, target_fd.get(),
-                              target, *parts);
-        !s) {
-      return s;
-    }
+    if (auto s = extract_file(archive_fd.get(), entry, target_fd.get(), target, *parts); !s) return s;
   }
   return {};
 }

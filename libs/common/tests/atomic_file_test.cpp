@@ -59,3 +59,49 @@ TEST(AtomicFile, ModeIsSetEvenOverAnOldTemporary) {
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(read_file(dir / "secret").value(), "token");
 }
+
+TEST(AtomicFile, RegularFileReadRefusesWhatIsNoSmallRegularFile) {
+  auto dir = temp_dir();
+  ASSERT_TRUE(write_file_atomic(dir / "ok.json", "{}"));
+  ASSERT_TRUE(write_file_atomic(dir / "big.json", std::string(65537, ' ')));
+  ASSERT_TRUE(write_file_atomic(dir / "bad.json", "\xFF"));
+  ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.json");
+  fs::create_symlink(dir / "ok.json", dir / "link.json");
+  fs::create_directory(dir / "folder.json");
+  struct Case {
+    const char* name;
+    const char* error;  // nullptr: reads
+  } cases[] = {
+      {"ok.json", nullptr},
+      {"big.json", "larger than 65536 bytes"},
+      {"bad.json", "stream did not contain valid UTF-8"},
+      // Opening a FIFO without a writer would wait for one; /dev/zero would never end.
+      {"fifo.json", "not a regular file"},
+      {"zero.json", "is a symbolic link"},
+      {"link.json", "is a symbolic link"},
+      {"folder.json", "not a regular file"},
+      {"missing.json", "No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cases) {
+    auto r = read_regular_file_utf8(dir / c.name, 65536);
+    if (!c.error) {
+      ASSERT_TRUE(r) << r.error().text;
+      EXPECT_EQ(*r, "{}");
+      continue;
+    }
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().kind, ErrorKind::Io);
+    EXPECT_EQ(r.error().text, (dir / c.name).string() + ": " + c.error);
+  }
+}
+
+TEST(AtomicFile, LinkAtTheTemporaryNameIsReplacedNotFollowed) {
+  auto dir = temp_dir();
+  ASSERT_TRUE(write_file_atomic(dir / "victim", "untouched"));
+  fs::create_symlink(dir / "victim", dir / "f.tmp");
+  ASSERT_TRUE(write_file_atomic(dir / "f", "new"));
+  EXPECT_EQ(read_file(dir / "victim").value(), "untouched");
+  EXPECT_EQ(read_file(dir / "f").value(), "new");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "f.tmp")));
+}

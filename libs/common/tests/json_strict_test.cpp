@@ -21,6 +21,7 @@ TEST(ParseJsonStrict, RefusalsCarryLineAndColumn) {
       {"{} x", "at line 1 column"},
       {"{\"a\":\n\n  tru}", "at line 3"},
       {"", "at line 1"},
+      {"[0,\n -1e400]", "at line 2 column 7"},
   };
   for (const auto& c : cases) {
     auto v = parse_json_strict(c.text);
@@ -28,6 +29,12 @@ TEST(ParseJsonStrict, RefusalsCarryLineAndColumn) {
     EXPECT_EQ(v.error().kind, ErrorKind::Json);
     EXPECT_NE(v.error().text.find(c.needle), std::string::npos) << c.text << " -> " << v.error().text;
   }
+}
+
+TEST(ParseJsonStrict, LastKeyWinsWhenAskedFor) {
+  auto v = parse_json_strict(R"({"a":1,"o":{"k":1,"k":{"x":2}},"a":3})", DuplicateKeys::LastWins);
+  ASSERT_TRUE(v.has_value()) << v.error().text;
+  EXPECT_EQ(v->dump(), R"({"a":3,"o":{"k":{"x":2}}})");
 }
 
 TEST(ParseJsonStrict, SameKeyInSiblingObjectsIsFine) {
@@ -93,4 +100,68 @@ TEST(RecordReader, ArrayFormAndStrictDefaults) {
       EXPECT_EQ(got->second, c.flag);
     }
   }
+}
+
+namespace {
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+}  // namespace
+
+TEST(JsonDepth, EveryReaderStopsAtTheLimitWithoutRecursing) {
+  struct Case {
+    std::string text;
+    bool reads;
+  } cases[] = {
+      {nested_arrays(kMaxJsonDepth), true},
+      {nested_arrays(kMaxJsonDepth + 1), false},
+      {std::string(kMaxJsonDepth, '[') + "{\"a\":1}" + std::string(kMaxJsonDepth, ']'), false},
+      // About 200 KB of nesting: a recursive writer or reader would run out of stack.
+      {std::string(100000, '[') + std::string(100000, ']'), false},
+      {[] {
+         std::string open;
+         for (int i = 0; i < 100000; ++i) open += "{\"a\":";
+         return open;
+       }(),
+       false},
+  };
+  for (const auto& c : cases) {
+    using Parse = Result<Json> (*)(std::string_view);
+    const Parse strict = [](std::string_view text) { return parse_json_strict(text); };
+    for (Parse parse : {strict, &parse_json_lenient}) {
+      auto v = parse(c.text);
+      ASSERT_EQ(v.has_value(), c.reads) << c.text.substr(0, 80);
+      if (!v) {
+        EXPECT_EQ(v.error().kind, ErrorKind::Json);
+        EXPECT_NE(v.error().text.find("nested deeper than 64 levels at line 1"), std::string::npos) << v.error().text;
+      }
+    }
+  }
+}
+
+TEST(JsonDepth, LenientReaderKeepsTheLibraryRules) {
+  auto v = parse_json_lenient("\xEF\xBB\xBF{\"a\": 1, \"a\": 2}");
+  ASSERT_TRUE(v) << v.error().text;
+  EXPECT_EQ((*v)["a"], 2);
+  EXPECT_FALSE(parse_json_lenient("{\"a\": tru}"));
+  EXPECT_FALSE(parse_json_lenient("{} x"));
+}
+
+TEST(JsonDepth, DeepTreesAreNeverWritten) {
+  Json deep = Json::array();
+  Json* inner = &deep;
+  for (int i = 0; i < 100000; ++i) {
+    inner->push_back(Json::array());
+    inner = &inner->back();
+  }
+  EXPECT_FALSE(json_depth_within(deep));
+  auto text = dump_json(deep);
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().text, "JSON value nested deeper than 64 levels");
+
+  Json shallow = Json::parse(nested_arrays(kMaxJsonDepth));
+  EXPECT_TRUE(json_depth_within(shallow));
+  EXPECT_TRUE(dump_json(shallow));
+  // The writer's own refusals come back as errors too.
+  auto bad = dump_json(Json("\xFF"));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind, ErrorKind::Json);
 }

@@ -312,6 +312,53 @@ TEST(ZipExtract, DamagedArchives) {
   EXPECT_EQ(missing.error().kind, ErrorKind::Io);
 }
 
+TEST(ZipExtract, ArchivesAskingForTooMuchAreRefusedBeforeAnythingIsWritten) {
+  Scratch dir;
+  const std::string data(4 << 20, 'a');  // deflates to a few KiB
+  const ZipItem stream{.name = "a.bin", .data = data, .method = 8, .packed = pellora::testing::raw_deflate(data)};
+  std::vector<ZipItem> listed_often{stream};
+  for (int i = 1; i < 20; ++i) {
+    ZipItem again = stream;
+    again.name = "copy" + std::to_string(i) + ".bin";
+    again.reuses_local_of = 0;
+    listed_often.push_back(again);
+  }
+  const ZipItem part{.name = "p1.bin", .data = std::string(600, 'x')};
+  ZipItem part2 = part;
+  part2.name = "p2.bin";
+  // ZIP's LZMA header: version 9.20, five bytes of properties, a dictionary of 4 GiB - 1.
+  const ZipItem lzma{.name = "l.bin", .data = "x", .method = 14,
+                     .packed = std::string("\x09\x14\x05\x00\x5d\xff\xff\xff\xff", 9) + std::string(16, '\0')};
+  struct Case {
+    const char* what;
+    std::vector<ZipItem> items;
+    ZipLimits limits;
+    std::string error;  // empty: unpacks
+  } cases[] = {
+      {"one stream listed twenty times", listed_often, {}, "overlap"},
+      {"more than the caller allows", {part, part2}, {.max_total_bytes = 1000},
+       "zip archive unpacks to 1200 bytes, above the limit of 1000 bytes"},
+      {"exactly what the caller allows", {part, part2}, {.max_total_bytes = 1200}, ""},
+      {"a huge LZMA dictionary", {lzma}, {},
+       "zip entry l.bin: LZMA dictionary of 4294967295 bytes is above the limit of 67108864 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "out");
+    write_zip(dir / "z.zip", c.items);
+    auto s = extract_zip_safe(dir / "z.zip", dir / "out", c.limits);
+    if (c.error.empty()) {
+      ASSERT_TRUE(s) << s.error().text;
+      EXPECT_EQ(read_text(dir / "out/p2.bin"), std::string(600, 'x'));
+      continue;
+    }
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().kind, ErrorKind::Message);
+    EXPECT_NE(s.error().text.find(c.error), std::string::npos) << s.error().text;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+  }
+}
+
 TEST(ZipExtract, ReplacesExistingFilesAndKeepsOthers) {
   Scratch dir;
   write_text(dir / "out/a.txt", "old");

@@ -23,9 +23,10 @@ struct Pipe {
   UniqueFd write;
 };
 
-common::Result<Pipe> make_pipe() {
+// A pipe, or the errno value of the failure.
+std::expected<Pipe, int> make_pipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return common::fail(Error::from_errno(errno));
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno);
   return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
@@ -100,8 +101,10 @@ bool wait_ended(pid_t pid, std::chrono::milliseconds timeout) {
 }  // namespace
 
 std::expected<ChildProcess, SpawnFailure> spawn_process(const ProcessSpec& spec, const AdmitFn& admit) {
-  auto start_failure = [](Error e) { return std::unexpected(SpawnFailure{SpawnFailure::Stage::Start, std::move(e)}); };
-  if (spec.argv.empty()) return start_failure(Error::from_errno(EINVAL));
+  auto start_failure = [](int os_error) {
+    return std::unexpected(SpawnFailure{SpawnFailure::Stage::Start, Error::from_errno(os_error), os_error});
+  };
+  if (spec.argv.empty()) return start_failure(EINVAL);
   auto out = make_pipe();
   if (!out) return start_failure(out.error());
   auto err = make_pipe();
@@ -115,7 +118,7 @@ std::expected<ChildProcess, SpawnFailure> spawn_process(const ProcessSpec& spec,
   const pid_t parent = ::getpid();
 
   pid_t pid = ::fork();
-  if (pid < 0) return start_failure(Error::from_errno(errno));
+  if (pid < 0) return start_failure(errno);
   if (pid == 0) {
     run_child(parent, out->write.get(), err->write.get(), go->read.get(), status->write.get(), spec.program.c_str(),
               argv.data(), envp.data());
@@ -138,7 +141,7 @@ std::expected<ChildProcess, SpawnFailure> spawn_process(const ProcessSpec& spec,
     int e = errno;
     ::kill(pid, SIGKILL);
     reap(pid);
-    return start_failure(Error::from_errno(e));
+    return start_failure(e);
   }
   go->write.reset();
 
@@ -146,7 +149,7 @@ std::expected<ChildProcess, SpawnFailure> spawn_process(const ProcessSpec& spec,
   ssize_t n = read_retry(status->read.get(), &exec_errno, sizeof exec_errno);
   if (n != 0) {  // the exec failed (or the status pipe did): the child has ended or is ending
     reap(pid);
-    return start_failure(Error::from_errno(n == sizeof exec_errno ? exec_errno : EIO));
+    return start_failure(n == sizeof exec_errno ? exec_errno : EIO);
   }
   return ChildProcess{pid, std::move(out->read), std::move(err->read)};
 }
@@ -183,6 +186,22 @@ common::Result<std::optional<int>> try_reap(pid_t pid) {
   while (r < 0 && errno == EINTR);
   if (r < 0) return common::fail(Error::from_errno(errno));
   if (r == 0) return std::optional<int>{};
+  return std::optional<int>{exit_code_from_wait_status(status)};
+}
+
+common::Result<std::optional<int>> reap_and_end_group(pid_t pid) {
+  siginfo_t info{};
+  int r;
+  do r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+  while (r < 0 && errno == EINTR);
+  if (r < 0) return common::fail(Error::from_errno(errno));
+  if (info.si_pid != pid) return std::optional<int>{};
+  if (pid > 1) ::kill(-pid, SIGKILL);  // the unreaped child still holds the group id
+  int status = 0;
+  pid_t reaped;
+  do reaped = ::waitpid(pid, &status, 0);
+  while (reaped < 0 && errno == EINTR);
+  if (reaped < 0) return common::fail(Error::from_errno(errno));
   return std::optional<int>{exit_code_from_wait_status(status)};
 }
 

@@ -132,3 +132,26 @@ TEST(Process, ExitCodeOfASignalIs128PlusItsNumber) {
   auto none = try_reap(child->pid);
   EXPECT_FALSE(none);  // no such child any more: an Io error
 }
+
+TEST(Process, ReapingAnEndedChildEndsWhatIsLeftOfItsGroup) {
+  // The shell leaves a grandchild behind that holds its output open, and ends.
+  auto child = spawn_process(shell("sleep 30 & echo $!; exit 4"), nullptr);
+  ASSERT_TRUE(child);
+  std::string line;
+  for (char c; ::read(child->stdout_fd.get(), &c, 1) == 1 && c != '\n';) line += c;
+  const pid_t grandchild = std::atoi(line.c_str());
+  ASSERT_GT(grandchild, 0);
+  std::optional<int> code;
+  for (int i = 0; i < 500 && !code; ++i) {
+    auto r = reap_and_end_group(child->pid);
+    ASSERT_TRUE(r) << r.error().text;
+    code = *r;
+    if (!code) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(code, 4);
+  // With the grandchild killed, the pipe reaches its end (what is left of it waits for its reaper).
+  EXPECT_EQ(read_all(child->stdout_fd.get()), "");
+  std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z") << text;
+}

@@ -2,7 +2,7 @@
 import { z } from "zod";
 
 import { areaRecord } from "./areaRecord";
-import { Id } from "./blocks";
+import { DateTime, Id } from "./blocks";
 
 export const CalendarProvider = z.enum(["LOCAL", "GOOGLE", "OUTLOOK", "CALDAV"]);
 export type CalendarProvider = z.infer<typeof CalendarProvider>;
@@ -153,6 +153,33 @@ export function isSeriesEvent(
 ): boolean {
   return Boolean(event.recurringEventId || event.recurrenceRule) || event.recurrenceInstanceType !== "SINGLE";
 }
+
+/** Body of a new event; the title is trimmed before its length is checked. */
+export const CalendarEventInput = z.object({
+  title: z.string().trim().min(1).max(240),
+  description: z.string().nullable().optional(),
+  startAt: DateTime,
+  endAt: DateTime,
+  allDay: z.boolean().default(false),
+  location: z.string().nullable().optional(),
+  participantUserIds: z.array(Id).default([]),
+  assignedUserIds: z.array(Id).optional(),
+  calendarId: Id,
+});
+export type CalendarEventInput = z.input<typeof CalendarEventInput>;
+
+/** Body of a change to an event; an event never moves to another calendar. */
+export const CalendarEventUpdateInput = z.object({
+  title: z.string().trim().min(1).max(240).optional(),
+  description: z.string().nullable().optional(),
+  startAt: DateTime.optional(),
+  endAt: DateTime.optional(),
+  allDay: z.boolean().optional(),
+  location: z.string().nullable().optional(),
+  participantUserIds: z.array(Id).optional(),
+  recurrenceEditScope: RecurrenceEditScope.default(DEFAULT_RECURRENCE_EDIT_SCOPE),
+});
+export type CalendarEventUpdateInput = z.input<typeof CalendarEventUpdateInput>;
 
 /** A calendar of a connected Google account that may be imported. */
 export const GoogleCalendarCandidate = areaRecord();

@@ -19,5 +19,6 @@ export * from "./system";
 export * from "./tasks";
 export * from "./timetableRows";
 export * from "./timetables";
+export * from "./uiEvents";
 export * from "./vision";
 export * from "./weather";

@@ -1,10 +1,68 @@
-// Records of passkeys and their ceremonies.
-//
-// Until this area's pages give a record its full set of fields and bounds, it only requires
-// a JSON object and keeps what the core sent, so an answer that is not an object still fails.
-import { areaRecord } from "./areaRecord";
+// Records of passkeys and their ceremonies: sign-in with a passkey and a parent's passkeys.
+import { z } from "zod";
 
-export const PasskeyCredential = areaRecord();
-export const PasskeyCeremony = areaRecord();
-export const PasskeyRegistrationResult = areaRecord();
-export const PasskeyAuthenticationResult = areaRecord();
+import { DateTime, Id } from "./blocks";
+
+const label = z.string().trim().min(1).max(80);
+const kioskSessionId = z.string().trim().min(1);
+const remoteDevice = z.literal("remoteDevice");
+
+export const PasskeyTransport = z.enum(["internal", "usb", "nfc", "ble", "hybrid"]);
+
+export const PasskeyCredential = z.object({
+  id: Id,
+  userId: Id,
+  label: z.string().min(1),
+  transports: z.array(PasskeyTransport),
+  deviceType: z.enum(["singleDevice", "multiDevice"]).nullable(),
+  backedUp: z.boolean(),
+  createdAt: DateTime,
+  lastUsedAt: DateTime.nullable(),
+});
+export type PasskeyCredential = z.infer<typeof PasskeyCredential>;
+
+/** The core's half of a ceremony: `options` go unchanged to the browser's passkey helper. */
+export const PasskeyCeremony = z.object({ ceremonyId: Id, options: z.unknown() });
+export type PasskeyCeremony = z.infer<typeof PasskeyCeremony>;
+
+export const PasskeyAuthenticationOptionsInput = z.object({
+  kioskSessionId,
+  userId: Id.optional(),
+  preferredAuthenticatorType: remoteDevice.optional(),
+});
+export type PasskeyAuthenticationOptionsInput = z.infer<typeof PasskeyAuthenticationOptionsInput>;
+
+/** `response`: the assertion in the WebAuthn JSON form, as the passkey helper returns it. */
+export const PasskeyAuthenticationVerifyInput = z.object({
+  ceremonyId: Id,
+  kioskSessionId,
+  response: z.looseObject({ id: z.string().min(1) }),
+});
+export type PasskeyAuthenticationVerifyInput = z.infer<typeof PasskeyAuthenticationVerifyInput>;
+
+export const PasskeyAuthenticationResult = z.object({
+  authenticated: z.literal(true),
+  sessionToken: z.string().min(1),
+  userId: Id,
+});
+export type PasskeyAuthenticationResult = z.infer<typeof PasskeyAuthenticationResult>;
+
+export const PasskeyRegistrationOptionsInput = z.object({
+  userId: Id,
+  preferredAuthenticatorType: remoteDevice.optional(),
+});
+export type PasskeyRegistrationOptionsInput = z.infer<typeof PasskeyRegistrationOptionsInput>;
+
+/** `response`: the new credential in the WebAuthn JSON form, as the passkey helper returns it. */
+export const PasskeyRegistrationVerifyInput = z.object({
+  ceremonyId: Id,
+  response: z.looseObject({ id: z.string().min(1) }),
+  label: label.optional(),
+});
+export type PasskeyRegistrationVerifyInput = z.infer<typeof PasskeyRegistrationVerifyInput>;
+
+export const PasskeyRegistrationResult = z.object({ verified: z.literal(true), credentialId: Id, userId: Id });
+export type PasskeyRegistrationResult = z.infer<typeof PasskeyRegistrationResult>;
+
+export const PasskeyRenameInput = z.object({ label });
+export type PasskeyRenameInput = z.infer<typeof PasskeyRenameInput>;

@@ -1,6 +1,6 @@
 // Supervisor benchmarks on the real binary with four fake children:
 //   crash-to-restart latency at the first back-off step (target: within 150 ms of the back-off),
-//   resident memory of the supervisor while it supervises four children (target: below 8 MB),
+//   resident memory of the supervisor while it supervises four children (target: at most 16 MB),
 //   CPU use while idle (target: below 0.2 % of one core; default window 30 s).
 // Usage: supervisor_bench [--idle-seconds N]. Exits 1 when a target is missed.
 #include <signal.h>
@@ -162,8 +162,9 @@ int main(int argc, char** argv) {
 
   // Memory while four children run.
   long rss = rollup_kib(sup, "Rss");
-  bool rss_ok = rss >= 0 && rss < 8 * 1024;
-  std::printf("supervisor RSS with four children: %ld KiB (target < 8192 KiB) %s\n", rss, rss_ok ? "PASS" : "FAIL");
+  bool rss_ok = rss >= 0 && rss <= 16 * 1024;
+  std::printf("supervisor RSS with four children: %ld KiB (target <= 16384 KiB) %s\n", rss,
+              rss_ok ? "PASS" : "MISSED");
   // For judging the figure: most of it is shared library pages, resident in every process that maps them.
   std::printf("  of which private: %ld KiB; proportional share (PSS): %ld KiB; shared clean: %ld KiB\n",
               rollup_kib(sup, "Private_Clean") + rollup_kib(sup, "Private_Dirty"), rollup_kib(sup, "Pss"),

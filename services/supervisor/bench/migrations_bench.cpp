@@ -16,7 +16,7 @@
 
 #include <fmt/format.h>
 
-#include "migrations.h"
+#include "migrations/run_migrations.h"
 #include "migrations/migration_connection.h"
 #include "migrations/runner_steps.h"
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "../tests/xvfb_server.h"
-#include "progress.h"
-#include "splash_window.h"
+#include "splash/progress.h"
+#include "splash/splash_window.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

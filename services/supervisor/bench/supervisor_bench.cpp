@@ -1,9 +1,11 @@
 // Supervisor benchmarks:
-//  - start-up: exec to the end of the first runtime.json write on an empty folder (the core command
-//    names a missing program, so the run ends right after), as wall time and the program's own CPU time;
+//  - start-up: from the exec of pellora-supervisor to its splash window being mapped on a virtual X
+//    server (target: median <= 100 ms over 21 starts, each in an empty folder);
 //  - log throughput: 100,000 JSON lines from a pipe through one output pump into the log file.
+// Exits 1 only when a target is missed; a bench that cannot run at all says so and counts as missed.
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,16 +14,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../tests/xvfb_server.h"
 #include "log.h"
+
+// Last: Xlib defines macros (Status, Bool) that clash with ordinary names.
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+constexpr int kStartRuns = 21;
+constexpr double kStartTargetMs = 100.0;
 
 fs::path scratch(const char* name) {
   fs::path d = fs::temp_directory_path() / (std::string("pellora-bench-") + name + "-" + std::to_string(::getpid()));
@@ -30,21 +40,36 @@ fs::path scratch(const char* name) {
   return d;
 }
 
-struct Run {
-  double wall_ms;
-  double cpu_ms;
-};
+// Waits up to `limit` for a top-level window to be mapped; true when one was.
+bool wait_for_map(Display* display, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == MapNotify) return true;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{ConnectionNumber(display), POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(left));
+  }
+}
 
-Run run_supervisor_once(const fs::path& dir) {
-  auto start = Clock::now();
+// One start in an empty folder: milliseconds from the exec to the splash window's MapNotify.
+std::optional<double> time_one_start(Display* display, const std::string& display_name, const fs::path& dir) {
+  XSync(display, True);  // drop the events of earlier runs
+  const auto start = Clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) _exit(126);
     ::clearenv();
     ::setenv("PATH", "/usr/bin:/bin", 1);
+    ::setenv("HOME", dir.c_str(), 1);
+    ::setenv("DISPLAY", display_name.c_str(), 1);
     ::setenv("PELLORA_INSTALL_ROOT", dir.c_str(), 1);
-    ::setenv("PELLORA_CORE_COMMAND", "/nonexistent/pellora-core", 1);
-    // A real start migrates the (new, empty) database from the shipped folder.
+    // A core that never gets ready: the supervisor keeps waiting (and its window open) until killed.
+    ::setenv("PELLORA_CORE_COMMAND", PELLORA_FAKE_CHILD_BIN " core ready=none", 1);
     ::setenv("PELLORA_MIGRATIONS_DIR", PELLORA_MIGRATIONS_DIR, 1);
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
@@ -52,30 +77,43 @@ Run run_supervisor_once(const fs::path& dir) {
     ::execl(PELLORA_SUPERVISOR_BIN, PELLORA_SUPERVISOR_BIN, static_cast<char*>(nullptr));
     _exit(127);
   }
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(pid, &status, 0, &usage);
-  double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  double cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-  return {wall, cpu};
+  const bool mapped = wait_for_map(display, std::chrono::seconds(10));
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  if (!mapped) return std::nullopt;
+  return ms;
 }
 
 bool bench_startup() {
-  std::vector<double> walls, cpus;
-  for (int i = 0; i < 20; ++i) {
-    fs::path dir = scratch("startup");  // an empty folder every time
-    auto r = run_supervisor_once(dir);
-    walls.push_back(r.wall_ms);
-    cpus.push_back(r.cpu_ms);
-    fs::remove_all(dir);
+  pellora::supervisor::testing::PrivateXvfb server("1280x800x24");
+  Display* display = server.display().empty() ? nullptr : XOpenDisplay(server.display().c_str());
+  if (!display) {
+    std::printf("startup: no virtual X server could be started: MISSED\n");
+    return false;
   }
-  std::sort(walls.begin(), walls.end());
-  std::sort(cpus.begin(), cpus.end());
-  double cpu = cpus[cpus.size() / 2];
-  bool ok = cpu < 20.0;
-  std::printf("startup: median wall %.2f ms, median own CPU %.2f ms (target < 20 ms own time): %s\n",
-              walls[walls.size() / 2], cpu, ok ? "PASS" : "FAIL");
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  std::vector<double> times;
+  bool ok = true;
+  for (int i = 0; i <= kStartRuns && ok; ++i) {
+    fs::path dir = scratch("startup");  // an empty folder every time
+    auto ms = time_one_start(display, server.display(), dir);
+    fs::remove_all(dir);
+    if (!ms) {
+      std::printf("startup: the splash window was never mapped: MISSED\n");
+      ok = false;
+    } else if (i > 0) {  // the first start warms the caches
+      times.push_back(*ms);
+    }
+  }
+  XCloseDisplay(display);
+  if (!ok) return false;
+  std::sort(times.begin(), times.end());
+  const double median = times[times.size() / 2];
+  ok = median <= kStartTargetMs;
+  std::printf("startup: exec to splash window mapped, median %.1f ms, slowest %.1f ms over %d starts "
+              "(target <= %.0f ms): %s\n",
+              median, times.back(), kStartRuns, kStartTargetMs, ok ? "PASS" : "MISSED");
   return ok;
 }
 
@@ -106,7 +144,7 @@ bool bench_log_throughput() {
   double rate = kLines / secs;
   bool ok = status && lines == kLines && rate >= 200000;
   std::printf("log throughput: %ld of %d lines in %.3f s = %.0f lines/s (target >= 200000, none lost): %s\n", lines,
-              kLines, secs, rate, ok ? "PASS" : "FAIL");
+              kLines, secs, rate, ok ? "PASS" : "MISSED");
   fs::remove_all(dir);
   return ok;
 }

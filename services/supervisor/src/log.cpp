@@ -1,16 +1,19 @@
 #include "log.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <thread>
 
-#include "env_files.h"
+#include "startup/env_files.h"
+#include "numeric_settings.h"
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/env.h"
 #include "pellora/common/unique_fd.h"
@@ -27,9 +30,6 @@ std::mutex g_log_dir_mutex;
 std::optional<fs::path> g_log_dir;  // the set-once LOG_DIR_CELL
 std::mutex g_log_lock;              // LOG_LOCK
 
-std::string dump_record(const Json& record) {
-  return record.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 // Appends `text` as a JSON string: quotation mark, reverse solidus and control characters escaped,
 // everything else as UTF-8 (invalid bytes become U+FFFD).
@@ -74,8 +74,10 @@ std::string format_record(std::string_view component, const Json& fields, std::s
   out += "{\"component\":";
   append_json_string(out, component);
   out += ",\"fields\":";
-  if (fields.empty()) out += "{}";
-  else out += fields.dump(-1, ' ', false, Json::error_handler_t::replace);
+  auto fields_text = fields.empty() ? common::Result<std::string>("{}")
+                                    : common::dump_json(fields, -1, Json::error_handler_t::replace);
+  // Fields too deep to write are left out rather than risking the writer's recursion.
+  out += fields_text ? *fields_text : "{}";
   out += ",\"message\":";
   append_json_string(out, message);
   out += ",\"pid\":";
@@ -125,8 +127,7 @@ std::string now_text(const common::WallClock& clock) {
 }  // namespace
 
 LogSettings log_settings_from_env() {
-  return {common::env_u64("PELLORA_LOG_MAX_BYTES", kDefaultLogMaxBytes),
-          common::env_u64("PELLORA_LOG_MAX_FILES", kDefaultLogMaxFiles)};
+  return {number_setting(kLogMaxBytes), number_setting(kLogMaxFiles)};
 }
 
 std::uint32_t own_pid() { return static_cast<std::uint32_t>(::getpid()); }
@@ -141,8 +142,7 @@ std::optional<fs::path> resolve_log_dir() {
     std::lock_guard lock(g_log_dir_mutex);
     if (g_log_dir) return g_log_dir;
   }
-  if (auto v = common::env_raw("PELLORA_LOG_DIR")) return fs::path(*v);
-  if (auto v = common::env_raw("VESSA_LOG_DIR")) return fs::path(*v);
+  if (auto v = common::env_raw_with_legacy("PELLORA_LOG_DIR")) return fs::path(*v);
   if (auto root = locate_install_root()) return *root / "logs";
   std::error_code ec;
   auto cwd = fs::current_path(ec);
@@ -162,8 +162,8 @@ void log_event(std::string_view stream, std::string_view severity, std::string_v
                                    now_text(common::system_now));
   line.push_back('\n');
 
+  LogSettings settings = log_settings_from_env();  // may log a capped setting itself: before the lock
   std::lock_guard lock(g_log_lock);
-  LogSettings settings = log_settings_from_env();
   fs::path file = *folder / name;
   if (size_or_zero(file) >= settings.max_bytes) (void)rotate_log_file(*folder, name, settings.max_files);
   UniqueFd fd = open_append(file);
@@ -173,7 +173,7 @@ void log_event(std::string_view stream, std::string_view severity, std::string_v
 Status rotate_log_file(const fs::path& folder, std::string_view name, std::uint64_t max_files) {
   fs::path base = folder / std::string(name);
   if (!common::path_exists(base)) return {};
-  std::uint64_t n = max_files == 0 ? 1 : max_files;
+  std::uint64_t n = std::clamp<std::uint64_t>(max_files, 1, kLogMaxFiles.limit);
   auto generation = [&](std::uint64_t i) { return fs::path(base.string() + "." + std::to_string(i)); };
   if (common::path_exists(generation(n))) ::unlink(generation(n).c_str());
   for (std::uint64_t i = n - 1; i >= 1; --i) {
@@ -228,11 +228,9 @@ std::string map_severity(const std::optional<Json>& value, std::string_view stre
   return fallback;
 }
 
-}  // namespace
-
-std::string normalize_child_log_line(std::string_view line, std::string_view component, std::string_view stream,
-                                     std::string_view runtime_instance_id, std::uint32_t pid,
-                                     const common::WallClock& clock) {
+std::string child_record(std::string_view line, std::string_view component, std::string_view stream,
+                         std::string_view runtime_instance_id, std::uint32_t pid, const common::WallClock& clock,
+                         bool truncated) {
   std::string timestamp;
   std::string severity = stream == "stderr" ? "error" : "info";
   std::string message(line);
@@ -241,8 +239,10 @@ std::string normalize_child_log_line(std::string_view line, std::string_view com
   // Only a line whose first non-blank character opens an object can give anything but the defaults.
   auto first = line.find_first_not_of(" \t\n\r");
   bool maybe_object = first != std::string_view::npos && line[first] == '{';
-  Json parsed = maybe_object ? Json::parse(line, nullptr, /*allow_exceptions=*/false) : Json();
-  if (maybe_object && !parsed.is_discarded() && parsed.is_object()) {
+  // A line nested deeper than the reader's limit counts as no JSON: it is logged as plain text.
+  auto parsed_line = maybe_object ? common::parse_json_lenient(line) : common::Result<Json>(Json());
+  if (parsed_line && parsed_line->is_object()) {
+    Json& parsed = *parsed_line;
     if (auto t = take_first(parsed, "timestamp", "time"); t && t->is_string()) timestamp = t->get<std::string>();
     else timestamp = now_text(clock);
     severity = map_severity(take_first(parsed, "severity", "level"), stream);
@@ -252,7 +252,16 @@ std::string normalize_child_log_line(std::string_view line, std::string_view com
   } else {
     timestamp = now_text(clock);
   }
+  if (truncated) fields["truncated"] = true;
   return format_record(component, fields, message, pid, &runtime_instance_id, severity, stream, timestamp);
+}
+
+}  // namespace
+
+std::string normalize_child_log_line(std::string_view line, std::string_view component, std::string_view stream,
+                                     std::string_view runtime_instance_id, std::uint32_t pid,
+                                     const common::WallClock& clock) {
+  return child_record(line, component, stream, runtime_instance_id, pid, clock, false);
 }
 
 namespace {
@@ -290,13 +299,10 @@ class Pump {
       if (!fd_) return fail(SupervisorError::from_errno(errno));
       size_ = 0;
     }
-    std::string record = normalize_child_log_line(line, t_.component, t_.stream, t_.runtime_instance_id, t_.pid);
-    if (truncated) {
-      // The cut line is no JSON any more; say so in the record instead of silently shortening it.
-      Json r = Json::parse(record);
-      r["fields"]["truncated"] = true;
-      record = dump_record(r);
-    }
+    // A cut line says so in its record instead of being silently shortened.
+    std::string record = child_record(line, t_.component, t_.stream, t_.runtime_instance_id, t_.pid,
+                                      common::system_now, truncated);
+
     record.push_back('\n');
     pending_ += record;
     size_ += record.size();
@@ -323,9 +329,22 @@ class Pump {
   std::string pending_;
 };
 
+
+// Waits until the pipe has data (true) or the stop pipe is readable or closed (false).
+bool wait_for_data(int pipe_fd, int stop_fd) {
+  pollfd fds[2] = {{pipe_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+  for (;;) {
+    int r = ::poll(fds, 2, -1);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return true;  // let the read report it
+    if (fds[0].revents != 0) return true;
+    if (fds[1].revents != 0) return false;
+  }
+}
+
 }  // namespace
 
-Status pump_child_output(const PumpTarget& target, int pipe_fd) {
+Status pump_child_output(const PumpTarget& target, int pipe_fd, int stop_fd) {
   UniqueFd pipe(pipe_fd);
   Pump pump(target);
   if (auto s = pump.open(); !s) return s;
@@ -342,15 +361,25 @@ Status pump_child_output(const PumpTarget& target, int pipe_fd) {
     return s;
   };
 
+  bool stopping = false;
+  std::size_t drained = 0;
   char buf[8192];
   for (;;) {
     if (auto s = pump.flush(); !s) return s;
+    if (stop_fd >= 0 && !stopping && !wait_for_data(pipe.get(), stop_fd)) {
+      // Only what is in the pipe now is read; a writer that kept it open is not waited for.
+      stopping = true;
+      ::fcntl(pipe.get(), F_SETFL, ::fcntl(pipe.get(), F_GETFL) | O_NONBLOCK);
+    }
+    if (stopping && drained >= kMaxDrainBytes) break;
     ssize_t n = ::read(pipe.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (stopping && errno == EAGAIN) break;
       return fail(SupervisorError::from_errno(errno));
     }
     if (n == 0) break;
+    if (stopping) drained += static_cast<std::size_t>(n);
     std::string_view chunk(buf, static_cast<std::size_t>(n));
     while (!chunk.empty()) {
       auto nl = chunk.find('\n');
@@ -373,18 +402,18 @@ Status pump_child_output(const PumpTarget& target, int pipe_fd) {
   return pump.flush();
 }
 
-void start_pump_thread(PumpTarget target, int pipe_fd) {
+void start_pump_thread(PumpTarget target, int pipe_fd, UniqueFd stop_fd) {
   // A second handle on the pipe: after a failed pump the rest of the stream is read and dropped, so
   // the child is not killed by SIGPIPE on its next write (a closed pipe's reader would do that here).
   UniqueFd drain(::fcntl(pipe_fd, F_DUPFD_CLOEXEC, 0));
-  std::thread([target = std::move(target), pipe_fd, drain = std::move(drain)] {
-    if (auto s = pump_child_output(target, pipe_fd); !s) {
+  std::thread([target = std::move(target), pipe_fd, drain = std::move(drain), stop = std::move(stop_fd)] {
+    if (auto s = pump_child_output(target, pipe_fd, stop.get()); !s) {
       std::fprintf(stderr, "failed to write %s %s log: %s\n", target.component.c_str(), target.stream.c_str(),
                    s.error().text.c_str());
       char buf[8192];
-      for (ssize_t n = 1; drain && n != 0;) {
-        n = ::read(drain.get(), buf, sizeof buf);
-        if (n < 0 && errno != EINTR) break;
+      while (drain && (!stop || wait_for_data(drain.get(), stop.get()))) {
+        ssize_t n = ::read(drain.get(), buf, sizeof buf);
+        if (n == 0 || (n < 0 && errno != EINTR)) break;
       }
     }
   }).detach();

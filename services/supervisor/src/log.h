@@ -7,22 +7,22 @@
 #include <string_view>
 
 #include "pellora/common/json_strict.h"
+#include "numeric_settings.h"
 #include "pellora/common/time_format.h"
+#include "pellora/common/unique_fd.h"
 #include "supervisor_error.h"
 
 namespace pellora::supervisor {
 
-inline constexpr std::uint64_t kDefaultLogMaxBytes = 10485760;
-inline constexpr std::uint64_t kDefaultLogMaxFiles = 5;
 // A child line longer than this is cut there and marked, so one runaway line cannot exhaust memory.
 inline constexpr std::size_t kMaxChildLineBytes = 1 << 20;
 
 struct LogSettings {
-  std::uint64_t max_bytes = kDefaultLogMaxBytes;
-  std::uint64_t max_files = kDefaultLogMaxFiles;
+  std::uint64_t max_bytes = kLogMaxBytes.fallback;
+  std::uint64_t max_files = kLogMaxFiles.fallback;
 };
 
-// PELLORA_LOG_MAX_BYTES and PELLORA_LOG_MAX_FILES (older names too), with their defaults.
+// PELLORA_LOG_MAX_BYTES and PELLORA_LOG_MAX_FILES (older names too), with their defaults and limits.
 LogSettings log_settings_from_env();
 
 // Sets the log folder once (LOG_DIR_CELL). Later calls are ignored.
@@ -36,6 +36,7 @@ void log_event(std::string_view stream, std::string_view severity, std::string_v
                common::Json fields = common::Json::object());
 
 // Shifts <name>.1.. up by one (dropping the oldest), moves <name> to <name>.1, creates an empty <name>.
+// `max_files` is held to the setting's limit.
 Status rotate_log_file(const std::filesystem::path& folder, std::string_view name, std::uint64_t max_files);
 
 // Rotates every "*.log.jsonl" or "*.log" file at or over the size limit. Ignores every failure.
@@ -56,12 +57,16 @@ struct PumpTarget {
 };
 
 // Copies a child's output pipe line by line into its log file until end of stream. Owns and closes
-// `pipe_fd`. Fails (Io) on a write, rotation or read fault and on a line that is not UTF-8.
-Status pump_child_output(const PumpTarget& target, int pipe_fd);
+// `pipe_fd`. Once `stop_fd` (when given; not owned) becomes readable or hangs up, what is already in
+// the pipe is still logged (up to kMaxDrainBytes), then the pump ends as at end of stream.
+// Fails (Io) on a write, rotation or read fault and on a line that is not UTF-8.
+inline constexpr std::size_t kMaxDrainBytes = 1 << 20;
+Status pump_child_output(const PumpTarget& target, int pipe_fd, int stop_fd = -1);
 
-// Starts pump_child_output on a detached thread; on failure the thread prints
-// "failed to write {component} {stream} log: {err}" to standard error.
-void start_pump_thread(PumpTarget target, int pipe_fd);
+// Starts pump_child_output on a detached thread, which owns `pipe_fd` and `stop_fd` (the read end of
+// the stop pipe); on failure the thread prints "failed to write {component} {stream} log: {err}" to
+// standard error and reads the rest of the stream without logging it until its end or the stop.
+void start_pump_thread(PumpTarget target, int pipe_fd, common::UniqueFd stop_fd);
 
 // The supervisor's own process id, as logged.
 std::uint32_t own_pid();

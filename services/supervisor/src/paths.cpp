@@ -13,6 +13,22 @@ fs::path resolve_folder(const char* pellora_name, const char* fallback) {
   return cwd / fallback;
 }
 
+fs::path install_root_from_runtime_dir(const fs::path& runtime_dir) {
+  fs::path dir = runtime_dir;
+  // "runtime/" names the same folder as "runtime".
+  while (!dir.has_filename() && !dir.empty() && dir != dir.root_path()) dir = dir.parent_path();
+  fs::path parent = dir.parent_path();
+  if (!parent.empty() && parent != dir) return parent;
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  return ec ? fs::path(".") : cwd;
+}
+
+std::string folder_setting_name(const char* pellora_name) {
+  if (common::env_raw(pellora_name)) return pellora_name;
+  return common::legacy_env_name(pellora_name).value_or(pellora_name);
+}
+
 SupervisorPaths supervisor_paths_from(fs::path runtime_dir, fs::path data_dir, fs::path log_dir) {
   SupervisorPaths p;
   p.lock_path = runtime_dir / "supervisor.lock";

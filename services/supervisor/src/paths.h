@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace pellora::supervisor {
 
@@ -21,6 +22,12 @@ struct SupervisorPaths {
 // PELLORA_<NAME>, else VESSA_<NAME> (raw; an empty value counts as set), else `fallback` under the
 // working folder ("." when the working folder cannot be determined). Never made absolute.
 std::filesystem::path resolve_folder(const char* pellora_name, const char* fallback);
+
+// The variable that gives a folder its value: `pellora_name` when it is set, else its older name.
+std::string folder_setting_name(const char* pellora_name);
+
+// The runtime folder's parent; the working folder when it has none; "." when even that is unknown.
+std::filesystem::path install_root_from_runtime_dir(const std::filesystem::path& runtime_dir);
 
 // The three folders from the environment, and the files named in them.
 SupervisorPaths resolve_supervisor_paths();

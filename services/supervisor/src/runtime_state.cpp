@@ -97,7 +97,7 @@ std::string runtime_state_text(const RuntimeState& state) {
   j["agent"] = service_json(state.agent);
   j["vision"] = service_json(state.vision);
   j["ui"] = service_json(state.ui);
-  return j.dump(2) + "\n";  // throws on text that is not UTF-8
+  return j.dump(2) + "\n";  // throws on text that is not UTF-8; the tree is two levels deep
 }
 
 Status write_runtime_json(RuntimeState& state, const fs::path& path, WallTime now) {

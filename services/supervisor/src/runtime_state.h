@@ -17,6 +17,10 @@
 #include "pellora/common/time_format.h"
 #include "supervisor_error.h"
 
+namespace pellora::platform {
+class ChildKeeper;
+}
+
 namespace pellora::supervisor {
 
 inline constexpr std::string_view kSupervisorVersion = "0.6.7";
@@ -56,6 +60,10 @@ struct RuntimeState {
 struct RunningChild {
   pid_t pid = -1;
   common::UniqueFd exit_notifier;  // readable once the process has ended (may be invalid)
+  // The write end of the pumps' stop pipe: closing it (with this record) tells both output pumps to
+  // log what is left in the pipes and end, even when a process outside the group holds them open.
+  common::UniqueFd pumps_stop;
+  platform::ChildKeeper* keeper = nullptr;  // holds the child's process group (may be none)
 };
 
 // What the supervisor keeps per configured child.

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
-#include "apply_update.h"
+#include "paths.h"
+#include "requests/apply_update_request.h"
+#include "requests/overlay_run.h"
 #include "pellora/common/json_strict.h"
 #include "test_support.h"
 
@@ -220,4 +222,37 @@ TEST_F(Overlay, ShippedUpdateConfigIsSeededOnlyWhenItNamesSomething) {
     }
     fs::remove(root / "defaults/update.json");
   }
+}
+
+TEST_F(Overlay, PlantedLinksAreNeverWrittenThrough) {
+  write_text(release / "app/lib.so", "new library");
+  write_text(release / "app2/x.txt", "new x");
+  make_zip(release, dir / "release.zip");
+  const fs::path outside = dir / "outside";
+  write_text(outside / "victim.txt", "untouched");
+  write_text(outside / "folder/lib.so", "untouched");
+  // A link at the temporary name of a file the update replaces, and one at the file itself.
+  fs::create_directories(root / "app");
+  fs::create_symlink(outside / "victim.txt", root / "pellora-supervisor.overlay-tmp");
+  fs::create_symlink(outside / "victim.txt", root / "app/lib.so");
+
+  auto s = run();
+  ASSERT_TRUE(s) << s.error().text;
+  EXPECT_EQ(read_text(outside / "victim.txt"), "untouched");
+  EXPECT_FALSE(fs::is_symlink(root / "pellora-supervisor"));
+  EXPECT_EQ(read_text(root / "pellora-supervisor"), "new binary");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root / "pellora-supervisor.overlay-tmp")));
+  EXPECT_FALSE(fs::is_symlink(root / "app/lib.so"));
+  EXPECT_EQ(read_text(root / "app/lib.so"), "new library");
+
+  // A folder of the installation that is a link: the update does not descend into it.
+  write_text(runtime / "apply-update-request.json", "{}");
+  fs::remove_all(root / "app2");
+  fs::create_symlink(outside / "folder", root / "app2");
+  auto refused = run();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text,
+            (root / "app2").string() + ": is a symbolic link; the update does not write through links");
+  EXPECT_EQ(names_in(outside / "folder"), std::vector<std::string>{"lib.so"});
+  EXPECT_TRUE(launched.size() == 1u);  // only the first run started the supervisor
 }

@@ -1,5 +1,5 @@
-#include "child_config.h"
-#include "children.h"
+#include "children/child_config.h"
+#include "children/child_process.h"
 #include "test_support.h"
 
 using namespace pellora::supervisor;
@@ -47,6 +47,27 @@ TEST(SupervisorConfig, DefaultsAndSettings) {
   EXPECT_EQ(c.restart.max_failures, 5u);
   EXPECT_EQ(c.restart.window_seconds, 60u);
   EXPECT_EQ(c.restart.max_backoff_seconds, 30u);
+}
+
+TEST(SupervisorConfig, HugeNumbersAreHeldToTheirLimitsAndLogged) {
+  ScratchDir dir;
+  ScopedEnv logdir("PELLORA_LOG_DIR", dir.path().string());
+  ScopedEnv timeout("PELLORA_CORE_STARTUP_TIMEOUT_SECONDS", "18446744073709551615");
+  ScopedEnv failures("PELLORA_RESTART_MAX_FAILURES", "1001");
+  ScopedEnv window("PELLORA_RESTART_WINDOW_SECONDS", "86400");
+  ScopedEnv backoff("VESSA_RESTART_MAX_BACKOFF_SECONDS", "99999999");
+  auto c = supervisor_config_from_env();
+  EXPECT_EQ(c.core_startup_timeout_seconds, 3600u);
+  EXPECT_EQ(c.restart.max_failures, 1000u);
+  EXPECT_EQ(c.restart.window_seconds, 86400u);
+  EXPECT_EQ(c.restart.max_backoff_seconds, 3600u);
+  std::string log = read_text(dir / "supervisor.err.log.jsonl");
+  for (const char* notice : {"PELLORA_CORE_STARTUP_TIMEOUT_SECONDS=18446744073709551615 is above its limit; using 3600",
+                             "PELLORA_RESTART_MAX_FAILURES=1001 is above its limit; using 1000",
+                             "PELLORA_RESTART_MAX_BACKOFF_SECONDS=99999999 is above its limit; using 3600"}) {
+    EXPECT_NE(log.find(notice), std::string::npos) << notice << "\n" << log;
+  }
+  EXPECT_EQ(log.find("PELLORA_RESTART_WINDOW_SECONDS"), std::string::npos);
 }
 
 TEST(ChildEnvironment, CoreGetsItsVariablesOthersGetTheEndpoints) {

@@ -1,5 +1,5 @@
-#include "children.h"
-#include "core_readiness.h"
+#include "children/child_process.h"
+#include "children/core_start.h"
 #include "pellora/common/json_strict.h"
 #include "test_support.h"
 
@@ -49,6 +49,17 @@ TEST_F(Children, StartFailuresNameTheChild) {
   EXPECT_FALSE(missing.started_at);
 }
 
+TEST_F(Children, AnEnvironmentTooLongToStartWithNamesItsLongestVariable) {
+  ScopedEnv huge("PELLORA_HUGE_SETTING", std::string(200000, 'x'));
+  auto r = record("agent", "agent");
+  auto err = spawn_child(r, launch, std::nullopt);
+  ASSERT_FALSE(err);
+  EXPECT_EQ(err.error().text,
+            "failed to start agent: Argument list too long (os error 7): environment variable PELLORA_HUGE_SETTING "
+            "is 200000 bytes long");
+  EXPECT_FALSE(r.child);
+}
+
 TEST_F(Children, StartSetsTimesCapturesOutputAndExitCodes) {
   auto r = record("vision", "vision stdout={\"level\":\"warn\",\"msg\":\"hi\",\"k\":1} stderr=oops exit_after_ms=100 "
                             "exit_code=7");
@@ -90,6 +101,39 @@ TEST_F(Children, StopReachesGrandchildrenAndStubbornChildren) {
   EXPECT_TRUE(process_gone(pid));
   EXPECT_TRUE(eventually([&] { return process_gone(gc); }));
   stop_child(r, 100ms);  // nothing left to stop
+}
+
+TEST_F(Children, AnEndedChildLeavesNoGroupPumpOrDescriptorBehind) {
+  auto entries = [](const char* folder) {
+    return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+  };
+  const auto fds_before = entries("/proc/self/fd");
+  const auto threads_before = entries("/proc/self/task");
+  std::vector<pid_t> escaped;
+  for (int round = 0; round < 6; ++round) {
+    // A grandchild keeps the child's output open; every other one has left the group for a session
+    // of its own, where killing the group does not reach it.
+    const bool leaves_group = round % 2 == 1;
+    const auto gc_file = dir / ("gc" + std::to_string(round));
+    auto r = record("agent", "agent stdout=round" + std::to_string(round) + " exit_after_ms=50 grandchild=" +
+                                 gc_file.string() + (leaves_group ? " grandchild_setsid=1" : ""));
+    ASSERT_TRUE(spawn_child(r, launch, std::nullopt));
+    ASSERT_EQ(wait_exit(r), 0);
+    pid_t gc = std::atoi(read_text(gc_file).c_str());
+    ASSERT_GT(gc, 0);
+    if (leaves_group) escaped.push_back(gc);
+    else EXPECT_TRUE(eventually([&] { return process_gone(gc); })) << "round " << round;
+    EXPECT_TRUE(keeper->groups().empty()) << "round " << round;
+  }
+  // The pumps ended (their threads and descriptors are gone) and logged everything first.
+  EXPECT_TRUE(eventually([&] { return entries("/proc/self/task") == threads_before; }))
+      << entries("/proc/self/task") << " threads, " << threads_before << " before";
+  EXPECT_TRUE(eventually([&] { return entries("/proc/self/fd") == fds_before; }))
+      << entries("/proc/self/fd") << " descriptors, " << fds_before << " before";
+  auto lines = read_lines(dir / "logs/agent.log.jsonl");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(Json::parse(lines[5])["message"], "round5");
+  for (pid_t gc : escaped) ::kill(gc, SIGKILL);
 }
 
 TEST_F(Children, AChildThatCannotJoinTheKeeperNeverRuns) {

@@ -1,4 +1,4 @@
-#include "env_files.h"
+#include "startup/env_files.h"
 
 #include "test_support.h"
 

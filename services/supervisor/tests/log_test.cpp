@@ -120,3 +120,21 @@ TEST(LogEvent, MaxBytesZeroPutsEveryRecordInAFreshFile) {
   EXPECT_NE(err.find(R"("fields":{"a":2,"b":1})"), std::string::npos) << err;
   EXPECT_EQ(err.back(), '\n');
 }
+
+TEST(LogEvent, HugeNumberSettingsAreHeldToTheirLimitsAndSaidOnce) {
+  ScratchDir dir;
+  ScopedEnv logdir("PELLORA_LOG_DIR", dir.path().string());
+  ScopedEnv max("PELLORA_LOG_MAX_BYTES", "0");
+  // Rotating through every generation up to this number would never end.
+  ScopedEnv files("PELLORA_LOG_MAX_FILES", "18446744073709551615");
+  for (int i = 0; i < 3; ++i) log_event("stdout", "info", "record " + std::to_string(i));
+  EXPECT_EQ(log_settings_from_env().max_files, 100u);
+  std::vector<std::string> notices;
+  for (const auto& name : names_in(dir.path())) {
+    for (const auto& line : read_lines(dir / name)) {
+      auto record = Json::parse(line);
+      if (record["severity"] == "warn") notices.push_back(record["message"]);
+    }
+  }
+  EXPECT_EQ(notices, std::vector<std::string>{"PELLORA_LOG_MAX_FILES=18446744073709551615 is above its limit; using 100"});
+}

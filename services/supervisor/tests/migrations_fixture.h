@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "migrations.h"
+#include "migrations/run_migrations.h"
 #include "migrations/migration_connection.h"
 #include "migrations/sqlite_handle.h"
 #include "pellora/common/json_strict.h"

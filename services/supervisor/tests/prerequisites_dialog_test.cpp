@@ -1,7 +1,7 @@
 #include <optional>
 
 #include "log.h"
-#include "prerequisites.h"
+#include "startup/prerequisites.h"
 #include "test_support.h"
 
 using namespace pellora::supervisor;

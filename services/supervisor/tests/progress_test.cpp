@@ -1,7 +1,7 @@
 #include <thread>
 
 #include "log.h"
-#include "progress.h"
+#include "splash/progress.h"
 #include "test_support.h"
 
 using namespace pellora::supervisor;

@@ -93,3 +93,19 @@ TEST(Pump, UnwritableFolderIsAnError) {
   ::close(fds[1]);
   EXPECT_FALSE(pump_child_output(t, fds[0]));
 }
+
+TEST(Pump, DeeplyNestedLineIsLoggedAsPlainText) {
+  ScratchDir dir;
+  // About 200 KB: well under the line cap, far too deep for a recursive writer.
+  std::string deep = "{\"msg\":\"deep\",\"f\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  std::string ok_line = "{\"msg\":\"nested\",\"f\":" + std::string(10, '[') + std::string(10, ']') + "}";
+  ASSERT_TRUE(pump_text(target_in(dir, "stdout"), deep + "\n" + ok_line + "\n"));
+  auto lines = read_lines(dir / "logs/core.log.jsonl");
+  ASSERT_EQ(lines.size(), 2u);
+  auto first = Json::parse(lines[0]);
+  EXPECT_EQ(first["message"], deep);
+  EXPECT_EQ(first["fields"], Json::object());
+  auto second = Json::parse(lines[1]);
+  EXPECT_EQ(second["message"], "nested");
+  EXPECT_EQ(second["fields"]["f"].dump(), std::string(10, '[') + std::string(10, ']'));
+}

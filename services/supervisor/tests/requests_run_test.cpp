@@ -1,6 +1,7 @@
 // Restart, shutdown and apply-update requests handled by the real pellora-supervisor binary with
 // fake children, end to end.
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <fmt/format.h>
 
@@ -67,6 +68,12 @@ bool alive(pid_t pid) {
   return !process_gone(pid);
 }
 
+// True once the order file holds `count` start lines of `name`: the child has set up its stop handler.
+bool started_times(const fs::path& order, const std::string& name, std::size_t count) {
+  auto lines = order_from(order, 0);
+  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "start " + name)) >= count;
+}
+
 }  // namespace
 
 TEST_F(SupervisorRun, RestartRequestReloadsTheEnvironmentFileWithOverrideAndStartsCountsAfresh) {
@@ -94,6 +101,8 @@ TEST_F(SupervisorRun, RestartRequestReloadsTheEnvironmentFileWithOverrideAndStar
     })) << svc;
   }
   const Json before = runtime();
+  // READY comes with the spawn; the restarted children may still be starting up.
+  ASSERT_TRUE(eventually([&] { return started_times(order, "core", 2) && started_times(order, "agent", 2); }));
 
   // A new version is current, the file changes a value, drops one, adds vision and empties the ui.
   write_text(dir / "current.json", R"({"currentVersion":"0.6.7","previousVersion":"0.6.6"})");
@@ -192,7 +201,7 @@ TEST_F(SupervisorRun, ShutdownRequestStopsInOrderWritesFiveTimesAndEnds) {
     EXPECT_FALSE(fs::exists(runtime_file("shutdown-request.failed.json")));
     EXPECT_EQ(order_from(order, c.stops.size()), c.stops);
     EXPECT_TRUE(eventually([&] { return process_gone(core_pid); }));
-    auto lock = pellora::platform::acquire_instance_lock(dir / "runtime", dir / "runtime/supervisor.lock");
+    auto lock = pellora::platform::acquire_instance_lock(dir / "runtime/supervisor.lock");
     ASSERT_TRUE(lock);
     EXPECT_TRUE(lock->has_value());
   }
@@ -302,6 +311,49 @@ TEST_F(SupervisorRun, MalformedRequestsAreMovedToTheirFailedNamesAndChildrenKeep
   EXPECT_TRUE(program->wait_exit(0ms) == std::nullopt);
 }
 
+TEST_F(SupervisorRun, RequestsThatAreNoSmallRegularFilesAreMovedAsideWithoutStallingTheLoop) {
+  write_text(dir / "restart.json", R"({"requestedAt":"1","reason":"update"})");
+  struct Case {
+    std::string file;
+    std::function<void(const fs::path&)> plant;
+    std::string reason;
+  } cases[] = {
+      {"restart-request.json", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"shutdown-request.json", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "is a symbolic link"},
+      {"restart-request.json", [&](const fs::path& p) { fs::create_symlink(dir / "restart.json", p); },
+       "is a symbolic link"},
+      {"apply-update-request.json", [](const fs::path& p) { write_text(p, std::string(70000, ' ')); },
+       "larger than 65536 bytes"},
+  };
+  env["PELLORA_CORE_COMMAND"] = fake("core");
+  env["PELLORA_UI_COMMAND"] = fake("ui");
+  start();
+  ASSERT_TRUE(runtime_reaches(status_is("ui", "READY")));
+  const Json before = runtime();
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + ": " + c.reason);
+    const std::size_t err_mark = program->stderr_so_far().size();
+    fs::path request = runtime_file(c.file);
+    fs::path failed = runtime_file(c.file.substr(0, c.file.size() - 5) + ".failed.json");
+    fs::remove(failed);
+    c.plant(request);
+    struct stat st;
+    ASSERT_TRUE(eventually([&] { return ::lstat(request.c_str(), &st) != 0 && ::lstat(failed.c_str(), &st) == 0; }))
+        << program->stderr_so_far();
+    ASSERT_TRUE(eventually([&] { return program->stderr_so_far().size() > err_mark; }));
+    auto err = program->stderr_so_far().substr(err_mark);
+    EXPECT_NE(err.find(request.string() + ": " + c.reason + "\n"), std::string::npos) << err;
+  }
+  // The loop still runs: a killed child is started again, and nothing else was touched.
+  const pid_t ui = before["ui"]["pid"].get<pid_t>();
+  ::kill(ui, SIGKILL);
+  ASSERT_TRUE(runtime_reaches([&](const Json& j) { return j["ui"]["status"] == "READY" && j["ui"]["pid"] != ui; }));
+  EXPECT_EQ(runtime()["core"]["pid"], before["core"]["pid"]);
+  EXPECT_TRUE(program->wait_exit(0ms) == std::nullopt);
+}
+
 TEST_F(SupervisorRun, ApplyUpdateOverlaysTheInstallRootAndStartsTheSupervisorAgain) {
   // The release: a new file, a merged folder, and top-level folders that must never be copied.
   const fs::path release_src = dir / "release-src";
@@ -322,6 +374,7 @@ TEST_F(SupervisorRun, ApplyUpdateOverlaysTheInstallRootAndStartsTheSupervisorAga
   env["PELLORA_AGENT_COMMAND"] = fake("agent", "order_file=" + order.string());
   start();
   ASSERT_TRUE(runtime_reaches(status_is("agent", "READY")));
+  ASSERT_TRUE(eventually([&] { return started_times(order, "core", 1) && started_times(order, "agent", 1); }));
   const Json before = runtime();
 
   // Whatever happens below, no supervisor started by the overlay outlives the test.

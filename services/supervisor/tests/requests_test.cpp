@@ -1,5 +1,5 @@
-#include "apply_update.h"
-#include "requests.h"
+#include "requests/apply_update_request.h"
+#include "requests/request_files.h"
 #include "test_support.h"
 
 using namespace pellora::supervisor;

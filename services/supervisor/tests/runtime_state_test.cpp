@@ -74,7 +74,8 @@ TEST(RuntimeState, SnapshotTakesPidOfTheRunningChildOnly) {
   r.name = "vision";
   r.restart_count = 2;
   EXPECT_FALSE(service_snapshot(r, ServiceState::Restarting).pid);
-  r.child = RunningChild{1234, {}};
+  r.child.emplace();
+  r.child->pid = 1234;
   auto snap = service_snapshot(r, ServiceState::Ready);
   EXPECT_EQ(snap.pid, 1234u);
   EXPECT_EQ(snap.restart_count, 2u);

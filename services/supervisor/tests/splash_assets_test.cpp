@@ -1,4 +1,4 @@
-#include "splash_assets.h"
+#include "splash/splash_assets.h"
 
 #include "pellora/platform/image_file.h"
 

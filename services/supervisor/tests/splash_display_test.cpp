@@ -9,8 +9,8 @@
 
 #include "pellora/platform/message_box.h"
 #include "pellora/platform/x11_window.h"
-#include "splash_paint.h"
-#include "splash_window.h"
+#include "splash/splash_paint.h"
+#include "splash/splash_window.h"
 #include "test_support.h"
 #include "xvfb_server.h"
 

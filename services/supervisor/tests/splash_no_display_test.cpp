@@ -2,7 +2,7 @@
 #include <thread>
 
 #include "pellora/platform/message_box.h"
-#include "splash_window.h"
+#include "splash/splash_window.h"
 #include "test_support.h"
 
 using namespace pellora::supervisor;

@@ -1,4 +1,4 @@
-#include "splash_paint.h"
+#include "splash/splash_paint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include <functional>
 
-#include "installation_id.h"
+#include "startup/installation_id.h"
 #include "pellora/common/json_strict.h"
 #include "paths.h"
 #include "pellora/platform/instance_lock.h"
-#include "startup.h"
+#include "startup/supervisor_main.h"
 #include "test_support.h"
 
 using namespace pellora::supervisor;
@@ -86,7 +86,7 @@ TEST_F(SupervisorProgram, FreshFolderGetsFoldersIdAndLogs) {
   EXPECT_NE(std::find(messages.begin(), messages.end(), "bootstrap finished Pellora ist bereit."), messages.end());
   EXPECT_EQ(Json::parse(read_text(dir / "runtime/runtime.json"))["core"]["status"], "STOPPING");
   // The lock is free again once the program has ended.
-  auto lock = pellora::platform::acquire_instance_lock(dir / "runtime", dir / "runtime/supervisor.lock");
+  auto lock = pellora::platform::acquire_instance_lock(dir / "runtime/supervisor.lock");
   ASSERT_TRUE(lock);
   EXPECT_TRUE(lock->has_value());
 }
@@ -94,7 +94,7 @@ TEST_F(SupervisorProgram, FreshFolderGetsFoldersIdAndLogs) {
 TEST_F(SupervisorProgram, SecondInstancePrintsRuntimeJsonAndExitsZero) {
   std::filesystem::create_directories(dir / "runtime");
   write_text(dir / "runtime/runtime.json", "{\n  \"schemaVersion\": 1\n}\n");
-  auto lock = pellora::platform::acquire_instance_lock(dir / "runtime", dir / "runtime/supervisor.lock");
+  auto lock = pellora::platform::acquire_instance_lock(dir / "runtime/supervisor.lock");
   ASSERT_TRUE(lock && lock->has_value());
   auto r = run();
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -116,11 +116,16 @@ TEST_F(SupervisorProgram, BadInputsTakeTheFatalPathNamingTheCause) {
          t.env["PELLORA_LOG_DIR"] = (t.dir / "blocker" / "logs").string();
        },
        "blocker"},
+      // A folder setting that is set but empty counts as set: the error names the setting.
+      {[](SupervisorProgram& t) { t.env["PELLORA_RUNTIME_DIR"] = ""; },
+       "PELLORA_RUNTIME_DIR is set but empty: name a folder, or unset it to use the default\n"},
+      {[](SupervisorProgram& t) { t.env["VESSA_DATA_DIR"] = ""; },
+       "VESSA_DATA_DIR is set but empty: name a folder, or unset it to use the default\n"},
   };
   for (auto& c : cases) {
     std::filesystem::remove_all(dir / "data");
     std::filesystem::remove(dir / "current.json");
-    env.erase("PELLORA_LOG_DIR");
+    for (const char* name : {"PELLORA_LOG_DIR", "PELLORA_RUNTIME_DIR", "VESSA_DATA_DIR"}) env.erase(name);
     c.setup(*this);
     auto r = run();
     EXPECT_EQ(r.exit_code, 1) << c.needle;

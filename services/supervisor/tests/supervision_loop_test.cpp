@@ -1,6 +1,6 @@
-#include "core_readiness.h"
+#include "children/core_start.h"
 #include "pellora/common/json_strict.h"
-#include "supervision_loop.h"
+#include "children/supervision_loop.h"
 #include "test_support.h"
 
 using namespace pellora::supervisor;

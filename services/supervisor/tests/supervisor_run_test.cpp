@@ -71,7 +71,7 @@ TEST_F(SupervisorRun, StartsReportsReadyAndStopsChildrenInOrderOnSigterm) {
             (std::vector<std::string>{"stop ui", "stop vision", "stop agent", "stop core"}));
   rt = runtime();
   for (const char* svc : {"core", "agent", "vision", "ui"}) EXPECT_EQ(rt[svc]["status"], "STOPPING") << svc;
-  auto lock = pellora::platform::acquire_instance_lock(dir / "runtime", dir / "runtime/supervisor.lock");
+  auto lock = pellora::platform::acquire_instance_lock(dir / "runtime/supervisor.lock");
   ASSERT_TRUE(lock);
   EXPECT_TRUE(lock->has_value());
 }

@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 using pellora::testing::read_text;
 using pellora::testing::ScopedEnv;
 using pellora::testing::ScratchDir;
+using pellora::testing::names_in;
 using pellora::testing::write_text;
 
 inline std::vector<std::string> read_lines(const fs::path& p) {

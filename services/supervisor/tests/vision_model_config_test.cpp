@@ -1,4 +1,4 @@
-#include "vision_model_config.h"
+#include "startup/vision_model_config.h"
 
 #include <gtest/gtest.h>
 

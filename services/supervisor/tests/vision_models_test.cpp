@@ -1,4 +1,4 @@
-#include "vision_models.h"
+#include "startup/vision_models.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,10 @@ using common::Status;
 // 8-bit samples; three channels in blue, green, red order, or one grey channel.
 using Frame = cv::Mat;
 
+// The frame in one grey channel: a three-channel frame converted from blue, green, red
+// (0.299 red + 0.587 green + 0.114 blue), a one-channel frame as it is.
+cv::Mat grey_frame(const Frame& frame);
+
 struct CameraDevice {
   std::string id;
   std::string label;

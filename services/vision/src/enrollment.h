@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "log.h"
+
 namespace pellora::vision {
+
+struct FaceQualityResult;
 
 struct EnrollmentState {
   std::string session_id;
@@ -19,5 +23,8 @@ struct EnrollmentState {
   // The first required pose without a sample, or none when every pose has one.
   std::optional<std::string> next_pose() const;
 };
+
+// {reason, brightness, sharpness, sizeRatio} of the first rejected face, rounded; none without one.
+std::optional<OrderedJson> summarize_quality_rejection(const std::vector<FaceQualityResult>& rejected_faces);
 
 }  // namespace pellora::vision

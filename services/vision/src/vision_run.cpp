@@ -9,6 +9,11 @@
 
 #include "address.h"
 #include "commands.h"
+#include "enrollment_step.h"
+#include "face_detection.h"
+#include "face_embedding.h"
+#include "face_matching.h"
+#include "motion.h"
 #include "websocket_client.h"
 
 namespace pellora::vision {
@@ -81,13 +86,79 @@ asio::awaitable<Status> announce_camera(VisionRun& run) {
   co_return co_await send_health(run.send, *run.camera, run.mode, run.face_model_error);
 }
 
+// What a run detects with, made at its start and kept to its end.
+struct RunPipelines {
+  explicit RunPipelines(const Settings& s)
+      : motion(s.motion_enter_threshold, s.motion_exit_threshold),
+        machine(s.motion_enter_frames, s.motion_exit_frames),
+        face_events(s.face_event_repeat_seconds),
+        face_logs(s.face_event_repeat_seconds) {}
+  MotionDetector motion;
+  MotionStateMachine machine;
+  std::unique_ptr<FaceDetector> face_detector;
+  std::unique_ptr<FaceEmbedder> embedder;
+  FaceEventState face_events;
+  FaceEventState face_logs;
+};
+
+asio::awaitable<Status> motion_step(VisionRun& run, RunPipelines& p, const Frame& frame) {
+  auto reading = p.motion.process(frame, p.machine.in_motion());
+  auto transition = p.machine.update(reading.active);
+  if (transition == MotionTransition::None) co_return Status{};
+  bool started = transition == MotionTransition::Started;
+  OrderedJson payload{{"motionArea", reading.motion_area}};
+  auto type = started ? event::motion_started : event::motion_ended;
+  if (auto s = co_await run.send(std::string(type), std::move(payload)); !s) co_return s;
+  log_info(started ? "motion started" : "motion ended", OrderedJson{{"motionArea", round_to(reading.motion_area, 4)}});
+  co_return Status{};
+}
+
+// One line per template that cannot be compared with this run's embeddings, once per template set.
+void report_skipped_templates(VisionRun& run, const FaceMatcher& matcher, const std::vector<FaceEmbedding>& embeddings) {
+  if (embeddings.empty()) return;
+  for (const auto& skipped : matcher.incomparable(embeddings.front())) {
+    if (!run.reported_skipped_templates.insert(skipped.face_identity_id).second) continue;
+    log_info("face template skipped", OrderedJson{{"faceIdentityId", skipped.face_identity_id}, {"reason", skipped.reason}});
+  }
+}
+
+asio::awaitable<Status> face_step(VisionRun& run, RunPipelines& p, const Frame& frame, LoopClock& clock) {
+  FaceMatcher matcher(run.templates, run.settings.face_match_threshold, run.settings.face_ambiguity_margin);
+  FaceEmbeddingPipeline embedding(*p.face_detector, *p.embedder);
+  FaceMatchingPipeline pipeline(embedding, matcher);
+  auto result = pipeline.process(frame);
+  if (!result) co_return common::fail(result.error());
+  report_skipped_templates(run, matcher, result->embeddings);
+  if (run.mode == VisionMode::Enrollment) {
+    if (run.enrollment) co_return co_await send_enrollment_result(run.send, *run.enrollment, *result);
+    co_return Status{};
+  }
+  if (run.mode != VisionMode::Identification) co_return Status{};
+  double now = clock.now();
+  log_face_result(p.face_logs, result->matches, result->detected_count, result->accepted_count, now);
+  std::size_t face_count = result->accepted_count > 0 ? result->accepted_count : result->detected_count;
+  co_return co_await send_face_result(run.send, p.face_events, result->matches, face_count, now,
+                                      run.settings.face_ambiguity_margin);
+}
+
 // The cycles of a run, until the camera stops delivering frames or something fails.
-asio::awaitable<Status> run_cycles(VisionRun& run, LoopClock& clock, double pause) {
+asio::awaitable<Status> run_cycles(VisionRun& run, RunPipelines& p, LoopClock& clock, double pause) {
   const double never = -std::numeric_limits<double>::infinity();
   double last_health = never;
   for (;;) {
     auto frame = run.camera->read_frame();
     if (!frame) co_return co_await run.send(std::string(event::camera_disconnected), OrderedJson::object());
+
+    if (run.mode != VisionMode::Off) {
+      if (auto s = co_await motion_step(run, p, *frame); !s) co_return s;
+    }
+    if (run.mode == VisionMode::Identification || run.mode == VisionMode::Enrollment) {
+      if (p.embedder) {
+        if (auto s = co_await face_step(run, p, *frame, clock); !s) co_return s;
+      } else if (clock.now() - last_health >= kHealthIntervalSeconds) {
+        log_info("face recognition degraded", OrderedJson{{"reason", run.face_model_error.value_or("")}});
+      }
+    }
 
     double now = clock.now();
     if (now - last_health >= kHealthIntervalSeconds) {
@@ -99,6 +170,13 @@ asio::awaitable<Status> run_cycles(VisionRun& run, LoopClock& clock, double paus
 }
 
 }  // namespace
+
+common::Result<std::unique_ptr<FaceDetector>> make_face_detector(const Settings& settings) {
+  FaceQualityChecker checker(settings.face_min_size_ratio, settings.face_min_brightness, settings.face_min_sharpness);
+  auto haar = HaarFaceDetector::create(find_haar_cascade(), checker);
+  if (!haar) return common::fail(haar.error());
+  return std::unique_ptr<FaceDetector>(std::move(*haar));
+}
 
 std::unique_ptr<CameraProvider> make_camera_provider(const Settings& settings) {
   if (settings.provider == "mock") return std::make_unique<MockCameraProvider>();
@@ -136,6 +214,15 @@ asio::awaitable<Status> run_vision(SendEvent send, CommandSource* commands, cons
   run.send = std::move(send);
   run.camera = deps.make_camera ? deps.make_camera(run.settings) : make_camera_provider(run.settings);
 
+  RunPipelines pipelines(run.settings);
+  auto detector = deps.make_face_detector ? deps.make_face_detector(run.settings) : make_face_detector(run.settings);
+  if (!detector) co_return fail(detector.error());
+  pipelines.face_detector = std::move(*detector);
+  auto [embedder, face_error] = deps.load_embedder ? deps.load_embedder(run.settings) : load_face_embedder(run.settings);
+  pipelines.embedder = std::move(embedder);
+  run.face_model_error = std::move(face_error);
+  if (run.face_model_error) log_info("face recognition degraded", OrderedJson{{"reason", *run.face_model_error}});
+
   run.cameras = run.camera->list_devices();
   if (!run.cameras.empty()) run.selected_camera = run.cameras.front().id;
 
@@ -146,7 +233,7 @@ asio::awaitable<Status> run_vision(SendEvent send, CommandSource* commands, cons
     result = co_await announce_camera(run);
     if (result) {
       if (commands) reader.emplace(co_await asio::this_coro::executor, *commands, run);
-      result = co_await run_cycles(run, clock, loop_pause_seconds(run.settings, false));
+      result = co_await run_cycles(run, pipelines, clock, loop_pause_seconds(run.settings, false));
     }
   } catch (...) {
     thrown = std::current_exception();

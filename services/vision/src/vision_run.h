@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "command_source.h"
 #include "enrollment.h"
 #include "face_records.h"
+#include "pellora/common/error.h"
 #include "log.h"
 #include "protocol.h"
 #include "settings.h"
@@ -26,16 +28,26 @@ namespace pellora::vision {
 // Hands one event (type and payload) to the transport; fails when the transport fails.
 using SendEvent = std::function<asio::awaitable<Status>(std::string type, OrderedJson payload)>;
 
+class FaceDetector;
+class FaceEmbedder;
+
 // What a vision run is built from. Every member has a default; tests replace some.
 struct VisionDeps {
   // The loop's clock and pauses; none: the steady clock.
   LoopClock* clock = nullptr;
   // The camera provider for a run's settings; none: mock or OpenCV by `provider`.
   std::function<std::unique_ptr<CameraProvider>(const Settings&)> make_camera;
+  // The face detector; none: the Haar cascade with the quality gate of the settings.
+  std::function<common::Result<std::unique_ptr<FaceDetector>>(const Settings&)> make_face_detector;
+  // The face embedder or the reason there is none; none: load_face_embedder.
+  std::function<std::pair<std::unique_ptr<FaceEmbedder>, std::optional<std::string>>(const Settings&)> load_embedder;
 };
 
 // The provider the settings ask for: "mock" gives the mock camera, anything else the OpenCV camera.
 std::unique_ptr<CameraProvider> make_camera_provider(const Settings& settings);
+
+// The Haar face detector with the settings' quality gate; fails when the cascade cannot be loaded.
+common::Result<std::unique_ptr<FaceDetector>> make_face_detector(const Settings& settings);
 
 // The state of one vision run, shared by its main task and its command reader (one thread).
 struct VisionRun {
@@ -46,6 +58,8 @@ struct VisionRun {
   std::vector<CameraDevice> cameras;
   std::optional<std::string> face_model_error;
   std::vector<FaceIdentityTemplate> templates;
+  // Templates already reported as not comparable with the embedder (cleared with new templates).
+  std::set<std::string> reported_skipped_templates;
   std::optional<EnrollmentState> enrollment;
   SendEvent send;
 };

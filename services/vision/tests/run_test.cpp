@@ -241,12 +241,15 @@ TEST(VisionCommands, StatusModeAndEnrollmentAreAnsweredWithHealth) {
           R"({"type":"vision.enrollment.start","payload":{"sessionId":"s","modelVersion":"m","requiredPoses":["FRONTAL"]}})",
           R"({"type":"vision.enrollment.cancel"})", R"({"type":"vision.enrollment.cancel"})", R"(garbage)",
           R"({"type":"vision.status.request","payload":[]})"});
-  auto replies = r.replies();
   std::vector<std::string> modes;
-  for (const auto& e : replies) {
-    ASSERT_EQ(e.type, "vision.health");
-    modes.push_back(e.payload["mode"]);
+  for (const auto& e : r.replies()) {
+    if (e.type == "vision.health") modes.push_back(e.payload["mode"]);
   }
+  // While enrolling, the black frames of the mock camera show nobody: rejected once.
+  auto rejected = r.f.sent.of_type("vision.enrollment.sample.rejected");
+  ASSERT_EQ(rejected.size(), 1u);
+  EXPECT_EQ(rejected[0].payload["reason"], "face_count_not_one");
+  EXPECT_EQ(r.replies().size(), modes.size() + 1);
   EXPECT_EQ(modes, (std::vector<std::string>{"MOTION_ONLY", "OFF", "ENROLLMENT", "IDENTIFICATION", "IDENTIFICATION",
                                              "IDENTIFICATION"}));
 }

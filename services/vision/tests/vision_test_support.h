@@ -147,7 +147,8 @@ class DrivenClock final : public LoopClock {
 struct SentEvent {
   std::string type;
   Json payload;
-  double at = 0;  // the driven clock's time when it was sent
+  double at = 0;        // the driven clock's time when it was sent
+  std::string ordered;  // the payload as sent, keys in their order
 };
 
 // A SendEvent that records events (with the clock's time), failing from the `fail_from`-th on.
@@ -177,7 +178,8 @@ class RecordingSender {
     if (fail_from && events.size() + 1 >= *fail_from) {
       co_return common::fail(common::Error::io("connection closed"));
     }
-    events.push_back({std::move(type), Json::parse(payload.dump()), clock_ ? clock_->now() : 0});
+    std::string text = payload.dump();
+    events.push_back({std::move(type), Json::parse(text), clock_ ? clock_->now() : 0, text});
     co_return Status{};
   }
   LoopClock* clock_;

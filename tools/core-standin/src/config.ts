@@ -11,7 +11,16 @@ export interface StandinConfig {
   staticDir: string | null;
   extraOrigins: string[];
   version: string;
+  /** Passkeys' relying party id. */
+  rpId: string;
+  /** Page origins passkey ceremonies may come from besides the stand-in's own. */
+  passkeyOrigins: string[];
+  sessionTtlMs: number;
+  /** Answers the /__standin/ controls of browser tests; never set in the demo. */
+  testControl: boolean;
 }
+
+import { DEFAULT_SESSION_TTL_MS } from "./sessions";
 
 export const DEFAULT_PORT = 43120;
 
@@ -41,10 +50,21 @@ export function readConfig(
     port = Number(portText);
   }
 
-  const extraOrigins = (env.PELLORA_STANDIN_ALLOWED_ORIGINS ?? "")
-    .split(",")
-    .map((o) => o.trim())
-    .filter((o) => o !== "");
+  const list = (text: string | undefined) =>
+    (text ?? "")
+      .split(",")
+      .map((o) => o.trim())
+      .filter((o) => o !== "");
+  const extraOrigins = list(env.PELLORA_STANDIN_ALLOWED_ORIGINS);
+
+  const ttlText = (env.PELLORA_STANDIN_SESSION_TTL_S ?? "").trim();
+  let sessionTtlMs = DEFAULT_SESSION_TTL_MS;
+  if (ttlText !== "") {
+    if (!/^[0-9]{1,7}$/.test(ttlText) || Number(ttlText) < 1) {
+      return `invalid PELLORA_STANDIN_SESSION_TTL_S: ${env.PELLORA_STANDIN_SESSION_TTL_S}`;
+    }
+    sessionTtlMs = Number(ttlText) * 1000;
+  }
 
   return {
     host: "127.0.0.1",
@@ -55,5 +75,9 @@ export function readConfig(
     staticDir: env.PELLORA_STANDIN_STATIC_DIR?.trim() ? env.PELLORA_STANDIN_STATIC_DIR : defaults.staticDir,
     extraOrigins,
     version: defaults.version,
+    rpId: env.PELLORA_STANDIN_RP_ID?.trim() || "localhost",
+    passkeyOrigins: list(env.PELLORA_STANDIN_PASSKEY_ORIGINS),
+    sessionTtlMs,
+    testControl: env.PELLORA_STANDIN_TEST_CONTROL === "1",
   };
 }

@@ -22,6 +22,10 @@ async function main(): Promise<number> {
     visionSecret: config.visionSecret,
     staticDir: config.staticDir,
     extraOrigins: config.extraOrigins,
+    rpId: config.rpId,
+    passkeyOrigins: config.passkeyOrigins,
+    sessionTtlMs: config.sessionTtlMs,
+    testControl: config.testControl,
   });
   process.stdout.write(`core stand-in listening on ${running.httpUrl}\n`);
   if (config.readyFile) {

@@ -49,6 +49,8 @@ export interface RouteContext {
   query: URLSearchParams;
   body: unknown;
   session: Session | null;
+  /** The token the request carried, when it named a live session. */
+  token: string | null;
   state: ApiState;
 }
 
@@ -82,13 +84,13 @@ function headerText(value: string | string[] | undefined): string | undefined {
   return Array.isArray(value) ? value[0] : value;
 }
 
-/** Answers one /api/v1 request. Never throws. */
-export function handleApi(
+/** Answers one /api/v1 request. Never rejects. */
+export async function handleApi(
   state: ApiState,
   request: ApiRequest,
   routes: readonly Route[],
   log: (line: string) => void,
-): ApiReply {
+): Promise<ApiReply> {
   const candidates = routes.filter((r) => r.pattern.test(request.path));
   if (candidates.length === 0) return errorReply(404, "NOT_FOUND", "Diesen Endpunkt gibt es nicht.");
   const route = candidates.find((r) => r.method === request.method);
@@ -104,7 +106,7 @@ export function handleApi(
   let session: Session | null = null;
   const token = headerText(request.headers["x-session-token"]);
   if (route.token !== "none") {
-    if (token !== undefined && token !== "") session = state.sessions.get(token) ?? null;
+    if (token !== undefined && token !== "") session = state.sessions.find(token);
     const unknownToken = token !== undefined && token !== "" && session === null;
     if ((route.token === "required" && session === null) || unknownToken) {
       return errorReply(401, "UNAUTHORIZED", "Keine gültige Sitzung. Bitte melde dich an.");
@@ -112,7 +114,14 @@ export function handleApi(
   }
 
   try {
-    const body = route.handle({ params, query: request.query, body: request.body, session, state });
+    const body: unknown = await route.handle({
+      params,
+      query: request.query,
+      body: request.body,
+      session,
+      token: session ? (token ?? null) : null,
+      state,
+    });
     const checked = route.schema.safeParse(body);
     if (!checked.success) {
       log(`answer of ${request.method} ${request.path} does not match its record: ${checked.error.message}`);

@@ -10,12 +10,16 @@ import { type WebSocket, WebSocketServer } from "ws";
 import type { PortMode } from "./config";
 import { answerPreflight, applyCorsHeaders, OriginPolicy } from "./cors";
 import { isLoopbackHost } from "./hostCheck";
+import { PasskeyStore } from "./passkeyStore";
 import { PinThrottle } from "./pinCheck";
 import { handleApi } from "./router";
 import { allRoutes } from "./routes";
 import { demoFamily } from "./seed";
+import { SessionStore } from "./sessions";
 import type { ApiState } from "./state";
 import { sendStatic } from "./staticFiles";
+import { faultFor, handleTestControl, type TestControls } from "./testControl";
+import { UiEventHub } from "./uiEvents";
 import { handleVisionHook, VISION_HOOK_PREFIX, VisionHub } from "./vision";
 
 export interface StandinOptions {
@@ -25,8 +29,15 @@ export interface StandinOptions {
   staticDir: string | null;
   extraOrigins?: readonly string[];
   log?: (line: string) => void;
-  /** The clock of PIN waits; for tests. */
+  /** The clock of sessions, PIN waits and passkey ceremonies; for tests. */
   now?: () => number;
+  /** Passkeys' relying party id; "localhost" when not given. */
+  rpId?: string;
+  /** Page origins passkey ceremonies may come from besides the stand-in's own. */
+  passkeyOrigins?: readonly string[];
+  sessionTtlMs?: number;
+  /** Answers the /__standin/ controls of browser tests. */
+  testControl?: boolean;
 }
 
 export interface RunningStandin {
@@ -104,15 +115,32 @@ function listen(server: Server, port: number): Promise<void> {
 /** Starts the stand-in and resolves once it accepts connections. */
 export async function startStandin(options: StandinOptions): Promise<RunningStandin> {
   const log = options.log ?? ((line: string) => process.stdout.write(`${line}\n`));
+  const now = options.now ?? Date.now;
+  let port = 0;
+  const data = demoFamily();
   const state: ApiState = {
-    data: demoFamily(),
-    sessions: new Map(),
+    data,
+    sessions: new SessionStore(options.sessionTtlMs, now),
+    passkeys: new PasskeyStore(now),
+    passkeySettings: {
+      rpId: options.rpId ?? "localhost",
+      rpName: "Pellora",
+      origins: () => [`http://localhost:${port}`, `http://127.0.0.1:${port}`, ...(options.passkeyOrigins ?? [])],
+    },
+    uiEvents: new UiEventHub(() => data.family.id, now),
     routeReports: [],
-    pinThrottle: new PinThrottle(options.now),
     visionStatus: () => vision.status(),
+    pinThrottle: new PinThrottle(now),
+    now,
+  };
+  const controls: TestControls = {
+    faults: [],
+    dropUiSockets: () => {
+      for (const client of uiSockets.clients) client.terminate();
+    },
+    uiSocketCount: () => uiSockets.clients.size,
   };
   const origins = new OriginPolicy(options.extraOrigins ?? []);
-  let port = 0;
 
   const uiSockets = new WebSocketServer({ noServer: true });
   const visionSockets = new WebSocketServer({ noServer: true });
@@ -120,17 +148,20 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     const text = JSON.stringify(message);
     for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
   };
+  state.uiEvents.connect(broadcast);
   const vision = new VisionHub({
     familyId: state.data.family.id,
-    relay: broadcast,
+    relay: (event) => state.uiEvents.forward(event),
     knownUser: (userId) => state.data.members.some((m) => m.user.id === userId),
     log,
   });
 
-  const runtimeConfigFor = (id: string) => {
+  // The page calls the core by the loopback name it was loaded from, so a page on "localhost"
+  // (where passkeys work) stays on its own origin.
+  const runtimeConfigFor = (id: string, host: string) => {
     const config = {
-      coreHttpUrl: `http://${HOST}:${port}/api/v1`,
-      coreWsUrl: `ws://${HOST}:${port}/ws`,
+      coreHttpUrl: `http://${host}/api/v1`,
+      coreWsUrl: `ws://${host}/ws`,
       basePath: `/f/${encodeURIComponent(id)}`,
     };
     if (!isUsableRuntimeConfig(config)) throw new Error("runtime configuration does not match its record");
@@ -165,11 +196,18 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
         sendJson(res, 400, errorBody("INVALID_JSON", "Der Inhalt der Anfrage ist kein gültiges JSON."));
         return;
       }
-      const reply = handleApi(
+      const apiPath = path.slice("/api/v1".length);
+      const fault = options.testControl ? faultFor(controls, apiPath) : null;
+      if (fault && fault.delayMs > 0) await new Promise((r) => setTimeout(r, fault.delayMs));
+      if (fault && fault.status !== null) {
+        sendJson(res, fault.status, errorBody("INJECTED_FAULT", "Testfehler."));
+        return;
+      }
+      const reply = await handleApi(
         state,
         {
           method: req.method ?? "GET",
-          path: path.slice("/api/v1".length),
+          path: apiPath,
           query: url.searchParams,
           headers: req.headers,
           body,
@@ -190,6 +228,20 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
       return;
     }
 
+    if (options.testControl && path.startsWith("/__standin/")) {
+      let body: unknown;
+      try {
+        const text = await readBody(req);
+        body = text === null ? undefined : JSON.parse(text);
+      } catch {
+        sendJson(res, 400, { error: "invalid JSON" });
+        return;
+      }
+      const reply = handleTestControl(state, controls, req, path, body);
+      sendJson(res, reply.status, reply.body);
+      return;
+    }
+
     const configMatch = /^\/runtime-config\/([^/]+)$/.exec(path);
     if (configMatch && (req.method === "GET" || req.method === "HEAD")) {
       let id: string;
@@ -199,7 +251,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
         sendJson(res, 400, errorBody("BAD_PATH", "Der Pfad ist ungültig."));
         return;
       }
-      sendJson(res, 200, runtimeConfigFor(id));
+      sendJson(res, 200, runtimeConfigFor(id, req.headers.host ?? `${HOST}:${port}`));
       return;
     }
 

@@ -1,20 +1,30 @@
-// The stand-in's state in memory: the demo family, the open sessions and what tests look at.
-import type { SessionScope } from "@pellora/contracts";
-
+// The stand-in's state in memory: the demo family, sessions, passkeys and what tests look at.
+import type { PasskeyStore } from "./passkeyStore";
 import type { PinThrottle } from "./pinCheck";
 import type { DemoData } from "./seed";
+import type { SessionStore } from "./sessions";
+import type { UiEventHub } from "./uiEvents";
 import type { VisionStatus } from "./vision";
 
-export interface Session {
-  userId: string;
-  scope: SessionScope;
+export type { Session } from "./sessions";
+
+/** Where passkeys are valid: the relying party's id and name, and the page origins it accepts. */
+export interface PasskeySettings {
+  rpId: string;
+  rpName: string;
+  /** The origins a ceremony's client data may name. */
+  origins(): string[];
 }
 
 export interface ApiState {
   data: DemoData;
-  sessions: Map<string, Session>;
+  sessions: SessionStore;
+  passkeys: PasskeyStore;
+  passkeySettings: PasskeySettings;
+  uiEvents: UiEventHub;
   routeReports: string[];
   /** The vision sidecar as the vision socket last saw it. */
   visionStatus: () => VisionStatus;
   pinThrottle: PinThrottle;
+  now: () => number;
 }

@@ -24,6 +24,28 @@ describe("settings", () => {
     ["bad port", { PELLORA_PORT: "abc" }, "invalid PELLORA_PORT: abc"],
     ["port too large", { PELLORA_PORT: "70000" }, "invalid PELLORA_PORT: 70000"],
     ["unknown mode", { PELLORA_PORT_MODE: "sometimes" }, "unknown PELLORA_PORT_MODE: sometimes"],
+    [
+      "passkey and session settings",
+      {
+        PELLORA_STANDIN_RP_ID: "kiosk.example",
+        PELLORA_STANDIN_PASSKEY_ORIGINS: "https://kiosk.example, http://localhost:5173",
+        PELLORA_STANDIN_SESSION_TTL_S: "60",
+        PELLORA_STANDIN_TEST_CONTROL: "1",
+      },
+      {
+        rpId: "kiosk.example",
+        passkeyOrigins: ["https://kiosk.example", "http://localhost:5173"],
+        sessionTtlMs: 60_000,
+        testControl: true,
+      },
+    ],
+    ["defaults of passkeys and sessions", {}, { rpId: "localhost", sessionTtlMs: 43_200_000, testControl: false }],
+    ["session length of zero", { PELLORA_STANDIN_SESSION_TTL_S: "0" }, "invalid PELLORA_STANDIN_SESSION_TTL_S: 0"],
+    [
+      "session length not a number",
+      { PELLORA_STANDIN_SESSION_TTL_S: "1h" },
+      "invalid PELLORA_STANDIN_SESSION_TTL_S: 1h",
+    ],
   ];
   for (const [name, env, expected] of cases) {
     it(name, () => {

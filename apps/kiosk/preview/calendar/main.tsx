@@ -1,6 +1,7 @@
 // A page that shows the calendar view alone, with demo events, for screenshots and the render
 // benchmark. Query: mode (DAY, WEEK, MONTH, YEAR), date (YYYY-MM-DD), events ("demo" or a
 // count of generated events), compact (1), readonly (1).
+import "@fontsource-variable/inter";
 import "./preview.css";
 
 import { type CalendarEvent, CalendarViewMode } from "@pellora/contracts";

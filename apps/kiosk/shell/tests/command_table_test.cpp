@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include "pellora/kiosk/command_table.h"
 
 namespace pellora::kiosk {
@@ -131,6 +133,11 @@ TEST(CommandTableTest, ReadsConfigAndRequestArgumentsBeforeTheBody) {
       {"install_vision_model", R"({"request":[]})", "expected struct ModelInstallRequest"},
       {"install_vision_model", R"({"request":{"modelId":"face","licenseAccepted":false}})", ""},
       {"save_update_config", "[]", "missing required key config"},
+      // The record may also be written as the array of its values in key order.
+      {"save_update_config", R"({"config":["u"]})", ""},
+      {"save_update_config", R"({"config":[]})", "missing field `releaseApiUrl`"},
+      {"save_update_config", R"({"config":["u",true,"t","k",1]})", "invalid length 5"},
+      {"save_update_config", R"({"config":["u","yes"]})", "expected a boolean"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + " " + c.payload);
@@ -160,6 +167,13 @@ TEST(CommandTableTest, ConfigDefaultsAreFilledBeforeTheBodySeesThem) {
   EXPECT_EQ(rec.config->githubToken, "");
   EXPECT_EQ(rec.config->publicKeyBase64, "");
 
+  answer = dispatch_command(rec.bodies(), "save_update_config", Json::parse(R"({"config":["a",false,"t"]})"), kApp);
+  ASSERT_TRUE(answer && answer->has_value());
+  EXPECT_EQ(rec.config->releaseApiUrl, "a");
+  EXPECT_FALSE(rec.config->stableOnly);
+  EXPECT_EQ(rec.config->githubToken, "t");
+  EXPECT_EQ(rec.config->publicKeyBase64, "");
+
   auto install = dispatch_command(rec.bodies(), "install_vision_model",
                                   Json::parse(R"({"request":{"modelId":"face","licenseAccepted":true}})"), kApp);
   EXPECT_EQ(install->value(), R"({"installed":true,"filePath":"/m/face.onnx"})");
@@ -174,6 +188,24 @@ TEST(CommandTableTest, EveryShippedCommandHasABody) {
               b.get_update_state && b.get_model_status && b.get_update_config && b.save_update_config &&
               b.install_update_now && b.start_update_install && b.install_vision_model &&
               b.get_update_install_status && b.restart_runtime_for_update && b.get_windows_prerequisite_status);
+}
+
+TEST(CommandTableTest, WithoutAHomeTheInstallRootIsTheResolversError) {
+  // No install root variable and no installation layout around the test program: the user's data
+  // folder decides, and a user without one gets the resolver's error, never a shared folder.
+  ::unsetenv("PELLORA_INSTALL_ROOT");
+  ::unsetenv("VESSA_INSTALL_ROOT");
+  const AppHandle app = app_handle_for("app.pellora.test", [](std::string_view) { return std::nullopt; });
+  const CommandBodies b = shipped_command_bodies();
+  const char* const kUnknown = "unknown path: neither XDG_DATA_HOME nor HOME is set";
+  for (std::string_view name : {"get_update_config"sv, "get_model_status"sv, "rollback_update"sv,
+                                "restart_runtime_for_update"sv}) {
+    SCOPED_TRACE(name);
+    auto answer = dispatch_command(b, name, Json::object(), app);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_FALSE(answer->has_value()) << answer->value();
+    EXPECT_EQ(answer->error(), kUnknown);
+  }
 }
 
 TEST(CommandTableTest, InvalidUtf8InResultsIsReplaced) {

@@ -115,6 +115,9 @@ TEST_F(RuntimeLookupTest, RuntimeConfigFromTheDescriptor) {
       {"{} x", "failed to parse ..."},
       {"", "failed to parse ..."},
       {"{\"core\":\"\xff\"}", "failed to read ...stream did not contain valid UTF-8"},
+      // Numbers beyond what the reader can hold are refused like any other fault of the text.
+      {R"({"core":{"httpUrl":"h","wsUrl":"w","port":1e400}})", "failed to parse ...at line 1 column 47"},
+      {R"({"schemaVersion":-1e400})", "failed to parse ...at line 1 column 23"},
   };
   const fs::path file = root_ / "rt" / "runtime.json";
   vars_["PELLORA_RUNTIME_FILE"] = file.string();
@@ -159,6 +162,14 @@ TEST_F(RuntimeLookupTest, DiagnosticsPassTheWholeDescriptorWithSortedKeys) {
   write("runtime.json", "[]");
   EXPECT_EQ(to_compact_json(*get_runtime_diagnostics(env_)), R"({"runtimeFile":")" + file.string() + R"(","descriptor":[]})");
   EXPECT_FALSE(get_runtime_config(env_).has_value());
+}
+
+TEST_F(RuntimeLookupTest, DiagnosticsRefuseNumbersTheReaderCannotHold) {
+  const fs::path file = write("runtime.json", "[1e400]");
+  vars_["PELLORA_RUNTIME_FILE"] = file.string();
+  auto result = get_runtime_diagnostics(env_);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().starts_with("failed to parse " + file.string() + ": ")) << result.error();
 }
 
 TEST_F(RuntimeLookupTest, DescriptorIsReadAfreshOnEveryCall) {

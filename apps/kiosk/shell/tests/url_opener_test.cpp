@@ -31,6 +31,12 @@ TEST(UrlOpenerTest, ScopeAllowsOnlyMailTelAndWebAddresses) {
 TEST(UrlOpenerTest, ArgumentsRefuseAChosenProgramAndControlCharacters) {
   EXPECT_EQ(*parse_open_url_args(Json{{"url", "https://x"}}), "https://x");
   EXPECT_EQ(*parse_open_url_args(Json{{"url", "https://x"}, {"with", nullptr}}), "https://x");
+  for (const char* mail : {"mailto:a@b.de?subject=attach&body=attachment%20below", "mailto:a@b.de?attached=1",
+                           "https://x/?attach=/etc/passwd"}) {
+    auto r = parse_open_url_args(Json{{"url", mail}});
+    ASSERT_TRUE(r.has_value()) << mail << ": " << r.error().text;
+    EXPECT_EQ(*r, mail);
+  }
   struct Case {
     Json payload;
     std::string error_contains;
@@ -42,6 +48,11 @@ TEST(UrlOpenerTest, ArgumentsRefuseAChosenProgramAndControlCharacters) {
       {Json{{"url", "https://x\n--help"}}, "control characters"},
       {Json{{"url", "file:///etc/passwd"}}, "url not allowed by the opener scope: file:///etc/passwd"},
       {Json::array(), "expected an object"},
+      // Some mail programs attach the named local file to the new message.
+      {Json{{"url", "mailto:a@b.de?attach=/etc/passwd"}}, "mailto: address with an attachment is not allowed"},
+      {Json{{"url", "mailto:a@b.de?subject=Hi&Attachment=file:///home/u/.ssh/id_rsa"}}, "with an attachment"},
+      {Json{{"url", "mailto:?body=x;ATTACH=/x"}}, "with an attachment"},
+      {Json{{"url", "mailto:a@b.de?%61ttach=/x"}}, "with an attachment"},
   };
   for (const auto& c : cases) {
     auto r = parse_open_url_args(c.payload);

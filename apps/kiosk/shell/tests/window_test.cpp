@@ -171,6 +171,10 @@ TEST_F(WindowTest, PageReachesTheNativeCommandsThroughTheBridge) {
   EXPECT_EQ(o["bridge"], "undefined");
   EXPECT_EQ(o["handlers"], "undefined");
 
+  // The JavaScript engine lets go of the scripts' context about ten seconds after they ran: the
+  // shell outlives that.
+  const auto outlive = std::chrono::steady_clock::now() + 15s;
+  while (kiosk.running() && std::chrono::steady_clock::now() < outlive) std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(kiosk.running());
 }
 

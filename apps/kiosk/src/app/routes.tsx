@@ -1,24 +1,34 @@
 // The route table: URL paths to pages, with the two redirects for unknown paths.
+import { useQueryClient } from "@tanstack/react-query";
 import { type ComponentType, type ReactNode, Suspense, useEffect } from "react";
 import { Navigate, Outlet, type RouteObject } from "react-router";
 
+import { ParentAuthProvider } from "../features/auth/ParentAuthProvider";
+import { HeartRainOverlay } from "../features/live/HeartRainOverlay";
+import { LiveEventBridge } from "../features/live/LiveEventBridge";
+import { useHeartRain } from "../features/live/useHeartRain";
 import { ParentRouteGuard } from "../features/parents/ParentRouteGuard";
+import { ParentStartPage } from "../features/parents/ParentStartPage";
 import { timetablePages } from "../features/timetable/pages";
 import { KioskRouteReporter } from "./KioskRouteReporter";
 import { PlaceholderPage } from "./PlaceholderPage";
 
 export const FIRST_ROUTE_MARK = "pellora:first-route";
 
-/** The frame every page shares. */
+/** The frame every page shares: the sign-in layer, the route reports, the live events and the heart rain. */
 function AppFrame() {
+  const queryClient = useQueryClient();
+  const { bursts, startHeartRain } = useHeartRain();
   useEffect(() => {
     if (performance.getEntriesByName(FIRST_ROUTE_MARK).length === 0) performance.mark(FIRST_ROUTE_MARK);
   }, []);
   return (
-    <>
+    <ParentAuthProvider>
       <KioskRouteReporter />
+      <LiveEventBridge queryClient={queryClient} onHeartRain={startHeartRain} />
       <Outlet />
-    </>
+      <HeartRainOverlay bursts={bursts} />
+    </ParentAuthProvider>
   );
 }
 
@@ -30,7 +40,6 @@ export const OPEN_ROUTES: readonly PageRoute[] = [
   ["/profile/:personId/timetable", "profile-timetable", "Stundenplan"],
   ["/profile/:personId/timetable/edit", "profile-timetable-edit", "Stundenplan bearbeiten"],
   ["/calendar", "calendar", "Kalender"],
-  ["/parents", "parents", "Elternmodus"],
 ];
 
 export const GUARDED_ROUTES: readonly PageRoute[] = [
@@ -97,6 +106,7 @@ export const appRoutes: RouteObject[] = [
     element: <AppFrame />,
     children: [
       ...OPEN_ROUTES.map(toRoute),
+      { path: "/parents", element: <ParentStartPage /> },
       { element: <ParentRouteGuard />, children: GUARDED_ROUTES.map(toRoute) },
       { path: "/parent", element: <Navigate to="/parents" replace /> },
       { path: "/parent/*", element: <Navigate to="/parents" replace /> },

@@ -62,13 +62,13 @@ describe("built app against the stand-in core", () => {
       if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`);
     });
     await page.goto(`${ready.httpUrl}/f/demo/parents/tasks`);
-    await page.waitForSelector('[data-testid="page-placeholder"][data-page="parent-guard"]');
+    await page.waitForSelector('[data-testid="parent-access-denied"]');
     const assetRequests = requests.map((r) => r.url()).filter((u) => u.includes("/assets/"));
     expect(assetRequests.length).toBeGreaterThan(0);
     for (const url of assetRequests) expect(url).toMatch(new RegExp(`^${ready.httpUrl}/f/demo/assets/`));
     expect(failed).toEqual([]);
-    // The page's stylesheet applies: the heading is semibold.
-    expect(await page.$eval("h1", (h) => getComputedStyle(h).fontWeight)).toBe("600");
+    // The page's stylesheet applies: the heading has its size.
+    expect(await page.$eval("h1", (h) => getComputedStyle(h).fontSize)).toBe("30px");
     await page.close();
   });
 
@@ -76,7 +76,7 @@ describe("built app against the stand-in core", () => {
     const { page, requests } = await openPage(browser.context);
     await page.goto(`${ready.httpUrl}/f/demo/parent/abc`);
     await page.waitForURL(`${ready.httpUrl}/f/demo/parents`);
-    expect(await shownPage(page)).toBe("parents");
+    await page.getByRole("heading", { name: "Elternmodus" }).waitFor();
     await expect.poll(() => routeReports(requests)).toContain("/parents");
     await page.close();
   });

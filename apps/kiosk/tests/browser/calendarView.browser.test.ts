@@ -1,41 +1,16 @@
 // The calendar view in Chromium on a 1280x800 touch screen, with the demo family's events:
 // screenshots of every mode, real layout checks and a few taps.
-import { mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
-
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { buildPreview, serveFolder } from "../../preview/buildPreview.mjs";
-import { kioskDir, startBrowser } from "./harness.mjs";
+import { previewSession } from "./previewPage";
 
-const repoBuild = resolve(kioskDir, "..", "..", "build");
-const shots = join(repoBuild, "screenshots", "calendar");
 // Wednesday 4 March 2026, 09:30 in Berlin.
 const NOW = new Date("2026-03-04T09:30:00+01:00");
-
-let server: Awaited<ReturnType<typeof serveFolder>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-
-beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  server = await serveFolder(await buildPreview("calendar", join(repoBuild, "preview", "calendar")));
-  browser = await startBrowser();
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await server?.stop();
-});
+const preview = previewSession("calendar");
 
 async function open(query: string): Promise<{ page: Page }> {
-  const page = await browser.context.newPage();
-  const cdp = await browser.context.newCDPSession(page);
-  await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
-  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.clock.setFixedTime(NOW);
-  await page.goto(`${server.url}?${query}`);
+  const page = await preview.open(query, NOW);
   await page.waitForSelector('[data-testid="calendar-range-title"]');
   return { page };
 }
@@ -74,7 +49,7 @@ describe("calendar view in Chromium", () => {
   ])("%s view renders the demo family and is saved as a screenshot", async (mode, title) => {
     const { page } = await open(`mode=${mode}`);
     expect(await page.textContent('[data-testid="calendar-range-title"]')).toBe(title);
-    await page.screenshot({ path: join(shots, `${mode.toLowerCase()}.png`), animations: "disabled" });
+    await preview.shot(page, mode.toLowerCase());
     if (mode === "WEEK" || mode === "DAY") {
       const boxes = await blockBoxes(page);
       expect(boxes.length).toBeGreaterThan(mode === "WEEK" ? 20 : 5);
@@ -86,7 +61,7 @@ describe("calendar view in Chromium", () => {
   it("the week scrolled to the evening keeps its heads in view", async () => {
     const { page } = await open("mode=WEEK");
     await page.locator('[data-testid="calendar-hour-slot-2026-03-02-19"]').scrollIntoViewIfNeeded();
-    await page.screenshot({ path: join(shots, "week-evening.png"), animations: "disabled" });
+    await preview.shot(page, "week-evening");
     const head = await page.getByRole("button", { name: "Montag, 2. März 2026", exact: true }).boundingBox();
     const scroller = await page.locator("section > div.overflow-auto").boundingBox();
     expect(head!.y).toBeGreaterThanOrEqual(scroller!.y - 1);
@@ -96,7 +71,7 @@ describe("calendar view in Chromium", () => {
 
   it("compact rows fit more of a quiet day on the screen", async () => {
     const { page } = await open("mode=DAY&date=2026-03-08&compact=1");
-    await page.screenshot({ path: join(shots, "day-compact.png"), animations: "disabled" });
+    await preview.shot(page, "day-compact");
     const gridHeight = (await page.locator("section .grid").first().boundingBox())!.height;
     await page.close();
     const { page: full } = await open("mode=DAY&date=2026-03-08");
@@ -108,14 +83,14 @@ describe("calendar view in Chromium", () => {
     const { page } = await open("mode=MONTH");
     await page.click('[data-testid="calendar-month-day-2026-03-06"]');
     expect(await page.textContent('[data-testid="calendar-range-title"]')).toBe("Freitag, 06. März");
-    await page.screenshot({ path: join(shots, "day-friday.png"), animations: "disabled" });
+    await preview.shot(page, "day-friday");
     await page.getByRole("button", { name: "Nächster Zeitraum" }).click();
     expect(await page.textContent('[data-testid="calendar-range-title"]')).toBe("Samstag, 07. März");
     await page.getByRole("button", { name: "Woche", exact: true }).click();
     await page.getByText("Paket kommt").click();
     await page.click('[data-testid="calendar-hour-slot-2026-03-05-13"]');
     const log = await page.evaluate(() => (window as unknown as { __calendarLog: string[] }).__calendarLog);
-    expect(log[0]).toMatch(/^select demo-\d+$/);
+    expect(log[0]).toMatch(/^select evt-\d+$/);
     expect(log[1]).toBe(`create ${new Date("2026-03-05T13:00:00+01:00").toISOString()}`);
     await page.close();
   });

@@ -1,6 +1,6 @@
 // Starts the built stand-in core and Debian's Chromium for browser tests and benchmarks.
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -11,11 +11,17 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const kioskDir = resolve(here, "..", "..");
 export const standinMain = resolve(kioskDir, "..", "..", "tools", "core-standin", "dist", "main.js");
 export const CHROMIUM = "/usr/bin/chromium";
+export const VISION_SECRET = "browser-test-secret";
+/** Screenshots of the pages the browser tests visit, for a person to look at. */
+export const screenshotDir = resolve(kioskDir, "..", "..", "build", "screenshots");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** Starts the stand-in on a free loopback port and waits for its ready file. */
-export async function startCore() {
+/**
+ * Starts the stand-in on a free loopback port and waits for its ready file. `env` adds settings,
+ * e.g. PELLORA_STANDIN_ALLOWED_ORIGINS for a preview page served elsewhere.
+ */
+export async function startCore(env = {}) {
   if (!existsSync(standinMain)) throw new Error(`stand-in not built: ${standinMain}`);
   if (!existsSync(join(kioskDir, "dist", "index.html")))
     throw new Error("front end not built: dist/index.html missing");
@@ -27,8 +33,10 @@ export async function startCore() {
       PELLORA_PORT: "0",
       PELLORA_PORT_MODE: "ephemeral",
       PELLORA_CORE_READY_FILE: readyFile,
-      PELLORA_VISION_SECRET: "browser-test-secret",
+      PELLORA_VISION_SECRET: VISION_SECRET,
       PELLORA_STANDIN_STATIC_DIR: join(kioskDir, "dist"),
+      PELLORA_STANDIN_TEST_CONTROL: "1",
+      ...env,
     },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -73,6 +81,23 @@ function watchConsole(page) {
   page.on("pageerror", (error) => consoleErrors.push(`${page.url()}: ${error.message}`));
 }
 
+/** Calls one of the stand-in's test controls (POST /__standin/<name>). */
+export async function control(ready, name, body) {
+  const res = await fetch(`${ready.httpUrl}/__standin/${name}`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(`control ${name} failed: ${res.status} ${await res.text()}`);
+  return res.json();
+}
+
+/** Saves a full-page screenshot as build/screenshots/<name>.png. */
+export async function screenshot(page, name) {
+  mkdirSync(screenshotDir, { recursive: true });
+  await page.screenshot({ path: join(screenshotDir, `${name}.png`), fullPage: true });
+}
+
 /**
  * Launches headless Chromium with a fresh profile; no browser download involved. Every page of
  * its context reports its console errors to `takeConsoleErrors`.
@@ -82,7 +107,13 @@ export async function startBrowser() {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
+    viewport: { width: 1280, height: 800 },
+    // German like the kiosk: date and time inputs show 24-hour times and German dates. On Linux,
+    // Chromium takes its interface language from LANGUAGE (with Debian's chromium-l10n).
+    locale: "de-DE",
+    env: { ...process.env, LANGUAGE: "de" },
     args: [
+      "--lang=de-DE",
       "--headless",
       "--no-sandbox",
       "--disable-gpu",

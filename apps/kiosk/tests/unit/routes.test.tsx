@@ -1,10 +1,16 @@
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { appRoutes, GUARDED_ROUTES, OPEN_ROUTES, PAGES } from "../../src/app/routes";
 import * as runtime from "../../src/app/runtimeConfig";
 import { useKioskSessionStore } from "../../src/features/auth/kioskSession";
+import { usePermissionStore } from "../../src/features/auth/permissions";
+import { userRecord } from "./fixtures";
+
+// The frame's live-event bridge opens no socket in these tests.
+vi.mock("../../src/features/live/pageEventSocket", () => ({ acquirePageEventSocket: () => () => undefined }));
 
 let reports: string[];
 
@@ -13,6 +19,11 @@ beforeEach(() => {
   vi.spyOn(runtime.coreApi, "setKioskRoute").mockImplementation(async (route: string) => {
     reports.push(route);
   });
+  vi.spyOn(runtime.coreApi, "personalDashboard").mockResolvedValue({
+    user: { ...userRecord, theme: "SYSTEM", avatar: null, color: null, backgroundColor: null, pinConfigured: false },
+  } as Awaited<ReturnType<typeof runtime.coreApi.personalDashboard>>);
+  vi.spyOn(runtime.coreApi, "listProfiles").mockResolvedValue([]);
+  usePermissionStore.getState().clearPermissions();
   useKioskSessionStore.getState().setParentSession("tok", "u1");
 });
 afterEach(() => {
@@ -22,11 +33,20 @@ afterEach(() => {
 
 function show(path: string) {
   const router = createMemoryRouter(appRoutes, { initialEntries: [path] });
-  render(<RouterProvider router={router} />);
+  const queryClient = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  render(
+    <QueryClientProvider client={queryClient}>
+      <RouterProvider router={router} />
+    </QueryClientProvider>,
+  );
   return router;
 }
 
-const pageShown = () => document.querySelector("[data-page]")?.getAttribute("data-page");
+/** The key of the page shown, once the guard has let it through. */
+const pageShown = async () => {
+  await waitFor(() => expect(document.querySelector("[data-page]")).not.toBeNull());
+  return document.querySelector("[data-page]")!.getAttribute("data-page");
+};
 
 describe("route table", () => {
   it.each([
@@ -35,7 +55,6 @@ describe("route table", () => {
     ["/profile/u1/timetable", "profile-timetable"],
     ["/profile/u1/timetable/edit", "profile-timetable-edit"],
     ["/calendar", "calendar"],
-    ["/parents", "parents"],
     ["/parents/audit", "audit-log"],
     ["/parent/calendars/new", "calendar-editor-new"],
     ["/parent/calendars/c1", "calendar-editor"],
@@ -57,38 +76,39 @@ describe("route table", () => {
     ["/parents/tasks/new/", "task-editor-new"],
   ])("%s shows %s", async (path, page) => {
     show(path);
-    expect(pageShown()).toBe(page);
+    expect(await pageShown()).toBe(page);
   });
 
-  it("every page not built yet has a German title and the placeholder note", () => {
+  // Every placeholder page in turn: room for a busy machine.
+  it("every page not built yet has a German title and the placeholder note", async () => {
     for (const [path, page, title] of [...OPEN_ROUTES, ...GUARDED_ROUTES]) {
       if (PAGES[page]) continue;
       const concrete = path.replace(/:[A-Za-z]+/g, "x");
       show(concrete);
-      expect(screen.getByRole("heading").textContent).toBe(title);
+      expect((await screen.findByRole("heading", { level: 1 })).textContent).toBe(title);
       expect(screen.getByText("Platzhalter: Diese Seite ist noch nicht fertig.")).toBeTruthy();
       cleanup();
     }
-  });
+  }, 60_000);
 
   it.each([
-    ["/parent", "/parents"],
-    ["/parent/abc", "/parents"],
-    ["/parent/calendars/c1/other", "/parents"],
-    ["/parents/abc", "/"],
-    ["/nowhere", "/"],
-    ["/profile", "/"],
-  ])("%s is replaced by %s", async (from, to) => {
+    ["/parent", "/parents", "Elternmodus"],
+    ["/parent/abc", "/parents", "Elternmodus"],
+    ["/parent/calendars/c1/other", "/parents", "Elternmodus"],
+    ["/parents/abc", "/", "Familienstartseite"],
+    ["/nowhere", "/", "Familienstartseite"],
+    ["/profile", "/", "Familienstartseite"],
+  ])("%s is replaced by %s", async (from, to, heading) => {
     const router = show(from);
-    await screen.findByTestId("page-placeholder");
+    await screen.findByRole("heading", { level: 1, name: heading });
     expect(router.state.location.pathname).toBe(to);
     expect(router.state.historyAction).toBe("REPLACE");
   });
 
-  it("guarded pages need a parent session", () => {
+  it("guarded pages need a parent session", async () => {
     useKioskSessionStore.getState().setSession("tok", "u1", "SELF");
     show("/parents/tasks");
-    expect(pageShown()).toBe("parent-guard");
+    expect(await screen.findByTestId("parent-access-denied")).toBeTruthy();
   });
 });
 
@@ -105,6 +125,6 @@ describe("route reports", () => {
   it("drops a failed report silently", async () => {
     vi.spyOn(runtime.coreApi, "setKioskRoute").mockRejectedValue(new Error("down"));
     show("/");
-    expect(pageShown()).toBe("family-home");
+    expect(await pageShown()).toBe("family-home");
   });
 });

@@ -1,6 +1,4 @@
 // PIN sign-in and sign-out.
-import { randomBytes } from "node:crypto";
-
 import { PinLoginInput, PinLoginResult, type SessionScope, singleEnvelope } from "@pellora/contracts";
 import { z } from "zod";
 
@@ -14,6 +12,8 @@ function tooManyAttempts(waitMs: number): ApiFailure {
   });
 }
 
+const refused = { authenticated: false, sessionToken: null, scope: null, role: null, userId: null };
+
 export const authRoutes: Route[] = [
   {
     method: "POST",
@@ -23,7 +23,6 @@ export const authRoutes: Route[] = [
     handle: ({ body, state }) => {
       const input = parseBody(PinLoginInput, body);
       const member = state.data.members.find((m) => m.user.id === input.userId && m.user.active);
-      const refused = { authenticated: false, sessionToken: null, scope: null, role: null, userId: null };
       if (!member) return { data: refused };
       if (member.pin !== null) {
         const wait = state.pinThrottle.waitFor(member.user.id);
@@ -32,9 +31,9 @@ export const authRoutes: Route[] = [
         state.pinThrottle.record(member.user.id, ok);
         if (!ok) return { data: refused };
       }
-      const token = randomBytes(32).toString("hex");
+      // A parent's PIN opens the parent area; a child's sign-in is a personal session.
       const scope: SessionScope = member.user.role === "PARENT" ? "PARENT" : "SELF";
-      state.sessions.set(token, { userId: member.user.id, scope });
+      const token = state.sessions.open(member.user.id, scope);
       return {
         data: { authenticated: true, sessionToken: token, scope, role: member.user.role, userId: member.user.id },
       };
@@ -45,8 +44,8 @@ export const authRoutes: Route[] = [
     pattern: /^\/auth\/session$/,
     token: "required",
     schema: singleEnvelope(z.object({ loggedOut: z.literal(true) })),
-    handle: ({ state, session }) => {
-      for (const [token, s] of state.sessions) if (s === session) state.sessions.delete(token);
+    handle: ({ state, token }) => {
+      if (token) state.sessions.close(token);
       return { data: { loggedOut: true } };
     },
   },

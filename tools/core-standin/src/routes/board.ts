@@ -3,6 +3,7 @@ import { PersonalDashboard, singleEnvelope } from "@pellora/contracts";
 
 import { type Route } from "../router";
 import { memberOf } from "./members";
+import { tasksTodayRenderData } from "./tasks";
 
 const today = () => new Date().toISOString().slice(0, 10);
 
@@ -22,17 +23,18 @@ export const boardRoutes: Route[] = [
         }).format(new Date()),
       );
       const greeting = hour < 11 ? "Guten Morgen" : hour < 18 ? "Guten Tag" : "Guten Abend";
+      const tasks = tasksTodayRenderData(state, user.id);
       return {
         data: {
           user,
           date: today(),
           greeting,
           eventsToday: [],
-          tasksToday: [],
+          tasksToday: tasks.tasks,
           routinesToday: [],
           widgets: [],
           tomorrow: { events: [], tasks: [], routines: [] },
-          summary: { tasks: { completed: 0, total: 0 }, routines: { completed: 0, total: 0 } },
+          summary: { tasks: tasks.progress, routines: { completed: 0, total: 0 } },
         },
       };
     },

@@ -2,9 +2,12 @@
 import type { Route } from "../router";
 import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
+import { calendarRoutes } from "./calendar";
 import { kioskRoutes } from "./kiosk";
+import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
 import { setupRoutes } from "./setup";
+import { taskRoutes } from "./tasks";
 import { timetableRoutes } from "./timetables";
 
 export const allRoutes: readonly Route[] = [
@@ -12,6 +15,9 @@ export const allRoutes: readonly Route[] = [
   ...peopleRoutes,
   ...kioskRoutes,
   ...authRoutes,
+  ...passkeyRoutes,
   ...boardRoutes,
+  ...taskRoutes,
+  ...calendarRoutes,
   ...timetableRoutes,
 ];

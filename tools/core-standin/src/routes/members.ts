@@ -1,10 +1,36 @@
-// Looking up the demo family's persons for the routes of every area.
+// The demo family's persons, their sessions and rights, and change events, for the routes of
+// every area.
+import type { PermissionName } from "@pellora/contracts";
+
 import { ApiFailure } from "../router";
-import type { ApiState } from "../state";
+import type { ApiState, Session } from "../state";
 
 /** The person with `userId`, or a 404 in German. */
 export function memberOf(state: ApiState, userId: string) {
   const member = state.data.members.find((m) => m.user.id === userId);
   if (!member) throw new ApiFailure(404, "NOT_FOUND", "Diese Person gibt es nicht.");
   return member;
+}
+
+/** The session, or a 401 when the request has none. */
+export function sessionOf(session: Session | null): Session {
+  if (!session) throw new ApiFailure(401, "UNAUTHORIZED", "Keine gültige Sitzung. Bitte melde dich an.");
+  return session;
+}
+
+/** Whether the session's person holds `permission` ("admin" holds every one). */
+export function holds(state: ApiState, session: Session | null, permission: PermissionName): boolean {
+  if (!session) return false;
+  const member = state.data.members.find((m) => m.user.id === session.userId && m.user.active);
+  return Boolean(member && (member.user.permissions.includes("admin") || member.user.permissions.includes(permission)));
+}
+
+/** A 403 in German unless `allowed`. */
+export function allowOnly(allowed: boolean, message = "Dafür fehlt dir die Berechtigung."): void {
+  if (!allowed) throw new ApiFailure(403, "FORBIDDEN", message);
+}
+
+/** Queues a change event for the page's socket. */
+export function announce(state: ApiState, name: string, session: Session | null, payload?: unknown): void {
+  state.uiEvents.publish(name, payload, session?.userId ?? null);
 }

@@ -1,6 +1,7 @@
 // The profile tiles, the person list and the session's parent state.
 import { listEnvelope, Profile, SessionInfo, singleEnvelope, User } from "@pellora/contracts";
 
+import { requireParent } from "../rights";
 import { type Route } from "../router";
 
 export const peopleRoutes: Route[] = [
@@ -27,7 +28,8 @@ export const peopleRoutes: Route[] = [
     pattern: /^\/users$/,
     token: "required",
     schema: listEnvelope(User),
-    handle: ({ state }) => {
+    handle: ({ session, state }) => {
+      requireParent(state, session);
       const data = state.data.members.map((m) => m.user);
       return { data, meta: { count: data.length } };
     },

@@ -1,11 +1,15 @@
 // The demo data the stand-in starts with, gathered from one file per area.
+import type { Task } from "@pellora/contracts";
+
 import type { TimetableData } from "../timetables/store";
+import { type DemoCalendars, demoCalendars } from "./calendar";
 import { type DemoPeople, demoPeople } from "./people";
+import { demoTasks } from "./tasks";
 import { demoTimetables } from "./timetables";
 
 export type { DemoMember } from "./people";
 
-export type DemoData = DemoPeople & { timetables: TimetableData };
+export type DemoData = DemoPeople & DemoCalendars & { tasks: Task[]; timetables: TimetableData };
 
 /** Today's date in the family's time zone. */
 export function familyToday(timezone: string, now: Date = new Date()): string {
@@ -17,7 +21,13 @@ export function familyToday(timezone: string, now: Date = new Date()): string {
   }).format(now);
 }
 
-export function demoFamily(): DemoData {
+/** The demo family with its calendars, today's tasks and timetables around `now`. */
+export function demoFamily(now: Date = new Date()): DemoData {
   const people = demoPeople();
-  return { ...people, timetables: demoTimetables(people.family.id, familyToday(people.family.timezone)) };
+  return {
+    ...people,
+    ...demoCalendars(people, now),
+    tasks: demoTasks(people, now),
+    timetables: demoTimetables(people.family.id, familyToday(people.family.timezone, now)),
+  };
 }

@@ -60,11 +60,20 @@ export function demoPeople(): DemoPeople {
         "CHILD",
         "star",
         "#DB2777",
-        ["task.complete", "task.claim", "timetable.edit"],
+        ["task.complete", "task.claim", "task.createSelf", "timetable.edit"],
         null,
         12,
       ),
-      member("user-tom", "Tom", "CHILD", "rocket", "#EA580C", ["task.complete", "task.claim"], "2468", 7),
+      member(
+        "user-tom",
+        "Tom",
+        "CHILD",
+        "rocket",
+        "#EA580C",
+        ["task.complete", "task.claim", "task.createSelf", "task.verifyOwnCreated"],
+        "2468",
+        7,
+      ),
     ],
   };
 }

@@ -10,8 +10,8 @@ import type {
 } from "@pellora/contracts";
 import { TIMETABLE_WEEKDAYS } from "@pellora/contracts";
 
+import { addDays } from "../timetables/dateKeys";
 import type { TimetableData } from "../timetables/store";
-import { addDays } from "../timetables/store";
 
 /** The first of September of the school year that `today` falls in. */
 export function schoolYearStart(today: string): string {

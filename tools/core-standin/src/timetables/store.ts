@@ -22,6 +22,7 @@ import type { z } from "zod";
 
 import { ApiFailure } from "../router";
 import { parseTimetableCsv, writeTimetableCsv } from "./csv";
+import { addDays } from "./dateKeys";
 
 export interface TimetableData {
   timetables: Timetable[];
@@ -31,12 +32,6 @@ export interface TimetableData {
 }
 
 const notFound = (what: string) => new ApiFailure(404, "NOT_FOUND", `${what} gibt es nicht.`);
-
-/** A date key moved by whole days. */
-export function addDays(key: string, days: number): string {
-  const [y, m, d] = key.split("-").map(Number);
-  return new Date(Date.UTC(y!, m! - 1, d! + days, 12)).toISOString().slice(0, 10);
-}
 
 const COMMON_SUBJECTS = [
   "Mathematik",

@@ -16,12 +16,7 @@ common::Result<fs::path> resolve_install_root(const InstallRootInputs& inputs) {
     if (p.empty()) return common::fail(common::Error::message("the program's path is unknown"));
     return p;
   };
-  ctx.app_data_dir = [d = inputs.app_data_dir]() -> common::Result<fs::path> {
-    if (d.empty()) {
-      return common::fail(common::Error::message("unknown path: the application data folder could not be determined"));
-    }
-    return d;
-  };
+  ctx.app_data_dir = [d = inputs.app_data_dir] { return d; };
   return updater::resolve_install_root(updater::with_defaults(std::move(ctx)));
 }
 

@@ -11,7 +11,8 @@ namespace pellora::kiosk {
 // What the host knows about the running shell that the install root depends on.
 struct InstallRootInputs {
   std::filesystem::path program_path;  // the running program file (empty: unknown)
-  std::filesystem::path app_data_dir;  // the shell's per-user application-data folder (empty: unknown)
+  // The shell's per-user application-data folder, or the resolver's error.
+  common::Result<std::filesystem::path> app_data_dir;
 };
 
 // Resolved anew on every call, nothing cached:
@@ -19,7 +20,7 @@ struct InstallRootInputs {
 //    value gives the empty path, so paths below it are relative to the working folder);
 // 2. else the program's fourth parent folder when it holds both "current.json" and "versions";
 // 3. else "<app_data_dir>/Pellora".
-// Fails only when step 3 is reached and no application-data folder is known.
+// Fails only when step 3 is reached and no application-data folder is known, with the resolver's error.
 common::Result<std::filesystem::path> resolve_install_root(const InstallRootInputs& inputs);
 
 // "<install root>/data/config/<name>". Creates nothing.

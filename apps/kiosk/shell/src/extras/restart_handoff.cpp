@@ -62,8 +62,12 @@ common::Status hand_off_restart(const fs::path& install_root, common::WallTime n
   const auto start = wait.now();
   for (;;) {
     if (wait.now() - start >= wait.limit) return fail(Error::message(kRestartTimeoutText));
-    if (common::path_exists(refused)) return fail(Error::message(kRestartRefusedText));
-    if (!common::path_exists(request)) return {};
+    if (wait.file_exists(refused)) return fail(Error::message(kRestartRefusedText));
+    if (!wait.file_exists(request)) {
+      // Gone since the check above may mean refused since then: look once more.
+      if (wait.file_exists(refused)) return fail(Error::message(kRestartRefusedText));
+      return {};
+    }
     wait.sleep(wait.interval);
   }
 }

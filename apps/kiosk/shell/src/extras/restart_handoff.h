@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "pellora/common/atomic_file.h"
 #include "pellora/common/error.h"
 #include "pellora/common/json_strict.h"
 #include "pellora/common/time_format.h"
@@ -25,6 +26,8 @@ struct RestartWait {
   std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds d) {
     std::this_thread::sleep_for(d);
   };
+  // Whether a file is there (its metadata can be read).
+  std::function<bool(const std::filesystem::path&)> file_exists = common::path_exists;
 };
 
 // The request record: requestedAt (whole seconds since 1970 as text, "0" before 1970), reason "update",
@@ -33,7 +36,8 @@ common::OrderedJson restart_request_record(const std::filesystem::path& install_
 
 // Removes a refusal left from an earlier request, writes <root>/runtime/restart-request.json through
 // restart-request.tmp, then checks at once and after every `interval`: time limit reached -> the
-// time-out text; restart-request.failed.json present -> the refusal text; request gone -> success.
+// time-out text; restart-request.failed.json present -> the refusal text; request gone -> success,
+// unless the refusal appeared meanwhile (the supervisor renames a refused request in one step).
 // The request is never withdrawn. Other errors: the operating system's text naming the path.
 common::Status hand_off_restart(const std::filesystem::path& install_root, common::WallTime now,
                                 const RestartWait& wait = {});

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "pellora/platform/program_path.h"
+
 namespace pellora::kiosk {
 
 using common::Json;
@@ -64,25 +66,19 @@ std::expected<T, std::string> field(const Json& object, std::string_view name, s
 
 }  // namespace
 
+AppHandle app_handle_for(std::string identifier, const platform::EnvReader& env) {
+  AppHandle app;
+  app.app_data_dir = platform::user_data_dir(env);
+  if (app.app_data_dir) *app.app_data_dir /= identifier;
+  app.program_path = platform::own_program_file().value_or(std::filesystem::path());
+  app.identifier = std::move(identifier);
+  return app;
+}
+
 std::expected<UpdateConfig, std::string> parse_update_config_arg(std::string_view command, const Json& payload) {
-  constexpr std::string_view kKey = "config";
-  auto object = argument_object(command, payload, kKey, "UpdateConfig");
-  if (!object) return std::unexpected(object.error());
-  const Json& o = **object;
-  UpdateConfig config;
-  auto url = field<std::string>(o, "releaseApiUrl", std::nullopt);
-  if (!url) return std::unexpected(invalid_arg(command, kKey, url.error()));
-  auto stable = field<bool>(o, "stableOnly", true);
-  if (!stable) return std::unexpected(invalid_arg(command, kKey, stable.error()));
-  auto token = field<std::string>(o, "githubToken", std::string());
-  if (!token) return std::unexpected(invalid_arg(command, kKey, token.error()));
-  auto key = field<std::string>(o, "publicKeyBase64", std::string());
-  if (!key) return std::unexpected(invalid_arg(command, kKey, key.error()));
-  config.releaseApiUrl = std::move(*url);
-  config.stableOnly = *stable;
-  config.githubToken = std::move(*token);
-  config.publicKeyBase64 = std::move(*key);
-  return config;
+  auto config = updater::parse_update_config_arg(payload, command);
+  if (!config) return std::unexpected(std::move(config.error().text));
+  return std::move(*config);
 }
 
 std::expected<ModelInstallRequest, std::string> parse_model_install_request_arg(std::string_view command,

@@ -15,6 +15,7 @@
 #include "pellora/kiosk/bridge_protocol.h"
 #include "pellora/kiosk/packed_front_end.h"
 #include "pellora/kiosk/updater_commands.h"
+#include "pellora/platform/user_folders.h"
 
 namespace pellora::kiosk {
 
@@ -23,22 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kStartFailure = 101;
-
-fs::path program_path() {
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec);
-}
-
-fs::path xdg_dir(const char* variable, const char* fallback_below_home) {
-  if (auto v = common::env_raw(variable); v && !v->empty() && fs::path(*v).is_absolute()) return *v;
-  auto home = common::env_raw("HOME");
-  return fs::path(home && !home->empty() ? *home : "/tmp") / fallback_below_home;
-}
-
-AppHandle make_app_handle(const AppContext& context) {
-  return AppHandle{context.identifier, xdg_dir("XDG_DATA_HOME", ".local/share") / context.identifier,
-                   program_path()};
-}
 
 int fail_start(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -57,10 +42,19 @@ gboolean on_hand_over(gint, GIOCondition, gpointer data) {
 }
 
 WebKitWebContext* make_web_context(HostState& host) {
-  const fs::path data_dir = host.app.app_data_dir / "webview";
-  const fs::path cache_dir = xdg_dir("XDG_CACHE_HOME", ".cache") / host.context.identifier;
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  auto cache_base = platform::user_cache_dir(common::env_raw);
+  WebKitWebsiteDataManager* data = nullptr;
+  if (host.app.app_data_dir && cache_base) {
+    const fs::path data_dir = *host.app.app_data_dir / "webview";
+    const fs::path cache_dir = *cache_base / host.context.identifier;
+    data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
+                                           cache_dir.c_str(), nullptr);
+  } else {
+    // No folder of this user's own: the page's storage lives in memory only.
+    const auto& why = host.app.app_data_dir ? cache_base.error() : host.app.app_data_dir.error();
+    g_printerr("pellora-kiosk: web storage kept in memory only: %s\n", why.text.c_str());
+    data = webkit_website_data_manager_new_ephemeral();
+  }
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   // One local page, no browsing history to speed up: keep WebKit's memory caches small.
@@ -89,7 +83,7 @@ int run() {
   set_web_view_runtime_version(fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(),
                                            webkit_get_micro_version()));
   host->bodies = shipped_command_bodies();
-  host->app = make_app_handle(host->context);
+  host->app = app_handle_for(host->context.identifier, common::env_raw);
   host->hook = TestHook::from_env();
 
   // One shell per user and identifier; a later start hands over and ends with 0.

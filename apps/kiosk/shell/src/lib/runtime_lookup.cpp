@@ -62,20 +62,9 @@ std::expected<ReadDescriptor, std::string> read_descriptor(const LookupEnvironme
     if (reason.starts_with(prefix)) reason.erase(0, prefix.size());
     return std::unexpected(fmt::format("failed to read {}: {}", shown, reason));
   }
-  const std::string& t = *text;
-  if (t.size() >= 3 && t.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    return std::unexpected(fmt::format("failed to parse {}: unexpected byte-order mark at line 1 column 1", shown));
-  }
-  try {
-    return ReadDescriptor{std::move(path), Json::parse(t)};
-  } catch (const Json::parse_error& ex) {
-    std::string what = ex.what();
-    auto colon = what.find(": ");
-    if (colon != std::string::npos) what.erase(0, colon + 2);
-    auto pos = common::position_at(t, ex.byte);
-    return std::unexpected(
-        fmt::format("failed to parse {}: {} at line {} column {}", shown, what, pos.line, pos.column));
-  }
+  auto value = common::parse_json_strict(*text, common::DuplicateKeys::LastWins);
+  if (!value) return std::unexpected(fmt::format("failed to parse {}: {}", shown, value.error().text));
+  return ReadDescriptor{std::move(path), std::move(*value)};
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <signal.h>
 #include <spawn.h>
 
+#include <cctype>
+
 #include <fmt/format.h>
 
 #include "pellora/common/env.h"
+#include "pellora/kiosk/asset_table.h"
 
 extern char** environ;
 
@@ -22,6 +25,23 @@ bool url_in_scope(std::string_view url, std::span<const std::string_view> scope)
     } else if (url == pattern) {
       return true;
     }
+  }
+  return false;
+}
+
+bool mailto_asks_for_attachment(std::string_view url) {
+  if (!url.starts_with("mailto:")) return false;
+  auto query = url.find('?');
+  if (query == std::string_view::npos) return false;
+  std::string_view rest = url.substr(query + 1);
+  while (!rest.empty()) {
+    auto end = rest.find_first_of("&;");
+    std::string_view field = rest.substr(0, end);
+    std::string name = percent_decode_path(field.substr(0, field.find('=')));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "attach" || name == "attachment") return true;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
   return false;
 }
@@ -44,6 +64,9 @@ common::Result<std::string> parse_open_url_args(const common::Json& payload) {
     if (c < 0x20 || c == 0x7f) return fail(Error::message("url contains control characters"));
   }
   if (!url_in_scope(text)) return fail(Error::message(fmt::format("url not allowed by the opener scope: {}", text)));
+  if (mailto_asks_for_attachment(text)) {
+    return fail(Error::message("a mailto: address with an attachment is not allowed"));
+  }
   return text;
 }
 

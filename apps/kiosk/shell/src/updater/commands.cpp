@@ -24,22 +24,6 @@ CommandResult null_on_success(const Status& s) {
 
 }  // namespace
 
-Result<UpdateConfig> parse_update_config_arg(const common::Json& args, std::string_view command) {
-  auto invalid = [&](std::string_view reason) {
-    return common::fail(Error::message(fmt::format("invalid args `config` for command `{}`: {}", command, reason)));
-  };
-  const common::Json* value = nullptr;
-  if (args.is_object()) {
-    auto it = args.find("config");
-    if (it != args.end()) value = &*it;
-  }
-  if (!value) return invalid(fmt::format("command {} missing required key config", command));
-  const std::string text = value->dump();
-  auto config = read_update_config(*value, text);
-  if (!config) return invalid(config.error().text);
-  return config;
-}
-
 CommandResult get_update_config(const UpdaterContext& app, const common::Json&) {
   return record(get_update_config(app));
 }

@@ -15,10 +15,6 @@ namespace pellora::kiosk::updater {
 
 using CommandResult = Result<common::OrderedJson>;
 
-// Reads the argument "config" of `args` as UpdateConfig. Fails with the invalid-argument text
-// "invalid args `config` for command `<command>`: " and the reason.
-Result<UpdateConfig> parse_update_config_arg(const common::Json& args, std::string_view command);
-
 CommandResult get_update_config(const UpdaterContext& app, const common::Json& args);
 CommandResult save_update_config(const UpdaterContext& app, const common::Json& args);
 CommandResult check_update(const UpdaterContext& app, const common::Json& args);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "pellora/common/env.h"
+#include "pellora/platform/user_folders.h"
 #include "updater/install_status.h"
 
 namespace pellora::kiosk::updater {
@@ -36,12 +37,9 @@ UpdaterContext with_defaults(UpdaterContext ctx) {
     auto env = ctx.env;
     std::string id = ctx.app_identifier;
     ctx.app_data_dir = [env, id]() -> Result<fs::path> {
-      if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty() && fs::path(*xdg).is_absolute()) {
-        return fs::path(*xdg) / id;
-      }
-      auto home = env("HOME");
-      if (!home || home->empty()) return common::fail(Error::message("unknown application data path"));
-      return fs::path(*home) / ".local" / "share" / id;
+      auto data = platform::user_data_dir([&env](std::string_view name) { return env(std::string(name)); });
+      if (!data) return common::fail(data.error());
+      return *data / id;
     };
   }
   if (!ctx.start_thread) ctx.start_thread = start_detached_thread;

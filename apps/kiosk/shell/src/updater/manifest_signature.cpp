@@ -59,6 +59,32 @@ bool is_curve_point(std::string_view key) {
   return root != nullptr;
 }
 
+// True when the key is one of the eight points of order dividing 8, in any encoding. Against such a
+// key one signature (R the identity, S = 0) holds for every message. A point's y (the low 255 bits,
+// read little-endian, taken modulo p) tells: 1 (the identity), p - 1 (order 2), 0 (order 4), or
+// either root of d y^4 + 2 y^2 - 1 = 0 (order 8); each y stands for both signs of x.
+bool has_small_order(std::string_view key) {
+  static constexpr const char* kSmallOrderY[] = {
+      "0", "1", "7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEC",
+      "05FC536D880238B13933C6D305ACDFD5F098EFF289F4C345B027B2C28F95E826",
+      "7A03AC9277FDC74EC6CC392CFA53202A0F67100D760B3CBA4FD84D3D706A17C7"};
+  unsigned char be[32];
+  for (int i = 0; i < 32; ++i) be[i] = static_cast<unsigned char>(key[31 - i]);
+  be[0] &= 0x7F;
+  std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
+  Bn p(BN_new()), y(BN_bin2bn(be, 32, nullptr));
+  // When the arithmetic cannot run, the key counts as refused.
+  if (!ctx || !p || !y || !BN_set_bit(p.get(), 255) || !BN_sub_word(p.get(), 19)) return true;
+  if (!BN_nnmod(y.get(), y.get(), p.get(), ctx.get())) return true;
+  for (const char* hex : kSmallOrderY) {
+    BIGNUM* raw = nullptr;
+    if (!BN_hex2bn(&raw, hex)) return true;
+    Bn small(raw);
+    if (BN_cmp(y.get(), small.get()) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Status verify_manifest_signature(std::string_view public_key_base64, std::string_view message,
@@ -70,6 +96,7 @@ Status verify_manifest_signature(std::string_view public_key_base64, std::string
   if (key->size() != 32) return common::fail(Error::message("invalid public key length"));
   if (signature->size() != 64) return common::fail(Error::message("invalid signature length"));
   if (!is_curve_point(*key)) return common::fail(verifier_error("public key is not a point of the curve"));
+  if (has_small_order(*key)) return common::fail(verifier_error("public key is of small order"));
 
   std::unique_ptr<EVP_PKEY, PkeyFree> pkey(EVP_PKEY_new_raw_public_key(
       EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key->data()), key->size()));

@@ -18,6 +18,18 @@ std::vector<std::string_view> split_slash(std::string_view text) {
   }
 }
 
+// The release service's account and repository names: ASCII letters, digits, "-", "_" and ".", but
+// not "." or ".." alone (those would climb in the address's path).
+bool is_repository_name(std::string_view name) {
+  if (name == "." || name == "..") return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 Result<GitHubAsset> read_asset(const common::Json& value, std::string_view text) {
   common::RecordReader r(value, "GitHubAsset", text);
   if (auto s = r.expect_record(); !s) return common::fail(s.error());
@@ -38,10 +50,16 @@ Result<RepositoryRef> parse_release_api_url(std::string_view url, std::string_vi
     return common::fail(Error::message("release URL must use GitHub REST API"));
   }
   auto parts = split_slash(url.substr(prefix.size()));
-  if (parts.size() < 4 || parts[2] != "releases" || parts[3] != "latest") {
+  // Nothing may follow "latest" but one closing "/": the address carries the token, and owner and
+  // repository also form the asset addresses, so neither may lead to another path of the service.
+  const bool closing_slash = parts.size() == 5 && parts[4].empty();
+  if (parts.size() < 4 || parts[2] != "releases" || parts[3] != "latest" || (parts.size() > 4 && !closing_slash)) {
     return common::fail(Error::message("release URL must end with /repos/{owner}/{repo}/releases/latest"));
   }
   if (parts[0].empty() || parts[1].empty()) return common::fail(Error::message("release URL owner/repo missing"));
+  if (!is_repository_name(parts[0]) || !is_repository_name(parts[1])) {
+    return common::fail(Error::message("release URL owner/repo invalid"));
+  }
   return RepositoryRef{std::string(parts[0]), std::string(parts[1])};
 }
 

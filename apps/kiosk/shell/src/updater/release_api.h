@@ -37,9 +37,11 @@ struct RepositoryRef {
   std::string repo;
 };
 
-// Tests that `url` is "<api base>/repos/{owner}/{repo}/releases/latest" (more parts after "latest"
-// allowed) and gives owner and repository. Pure. Errors: "release URL must use GitHub REST API",
-// "release URL must end with /repos/{owner}/{repo}/releases/latest", "release URL owner/repo missing".
+// Tests that `url` is exactly "<api base>/repos/{owner}/{repo}/releases/latest", with at most one
+// closing "/", and gives owner and repository (letters, digits, "-", "_", "."; not "." or "..").
+// Pure. Errors: "release URL must use GitHub REST API", "release URL must end with
+// /repos/{owner}/{repo}/releases/latest", "release URL owner/repo missing", "release URL owner/repo
+// invalid".
 Result<RepositoryRef> parse_release_api_url(std::string_view url, std::string_view api_base);
 Status validate_release_api_url(const UpdaterContext& app, std::string_view url);
 

@@ -1,5 +1,7 @@
 #include "updater/update_config.h"
 
+#include <fmt/format.h>
+
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/utf8.h"
 #include "updater/install_root.h"
@@ -27,6 +29,22 @@ Result<UpdateConfig> parse_update_config(std::string_view text) {
   auto v = common::parse_json_strict(text);
   if (!v) return common::fail(v.error());
   return read_update_config(*v, text);
+}
+
+Result<UpdateConfig> parse_update_config_arg(const common::Json& args, std::string_view command) {
+  auto invalid = [&](std::string_view reason) {
+    return common::fail(Error::message(fmt::format("invalid args `config` for command `{}`: {}", command, reason)));
+  };
+  const common::Json* value = nullptr;
+  if (args.is_object()) {
+    auto it = args.find("config");
+    if (it != args.end()) value = &*it;
+  }
+  if (!value) return invalid(fmt::format("command {} missing required key config", command));
+  const std::string text = value->dump();
+  auto config = read_update_config(*value, text);
+  if (!config) return invalid(config.error().text);
+  return config;
 }
 
 common::OrderedJson to_json(const UpdateConfig& config) {

@@ -27,6 +27,10 @@ Result<UpdateConfig> parse_update_config(std::string_view text);
 // value's own text for positions.
 Result<UpdateConfig> read_update_config(const common::Json& value, std::string_view text);
 
+// Reads the argument "config" of a command's JSON arguments as UpdateConfig. Fails with the
+// invalid-argument text "invalid args `config` for command `<command>`: " and the reason.
+Result<UpdateConfig> parse_update_config_arg(const common::Json& args, std::string_view command);
+
 common::OrderedJson to_json(const UpdateConfig& config);
 
 // The stored configuration; the built-in defaults when update.json is missing or cannot be read

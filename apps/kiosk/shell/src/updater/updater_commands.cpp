@@ -62,13 +62,9 @@ CommandBodies updater_command_bodies() {
   b.get_update_state = updater_body(updater::get_update_state);
   b.get_model_status = [](const AppHandle& app) { return get_model_status(extras_context(app)); };
   b.get_update_config = updater_body(updater::get_update_config);
-  b.save_update_config = [](const AppHandle& app, const UpdateConfig& config) {
-    common::Json args = {{"config",
-                          {{"releaseApiUrl", config.releaseApiUrl},
-                           {"stableOnly", config.stableOnly},
-                           {"githubToken", config.githubToken},
-                           {"publicKeyBase64", config.publicKeyBase64}}}};
-    return answer(updater::save_update_config(updater_context(app), args));
+  b.save_update_config = [](const AppHandle& app, const UpdateConfig& config) -> CommandResult {
+    if (auto s = updater::save_update_config(updater_context(app), config); !s) return command_error(s.error().text);
+    return common::OrderedJson(nullptr);
   };
   b.install_update_now = updater_body(updater::install_update_now);
   b.start_update_install = updater_body(updater::start_update_install);

@@ -3,7 +3,8 @@
 import type { CalendarEvent } from "@pellora/contracts";
 import { useMemo } from "react";
 
-import { eventsOfDay, localDateKey, type PlacedEvent } from "./calendarDays";
+import { toDateKey } from "../../lib/dates";
+import { eventsOfDay, type PlacedEvent } from "./calendarDays";
 import { formatLongDay, WEEKDAY_HEADS } from "./calendarFormat";
 import { EventChip } from "./EventChip";
 
@@ -26,12 +27,12 @@ export function CalendarMonthGrid(props: CalendarMonthGridProps) {
     () =>
       days.map((day) => ({
         day,
-        key: localDateKey(day),
+        key: toDateKey(day),
         events: eventsOfDay(placed, day).slice(0, MONTH_CELL_EVENTS),
       })),
     [placed, days],
   );
-  const todayKey = localDateKey(new Date());
+  const todayKey = toDateKey(new Date());
   return (
     <div className="grid min-w-[42rem] grid-cols-7 bg-white">
       {WEEKDAY_HEADS.map((name) => (

@@ -3,7 +3,8 @@
 import type { CalendarEvent } from "@pellora/contracts";
 import { type KeyboardEvent, useMemo } from "react";
 
-import { compareDayEvents, liesOnDay, localDateKey, type PlacedEvent } from "./calendarDays";
+import { toDateKey } from "../../lib/dates";
+import { compareDayEvents, liesOnDay, type PlacedEvent } from "./calendarDays";
 import { calendarColor, formatEventTime, formatLongDay, formatShortWeekday } from "./calendarFormat";
 import {
   buildSegments,
@@ -45,7 +46,7 @@ export function CalendarTimeGrid(props: CalendarTimeGridProps) {
   const busyHours = useMemo(() => occupiedHours(segments), [segments]);
   const placedByEvent = useMemo(() => new Map(placed.map((p) => [p.event, p])), [placed]);
   const anyAllDay = allDayByDay.some((list) => list.length > 0);
-  const todayKey = localDateKey(new Date());
+  const todayKey = toDateKey(new Date());
 
   const rows = [
     "minmax(4rem, auto)",
@@ -66,7 +67,7 @@ export function CalendarTimeGrid(props: CalendarTimeGridProps) {
         style={{ gridColumn: 1, gridRow: 1 }}
       />
       {days.map((day, i) => {
-        const today = localDateKey(day) === todayKey;
+        const today = toDateKey(day) === todayKey;
         return (
           <button
             key={`head-${i}`}
@@ -128,7 +129,7 @@ export function CalendarTimeGrid(props: CalendarTimeGridProps) {
             hour={hour}
             column={i + 2}
             selects={slotEvent(placed, day, hour)}
-            today={localDateKey(day) === todayKey}
+            today={toDateKey(day) === todayKey}
             canCreate={canCreate}
             onCreateEvent={props.onCreateEvent}
             onSelectEvent={props.onSelectEvent}
@@ -158,7 +159,7 @@ interface AllDayCellProps {
 }
 
 function AllDayCell({ day, column, events, canCreate, onCreateEvent, onSelectEvent }: AllDayCellProps) {
-  const key = localDateKey(day);
+  const key = toDateKey(day);
   const first = events[0]?.event;
   const inert = !first && !canCreate;
   const activate = () => {
@@ -213,7 +214,7 @@ function HourSlot({ day, hour, column, selects, today, canCreate, onCreateEvent,
   return (
     <button
       type="button"
-      data-testid={`calendar-hour-slot-${localDateKey(day)}-${twoDigits(hour)}`}
+      data-testid={`calendar-hour-slot-${toDateKey(day)}-${twoDigits(hour)}`}
       aria-label={label}
       disabled={inert}
       onClick={() => {
@@ -270,7 +271,7 @@ function EventBlock({ segment, source, onSelectEvent }: EventBlockProps) {
         <span className={oneLine ? "hidden" : "@max-[7.5rem]:sr-only"}>{endText}</span>
       </span>{" "}
       <span
-        className={`min-w-0 font-semibold [overflow-wrap:anywhere] ${oneLine ? "truncate text-xs" : "line-clamp-4 text-sm @max-[6rem]:text-xs"}`}
+        className={`min-w-0 font-semibold hyphens-auto [overflow-wrap:anywhere] ${oneLine ? "truncate text-xs" : "line-clamp-4 text-sm @max-[6rem]:text-xs"}`}
       >
         {event.title}
       </span>

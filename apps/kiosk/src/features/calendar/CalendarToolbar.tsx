@@ -1,6 +1,8 @@
 // Toolbar of the calendar: back and forth by one period, the period's title and the modes.
 import type { CalendarViewMode } from "@pellora/contracts";
+import { ChevronLeft, ChevronRight } from "lucide-react";
 
+import { Button } from "../../ui";
 import { formatRangeTitle } from "./calendarFormat";
 
 const MODES: ReadonlyArray<readonly [CalendarViewMode, string]> = [
@@ -17,31 +19,30 @@ export interface CalendarToolbarProps {
   onModeChange: (mode: CalendarViewMode) => void;
 }
 
-function Chevron({ direction }: { direction: "left" | "right" }) {
-  return (
-    <svg viewBox="0 0 24 24" aria-hidden="true" className="h-6 w-6" fill="none" stroke="currentColor" strokeWidth={2.5}>
-      <path
-        strokeLinecap="round"
-        strokeLinejoin="round"
-        d={direction === "left" ? "M15 18l-6-6 6-6" : "M9 6l6 6-6 6"}
-      />
-    </svg>
-  );
-}
-
-const stepButton =
-  "flex h-12 w-12 items-center justify-center rounded-2xl bg-slate-100 text-slate-800 transition active:scale-[0.98] active:bg-slate-200 focus-visible:outline-2 focus-visible:outline-sky-600";
+const stepButton = "h-12 min-h-12 w-12 rounded-2xl px-0 py-0 text-slate-800";
 
 export function CalendarToolbar({ mode, date, onStep, onModeChange }: CalendarToolbarProps) {
   return (
     <div className="flex flex-wrap items-center gap-3 border-b border-slate-200 bg-white px-3 py-3">
       <div className="flex items-center gap-2">
-        <button type="button" aria-label="Vorheriger Zeitraum" className={stepButton} onClick={() => onStep(-1)}>
-          <Chevron direction="left" />
-        </button>
-        <button type="button" aria-label="Nächster Zeitraum" className={stepButton} onClick={() => onStep(1)}>
-          <Chevron direction="right" />
-        </button>
+        <Button
+          type="button"
+          variant="secondary"
+          aria-label="Vorheriger Zeitraum"
+          className={stepButton}
+          onClick={() => onStep(-1)}
+        >
+          <ChevronLeft aria-hidden="true" className="h-6 w-6" strokeWidth={2.5} />
+        </Button>
+        <Button
+          type="button"
+          variant="secondary"
+          aria-label="Nächster Zeitraum"
+          className={stepButton}
+          onClick={() => onStep(1)}
+        >
+          <ChevronRight aria-hidden="true" className="h-6 w-6" strokeWidth={2.5} />
+        </Button>
       </div>
       <h2 data-testid="calendar-range-title" className="min-w-0 flex-1 truncate text-2xl font-bold text-slate-950">
         {formatRangeTitle(mode, date)}

@@ -1,7 +1,8 @@
 // Year body of the calendar: the twelve months of the reference year as buttons.
 import { useMemo } from "react";
 
-import { localDateKey, visibleDays } from "./calendarDays";
+import { toDateKey } from "../../lib/dates";
+import { visibleDays } from "./calendarDays";
 import { formatMonthName, WEEKDAY_HEADS } from "./calendarFormat";
 
 export interface CalendarYearGridProps {
@@ -20,7 +21,7 @@ export function CalendarYearGrid({ year, onMonthChosen }: CalendarYearGridProps)
     [year],
   );
   const today = new Date();
-  const todayKey = localDateKey(today);
+  const todayKey = toDateKey(today);
   return (
     <div className="grid min-h-full auto-rows-fr grid-cols-3 gap-3 p-3 lg:grid-cols-4">
       {months.map(({ index, name, days }) => {
@@ -48,7 +49,7 @@ export function CalendarYearGrid({ year, onMonthChosen }: CalendarYearGridProps)
                 </span>
               ))}
               {days.map((day) => {
-                const key = localDateKey(day);
+                const key = toDateKey(day);
                 const inMonth = day.getMonth() === index;
                 return (
                   <span

@@ -2,7 +2,8 @@
 import type { CalendarEvent } from "@pellora/contracts";
 import type { KeyboardEvent, MouseEvent } from "react";
 
-import { addLocalDays, localDateFromKey, localDateKey, type PlacedEvent } from "./calendarDays";
+import { addDaysToDateKey } from "../../lib/dates";
+import type { PlacedEvent } from "./calendarDays";
 import { calendarColor, formatEventTime } from "./calendarFormat";
 
 interface EventChipProps {
@@ -18,7 +19,7 @@ interface EventChipProps {
 export function EventChip({ placed, dayKey, testId, muted = false, onSelect }: EventChipProps) {
   const { event } = placed;
   const continuesBefore = event.allDay ? placed.startKey < dayKey : false;
-  const continuesAfter = event.allDay ? localDateKey(addLocalDays(localDateFromKey(dayKey), 1)) < placed.endKey : false;
+  const continuesAfter = event.allDay ? addDaysToDateKey(dayKey, 1) < placed.endKey : false;
   const select = (e: MouseEvent | KeyboardEvent) => {
     e.stopPropagation();
     onSelect(event);

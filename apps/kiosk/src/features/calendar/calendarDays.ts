@@ -3,6 +3,8 @@
 // (Date's local fields), so daylight-saving days are 23 or 25 hours long by themselves.
 import type { CalendarEvent, CalendarViewMode } from "@pellora/contracts";
 
+import { addDaysToDateKey, toDateKey } from "../../lib/dates";
+
 /** Local midnight of the day `date` falls on. */
 export function startOfLocalDay(date: Date): Date {
   return new Date(date.getFullYear(), date.getMonth(), date.getDate());
@@ -11,14 +13,6 @@ export function startOfLocalDay(date: Date): Date {
 /** Local midnight `n` days after the day of `date`. */
 export function addLocalDays(date: Date, n: number): Date {
   return new Date(date.getFullYear(), date.getMonth(), date.getDate() + n);
-}
-
-/** The local date of `date` as YYYY-MM-DD. */
-export function localDateKey(date: Date): string {
-  const y = String(date.getFullYear()).padStart(4, "0");
-  const m = String(date.getMonth() + 1).padStart(2, "0");
-  const d = String(date.getDate()).padStart(2, "0");
-  return `${y}-${m}-${d}`;
 }
 
 /** Local midnight of the Monday on or before the day of `date`. */
@@ -91,7 +85,7 @@ export function placeEvents(events: readonly CalendarEvent[]): PlacedEvent[] {
       if (!/^\d{4}-\d{2}-\d{2}$/.test(startKey)) continue;
       const backwards = !/^\d{4}-\d{2}-\d{2}$/.test(endKey) || endKey < startKey;
       // An end before the start shows the event on its first day alone.
-      if (backwards) endKey = localDateKey(addLocalDays(localDateFromKey(startKey), 1));
+      if (backwards) endKey = addDaysToDateKey(startKey, 1);
       placed.push({ event, startKey, endKey, start: Number.NaN, end: Number.NaN, point: backwards });
       continue;
     }
@@ -116,7 +110,7 @@ export function touchesSpan(placed: PlacedEvent, from: number, to: number): bool
 }
 
 /** Whether an event lies on the local day starting at `day` (midnight). */
-export function liesOnDay(placed: PlacedEvent, day: Date, dayKey = localDateKey(day)): boolean {
+export function liesOnDay(placed: PlacedEvent, day: Date, dayKey = toDateKey(day)): boolean {
   if (placed.event.allDay) return placed.startKey <= dayKey && placed.endKey > dayKey;
   return touchesSpan(placed, day.getTime(), addLocalDays(day, 1).getTime());
 }
@@ -136,6 +130,6 @@ export function compareDayEvents(a: PlacedEvent, b: PlacedEvent): number {
 
 /** The events lying on one day, in the order of `compareDayEvents`. */
 export function eventsOfDay(placed: readonly PlacedEvent[], day: Date): PlacedEvent[] {
-  const key = localDateKey(day);
+  const key = toDateKey(day);
   return placed.filter((p) => liesOnDay(p, day, key)).sort(compareDayEvents);
 }

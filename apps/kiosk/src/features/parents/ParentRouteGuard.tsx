@@ -1,12 +1,29 @@
-// Seat of the parent area's access check: guarded pages show only to a parent session.
-import { Outlet } from "react-router";
+// The element above every guarded parent page: a parent session holding one of the page's
+// permissions sees the page; everybody else the access-denied page.
+import { Outlet, useLocation } from "react-router";
 
-import { PlaceholderPage } from "../../app/PlaceholderPage";
 import { useKioskSessionStore } from "../auth/kioskSession";
+import { usePermissions } from "../auth/permissions";
+import { useActor } from "../auth/useActor";
+import { AccessDeniedPage } from "./AccessDeniedPage";
+import { permissionsForPath } from "./parentAccess";
 
 export function ParentRouteGuard() {
+  const { pathname } = useLocation();
   const scope = useKioskSessionStore((s) => s.sessionScope);
   const token = useKioskSessionStore((s) => s.sessionToken);
-  if (scope === "PARENT" && token) return <Outlet />;
-  return <PlaceholderPage page="parent-guard" title="Elternbereich" />;
+  const { actorId } = useActor();
+  const isParent = scope === "PARENT" && Boolean(token);
+  const permissions = usePermissions(isParent ? actorId : null);
+
+  if (!isParent) return <AccessDeniedPage offerLogin />;
+  if (permissions.isLoading) {
+    return (
+      <main className="flex min-h-screen items-center justify-center p-8 text-lg text-slate-600" aria-busy="true">
+        Berechtigungen werden geladen …
+      </main>
+    );
+  }
+  if (!permissions.hasAnyPermission(permissionsForPath(pathname))) return <AccessDeniedPage offerLogin />;
+  return <Outlet />;
 }

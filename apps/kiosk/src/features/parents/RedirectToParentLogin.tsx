@@ -1,9 +1,10 @@
-// Sends a page that needs a session to the parent sign-in, to come back here afterwards.
+// Rendered by a parent page that has no session: replaces the entry by the parent sign-in,
+// which leads back here afterwards.
 import { Navigate, useLocation } from "react-router";
 
-/** Replaces the current address by "/parents?redirect=" and the current path, query and fragment. */
+import { parentLoginHref } from "./parentAccess";
+
 export function RedirectToParentLogin() {
   const location = useLocation();
-  const back = `${location.pathname}${location.search}${location.hash}`;
-  return <Navigate replace to={`/parents?redirect=${encodeURIComponent(back)}`} />;
+  return <Navigate to={parentLoginHref(location.pathname + location.search + location.hash)} replace />;
 }

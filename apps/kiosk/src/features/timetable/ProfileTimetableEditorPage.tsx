@@ -9,7 +9,7 @@ import { toDateKey } from "../../lib/dates";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { usePermissions } from "../auth/permissions";
-import { draftFromEntries, entriesToSave, syncTimetableEntries } from "./editing";
+import { checkEntriesToSave, draftFromEntries, entriesToSave, syncTimetableEntries } from "./editing";
 import { errorText } from "./messages";
 import { useTimetableEditor } from "./useTimetableEditor";
 
@@ -53,13 +53,9 @@ export function ProfileTimetableEditorPage() {
     mutationFn: async () => {
       const version = effective?.version;
       if (!version) throw new Error(NO_VERSION);
-      await syncTimetableEntries(
-        coreApi,
-        version.id,
-        effective.entries,
-        entriesToSave(editor.draft.rows, editor.draft.entries),
-        { sessionToken: token ?? undefined },
-      );
+      const toStore = entriesToSave(editor.draft.rows, editor.draft.entries);
+      checkEntriesToSave(editor.draft.rows, toStore);
+      await syncTimetableEntries(coreApi, version.id, effective.entries, toStore, { sessionToken: token ?? undefined });
     },
     onSuccess: async () => {
       setSavedAt(new Date().toLocaleTimeString("de-DE", { hour: "2-digit", minute: "2-digit" }));

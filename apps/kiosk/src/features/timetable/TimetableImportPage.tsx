@@ -3,7 +3,7 @@
 import type { TimetableCsvPreview } from "@pellora/contracts";
 import { useMutation } from "@tanstack/react-query";
 import { ArrowLeft, Check, Upload } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
 
 import { coreApi } from "../../app/runtimeConfig";
@@ -66,6 +66,12 @@ function ImportBody({ token }: { token: string }) {
     onSuccess: (result) => setLastGood(result),
     onError: () => setLastGood(null),
   });
+  // Each new check result comes into view, so its line numbers are seen without scrolling.
+  const results = useRef<HTMLDivElement>(null);
+  const outcome = preview.data ?? preview.error;
+  useEffect(() => {
+    if (outcome) results.current?.scrollIntoView?.({ block: "start", behavior: "smooth" });
+  }, [outcome]);
 
   if (!setup) {
     return (
@@ -161,7 +167,7 @@ function ImportBody({ token }: { token: string }) {
               {...ids}
               data-testid="timetable-import-csv-textarea"
               placeholder={CSV_COLUMNS_HINT}
-              rows={10}
+              rows={8}
               spellCheck={false}
               className="w-full rounded-xl border border-slate-300 bg-white p-3 font-mono text-base text-slate-950 focus:border-sky-600 focus:outline-none"
               value={csv}
@@ -191,6 +197,7 @@ function ImportBody({ token }: { token: string }) {
           </Button>
         </div>
 
+        <div ref={results} className="scroll-mt-4" />
         {preview.isError ? (
           <p className="font-semibold text-red-600" data-testid="timetable-import-error" role="alert">
             {errorText(preview.error)}

@@ -7,6 +7,7 @@ import {
   applyCell,
   canApplyCell,
   changeRow,
+  checkEntriesToSave,
   clearCell,
   deleteRow,
   draftFromEntries,
@@ -393,5 +394,57 @@ describe("saving", () => {
       { entryType: "BREAK", subject: "Pause", room: null, teacher: null, note: null, position: 1 },
       { sessionToken: "t" },
     );
+  });
+});
+
+describe("checking a save before the first request", () => {
+  const rowOf = (patch: Partial<TimetableRow> = {}): TimetableRow => ({
+    key: "k",
+    type: "LESSON",
+    periodNumber: 1,
+    startTime: "08:00",
+    endTime: "08:45",
+    position: 0,
+    ...patch,
+  });
+  it.each<[string, TimetableRow[], TimetableDraft["entries"], string | null]>([
+    ["a proper lesson row", [rowOf()], [], null],
+    ["a break row without times", [rowOf({ type: "BREAK", startTime: "", endTime: "" })], [], null],
+    [
+      "a lesson row without end time",
+      [rowOf(), rowOf({ position: 1, endTime: "" })],
+      [],
+      "Zeile 2: Zeile hat keine vollständige Zeitangabe. Stunden ohne Zeit können nicht gespeichert werden.",
+    ],
+    [
+      "a lesson row ending at its start",
+      [rowOf({ endTime: "08:00" })],
+      [],
+      "Zeile 1: Endzeit liegt vor der Startzeit der Zeile. Zeiten korrigieren.",
+    ],
+    [
+      "a lesson without a day",
+      [rowOf()],
+      [{ clientId: "c", entryType: "LESSON", subject: "Mathe", startTime: "08:00", endTime: "08:45", position: 0 }],
+      "Zeile 1: Der Eintrag „Mathe“ ist unvollständig und kann nicht gespeichert werden.",
+    ],
+  ])("%s", (_name, rows, entries, message) => {
+    const check = () => checkEntriesToSave(rows, entriesToSave(rows, entries));
+    if (message === null) expect(check).not.toThrow();
+    else expect(check).toThrow(message);
+  });
+
+  it("refuses before deleting anything", async () => {
+    const stored = [lessonAt(0, "08:00", "08:45")];
+    const d = draftFromEntries(stored);
+    const broken = changeRow(d, d.rows[0]!, { ...d.rows[0]!, endTime: "" });
+    const writer = { deleteTimetableEntry: vi.fn(), updateTimetableEntry: vi.fn(), createTimetableEntry: vi.fn() };
+    const save = async () => {
+      const toStore = entriesToSave(broken.rows, broken.entries);
+      checkEntriesToSave(broken.rows, toStore);
+      await syncTimetableEntries(writer, "v1", stored, toStore, "tok");
+    };
+    await expect(save()).rejects.toThrow("Zeile 1:");
+    expect(writer.deleteTimetableEntry).not.toHaveBeenCalled();
   });
 });

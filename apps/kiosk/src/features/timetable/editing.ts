@@ -1,6 +1,11 @@
 // The editors' local draft of one timetable version: rows and entries change together, and
 // only a save sends anything to the core.
-import type { TimetableEntry, TimetableEntryInput, TimetableEntryType, TimetableWeekday } from "@pellora/contracts";
+import {
+  type TimetableEntry,
+  TimetableEntryInput,
+  type TimetableEntryType,
+  type TimetableWeekday,
+} from "@pellora/contracts";
 import {
   buildTimetableRows,
   EMPTY_ROW_MARKER,
@@ -289,6 +294,26 @@ export function entryBody(entry: TimetableDraftEntry): TimetableEntryInput {
   body.note = entry.note ?? null;
   if (entry.position !== undefined) body.position = entry.position;
   return body;
+}
+
+/**
+ * Refuses a save that the core would refuse halfway: a lesson row without proper times, or an
+ * entry that is not a valid entry. Checked before the first request, since a save deletes the
+ * entries that are gone first and is not undone when a later request fails.
+ */
+export function checkEntriesToSave(rows: readonly TimetableRow[], toStore: readonly TimetableDraftEntry[]): void {
+  rows.forEach((row, index) => {
+    const problem = row.type === "LESSON" ? rowTimeError(row) : null;
+    if (problem) throw new Error(`Zeile ${index + 1}: ${problem}`);
+  });
+  for (const entry of toStore) {
+    if (!TimetableEntryInput.safeParse(entryBody(entry)).success) {
+      const subject = isEmptyRowMarker(entry.subject) ? "leere Zeile" : `„${entry.subject}“`;
+      throw new Error(
+        `Zeile ${positionOf(entry) + 1}: Der Eintrag ${subject} ist unvollständig und kann nicht gespeichert werden.`,
+      );
+    }
+  }
 }
 
 /** The entry calls `syncTimetableEntries` needs of the API client. */

@@ -163,6 +163,16 @@ describe("saving the parent editor", () => {
     ["no session token", { token: null }, {}, "PARENT_SESSION_MISSING"],
     ["edit without a current version", { currentVersion: null }, {}, "TIMETABLE_VERSION_MISSING"],
     [
+      "a lesson row without an end time (nothing is sent)",
+      {
+        mode: "create-draft",
+        createDraft: createDraft("u", "U", "S", "2024-09-01"),
+        rows: [{ ...draft.rows[0]!, endTime: "" }],
+      },
+      {},
+      "Zeile 1: Zeile hat keine vollständige Zeitangabe.",
+    ],
+    [
       "a created timetable without versions",
       { mode: "create-draft", createDraft: createDraft("u", "U", "S", "2024-09-01") },
       { versions: [] },
@@ -172,6 +182,7 @@ describe("saving the parent editor", () => {
     const { api, calls } = fakeApi(apiOptions);
     await expect(saveTimetableEditor(api, base(patch))).rejects.toThrow(message);
     expect(calls.filter((c) => !c.startsWith("createTimetable "))).toEqual([]);
+    if (message.startsWith("Zeile")) expect(calls).toEqual([]);
   });
 });
 

@@ -4,7 +4,14 @@ import type { TimetableDetail, TimetableVersion } from "@pellora/contracts";
 import type { TimetableRow } from "@pellora/contracts";
 
 import type { TimetableCreateDraft, TimetableImportDraft } from "./drafts";
-import { entriesToSave, entryBody, type EntryWriter, syncTimetableEntries, type TimetableDraftEntry } from "./editing";
+import {
+  checkEntriesToSave,
+  entriesToSave,
+  entryBody,
+  type EntryWriter,
+  syncTimetableEntries,
+  type TimetableDraftEntry,
+} from "./editing";
 
 export type EditorMode = "edit" | "create-draft" | "import-draft";
 
@@ -101,6 +108,7 @@ async function createWithFirstVersion(
 export async function saveTimetableEditor(api: EditorSaveApi, input: EditorSaveInput): Promise<string> {
   const token = input.token || fail("PARENT_SESSION_MISSING");
   const toStore = entriesToSave(input.rows, input.entries);
+  checkEntriesToSave(input.rows, toStore);
 
   if (input.mode === "create-draft") {
     const draft = input.createDraft ?? fail("TIMETABLE_VERSION_MISSING");

@@ -1,5 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 
+import { toDateKey } from "../../../src/lib/dates";
+
 vi.hoisted(() => {
   process.env.TZ = "Europe/Berlin";
 });
@@ -10,14 +12,13 @@ import {
   eventsOfDay,
   liesOnDay,
   localDateFromKey,
-  localDateKey,
   placeEvents,
   shiftReferenceDate,
   visibleDays,
 } from "../../../src/features/calendar/calendarDays";
 import { makeAllDayEvent, makeEvent } from "./calendarFixtures";
 
-const keys = (days: Date[]) => days.map(localDateKey);
+const keys = (days: Date[]) => days.map((d) => toDateKey(d));
 
 describe("visible days", () => {
   it.each<[CalendarViewMode, string, string, string, number]>([
@@ -32,8 +33,8 @@ describe("visible days", () => {
   ])("%s of %s runs from %s to %s", (mode, ref, first, last, count) => {
     const days = visibleDays(mode, new Date(`${ref}T15:30:00`));
     expect(days).toHaveLength(count);
-    expect(localDateKey(days[0]!)).toBe(first);
-    expect(localDateKey(days.at(-1)!)).toBe(last);
+    expect(toDateKey(days[0]!)).toBe(first);
+    expect(toDateKey(days.at(-1)!)).toBe(last);
     expect(days.every((d) => d.getHours() === 0 && d.getMinutes() === 0)).toBe(true);
   });
 

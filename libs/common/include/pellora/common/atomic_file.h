@@ -10,8 +10,8 @@
 
 namespace pellora::common {
 
-// Writes `bytes` to a temporary file beside `target` (`tmp_path`, or "<target>.tmp" when empty),
-// fsyncs it, renames it over `target` and fsyncs the folder. On failure the target is untouched and
+// Writes `bytes` to a new temporary file beside `target` (`tmp_path`, or "<target>.tmp" when empty;
+// whatever stands at that name is removed first, a link is never followed), fsyncs it, renames it over `target` and fsyncs the folder. On failure the target is untouched and
 // the temporary file is removed. Fails with an Io error naming the path. With `mode`, the file gets
 // exactly these permission bits before any byte is written (umask not applied).
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
@@ -27,6 +27,11 @@ Status write_json_atomic(const std::filesystem::path& target, const Json& value,
 Result<std::string> read_file(const std::filesystem::path& path);
 // Reads a whole file that must be valid UTF-8. Io error ("stream did not contain valid UTF-8") else.
 Result<std::string> read_file_utf8(const std::filesystem::path& path);
+
+// Reads a whole file that other programs leave for this one: opened without following a link at the
+// last step and without waiting (a FIFO or a device never blocks), it must be a regular file of at
+// most `max_bytes` holding valid UTF-8. Io error naming the path and the reason otherwise.
+Result<std::string> read_regular_file_utf8(const std::filesystem::path& path, std::size_t max_bytes);
 
 // True when the path's metadata can be read (following links).
 bool path_exists(const std::filesystem::path& path);

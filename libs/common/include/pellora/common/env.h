@@ -27,6 +27,16 @@ std::expected<std::string, EnvLookupError> env_var(std::string_view name);
 // anything else, an unset variable included, gives `fallback`.
 std::uint64_t env_u64(std::string_view name, std::uint64_t fallback);
 
+// A number setting held to an upper limit: `value` is what to use; `requested` holds the number that
+// was set when it lay above the limit (and `value` is the limit then).
+struct CappedSetting {
+  std::uint64_t value = 0;
+  std::optional<std::uint64_t> requested;
+};
+
+// env_u64, then no more than `limit`.
+CappedSetting env_u64_capped(std::string_view name, std::uint64_t fallback, std::uint64_t limit);
+
 // The number rule of env_u64 applied to a text.
 std::optional<std::uint64_t> parse_u64_setting(std::string_view text);
 

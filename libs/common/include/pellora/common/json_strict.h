@@ -1,11 +1,14 @@
 // Strict JSON reading for records: one value, nothing but JSON white space around it, no byte-order
 // mark, no key given twice. Every error message ends with "at line L column C" (both from 1).
+// Every reader here refuses nesting deeper than kMaxJsonDepth, and dump_json refuses to write it, so
+// no tree is ever walked deeper than that (the library's writer recurses once per level).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -25,8 +28,49 @@ struct TextPosition {
 // Line and column of the byte at `offset` (the column counts bytes, from 1).
 TextPosition position_at(std::string_view text, std::size_t offset);
 
-// Parses `text` strictly. Fails with a Json error naming the fault and its position.
-Result<Json> parse_json_strict(std::string_view text);
+// The deepest nesting of arrays and objects (the outermost one counts as 1) that is read or written.
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
+// What the reader does with a key given twice in one object.
+enum class DuplicateKeys { Refuse, LastWins };
+
+// Parses `text` strictly. Fails with a Json error naming the fault and its position; every fault of
+// the text (a number too large to hold included) is such an error, never an exception.
+Result<Json> parse_json_strict(std::string_view text, DuplicateKeys duplicates = DuplicateKeys::Refuse);
+
+// Parses `text` the library's usual way (a leading byte-order mark is skipped, a key given twice keeps
+// its last value) within the depth limit. Fails with a Json error naming the fault and its position.
+Result<Json> parse_json_lenient(std::string_view text);
+
+// True when no array or object in `value` lies deeper than `max_depth`. Walks without recursion.
+template <typename BasicJson>
+bool json_depth_within(const BasicJson& value, std::size_t max_depth = kMaxJsonDepth) {
+  std::vector<std::pair<const BasicJson*, std::size_t>> pending{{&value, 1}};
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (!node->is_structured()) continue;
+    if (depth > max_depth) return false;
+    for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
+  }
+  return true;
+}
+
+// The value's text as the library writes it (`indent` < 0: compact), with invalid UTF-8 handled as
+// `on_invalid_utf8` says. Json error for a tree deeper than kMaxJsonDepth or text the writer refuses.
+template <typename BasicJson>
+Result<std::string> dump_json(const BasicJson& value, int indent = -1,
+                              typename BasicJson::error_handler_t on_invalid_utf8 =
+                                  BasicJson::error_handler_t::strict) {
+  if (!json_depth_within(value)) {
+    return fail(Error::json(fmt::format("JSON value nested deeper than {} levels", kMaxJsonDepth)));
+  }
+  try {
+    return value.dump(indent, ' ', false, on_invalid_utf8);
+  } catch (const std::exception& ex) {
+    return fail(Error::json(ex.what()));
+  }
+}
 
 // Reads named fields of one parsed record and builds messages in one form:
 // "{record}: {what} at line L column C", where the position is the end of the record's text.

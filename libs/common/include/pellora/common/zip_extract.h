@@ -2,6 +2,7 @@
 // never followed or created, damaged entries fail, and no file is left half-written under its name.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -18,17 +19,31 @@ inline constexpr std::string_view kZipEntryEscapes = "zip entry escapes target";
 // drive ("C:x") or a ".." that climbs above the top. The result may be empty (the target itself).
 Result<std::filesystem::path> zip_entry_relative_path(std::string_view name);
 
+// What one archive may ask of the machine. Set by the caller, who knows what it unpacks.
+struct ZipLimits {
+  // The most all files together may unpack to (the sizes the directory declares; no decoder writes
+  // more than its entry declares).
+  std::uint64_t max_total_bytes = std::uint64_t{4} << 30;
+  // The largest LZMA dictionary an entry may ask for (the decoder allocates it whole). 64 MiB covers
+  // every preset of the usual tools.
+  std::uint64_t max_lzma_dictionary_bytes = std::uint64_t{64} << 20;
+};
+
 // Unpacks every entry of `archive` into `target` (created with its parents when missing), in the
 // archive's directory order. Methods: stored, deflate, Deflate64, bzip2, LZMA, XZ, zstd and PPMd.
 // Folders (names ending in "/" or "\") are created. Each file is written to a temporary name in its
 // folder, checked against the size and CRC-32 of the directory, and only then renamed over its
 // final name (an existing file there is replaced). Symbolic-link entries and encrypted entries are
 // refused; a link already inside `target` on an entry's way is never followed.
+// Before anything is written the archive is refused (Message) when two entries' local headers or
+// data overlap (one stored stream unpacked many times over), when its files together unpack to more
+// than `limits.max_total_bytes`, or when an LZMA entry asks for a dictionary above the limit.
 // Errors: Message with the archive reader's text for a damaged archive or entry, `kZipEntryEscapes`
 // for a name that leaves the target (also through an existing link), Io for file-system failures.
 // Entries written before a failure stay; the failing entry leaves nothing. Times are not restored;
 // of the permissions only "executable" is (as 0755, for entries made on Unix); files are not forced
 // to disk.
-Status extract_zip_safe(const std::filesystem::path& archive, const std::filesystem::path& target);
+Status extract_zip_safe(const std::filesystem::path& archive, const std::filesystem::path& target,
+                        const ZipLimits& limits = {});
 
 }  // namespace pellora::common

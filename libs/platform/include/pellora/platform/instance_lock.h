@@ -1,10 +1,12 @@
-// One supervisor per runtime folder: a named lock (an abstract Unix socket named from the folder)
-// plus an exclusive flock on the folder's "supervisor.lock". Both die with the process, kill -9 included.
+// One supervisor per runtime folder: an exclusive flock on the folder's "supervisor.lock". The lock
+// file is readable by its owner only, so no other user can open it to take the lock first; the lock
+// dies with the process, kill -9 included.
 #pragma once
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
-#include <string>
 
 #include "pellora/common/error.h"
 #include "pellora/common/unique_fd.h"
@@ -13,28 +15,28 @@ namespace pellora::platform {
 
 class InstanceLock {
  public:
-  InstanceLock(common::UniqueFd named, common::UniqueFd file) : named_(std::move(named)), file_(std::move(file)) {}
+  explicit InstanceLock(common::UniqueFd file) : file_(std::move(file)) {}
   InstanceLock(InstanceLock&&) = default;
   InstanceLock& operator=(InstanceLock&&) = default;
-  // Releases the named lock, then the file lock.
   ~InstanceLock() { release(); }
-  void release() {
-    named_.reset();
-    file_.reset();
-  }
+  // Closes the lock file, which drops the lock.
+  void release() { file_.reset(); }
 
  private:
-  common::UniqueFd named_;
   common::UniqueFd file_;
 };
 
-// The named lock's name: "PelloraLauncher-" + sha256_hex of the runtime folder's canonical path (the
-// folder as configured when it cannot be canonicalised).
-std::string instance_lock_name(const std::filesystem::path& runtime_dir);
+// The lock when this is the only instance; nullopt when a process of this user already holds it.
+// Io error naming the file when it cannot be opened or locked, or when a process of another user
+// holds the lock (that is no instance of ours, and waiting would not help).
+common::Result<std::optional<InstanceLock>> acquire_instance_lock(const std::filesystem::path& lock_path);
 
-// The lock when this is the only instance, nullopt when another instance holds either lock, or an
-// Io error (socket or lock-file failure).
-common::Result<std::optional<InstanceLock>> acquire_instance_lock(const std::filesystem::path& runtime_dir,
-                                                                   const std::filesystem::path& lock_path);
+// The process holding an flock on the file open as `fd`, and its effective user id, as the kernel's
+// lock table lists them; nullopt when the table shows none.
+struct LockHolder {
+  pid_t pid = 0;
+  uid_t uid = 0;
+};
+std::optional<LockHolder> flock_holder(int fd);
 
 }  // namespace pellora::platform

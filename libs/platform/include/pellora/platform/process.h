@@ -33,6 +33,7 @@ struct ChildProcess {
 struct SpawnFailure {
   enum class Stage { Start, Admit } stage = Stage::Start;
   common::Error error;  // Start: the operating system's error text; Admit: the admission's error
+  int os_error = 0;     // Start: the errno value behind the text
 };
 
 // Called with the new process's id (= its group id) before the program runs. A failure kills the
@@ -57,6 +58,12 @@ int exit_code_from_wait_status(int status);
 // Without waiting: none while `pid` (a child of this process) runs; its exit code once it has
 // ended, after reaping it. Io error when the query fails.
 common::Result<std::optional<int>> try_reap(pid_t pid);
+
+// Without waiting: none while `pid` (a child of this process) runs. Once it has ended, whatever is
+// left of its process group (grandchildren that kept running) is killed with SIGKILL before the child
+// is reaped, so the group id cannot have been handed to anyone else; then its exit code. Io error
+// when the query fails.
+common::Result<std::optional<int>> reap_and_end_group(pid_t pid);
 
 // Ends the child `pid` and its whole process group: SIGTERM to the group, up to `grace` for the
 // child to end, then SIGKILL to the group, and reaps the child. Never fails; returns the exit code

@@ -43,9 +43,9 @@ TEST(InstallRoot, ProgramFolderFourLevelsUpNeedsBothMarkers) {
   EXPECT_EQ(resolve_install_root({program, app_data}).value(), dir.path());
   // Too shallow for four parents, and no application-data folder known.
   EXPECT_EQ(resolve_install_root({"/a/b", app_data}).value(), app_data / "Pellora");
-  auto none = resolve_install_root({"/a/b", ""});
+  auto none = resolve_install_root({"/a/b", pellora::common::fail(pellora::common::Error::message("no data folder"))});
   ASSERT_FALSE(none);
-  EXPECT_FALSE(none.error().text.empty());
+  EXPECT_EQ(none.error().text, "no data folder");
 }
 
 TEST(InstallRoot, ConfigFilePath) {

@@ -111,6 +111,23 @@ TEST(RestartHandOff, StaleRefusalFromAnEarlierRequestIsClearedFirst) {
   EXPECT_FALSE(fs::exists(dir / "runtime" / "restart-request.failed.json"));
 }
 
+TEST(RestartHandOff, RefusalJustBeforeTheRequestIsSeenGoneIsARefusal) {
+  ScratchDir dir;
+  FakeWait fake;
+  RestartWait wait = fake.wait();
+  // The supervisor renames the request aside after the refusal check and before the removal check.
+  wait.file_exists = [&](const fs::path& path) {
+    if (path.filename() == "restart-request.json" && fs::exists(path)) {
+      fs::rename(path, path.parent_path() / "restart-request.failed.json");
+    }
+    return pellora::common::path_exists(path);
+  };
+  auto s = hand_off_restart(dir.path(), at_seconds(1), wait);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().text, kRestartRefusedText);
+  EXPECT_EQ(fake.checks_slept, 0);
+}
+
 TEST(RestartHandOff, FileSystemFailuresAreReportedAndNothingIsSent) {
   {
     ScratchDir dir;

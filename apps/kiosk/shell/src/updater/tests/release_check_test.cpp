@@ -36,13 +36,23 @@ TEST(ReleaseApiUrl, AddressTest) {
   const char* kPrefix = "release URL must use GitHub REST API";
   const char* kShape = "release URL must end with /repos/{owner}/{repo}/releases/latest";
   const char* kOwner = "release URL owner/repo missing";
+  const char* kName = "release URL owner/repo invalid";
   struct Case {
     std::string url;
     const char* error;  // nullptr: valid
   } cases[] = {
       {prefix + "o/r/releases/latest", nullptr},
       {prefix + "o/r/releases/latest/", nullptr},
-      {prefix + "o/r/releases/latest/extra", nullptr},
+      {prefix + "Acme-1/kiosk_2.x/releases/latest", nullptr},
+      // Requests carrying the token must not be steered to other paths of the service.
+      {prefix + "o/r/releases/latest/extra", kShape},
+      {prefix + "o/r/releases/latest//", kShape},
+      {prefix + "o/r/releases/latest/../../../../user", kShape},
+      {prefix + "../r/releases/latest", kName},
+      {prefix + "o/./releases/latest", kName},
+      {prefix + "o%2F..%2F../r/releases/latest", kName},
+      {prefix + "o/r?x=/releases/latest", kName},
+      {prefix + "o/r#/releases/latest", kName},
       {prefix, kShape},
       {prefix.substr(0, 28), kPrefix},
       {"HTTPS://api.github.com/repos/o/r/releases/latest", kPrefix},

@@ -62,9 +62,6 @@ TEST(ManifestSignature, VerificationRules) {
     high_s[32 + i] = static_cast<char>(sum & 0xFF);
     carry = sum >> 8;
   }
-  // The identity as key with R = identity and S = 0 holds for every message (small order, accepted).
-  const std::string identity = point_y(1);
-  const std::string identity_sig = identity + std::string(32, '\0');
   struct Case {
     const char* label;
     std::string key;
@@ -88,7 +85,6 @@ TEST(ManifestSignature, VerificationRules) {
        "signature error: public key is not a point of the curve"},
       {"key on the curve, wrong signature", base64_encode(point_y(3)), manifest, base64_encode(sig),
        "signature error: verification equation was not satisfied"},
-      {"small-order key", base64_encode(identity), "anything", base64_encode(identity_sig), nullptr},
   };
   for (const auto& c : cases) {
     auto s = verify_manifest_signature(c.key, c.message, c.signature);
@@ -103,6 +99,39 @@ TEST(ManifestSignature, VerificationRules) {
       EXPECT_EQ(s.error().text, c.error) << c.label;
     }
   }
+}
+
+TEST(ManifestSignature, KeysOfSmallOrderAreRefused) {
+  // Each point of order 1, 2, 4 or 8 with both signs of x, and the encodings of y = p and y = p + 1
+  // (the same points as y = 0 and y = 1). Against any of them the signature R = identity, S = 0
+  // would hold for every message.
+  const char* const kKeys[] = {
+      "0000000000000000000000000000000000000000000000000000000000000000",
+      "0000000000000000000000000000000000000000000000000000000000000080",
+      "0100000000000000000000000000000000000000000000000000000000000000",
+      "0100000000000000000000000000000000000000000000000000000000000080",
+      "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+      "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+      "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05",
+      "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc85",
+      "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",
+      "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac03fa",
+      "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+      "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+      "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+      "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+  };
+  const std::string forged = point_y(1) + std::string(32, '\0');
+  for (const char* hex : kKeys) {
+    std::string key;
+    for (int i = 0; i < 64; i += 2) key.push_back(static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+    auto s = verify_manifest_signature(base64_encode(key), "any manifest", base64_encode(forged));
+    ASSERT_FALSE(s) << hex;
+    EXPECT_EQ(s.error().text, "signature error: public key is of small order") << hex;
+  }
+  // An honest key and signature still verify.
+  const Ed25519Key honest = generate_key();
+  EXPECT_TRUE(verify_manifest_signature(honest.public_base64(), "any manifest", base64_encode(honest.sign("any manifest"))));
 }
 
 TEST(ReleaseManifest, BindsVersionAndArchiveDigest) {

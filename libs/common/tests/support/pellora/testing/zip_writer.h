@@ -22,6 +22,9 @@ struct ZipItem {
   std::optional<std::uint32_t> crc{};      // defaults to the CRC-32 of `data`
   std::uint32_t external_attributes = 0;   // Unix mode in the upper 16 bits
   std::uint16_t made_by = (3 << 8) | 20;   // Unix, version 2.0
+  // The central entry points at the local header and data of the item with this index (written
+  // earlier) and writes none of its own: one stream listed many times.
+  std::optional<std::size_t> reuses_local_of{};
 };
 
 inline void zip_put16(std::string& out, std::uint32_t v) {
@@ -56,23 +59,27 @@ inline std::string raw_deflate(const std::string& data, int level = 6) {
 inline std::string build_zip(const std::vector<ZipItem>& items) {
   std::string out;
   std::string central;
+  std::vector<std::uint32_t> offsets;
   for (const auto& item : items) {
     const std::string& body = item.method == 0 ? item.data : item.packed;
     const std::uint32_t crc = item.crc.value_or(zip_crc(item.data));
-    const auto offset = static_cast<std::uint32_t>(out.size());
-    zip_put32(out, 0x04034b50);
-    zip_put16(out, 20);
-    zip_put16(out, 0x0800);
-    zip_put16(out, item.method);
-    zip_put16(out, 0);
-    zip_put16(out, 0x21);
-    zip_put32(out, crc);
-    zip_put32(out, static_cast<std::uint32_t>(body.size()));
-    zip_put32(out, static_cast<std::uint32_t>(item.data.size()));
-    zip_put16(out, static_cast<std::uint32_t>(item.name.size()));
-    zip_put16(out, 0);
-    out += item.name;
-    out += body;
+    const auto offset = item.reuses_local_of ? offsets.at(*item.reuses_local_of) : static_cast<std::uint32_t>(out.size());
+    offsets.push_back(offset);
+    if (!item.reuses_local_of) {
+      zip_put32(out, 0x04034b50);
+      zip_put16(out, 20);
+      zip_put16(out, 0x0800);
+      zip_put16(out, item.method);
+      zip_put16(out, 0);
+      zip_put16(out, 0x21);
+      zip_put32(out, crc);
+      zip_put32(out, static_cast<std::uint32_t>(body.size()));
+      zip_put32(out, static_cast<std::uint32_t>(item.data.size()));
+      zip_put16(out, static_cast<std::uint32_t>(item.name.size()));
+      zip_put16(out, 0);
+      out += item.name;
+      out += body;
+    }
 
     zip_put32(central, 0x02014b50);
     zip_put16(central, item.made_by);

@@ -1,0 +1,79 @@
+// The sign-in layer around every page: the requests for a session, the session bar (badge or
+// login button) and the sign-in dialog.
+import { type ReactNode, useCallback, useMemo, useRef, useState } from "react";
+import { useLocation } from "react-router";
+
+import { coreApi } from "../../app/runtimeConfig";
+import { AccountBadge } from "./AccountBadge";
+import { useKioskSessionStore } from "./kioskSession";
+import { LoginButton } from "./LoginButton";
+import { ParentAuthContext, type ParentAuthValue, type RequestAuthOptions } from "./parentAuthContext";
+import { parentSessionFits, sessionFits } from "./sessionFit";
+import { SignInDialog } from "./SignInDialog";
+
+/** Ends the current session at once and tells the core afterwards (its answer does not matter). */
+export function logoutCurrentSession(): void {
+  const token = useKioskSessionStore.getState().sessionToken;
+  useKioskSessionStore.getState().setSession(null, null, null);
+  if (token) coreApi.logoutSession(token).catch(() => undefined);
+}
+
+const isParentAreaPath = (path: string) => ["/parents", "/parent"].some((p) => path === p || path.startsWith(`${p}/`));
+
+export function ParentAuthProvider({ children }: { children: ReactNode }) {
+  const { pathname } = useLocation();
+  const hasSession = useKioskSessionStore((s) => Boolean(s.sessionToken));
+  const hasUser = useKioskSessionStore((s) => Boolean(s.sessionToken && s.sessionUserId));
+  const [dialog, setDialog] = useState<{ open: boolean; target?: string; opening: number }>({
+    open: false,
+    opening: 0,
+  });
+  const waiting = useRef<((ok: boolean) => void)[]>([]);
+
+  const openDialog = useCallback((target?: string) => {
+    setDialog((d) => ({ open: true, target, opening: d.open ? d.opening : d.opening + 1 }));
+    return new Promise<boolean>((resolve) => waiting.current.push(resolve));
+  }, []);
+
+  const closeDialog = useCallback((ok: boolean) => {
+    const callers = waiting.current;
+    waiting.current = [];
+    setDialog((d) => ({ ...d, open: false }));
+    for (const resolve of callers) resolve(ok);
+  }, []);
+
+  const value = useMemo<ParentAuthValue>(
+    () => ({
+      available: true,
+      requestAuth: (options?: RequestAuthOptions) => {
+        const target = options?.targetUserId;
+        if (sessionFits(useKioskSessionStore.getState(), target)) return Promise.resolve(true);
+        return openDialog(target);
+      },
+      requestParentAuth: () => {
+        if (parentSessionFits(useKioskSessionStore.getState())) return Promise.resolve(true);
+        return openDialog(undefined);
+      },
+      logoutParentAuth: logoutCurrentSession,
+    }),
+    [openDialog],
+  );
+
+  return (
+    <ParentAuthContext.Provider value={value}>
+      {children}
+      {hasUser && pathname !== "/" && <AccountBadge onLogout={logoutCurrentSession} />}
+      {!hasSession && pathname !== "/" && !isParentAreaPath(pathname) && (
+        <LoginButton onClick={() => void value.requestAuth()} />
+      )}
+      {dialog.open && (
+        <SignInDialog
+          key={dialog.opening}
+          targetUserId={dialog.target}
+          onAuthenticated={() => closeDialog(true)}
+          onClose={() => closeDialog(false)}
+        />
+      )}
+    </ParentAuthContext.Provider>
+  );
+}

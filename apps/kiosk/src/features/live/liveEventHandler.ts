@@ -1,0 +1,73 @@
+// What the page does with each UI event and socket state: remember the last event, highlight a
+// recognised person, start the heart rain on "ILOVEYOU", and refresh the data that changed.
+import type { UiEvent } from "@pellora/contracts";
+import type { QueryClient } from "@tanstack/react-query";
+
+import { useKioskSessionStore } from "../auth/kioskSession";
+import type { EventSocketStatus } from "./eventSocket";
+import { HEART_RAIN_SPACING_MS } from "./heartRain";
+import { invalidateKeys, REOPEN_REFRESH_KEYS, scheduleLiveRefresh } from "./liveRefresh";
+
+/** How long a recognised person stays highlighted. */
+export const RECOGNISED_HIGHLIGHT_MS = 8000;
+
+const isObject = (value: unknown): value is Record<string, unknown> =>
+  typeof value === "object" && value !== null && !Array.isArray(value);
+
+/** The gestures of a "gesture.detected" payload joined with ","; null without a non-empty list. */
+export function gestureSummary(payload: unknown): string | null {
+  if (!isObject(payload) || !Array.isArray(payload.gestures) || payload.gestures.length === 0) return null;
+  return payload.gestures
+    .map((g: unknown) => (isObject(g) && typeof g.gesture === "string" ? g.gesture : "UNKNOWN"))
+    .join(",");
+}
+
+function hasLoveGesture(payload: unknown): boolean {
+  if (!isObject(payload) || !Array.isArray(payload.gestures)) return false;
+  return payload.gestures.some((g: unknown) => isObject(g) && g.gesture === "ILOVEYOU");
+}
+
+export interface LiveEventDeps {
+  queryClient: QueryClient;
+  startHeartRain(): void;
+  now?: () => number;
+}
+
+/** The handlers of one bridge; they keep its reopened flag and the time of the last heart rain. */
+export function createLiveEventHandler({ queryClient, startHeartRain, now = Date.now }: LiveEventDeps) {
+  let reopened = false;
+  let lastHeartRainAt = 0;
+  const store = () => useKioskSessionStore.getState();
+
+  return {
+    onEvent(event: UiEvent): void {
+      const payload = event.payload;
+      store().setLastUiEvent(
+        event.name,
+        event.occurredAt,
+        event.name === "gesture.detected" ? gestureSummary(payload) : null,
+      );
+      if (event.name === "person.identified" && isObject(payload) && typeof payload.userId === "string") {
+        store().setRecognizedProfile(payload.userId, now() + RECOGNISED_HIGHLIGHT_MS);
+      }
+      if (event.name === "gesture.detected" && hasLoveGesture(payload)) {
+        const at = now();
+        if (at - lastHeartRainAt >= HEART_RAIN_SPACING_MS) {
+          lastHeartRainAt = at;
+          startHeartRain();
+        }
+      }
+      scheduleLiveRefresh(queryClient, event.name);
+    },
+
+    onStatus(status: EventSocketStatus): void {
+      store().setEventSocketStatus(status);
+      if (status === "closed") {
+        reopened = true;
+      } else if (status === "open" && reopened) {
+        reopened = false;
+        invalidateKeys(queryClient, REOPEN_REFRESH_KEYS);
+      }
+    },
+  };
+}

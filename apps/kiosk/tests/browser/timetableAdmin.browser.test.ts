@@ -1,0 +1,189 @@
+// The parent area's timetable pages of the app against the stand-in core, in Chromium on a
+// 1280x800 touch screen: CSV import with a bad line, the saved timetable on the person's page,
+// the export download, a copied version and the drafts in session storage.
+import { mkdirSync, readFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { buildPreview, serveFolder } from "../../preview/buildPreview.mjs";
+import { kioskDir, startBrowser, startCore } from "./harness.mjs";
+
+const repoBuild = resolve(kioskDir, "..", "..", "build");
+const shots = join(repoBuild, "screenshots", "timetable");
+
+let server: Awaited<ReturnType<typeof serveFolder>>;
+let core: Awaited<ReturnType<typeof startCore>>;
+let browser: Awaited<ReturnType<typeof startBrowser>>;
+
+beforeAll(async () => {
+  mkdirSync(shots, { recursive: true });
+  server = await serveFolder(await buildPreview("timetable-admin", join(repoBuild, "preview", "timetable-admin")));
+  core = await startCore({ PELLORA_STANDIN_ALLOWED_ORIGINS: server.url.replace(/\/$/, "") });
+  browser = await startBrowser();
+});
+
+afterAll(async () => {
+  await browser?.stop();
+  await core?.stop();
+  await server?.stop();
+});
+
+/** A page of the app, signed in as Anna (parent, "admin"), starting at `path`. */
+async function open(path: string): Promise<Page> {
+  const page = await browser.context.newPage();
+  const cdp = await browser.context.newCDPSession(page);
+  await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
+  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(`${server.url}?core=${encodeURIComponent(core.ready.httpUrl)}&path=${encodeURIComponent(path)}`);
+  return page;
+}
+
+const shoot = (page: Page, name: string, fullPage = false) =>
+  page.screenshot({ path: join(shots, `${name}.png`), animations: "disabled", fullPage });
+
+async function coreToken(): Promise<string> {
+  const res = await fetch(`${core.ready.httpUrl}/api/v1/auth/session/pin`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ userId: "user-anna", pin: "1234" }),
+  });
+  return ((await res.json()) as { data: { sessionToken: string } }).data.sessionToken;
+}
+
+describe("timetables in the parent area", () => {
+  it("imports a CSV: a bad line is named, fixed, previewed, saved, and the person's timetable shows it", async () => {
+    const page = await open("/parent/timetables");
+    await page.waitForSelector('[data-testid="timetable-card-tt-mia"]');
+    await shoot(page, "admin-list");
+    await page.selectOption('[data-testid="timetable-person-select"]', "user-ben");
+    await page.fill('[data-testid="timetable-name-input"]', "  Musikschule ");
+    await page.click('[data-testid="timetable-import-button"]');
+    await page.waitForSelector('[data-testid="timetable-import-heading"]');
+    expect(await page.textContent('[data-testid="timetable-import-target-mode"]')).toBe("Neuer Stundenplan");
+    expect(await page.textContent('[data-testid="timetable-import-target-name"]')).toBe("Musikschule");
+
+    const header = "weekday,period,start_time,end_time,subject,room,teacher,note";
+    const good = "Montag,1,15:00,15:45,Klavier,Raum 3,Frau Dur,Noten mitbringen";
+    await page.fill(
+      '[data-testid="timetable-import-csv-textarea"]',
+      [header, good, "Dienstag,1,15:00,14:45,Gitarre,,,"].join("\n"),
+    );
+    await page.click('[data-testid="timetable-import-validate-button"]');
+    await page.waitForSelector('[data-testid="timetable-import-error"]');
+    expect(await page.textContent('[data-testid="timetable-import-error"]')).toBe(
+      "Zeile 3: Endzeit muss nach der Startzeit liegen.",
+    );
+    expect(await page.isDisabled('[data-testid="timetable-import-continue-button"]')).toBe(true);
+    await shoot(page, "admin-import-bad-line");
+
+    await page.fill(
+      '[data-testid="timetable-import-csv-textarea"]',
+      [header, good, "Dienstag,1,15:00,15:45,Gitarre,,,"].join("\n"),
+    );
+    await page.click('[data-testid="timetable-import-validate-button"]');
+    await page.waitForSelector('[data-testid="timetable-import-preview"]');
+    expect(await page.textContent('[data-testid="timetable-import-summary"]')).toBe("2 Einträge, 2 Tage, 2 Fächer.");
+    expect(await page.locator('[data-testid="timetable-import-error"]').count()).toBe(0);
+    await shoot(page, "admin-import-preview", true);
+
+    // Nothing is stored before the editor saves.
+    const before = await (await fetch(`${core.ready.httpUrl}/api/v1/timetables?userId=user-ben`)).json();
+    expect((before as { data: unknown[] }).data).toEqual([]);
+
+    await page.click('[data-testid="timetable-import-continue-button"]');
+    await page.waitForSelector('[data-testid="timetable-editor"][data-mode="import-draft"]');
+    expect(await page.textContent('[data-testid="timetable-detail-subtitle"]')).toBe("Import-Entwurf");
+    expect(await page.textContent('[data-testid="timetable-cell-label-TUESDAY-0"]')).toBe("Gitarre");
+    await shoot(page, "admin-import-editor");
+    await page.click('[data-testid="timetable-save-button"]');
+    await page.waitForSelector('[data-testid="timetable-editor"][data-mode="edit"]');
+    expect(await page.textContent('[data-testid="timetable-detail-heading"]')).toBe("Musikschule");
+    expect(await page.evaluate(() => sessionStorage.getItem("pellora:timetable-import-draft"))).toBeNull();
+
+    const person = await open("/profile/user-ben/timetable");
+    await person.waitForSelector('[data-testid="timetable-cell-label-MONDAY-0"]');
+    expect(await person.textContent('[data-testid="timetable-cell-MONDAY-0"]')).toBe("KlavierRaum 3Frau Dur");
+    expect(await person.textContent('[data-testid="timetable-cell-label-TUESDAY-0"]')).toBe("Gitarre");
+    await shoot(person, "admin-import-saved-person");
+    await person.close();
+    await page.close();
+  });
+
+  it("exports the current version as stundenplan.csv with the core's bytes (UTF-8 with BOM, CRLF)", async () => {
+    const page = await open("/parent/timetables/tt-mia");
+    await page.waitForSelector('[data-testid="timetable-cell-label-MONDAY-0"]');
+    await shoot(page, "admin-editor");
+    const [download] = await Promise.all([
+      page.waitForEvent("download"),
+      page.click('[data-testid="timetable-export-csv-button"]'),
+    ]);
+    expect(download.suggestedFilename()).toBe("stundenplan.csv");
+    const bytes = readFileSync((await download.path())!);
+    const expected = Buffer.from(
+      await (
+        await fetch(`${core.ready.httpUrl}/api/v1/timetables/tt-mia/export.csv?versionId=ttv-mia-1`, {
+          headers: { "x-session-token": await coreToken() },
+        })
+      ).arrayBuffer(),
+    );
+    expect(bytes.equals(expected)).toBe(true);
+    expect([...bytes.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
+    const text = bytes.subarray(3).toString("utf8");
+    expect(text.split("\r\n").slice(0, 2)).toEqual([
+      "weekday,period,start_time,end_time,subject,room,teacher,note",
+      "Montag,1,08:00,08:45,Mathematik,R 104,Fr. Kurz,",
+    ]);
+    await page.close();
+  });
+
+  it("copies a version with a start date; the list then names the planned version", async () => {
+    const page = await open("/parent/timetables");
+    await page.click('[data-testid="timetable-copy-tt-tom"]');
+    await page.waitForSelector('[data-testid="timetable-editor"][data-mode="copy"]');
+    await page.waitForSelector('[data-testid="timetable-cell-label-MONDAY-0"]');
+    expect(await page.isDisabled('[data-testid="timetable-save-button"]')).toBe(true);
+    await page.fill('[data-testid="timetable-valid-from-input"]', "2099-02-01");
+    await page.fill('[data-testid="timetable-valid-to-input"]', "2099-01-31");
+    expect(await page.textContent('[data-testid="timetable-valid-to-error"]')).toBe(
+      "Gültig bis darf nicht vor Gültig ab liegen.",
+    );
+    await shoot(page, "admin-copy-range-error");
+    await page.fill('[data-testid="timetable-valid-to-input"]', "");
+    await page.click('[data-testid="timetable-save-button"]');
+    await page.waitForSelector('[data-testid="timetable-editor"][data-mode="edit"]');
+    await page.click('[data-testid="timetable-discard-back-button"]');
+    await page.locator('[data-testid="timetable-card-tt-tom"]', { hasText: "geplant ab 2099-02-01" }).waitFor();
+    await page.close();
+  });
+
+  it("keeps the import setup across a reload and discards a damaged draft with a notice", async () => {
+    const page = await open("/parent/timetables");
+    await page.waitForSelector('[data-testid="timetable-card-tt-mia"]');
+    await page.click('[data-testid="timetable-import-version-tt-mia"]');
+    await page.waitForSelector('[data-testid="timetable-import-target-mode"]');
+    // Loading the import page afresh in the same tab finds the setup in session storage.
+    const reopen = (path: string) =>
+      page.goto(`${server.url}?core=${encodeURIComponent(core.ready.httpUrl)}&path=${encodeURIComponent(path)}`);
+    await reopen("/parent/timetables/import");
+    await page.waitForSelector('[data-testid="timetable-import-target-mode"]');
+    expect(await page.textContent('[data-testid="timetable-import-target-mode"]')).toBe(
+      "Bestehender Stundenplan: Gymnasium Nord (Mia)",
+    );
+
+    await page.evaluate(() =>
+      sessionStorage.setItem("pellora:timetable-import-draft", '{"kind":"timetable-import-draft",'),
+    );
+    await reopen("/parent/timetables/import/edit");
+    await page.getByRole("status").waitFor();
+    expect(await page.getByRole("status").textContent()).toBe(
+      "Ein gespeicherter Entwurf war beschädigt oder stammt aus einer älteren Version und wurde verworfen.",
+    );
+    expect(await page.evaluate(() => sessionStorage.getItem("pellora:timetable-import-draft"))).toBeNull();
+    expect(await page.isDisabled('[data-testid="timetable-save-button"]')).toBe(true);
+    await shoot(page, "admin-damaged-draft");
+    await page.close();
+  });
+});

@@ -1,0 +1,341 @@
+import type { Profile } from "@pellora/contracts";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { createMemoryRouter, RouterProvider } from "react-router";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { PelloraApiError } from "../../src/api/errors";
+import * as runtime from "../../src/app/runtimeConfig";
+import { useKioskSessionStore } from "../../src/features/auth/kioskSession";
+import { type ParentAuthValue, useParentAuth } from "../../src/features/auth/parentAuthContext";
+import { ParentAuthProvider } from "../../src/features/auth/ParentAuthProvider";
+import { ParentLoginPanel } from "../../src/features/auth/ParentLoginPanel";
+
+const helper = vi.hoisted(() => ({
+  supported: true,
+  authenticate: vi.fn<(options: unknown) => Promise<unknown>>(),
+}));
+vi.mock("../../src/features/auth/passkeyHelper", () => ({
+  PASSKEYS_UNSUPPORTED: "Passkeys sind in diesem Fenster nicht verfügbar.",
+  passkeysSupported: () => helper.supported,
+  authenticateWithPasskey: (options: unknown) =>
+    helper.supported
+      ? helper.authenticate(options)
+      : Promise.reject(new Error("Passkeys sind in diesem Fenster nicht verfügbar.")),
+  registerPasskey: vi.fn(),
+}));
+
+const profile = (id: string, displayName: string, role: "PARENT" | "CHILD"): Profile => ({
+  id,
+  displayName,
+  role,
+  avatar: null,
+  color: null,
+  active: true,
+  starTotal: 0,
+});
+const FAMILY = [profile("user-anna", "Anna", "PARENT"), profile("user-mia", "Mia", "CHILD")];
+
+let queryClient: QueryClient;
+let login: ReturnType<typeof vi.fn>;
+
+beforeEach(() => {
+  queryClient = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  useKioskSessionStore.getState().setSession(null, null, null);
+  vi.spyOn(runtime.coreApi, "listProfiles").mockResolvedValue(FAMILY);
+  login = vi.fn();
+  vi.spyOn(runtime.coreApi, "loginAccount").mockImplementation(login);
+  helper.supported = true;
+  helper.authenticate.mockReset();
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+function wrap(children: ReactNode, path = "/calendar") {
+  const router = createMemoryRouter([{ path: "*", element: <ParentAuthProvider>{children}</ParentAuthProvider> }], {
+    initialEntries: [path],
+  });
+  return render(
+    <QueryClientProvider client={queryClient}>
+      <RouterProvider router={router} />
+    </QueryClientProvider>,
+  );
+}
+
+function panel(onAuthenticated = vi.fn(), targetUserId?: string) {
+  wrap(<ParentLoginPanel onAuthenticated={onAuthenticated} targetUserId={targetUserId} />);
+  return onAuthenticated;
+}
+
+const press = (...keys: string[]) => {
+  for (const key of keys) fireEvent.click(screen.getByTestId(`parent-pin-key-${key}`));
+};
+const mask = () => screen.getByTestId("parent-pin-mask").textContent;
+const unlock = () => screen.getByTestId("parent-unlock-button") as HTMLButtonElement;
+
+describe("PIN sign-in", () => {
+  it("a parent needs four digits; the keypad takes eight at most and Löschen empties it", async () => {
+    panel();
+    await screen.findByTestId("auth-account-tile-user-anna");
+    expect(screen.getByTestId("auth-account-tile-user-anna").dataset.selected).toBe("true");
+    expect(unlock().disabled).toBe(true);
+    press("1", "2", "3");
+    expect(unlock().disabled).toBe(true);
+    press("4");
+    expect(unlock().disabled).toBe(false);
+    press("5", "6", "7", "8", "9");
+    expect(mask()).toBe("********");
+    expect((screen.getByTestId("parent-pin-key-0") as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByText("PIN, 8 Ziffern eingegeben")).toBeTruthy();
+    fireEvent.click(screen.getByTestId("parent-pin-clear"));
+    expect(mask()).toBe("");
+  });
+
+  it("signs a parent in with the PIN and stores the session the core decided", async () => {
+    login.mockResolvedValue({
+      authenticated: true,
+      sessionToken: "tok-a",
+      scope: "PARENT",
+      role: "PARENT",
+      userId: "user-anna",
+    });
+    const done = panel();
+    await screen.findByTestId("auth-account-tile-user-anna");
+    press("1", "2", "3", "4");
+    fireEvent.click(unlock());
+    await waitFor(() => expect(done).toHaveBeenCalledTimes(1));
+    expect(login).toHaveBeenCalledWith({ userId: "user-anna", pin: "1234" });
+    expect(useKioskSessionStore.getState()).toMatchObject({
+      sessionToken: "tok-a",
+      sessionUserId: "user-anna",
+      sessionScope: "PARENT",
+    });
+    // The PIN went straight to the call: nothing of it stays in the query cache.
+    expect(
+      JSON.stringify(
+        queryClient
+          .getQueryCache()
+          .getAll()
+          .map((q) => [q.queryKey, q.state.data]),
+      ),
+    ).not.toContain("1234");
+    expect(queryClient.getMutationCache().getAll()).toHaveLength(0);
+  });
+
+  it("a child's tile shows the hint, clears typed digits, and signs in without a PIN", async () => {
+    login.mockResolvedValue({
+      authenticated: true,
+      sessionToken: "t",
+      scope: "SELF",
+      role: "CHILD",
+      userId: "user-mia",
+    });
+    panel();
+    await screen.findByTestId("auth-account-tile-user-mia");
+    press("1", "2");
+    fireEvent.click(screen.getByTestId("auth-account-tile-user-mia"));
+    expect(mask()).toBe("");
+    expect(screen.getByText("Für Mia ist keine PIN nötig – einfach anmelden.")).toBeTruthy();
+    expect(unlock().disabled).toBe(false);
+    fireEvent.click(unlock());
+    await waitFor(() => expect(login).toHaveBeenCalledWith({ userId: "user-mia" }));
+  });
+
+  it.each([
+    [
+      "a refused PIN: PIN falsch, keypad emptied",
+      () =>
+        login.mockResolvedValue({ authenticated: false, sessionToken: null, scope: null, role: null, userId: null }),
+      "parent-pin-error",
+      "PIN falsch.",
+      "",
+    ],
+    [
+      "a failed call: the general error, the PIN stays",
+      () => login.mockRejectedValue(new PelloraApiError("x", 429, "TOO_MANY_ATTEMPTS", null)),
+      "parent-login-error",
+      "Anmeldung fehlgeschlagen. Bitte erneut versuchen.",
+      "****",
+    ],
+  ])("%s", async (_name, arrange, testId, text, left) => {
+    arrange();
+    panel();
+    await screen.findByTestId("auth-account-tile-user-anna");
+    press("9", "9", "9", "9");
+    fireEvent.click(unlock());
+    expect((await screen.findByTestId(testId)).textContent).toBe(text);
+    expect(mask()).toBe(left);
+    expect(useKioskSessionStore.getState().sessionToken).toBeNull();
+    press("1");
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("a target comes first and is marked; without accounts there is nothing to unlock", async () => {
+    panel(vi.fn(), "user-mia");
+    const tiles = await screen.findAllByRole("radio");
+    expect(tiles.map((t) => t.dataset.testid)).toEqual(["auth-account-tile-user-mia", "auth-account-tile-user-anna"]);
+    expect(tiles[0]!.dataset.dashboardOwner).toBe("true");
+    expect(tiles[0]!.dataset.selected).toBe("true");
+    cleanup();
+    vi.spyOn(runtime.coreApi, "listProfiles").mockResolvedValue([]);
+    panel();
+    expect(await screen.findByText("Noch kein Account vorhanden.")).toBeTruthy();
+    expect(unlock().disabled).toBe(true);
+    expect(screen.queryByText("Mit Passkey bestätigen")).toBeNull();
+  });
+});
+
+describe("passkey sign-in", () => {
+  const ceremony = { ceremonyId: "c1", options: { challenge: "abc" } };
+
+  it("signs in as a parent 250 ms after the verification", async () => {
+    vi.spyOn(runtime.coreApi, "beginPasskeyAuthentication").mockResolvedValue(ceremony);
+    const verify = vi
+      .spyOn(runtime.coreApi, "verifyPasskeyAuthentication")
+      .mockResolvedValue({ authenticated: true, sessionToken: "pk", userId: "user-anna" });
+    helper.authenticate.mockResolvedValue({ id: "cred" });
+    const done = panel();
+    fireEvent.click(await screen.findByTestId("parent-passkey-other-button"));
+    await waitFor(() => expect(screen.getByTestId("parent-passkey-status").dataset.state).toBe("success"));
+    expect(verify).toHaveBeenCalledWith({
+      ceremonyId: "c1",
+      kioskSessionId: useKioskSessionStore.getState().kioskSessionId,
+      response: { id: "cred" },
+    });
+    expect(useKioskSessionStore.getState().sessionToken).toBeNull();
+    await waitFor(() => expect(done).toHaveBeenCalledTimes(1));
+    expect(useKioskSessionStore.getState()).toMatchObject({ sessionToken: "pk", sessionScope: "PARENT" });
+  });
+
+  it("Abbrechen makes a later answer of the browser harmless", async () => {
+    vi.spyOn(runtime.coreApi, "beginPasskeyAuthentication").mockResolvedValue(ceremony);
+    const verify = vi.spyOn(runtime.coreApi, "verifyPasskeyAuthentication");
+    let answer!: (value: unknown) => void;
+    helper.authenticate.mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    panel();
+    fireEvent.click(await screen.findByText("Mit Smartphone bestätigen"));
+    expect(await screen.findByText("Warte auf Smartphone")).toBeTruthy();
+    await waitFor(() => expect(helper.authenticate).toHaveBeenCalled());
+    fireEvent.click(screen.getByText("Abbrechen"));
+    await act(async () => answer({ id: "cred" }));
+    expect(verify).not.toHaveBeenCalled();
+    expect(screen.getByTestId("parent-passkey-status").dataset.state).toBe("cancelled");
+    expect(screen.getByTestId("parent-passkey-status").textContent).toBe("Passkey-Anmeldung abgebrochen.");
+  });
+
+  it.each([
+    [
+      "a refusal in the browser",
+      () => helper.authenticate.mockRejectedValue(Object.assign(new Error("x"), { name: "NotAllowedError" })),
+      "Passkey wurde abgebrochen oder nicht bestätigt.",
+    ],
+    [
+      "an error of the core",
+      () =>
+        helper.authenticate.mockRejectedValue(
+          new PelloraApiError("Der Passkey konnte nicht bestätigt werden.", 400, "X", null),
+        ),
+      "Der Passkey konnte nicht bestätigt werden.",
+    ],
+    [
+      "an error without a message",
+      () => helper.authenticate.mockRejectedValue({}),
+      "Passkey-Anmeldung fehlgeschlagen.",
+    ],
+    [
+      "a window without passkeys",
+      () => {
+        helper.supported = false;
+      },
+      "Passkeys sind in diesem Fenster nicht verfügbar.",
+    ],
+  ])("%s ends in an error with a clear text", async (_name, arrange, text) => {
+    vi.spyOn(runtime.coreApi, "beginPasskeyAuthentication").mockResolvedValue(ceremony);
+    arrange();
+    panel();
+    fireEvent.click(await screen.findByTestId("parent-passkey-other-button"));
+    await waitFor(() => expect(screen.getByTestId("parent-passkey-status").dataset.state).toBe("error"));
+    expect(screen.getByTestId("parent-passkey-status").textContent).toBe(text);
+    expect((screen.getByTestId("parent-passkey-other-button") as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("an attempt without an outcome expires after 180 s", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    vi.spyOn(runtime.coreApi, "beginPasskeyAuthentication").mockResolvedValue(ceremony);
+    helper.authenticate.mockReturnValue(new Promise(() => undefined));
+    panel();
+    fireEvent.click(await screen.findByTestId("parent-passkey-other-button"));
+    await act(async () => {
+      vi.advanceTimersByTime(180_000);
+    });
+    expect(screen.getByTestId("parent-passkey-status").textContent).toBe("Passkey-Anmeldung abgelaufen.");
+  });
+});
+
+describe("requests for a session", () => {
+  let auth: ParentAuthValue;
+  function Probe() {
+    auth = useParentAuth();
+    return null;
+  }
+
+  it("two requests wait for the dialog and both get false when it is closed", async () => {
+    wrap(<Probe />);
+    await waitFor(() => expect(auth.available).toBe(true));
+    let first: Promise<boolean>;
+    let second: Promise<boolean>;
+    act(() => {
+      first = auth.requestAuth({ targetUserId: "user-mia" });
+      second = auth.requestParentAuth();
+    });
+    fireEvent.click(await screen.findByTestId("parent-auth-cancel-button"));
+    await expect(first!).resolves.toBe(false);
+    await expect(second!).resolves.toBe(false);
+    expect(screen.queryByTestId("parent-auth-modal")).toBeNull();
+  });
+
+  it("a sign-in in the dialog resolves the waiting callers with true; a fitting session needs no dialog", async () => {
+    login.mockResolvedValue({
+      authenticated: true,
+      sessionToken: "t",
+      scope: "SELF",
+      role: "CHILD",
+      userId: "user-mia",
+    });
+    wrap(<Probe />);
+    await waitFor(() => expect(auth.available).toBe(true));
+    let request: Promise<boolean>;
+    act(() => {
+      request = auth.requestAuth({ targetUserId: "user-mia" });
+    });
+    await screen.findByTestId("auth-account-tile-user-mia");
+    fireEvent.click(screen.getByTestId("parent-unlock-button"));
+    await expect(request!).resolves.toBe(true);
+    await expect(auth.requestAuth({ targetUserId: "user-mia" })).resolves.toBe(true);
+    expect(screen.queryByTestId("parent-auth-modal")).toBeNull();
+  });
+
+  it("logout clears the session at once and then tells the core, whose failure does not matter", async () => {
+    const logout = vi.spyOn(runtime.coreApi, "logoutSession").mockRejectedValue(new Error("offline"));
+    useKioskSessionStore.getState().setSession("tok", "user-anna", "PARENT");
+    wrap(<Probe />);
+    await waitFor(() => expect(auth.available).toBe(true));
+    act(() => auth.logoutParentAuth());
+    expect(useKioskSessionStore.getState().sessionToken).toBeNull();
+    expect(logout).toHaveBeenCalledWith("tok");
+  });
+
+  it("outside the provider nothing is available and requests give false", async () => {
+    let outside!: ParentAuthValue;
+    function Bare() {
+      outside = useParentAuth();
+      return null;
+    }
+    render(<Bare />);
+    expect(outside.available).toBe(false);
+    await expect(outside.requestParentAuth()).resolves.toBe(false);
+  });
+});

@@ -1,0 +1,110 @@
+#include "startup/supervisor_main.h"
+
+#include <cstdio>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "startup/env_files.h"
+#include "startup/installation_id.h"
+#include "log.h"
+#include "pellora/common/atomic_file.h"
+#include "pellora/common/uuid.h"
+#include "startup/prerequisites.h"
+#include "startup/locked_startup.h"
+
+namespace pellora::supervisor {
+namespace fs = std::filesystem;
+
+Status report_running_instance(const fs::path& runtime_json_path) {
+  if (!common::path_exists(runtime_json_path)) return {};
+  auto text = common::read_file_utf8(runtime_json_path);
+  if (!text) return fail(text.error());
+  std::string out = *text + "\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  return {};
+}
+
+SupervisorError signal_handler_error(const SupervisorError& err) {
+  return SupervisorError::message(fmt::format("failed to install signal handler: {}", err.text));
+}
+
+namespace {
+
+// Creates one of the three folders; `setting` names the variable that can set it.
+Status create_folder(const fs::path& dir, const char* setting) {
+  if (dir.empty()) {
+    return fail(SupervisorError::message(fmt::format(
+        "{} is set but empty: name a folder, or unset it to use the default", folder_setting_name(setting))));
+  }
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return fail(SupervisorError::io(fmt::format("{}: {}", dir.string(), SupervisorError::from_error_code(ec).text)));
+  return {};
+}
+
+// Start-up steps 2 to 18. Returns the exit code of a run that ends normally.
+Result<int> run(const ProgressSender& progress) {
+  bootstrap_progress(progress, "Konfiguration wird geladen", 3);
+  if (auto s = load_env_files(false); !s) return fail(s.error());
+
+  bootstrap_progress(progress, "Portable Pfade werden ermittelt", 6);
+  StartupState state;
+  state.paths = resolve_supervisor_paths();
+  const SupervisorPaths& paths = state.paths;
+
+  bootstrap_progress(progress, "Runtime-Ordner wird angelegt", 9);
+  if (auto s = create_folder(paths.runtime_dir, "PELLORA_RUNTIME_DIR"); !s) return fail(s.error());
+  bootstrap_progress(progress, "Datenordner wird angelegt", 11);
+  if (auto s = create_folder(paths.data_dir, "PELLORA_DATA_DIR"); !s) return fail(s.error());
+  bootstrap_progress(progress, "Log-Ordner wird angelegt", 13);
+  if (auto s = create_folder(paths.log_dir, "PELLORA_LOG_DIR"); !s) return fail(s.error());
+
+  set_log_dir(paths.log_dir);
+  rotate_oversized_logs(paths.log_dir, log_settings_from_env());
+  log_event("stdout", "info", "pellora-supervisor starting");
+
+  bootstrap_progress(progress, "Installations-ID wird geprueft", 15);
+  auto id = load_or_create_installation_id(paths.installation_id_path);
+  if (!id) return fail(id.error());
+  state.installation_id = std::move(*id);
+
+  bootstrap_progress(progress, "Single-Instance-Lock wird geprueft", 17);
+  auto lock = platform::acquire_instance_lock(paths.lock_path);
+  if (!lock) return fail(lock.error());
+  if (!lock->has_value()) {
+    if (auto s = report_running_instance(paths.runtime_json_path); !s) return fail(s.error());
+    bootstrap_finish(progress, "Pellora laeuft bereits.");
+    return 0;
+  }
+  state.lock = std::move(*lock);
+  state.runtime_instance_id = common::new_uuid_v4_string();
+
+  bootstrap_progress(progress, "Windows-Voraussetzungen werden geprüft", 19);
+  if (auto s = check_vc_runtime(); !s) {
+    bootstrap_finish(progress, "Windows-Voraussetzung fehlt.");
+    show_vc_runtime_missing_dialog();
+    return fail(s.error());
+  }
+
+  return supervise(state, progress);
+}
+
+}  // namespace
+
+int supervisor_main() {
+  auto [sender, receiver] = make_progress_channel();
+  std::thread(bootstrap_thread_start, std::move(receiver)).detach();
+
+  auto result = run(sender);  // everything start-up built is released when run() returns
+  if (result) return *result;
+
+  std::string line = fmt::format("pellora-supervisor failed: {}", result.error().text);
+  log_event("stderr", "error", line);
+  { ProgressSender closing = std::move(sender); }  // close the splash
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return 1;
+}
+
+}  // namespace pellora::supervisor

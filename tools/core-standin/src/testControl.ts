@@ -1,0 +1,79 @@
+// Controls for browser tests, answered under /__standin/ only when the settings enable them
+// (never in the demo): push a UI event, count or drop the UI sockets, end every session, or make the
+// API answer with a delay or an error status.
+import type { IncomingMessage } from "node:http";
+
+import { z } from "zod";
+
+import type { ApiState } from "./state";
+
+export interface ApiFault {
+  /** The part of the path below /api/v1 a fault applies to (a prefix); every path when empty. */
+  pathPrefix: string;
+  delayMs: number;
+  /** An error status to answer with, or none to answer normally after the delay. */
+  status: number | null;
+}
+
+export interface TestControls {
+  faults: ApiFault[];
+  dropUiSockets(): void;
+  /** How many /ws clients are connected. */
+  uiSocketCount(): number;
+}
+
+const UiEventInput = z.object({
+  name: z.string().min(1),
+  payload: z.unknown().optional(),
+  /** Sends the event this many times at once (a burst). */
+  repeat: z.number().int().min(1).max(1000).default(1),
+});
+const FaultInput = z.object({
+  pathPrefix: z.string().default(""),
+  delayMs: z.number().int().min(0).max(60_000).default(0),
+  status: z.number().int().min(400).max(599).nullable().default(null),
+});
+
+export type ControlReply = { status: number; body: unknown };
+
+/** Answers one control request; `body` is the parsed JSON body or undefined. */
+export function handleTestControl(
+  state: ApiState,
+  controls: TestControls,
+  req: IncomingMessage,
+  path: string,
+  body: unknown,
+): ControlReply {
+  if (req.method !== "POST") return { status: 405, body: { error: "POST only" } };
+  switch (path) {
+    case "/__standin/ui-event": {
+      const input = UiEventInput.safeParse(body);
+      if (!input.success) return { status: 400, body: { error: input.error.message } };
+      const sent = Array.from({ length: input.data.repeat }, () =>
+        state.uiEvents.publish(input.data.name, input.data.payload),
+      );
+      return { status: 200, body: sent.at(-1) };
+    }
+    case "/__standin/ui-socket-count":
+      return { status: 200, body: { open: controls.uiSocketCount() } };
+    case "/__standin/drop-ui-sockets":
+      controls.dropUiSockets();
+      return { status: 200, body: { dropped: true } };
+    case "/__standin/expire-sessions":
+      state.sessions.expireAll();
+      return { status: 200, body: { expired: true } };
+    case "/__standin/faults": {
+      const input = z.array(FaultInput).safeParse(body ?? []);
+      if (!input.success) return { status: 400, body: { error: input.error.message } };
+      controls.faults.splice(0, controls.faults.length, ...input.data);
+      return { status: 200, body: { faults: controls.faults } };
+    }
+    default:
+      return { status: 404, body: { error: "unknown control" } };
+  }
+}
+
+/** The first fault for an API path below /api/v1, if any. */
+export function faultFor(controls: TestControls, apiPath: string): ApiFault | null {
+  return controls.faults.find((f) => apiPath.startsWith(f.pathPrefix)) ?? null;
+}
