@@ -1,6 +1,6 @@
 // The stand-in core: HTTP API, front-end files, runtime configuration and the two sockets,
 // on 127.0.0.1 only.
-import { createHash, timingSafeEqual } from "node:crypto";
+import { createHash, randomUUID, timingSafeEqual } from "node:crypto";
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { Duplex } from "node:stream";
 
@@ -98,6 +98,19 @@ function listen(server: Server, port: number): Promise<void> {
   });
 }
 
+/** A UI event as the core pushes it on /ws. */
+function uiEvent(state: ApiState, name: string, actorUserId: string | null, payload: unknown) {
+  return {
+    id: randomUUID(),
+    name,
+    occurredAt: new Date().toISOString(),
+    familyId: state.data.family.id,
+    actorUserId,
+    correlationId: null,
+    ...(payload === undefined ? {} : { payload }),
+  };
+}
+
 /** Starts the stand-in and resolves once it accepts connections. */
 export async function startStandin(options: StandinOptions): Promise<RunningStandin> {
   const log = options.log ?? ((line: string) => process.stdout.write(`${line}\n`));
@@ -107,11 +120,16 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     routeReports: [],
     visionConnections: 0,
     pinThrottle: new PinThrottle(options.now),
+    emit: (name, actorUserId, payload) => broadcastUi(uiEvent(state, name, actorUserId, payload)),
   };
   const origins = new OriginPolicy(options.extraOrigins ?? []);
   let port = 0;
 
   const uiSockets = new WebSocketServer({ noServer: true });
+  const broadcastUi = (message: unknown) => {
+    const text = JSON.stringify(message);
+    for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
+  };
   const visionSockets = new WebSocketServer({ noServer: true });
 
   const runtimeConfigFor = (id: string) => {
@@ -274,10 +292,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     httpUrl: `http://${HOST}:${port}`,
     wsUrl: `ws://${HOST}:${port}`,
     state,
-    broadcast(message) {
-      const text = JSON.stringify(message);
-      for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
-    },
+    broadcast: broadcastUi,
     close: () =>
       new Promise<void>((resolve) => {
         for (const client of uiSockets.clients) client.terminate();

@@ -15,4 +15,6 @@ export interface ApiState {
   routeReports: string[];
   visionConnections: number;
   pinThrottle: PinThrottle;
+  /** Pushes a UI event to every page on /ws. */
+  emit(name: string, actorUserId: string | null, payload?: unknown): void;
 }
