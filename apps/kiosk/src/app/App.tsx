@@ -3,6 +3,7 @@ import { type QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { useState } from "react";
 import { createBrowserRouter, RouterProvider } from "react-router";
 
+import { SignInProvider } from "../features/auth/SignInProvider";
 import { createAppQueryClient } from "./queryClient";
 import { appRoutes } from "./routes";
 import { getBasePath } from "./runtimeConfig";
@@ -12,7 +13,9 @@ export function App({ queryClient }: { queryClient?: QueryClient }) {
   const [router] = useState(() => createBrowserRouter(appRoutes, { basename: getBasePath() || "/" }));
   return (
     <QueryClientProvider client={client}>
-      <RouterProvider router={router} />
+      <SignInProvider>
+        <RouterProvider router={router} />
+      </SignInProvider>
     </QueryClientProvider>
   );
 }

@@ -1,7 +1,8 @@
 // The route table: URL paths to pages, with the two redirects for unknown paths.
-import { useEffect } from "react";
+import { type ReactElement, useEffect } from "react";
 import { Navigate, Outlet, type RouteObject } from "react-router";
 
+import { FamilyHomePage } from "../features/home/FamilyHomePage";
 import { ParentRouteGuard } from "../features/parents/ParentRouteGuard";
 import { KioskRouteReporter } from "./KioskRouteReporter";
 import { PlaceholderPage } from "./PlaceholderPage";
@@ -65,9 +66,17 @@ export const GUARDED_ROUTES: readonly PageRoute[] = [
   ["/parent/settings/backup", "system", "System"],
 ];
 
+/** Pages that have been built; the others show their placeholder. */
+const PAGES: Readonly<Record<string, () => ReactElement>> = {
+  "family-home": () => <FamilyHomePage />,
+};
+
+/** The pages shown by their own component rather than the placeholder. */
+export const BUILT_PAGES: readonly string[] = Object.keys(PAGES);
+
 const toRoute = ([path, page, title]: PageRoute): RouteObject => ({
   path,
-  element: <PlaceholderPage page={page} title={title} />,
+  element: PAGES[page]?.() ?? <PlaceholderPage page={page} title={title} />,
 });
 
 export const appRoutes: RouteObject[] = [

@@ -1,8 +1,9 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { appRoutes, GUARDED_ROUTES, OPEN_ROUTES } from "../../src/app/routes";
+import { appRoutes, BUILT_PAGES, GUARDED_ROUTES, OPEN_ROUTES } from "../../src/app/routes";
 import * as runtime from "../../src/app/runtimeConfig";
 import { useKioskSessionStore } from "../../src/features/auth/kioskSession";
 
@@ -13,6 +14,7 @@ beforeEach(() => {
   vi.spyOn(runtime.coreApi, "setKioskRoute").mockImplementation(async (route: string) => {
     reports.push(route);
   });
+  vi.spyOn(runtime.coreApi, "familyDashboard").mockResolvedValue({ widgets: [] });
   useKioskSessionStore.getState().setParentSession("tok", "u1");
 });
 afterEach(() => {
@@ -22,11 +24,18 @@ afterEach(() => {
 
 function show(path: string) {
   const router = createMemoryRouter(appRoutes, { initialEntries: [path] });
-  render(<RouterProvider router={router} />);
+  render(
+    <QueryClientProvider client={new QueryClient()}>
+      <RouterProvider router={router} />
+    </QueryClientProvider>,
+  );
   return router;
 }
 
-const pageShown = () => screen.getByTestId("page-placeholder").getAttribute("data-page");
+/** The page shown: a placeholder's name, or "family-home" for the home page. */
+const pageShown = () =>
+  screen.queryByTestId("page-placeholder")?.getAttribute("data-page") ??
+  (screen.queryByTestId("page-family-home") ? "family-home" : null);
 
 describe("route table", () => {
   it.each([
@@ -61,7 +70,8 @@ describe("route table", () => {
   });
 
   it("every page has a German title and the placeholder note", () => {
-    for (const [path, , title] of [...OPEN_ROUTES, ...GUARDED_ROUTES]) {
+    for (const [path, page, title] of [...OPEN_ROUTES, ...GUARDED_ROUTES]) {
+      if (BUILT_PAGES.includes(page)) continue;
       const concrete = path.replace(/:[A-Za-z]+/g, "x");
       show(concrete);
       expect(screen.getByRole("heading").textContent).toBe(title);
@@ -79,7 +89,7 @@ describe("route table", () => {
     ["/profile", "/"],
   ])("%s is replaced by %s", async (from, to) => {
     const router = show(from);
-    await screen.findByTestId("page-placeholder");
+    await vi.waitFor(() => expect(pageShown()).not.toBeNull());
     expect(router.state.location.pathname).toBe(to);
     expect(router.state.historyAction).toBe("REPLACE");
   });

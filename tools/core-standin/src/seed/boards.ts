@@ -26,8 +26,8 @@ export interface DemoBoards {
 const position = (h: number, minH = 2) => ({ x: 0, y: 0, w: 12, h, minW: 12, minH });
 
 export const CATALOG: readonly WidgetCatalogItem[] = [
-  ["tasks.today", "Aufgaben heute", "Die Aufgaben des Tages zum Abhaken.", 6, { showCompleted: true }],
-  ["routines.today", "Routinen heute", "Morgen- und Abendroutinen Schritt für Schritt.", 6, { showCompleted: true }],
+  ["tasks.today", "Aufgaben heute", "Die Aufgaben des Tages zum Abhaken.", 3, { showCompleted: true }],
+  ["routines.today", "Routinen heute", "Morgen- und Abendroutinen Schritt für Schritt.", 3, { showCompleted: true }],
   [
     "parent.verifications",
     "Bestätigungen",
