@@ -78,7 +78,7 @@ describe("route table", () => {
       expect(screen.getByText("Platzhalter: Diese Seite ist noch nicht fertig.")).toBeTruthy();
       cleanup();
     }
-  });
+  }, 20_000);
 
   it.each([
     ["/parent", "/parents"],

@@ -1,10 +1,7 @@
-import "react-grid-layout/css/styles.css";
-
 import { type DashboardScope, dashboardScopeKey, type Widget, type WidgetCatalogItem } from "@pellora/contracts";
 import { type QueryClient, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Settings } from "lucide-react";
-import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
-import ReactGridLayout, { type LayoutItem, noCompactor } from "react-grid-layout";
+import { lazy, Suspense, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { endsSession } from "../../api/errors";
 import { coreApi } from "../../app/runtimeConfig";
@@ -14,12 +11,20 @@ import { useParentAuth } from "../auth/parentAuth";
 import { usePermissions } from "../auth/permissions";
 import { markLocalMutation } from "../live/localMutation";
 import { isAutoHeightWidget } from "../widgets/registry";
-import { WidgetCatalogDialog } from "../widgets/WidgetCatalogDialog";
-import { computeGridLayout, GRID_COLUMNS, GRID_ROW_GAP, GRID_ROW_HEIGHT, positionFromGridItem } from "./gridLayout";
+import { StaticBoardGrid } from "./BoardGrid";
+import { computeGridLayout, positionFromGridItem } from "./gridLayout";
 import { useBoardWidgetActions, WidgetActionsProvider } from "./widgetActions";
 import { widgetAnchorId, WidgetAnchorNav } from "./WidgetAnchorNav";
 import { WidgetFrame } from "./WidgetFrame";
-import { WidgetSettingsDialog } from "./WidgetSettingsDialog";
+
+// Only edit mode needs these; they load when it starts.
+const EditableBoardGrid = lazy(() => import("./EditableBoardGrid").then((m) => ({ default: m.EditableBoardGrid })));
+const WidgetCatalogDialog = lazy(() =>
+  import("../widgets/WidgetCatalogDialog").then((m) => ({ default: m.WidgetCatalogDialog })),
+);
+const WidgetSettingsDialog = lazy(() =>
+  import("./WidgetSettingsDialog").then((m) => ({ default: m.WidgetSettingsDialog })),
+);
 
 /** After every change a board makes: mark it as the page's own, then refetch what it touched. */
 export async function refreshAfterBoardChange(queryClient: QueryClient): Promise<void> {
@@ -233,10 +238,25 @@ export function DashboardBoard({
     setMeasuredRows((current) => (current[id] === rows ? current : { ...current, [id]: rows }));
   }, []);
 
-  const onStop = (_layout: unknown, _old: LayoutItem | null, item: LayoutItem | null) => {
-    if (!item) return;
+  const onItemStop = (item: { i: string; y: number; h: number }) => {
     const widget = shown.find((w) => w.id === item.i);
     if (widget) move.mutate({ id: widget.id, position: positionFromGridItem(widget, item) });
+  };
+  const byId = new Map(shown.map((w) => [w.id, w]));
+  const cell = (id: string) => {
+    const widget = byId.get(id);
+    if (!widget) return null;
+    return (
+      <div id={widgetAnchorId(widget.id)} className="h-full scroll-mt-20">
+        <WidgetFrame
+          widget={widget}
+          editMode={editMode}
+          onMeasuredRows={onMeasuredRows}
+          onSelect={setSelectedId}
+          onDelete={(widgetId) => remove.mutate(widgetId)}
+        />
+      </div>
+    );
   };
 
   return (
@@ -267,37 +287,17 @@ export function DashboardBoard({
           )}
         </div>
         <div ref={gridRef}>
-          {width > 0 && (shown.length > 0 || editMode) && (
-            <ReactGridLayout
-              width={width}
-              layout={layout}
-              gridConfig={{
-                cols: GRID_COLUMNS,
-                rowHeight: GRID_ROW_HEIGHT,
-                margin: [0, GRID_ROW_GAP],
-                containerPadding: [0, 0],
-              }}
-              dragConfig={{ enabled: editMode, handle: ".widget-drag-handle", cancel: ".widget-action" }}
-              resizeConfig={{ enabled: editMode, handles: ["s", "n", "se"] }}
-              compactor={noCompactor}
-              onDragStop={onStop}
-              onResizeStop={onStop}
-            >
-              {shown.map((widget) => (
-                <div key={widget.id}>
-                  <div id={widgetAnchorId(widget.id)} className="h-full scroll-mt-20">
-                    <WidgetFrame
-                      widget={widget}
-                      editMode={editMode}
-                      onMeasuredRows={onMeasuredRows}
-                      onSelect={setSelectedId}
-                      onDelete={(id) => remove.mutate(id)}
-                    />
-                  </div>
-                </div>
-              ))}
-            </ReactGridLayout>
-          )}
+          {width > 0 &&
+            (shown.length > 0 || editMode) &&
+            (editMode ? (
+              <Suspense fallback={<StaticBoardGrid items={layout}>{cell}</StaticBoardGrid>}>
+                <EditableBoardGrid items={layout} width={width} onItemStop={onItemStop}>
+                  {cell}
+                </EditableBoardGrid>
+              </Suspense>
+            ) : (
+              <StaticBoardGrid items={layout}>{cell}</StaticBoardGrid>
+            ))}
         </div>
         {editMode && (
           <div className="sticky bottom-0 z-30 -mx-1 mt-2 flex flex-wrap items-center gap-3 rounded-3xl border border-slate-200 bg-white/95 p-4 shadow-lg backdrop-blur">
@@ -335,22 +335,26 @@ export function DashboardBoard({
           </div>
         )}
         {editMode && catalogOpen && (
-          <WidgetCatalogDialog
-            items={catalog.data ?? []}
-            scope={scope}
-            canAddParentWidgets={parentSession}
-            loading={catalog.isLoading}
-            onAdd={(item) => add.mutate(item)}
-            onClose={() => setCatalogOpen(false)}
-          />
+          <Suspense fallback={null}>
+            <WidgetCatalogDialog
+              items={catalog.data ?? []}
+              scope={scope}
+              canAddParentWidgets={parentSession}
+              loading={catalog.isLoading}
+              onAdd={(item) => add.mutate(item)}
+              onClose={() => setCatalogOpen(false)}
+            />
+          </Suspense>
         )}
         {editMode && selected && (
-          <WidgetSettingsDialog
-            widget={selected}
-            pending={save.isPending}
-            onSave={(title, settings) => save.mutate({ id: selected.id, title, settings })}
-            onClose={() => setSelectedId(null)}
-          />
+          <Suspense fallback={null}>
+            <WidgetSettingsDialog
+              widget={selected}
+              pending={save.isPending}
+              onSave={(title, settings) => save.mutate({ id: selected.id, title, settings })}
+              onClose={() => setSelectedId(null)}
+            />
+          </Suspense>
         )}
       </div>
     </WidgetActionsProvider>
