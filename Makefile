@@ -6,7 +6,7 @@ BENCH_DIR ?= build-bench
 RUN_DIR ?= build-run
 JOBS ?= $(shell nproc)
 # What `make run` starts: the programs only, no test or benchmark binaries.
-RUN_TARGETS := pellora-supervisor pellora-apply-update pellora-kiosk
+RUN_TARGETS := pellora-supervisor pellora-apply-update pellora-kiosk vessa_vision vessa_vision_capture
 
 .PHONY: deps build frontend test test-native test-frontend test-scripts run run-configure bench clean
 

@@ -5,7 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include "on_demand_library.h"
+#include "pellora/common/on_demand_library.h"
 
 namespace pellora::common::archive_lib {
 

@@ -5,7 +5,7 @@
 
 #include <curl/curl.h>
 
-#include "on_demand_library.h"
+#include "pellora/common/on_demand_library.h"
 
 namespace pellora::common::curl {
 

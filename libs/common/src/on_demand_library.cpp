@@ -1,4 +1,4 @@
-#include "on_demand_library.h"
+#include "pellora/common/on_demand_library.h"
 
 #include <fmt/format.h>
 

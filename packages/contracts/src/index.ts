@@ -17,6 +17,7 @@ export * from "./runtimeConfig";
 export * from "./setup";
 export * from "./system";
 export * from "./tasks";
+export * from "./timetableRows";
 export * from "./timetables";
 export * from "./vision";
 export * from "./weather";

@@ -50,26 +50,6 @@ std::optional<fs::path> locate_install_root() {
   return install_root_for_program(*program);
 }
 
-std::vector<std::pair<std::string, std::string>> parse_env_text(std::string_view text) {
-  std::vector<std::pair<std::string, std::string>> out;
-  while (!text.empty()) {
-    auto nl = text.find('\n');
-    std::string_view raw = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    std::string_view line = common::trim_unicode_ws(raw);
-    if (line.empty() || line.front() == '#') continue;
-    auto eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    std::string_view key = common::trim_unicode_ws(line.substr(0, eq));
-    std::string_view value = common::trim_unicode_ws(line.substr(eq + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    // setenv cannot take these; skip the line rather than end the supervisor.
-    if (key.empty() || key.find('\0') != std::string_view::npos || value.find('\0') != std::string_view::npos) continue;
-    out.emplace_back(std::string(key), std::string(value));
-  }
-  return out;
-}
-
 Result<TemplateFolders> template_folders(const fs::path& install_root) {
   std::string root = common::utf8_lossy(install_root.string());
   TemplateFolders f{root, join(root, "data"), join(root, "runtime"), join(root, "logs"), join(root, "versions")};

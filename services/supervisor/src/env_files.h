@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "pellora/common/env_text.h"
 #include "supervisor_error.h"
 
 namespace pellora::supervisor {
@@ -20,10 +21,8 @@ std::optional<std::filesystem::path> locate_install_root();
 // The same rule for a given program file path (for tests and for callers that know the path).
 std::optional<std::filesystem::path> install_root_for_program(const std::filesystem::path& program_file);
 
-// The key/value pairs of an environment file's text, in file order, values with quotes removed and
-// templates not yet replaced. Lines without "=", blank lines, "#" lines and lines with an empty key or
-// a NUL byte are skipped.
-std::vector<std::pair<std::string, std::string>> parse_env_text(std::string_view text);
+// Templates are not replaced by this reader.
+using common::parse_env_text;
 
 struct TemplateFolders {
   std::string install_root;

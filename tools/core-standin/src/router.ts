@@ -17,6 +17,17 @@ export interface ApiRequest {
 export interface ApiReply {
   status: number;
   body: unknown;
+  /** Set for an answer that is a file rather than JSON. */
+  file?: FileAnswer;
+}
+
+/** A route's answer that is a text file to download (a CSV export, say) rather than JSON. */
+export class FileAnswer {
+  constructor(
+    readonly contentType: string,
+    readonly fileName: string,
+    readonly text: string,
+  ) {}
 }
 
 /** A failure a route answers with, in the API's error envelope. */
@@ -107,6 +118,7 @@ export function handleApi(
       log(`answer of ${request.method} ${request.path} does not match its record: ${checked.error.message}`);
       return errorReply(500, "STANDIN_CONTRACT_VIOLATION", "Die Antwort passt nicht zum Datensatz.");
     }
+    if (body instanceof FileAnswer) return { status: 200, body: null, file: body };
     return { status: 200, body };
   } catch (error) {
     if (error instanceof ApiFailure) return errorReply(error.status, error.code, error.message, error.details);

@@ -16,6 +16,7 @@ import { allRoutes } from "./routes";
 import { demoFamily } from "./seed";
 import type { ApiState } from "./state";
 import { sendStatic } from "./staticFiles";
+import { handleVisionHook, VISION_HOOK_PREFIX, VisionHub } from "./vision";
 
 export interface StandinOptions {
   port: number;
@@ -35,6 +36,8 @@ export interface RunningStandin {
   state: ApiState;
   /** Sends a JSON message to every open /ws client. */
   broadcast(message: unknown): void;
+  /** The vision socket's side: recorded events, commands, face identities. */
+  vision: VisionHub;
   close(): Promise<void>;
 }
 
@@ -118,19 +121,25 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     data: demoFamily(),
     sessions: new Map(),
     routeReports: [],
-    visionConnections: 0,
     pinThrottle: new PinThrottle(options.now),
-    emit: (name, actorUserId, payload) => broadcastUi(uiEvent(state, name, actorUserId, payload)),
+    visionStatus: () => vision.status(),
+    emit: (name, actorUserId, payload) => broadcast(uiEvent(state, name, actorUserId, payload)),
   };
   const origins = new OriginPolicy(options.extraOrigins ?? []);
   let port = 0;
 
   const uiSockets = new WebSocketServer({ noServer: true });
-  const broadcastUi = (message: unknown) => {
+  const visionSockets = new WebSocketServer({ noServer: true });
+  const broadcast = (message: unknown) => {
     const text = JSON.stringify(message);
     for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
   };
-  const visionSockets = new WebSocketServer({ noServer: true });
+  const vision = new VisionHub({
+    familyId: state.data.family.id,
+    relay: broadcast,
+    knownUser: (userId) => state.data.members.some((m) => m.user.id === userId),
+    log,
+  });
 
   const runtimeConfigFor = (id: string) => {
     const config = {
@@ -182,7 +191,16 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
         allRoutes,
         log,
       );
-      sendJson(res, reply.status, reply.body);
+      if (reply.file) {
+        res.writeHead(reply.status, {
+          "content-type": reply.file.contentType,
+          "content-disposition": `attachment; filename="${reply.file.fileName}"`,
+          "cache-control": "no-store",
+        });
+        res.end(reply.file.text);
+      } else {
+        sendJson(res, reply.status, reply.body);
+      }
       return;
     }
 
@@ -225,6 +243,29 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
       return;
     }
 
+    if (path.startsWith(VISION_HOOK_PREFIX)) {
+      let body: unknown;
+      try {
+        const text = await readBody(req);
+        body = text === null ? undefined : JSON.parse(text);
+      } catch {
+        sendJson(res, 400, { error: "body is not JSON" });
+        return;
+      }
+      const authorized = hasVisionBearer(req.headers.authorization, options.visionSecret);
+      const reply = handleVisionHook(vision, {
+        method: req.method ?? "GET",
+        path,
+        authorized,
+        body,
+        query: url.searchParams,
+      });
+      if (reply) {
+        sendJson(res, reply.status, reply.body);
+        return;
+      }
+    }
+
     sendJson(res, 404, errorBody("NOT_FOUND", "Nicht gefunden."));
   };
 
@@ -257,22 +298,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     rejectUpgrade(socket, 404, "Not Found");
   });
 
-  visionSockets.on("connection", (ws: WebSocket) => {
-    state.visionConnections += 1;
-    log("vision sidecar connected");
-    ws.on("message", (data) => {
-      try {
-        const message = JSON.parse(data.toString()) as { type?: unknown };
-        log(`vision event ${typeof message.type === "string" ? message.type : "(untyped)"}`);
-      } catch {
-        log("vision sent a message that is not JSON");
-      }
-    });
-    ws.on("close", () => {
-      state.visionConnections -= 1;
-      log("vision sidecar disconnected");
-    });
-  });
+  visionSockets.on("connection", (ws: WebSocket) => vision.attach(ws));
 
   try {
     await listen(server, options.portMode === "ephemeral" ? 0 : options.port);
@@ -292,11 +318,12 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     httpUrl: `http://${HOST}:${port}`,
     wsUrl: `ws://${HOST}:${port}`,
     state,
-    broadcast: broadcastUi,
+    broadcast,
+    vision,
     close: () =>
       new Promise<void>((resolve) => {
         for (const client of uiSockets.clients) client.terminate();
-        for (const client of visionSockets.clients) client.terminate();
+        vision.close();
         server.closeAllConnections();
         server.close(() => resolve());
       }),

@@ -1,9 +1,10 @@
 // The route table: URL paths to pages, with the two redirects for unknown paths.
-import { type ReactElement, useEffect } from "react";
+import { type ComponentType, type ReactNode, Suspense, useEffect } from "react";
 import { Navigate, Outlet, type RouteObject } from "react-router";
 
 import { FamilyHomePage } from "../features/home/FamilyHomePage";
 import { ParentRouteGuard } from "../features/parents/ParentRouteGuard";
+import { timetablePages } from "../features/timetable/pages";
 import { KioskRouteReporter } from "./KioskRouteReporter";
 import { PlaceholderPage } from "./PlaceholderPage";
 
@@ -66,18 +67,31 @@ export const GUARDED_ROUTES: readonly PageRoute[] = [
   ["/parent/settings/backup", "system", "System"],
 ];
 
-/** Pages that have been built; the others show their placeholder. */
-const PAGES: Readonly<Record<string, () => ReactElement>> = {
-  "family-home": () => <FamilyHomePage />,
+/** The pages that are built, by page key; every other route shows its placeholder. */
+export const PAGES: Readonly<Record<string, ComponentType>> = { "family-home": FamilyHomePage, ...timetablePages };
+
+/** A built page, marked with its key, shown once its code has loaded. */
+function PageFrame({ page, children }: { page: string; children: ReactNode }) {
+  return (
+    <div data-page={page} className="contents">
+      <Suspense fallback={<p className="p-8 text-slate-500">Seite wird geladen.</p>}>{children}</Suspense>
+    </div>
+  );
+}
+
+const toRoute = ([path, page, title]: PageRoute): RouteObject => {
+  const Page = PAGES[page];
+  return {
+    path,
+    element: Page ? (
+      <PageFrame page={page}>
+        <Page />
+      </PageFrame>
+    ) : (
+      <PlaceholderPage page={page} title={title} />
+    ),
+  };
 };
-
-/** The pages shown by their own component rather than the placeholder. */
-export const BUILT_PAGES: readonly string[] = Object.keys(PAGES);
-
-const toRoute = ([path, page, title]: PageRoute): RouteObject => ({
-  path,
-  element: PAGES[page]?.() ?? <PlaceholderPage page={page} title={title} />,
-});
 
 export const appRoutes: RouteObject[] = [
   {

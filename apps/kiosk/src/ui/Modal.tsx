@@ -13,12 +13,14 @@ export type ModalProps = Omit<ComponentPropsWithoutRef<"div">, "role"> & {
   /** Classes of the backdrop, over its own. */
   backdropClassName?: string;
   backdropTestId?: string;
+  /** Called when the backdrop itself is pressed; without it a tap there does nothing. */
+  onBackdropPress?: () => void;
 };
 
 /**
  * A modal dialog over the whole window: a dimmed backdrop and a centred panel with
  * `role="dialog"`. Focus stays inside while it is shown and goes back where it was after;
- * a tap on the backdrop does nothing. It is drawn into the document's body, so no transformed
+ * a tap on the backdrop does nothing unless `onBackdropPress` is given. It is drawn into the document's body, so no transformed
  * ancestor (a grid cell, for one) can clip or move it.
  */
 export function Modal({
@@ -28,21 +30,29 @@ export function Modal({
   className,
   backdropClassName,
   backdropTestId,
+  onBackdropPress,
   ...rest
 }: ModalProps) {
   const panel = useRef<HTMLDivElement>(null);
+  const backdrop = useRef<HTMLDivElement>(null);
   const escape = useRef(onEscape);
+  const backdropPress = useRef(onBackdropPress);
   useLayoutEffect(() => {
     escape.current = onEscape;
+    backdropPress.current = onBackdropPress;
   });
 
   return createPortal(
     <div
+      ref={backdrop}
       className={mergeClasses(
         "fixed inset-0 z-50 flex items-center justify-center bg-slate-950/40 p-4",
         backdropClassName,
       )}
       data-testid={backdropTestId}
+      onClick={(event) => {
+        if (event.target === backdrop.current) backdropPress.current?.();
+      }}
     >
       <FocusTrap
         focusTrapOptions={{
@@ -53,7 +63,8 @@ export function Modal({
             return false;
           },
           clickOutsideDeactivates: false,
-          allowOutsideClick: false,
+          // A press on the backdrop passes the trap only when it means something.
+          allowOutsideClick: (event) => Boolean(backdropPress.current) && event.target === backdrop.current,
           returnFocusOnDeactivate: true,
           tabbableOptions: { displayCheck: "none" },
         }}

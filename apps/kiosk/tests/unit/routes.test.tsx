@@ -3,7 +3,7 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { appRoutes, BUILT_PAGES, GUARDED_ROUTES, OPEN_ROUTES } from "../../src/app/routes";
+import { appRoutes, GUARDED_ROUTES, OPEN_ROUTES, PAGES } from "../../src/app/routes";
 import * as runtime from "../../src/app/runtimeConfig";
 import { useKioskSessionStore } from "../../src/features/auth/kioskSession";
 
@@ -32,10 +32,7 @@ function show(path: string) {
   return router;
 }
 
-/** The page shown: a placeholder's name, or "family-home" for the home page. */
-const pageShown = () =>
-  screen.queryByTestId("page-placeholder")?.getAttribute("data-page") ??
-  (screen.queryByTestId("page-family-home") ? "family-home" : null);
+const pageShown = () => document.querySelector("[data-page]")?.getAttribute("data-page");
 
 describe("route table", () => {
   it.each([
@@ -69,9 +66,9 @@ describe("route table", () => {
     expect(pageShown()).toBe(page);
   });
 
-  it("every page has a German title and the placeholder note", () => {
+  it("every page not built yet has a German title and the placeholder note", () => {
     for (const [path, page, title] of [...OPEN_ROUTES, ...GUARDED_ROUTES]) {
-      if (BUILT_PAGES.includes(page)) continue;
+      if (PAGES[page]) continue;
       const concrete = path.replace(/:[A-Za-z]+/g, "x");
       show(concrete);
       expect(screen.getByRole("heading").textContent).toBe(title);
@@ -89,7 +86,7 @@ describe("route table", () => {
     ["/profile", "/"],
   ])("%s is replaced by %s", async (from, to) => {
     const router = show(from);
-    await vi.waitFor(() => expect(pageShown()).not.toBeNull());
+    await vi.waitFor(() => expect(pageShown()).toBeTruthy());
     expect(router.state.location.pathname).toBe(to);
     expect(router.state.historyAction).toBe("REPLACE");
   });

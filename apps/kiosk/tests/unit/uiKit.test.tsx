@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { Accordion, Button, Card, ConfirmDialog, mergeClasses } from "../../src/ui";
+import { Accordion, Button, Card, ConfirmDialog, mergeClasses, Modal } from "../../src/ui";
 
 afterEach(cleanup);
 
@@ -290,5 +290,30 @@ describe("ConfirmDialog", () => {
   ] as const)("the %s variant colours the confirm button %s", async (variant, colour) => {
     await openDialog({ variant });
     expect(screen.getByTestId("confirmdialog-confirm-button").className).toContain(colour);
+  });
+});
+
+describe("Modal", () => {
+  it("a backdrop press reaches onBackdropPress only when given, and never from inside the panel", async () => {
+    const user = userEvent.setup();
+    const pressed = vi.fn();
+    const { rerender } = render(
+      <Modal aria-label="Details" backdropTestId="backdrop" onBackdropPress={pressed}>
+        <button type="button">Innen</button>
+      </Modal>,
+    );
+    await user.click(screen.getByRole("button", { name: "Innen" }));
+    await user.click(screen.getByRole("dialog"));
+    expect(pressed).not.toHaveBeenCalled();
+    await user.click(screen.getByTestId("backdrop"));
+    expect(pressed).toHaveBeenCalledTimes(1);
+    rerender(
+      <Modal aria-label="Details" backdropTestId="backdrop">
+        <button type="button">Innen</button>
+      </Modal>,
+    );
+    await user.click(screen.getByTestId("backdrop"));
+    expect(pressed).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole("dialog")).toBeTruthy();
   });
 });

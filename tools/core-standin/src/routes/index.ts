@@ -5,6 +5,7 @@ import { boardRoutes } from "./board";
 import { kioskRoutes } from "./kiosk";
 import { peopleRoutes } from "./people";
 import { setupRoutes } from "./setup";
+import { timetableRoutes } from "./timetables";
 
 export const allRoutes: readonly Route[] = [
   ...setupRoutes,
@@ -12,4 +13,5 @@ export const allRoutes: readonly Route[] = [
   ...kioskRoutes,
   ...authRoutes,
   ...boardRoutes,
+  ...timetableRoutes,
 ];

@@ -54,7 +54,16 @@ export function demoPeople(): DemoPeople {
         "5678",
         0,
       ),
-      member("user-mia", "Mia", "CHILD", "star", "#DB2777", ["task.complete", "task.claim"], null, 12),
+      member(
+        "user-mia",
+        "Mia",
+        "CHILD",
+        "star",
+        "#DB2777",
+        ["task.complete", "task.claim", "timetable.edit"],
+        null,
+        12,
+      ),
       member("user-tom", "Tom", "CHILD", "rocket", "#EA580C", ["task.complete", "task.claim"], "2468", 7),
     ],
   };

@@ -1,0 +1,125 @@
+// A person's own timetable editor: the cells of the version that applies today.
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { ArrowLeft, Save } from "lucide-react";
+import { useEffect, useState } from "react";
+import { Link, useNavigate, useParams } from "react-router";
+
+import { coreApi } from "../../app/runtimeConfig";
+import { toDateKey } from "../../lib/dates";
+import { Button, Card } from "../../ui";
+import { useKioskSessionStore } from "../auth/kioskSession";
+import { usePermissions } from "../auth/permissions";
+import { draftFromEntries, entriesToSave, syncTimetableEntries } from "./editing";
+import { errorText } from "./messages";
+import { useTimetableEditor } from "./useTimetableEditor";
+
+const NO_VERSION = "Kein bearbeitbarer Stundenplan.";
+
+export function ProfileTimetableEditorPage() {
+  const { personId = "" } = useParams();
+  const today = toDateKey();
+  const token = useKioskSessionStore((s) => s.sessionToken);
+  const sessionUserId = useKioskSessionStore((s) => s.sessionUserId);
+  const queryClient = useQueryClient();
+  const navigate = useNavigate();
+
+  const query = useQuery({
+    queryKey: ["timetable", "user", personId, today],
+    queryFn: () => coreApi.getUserTimetable(personId, today, token ?? undefined),
+    enabled: personId !== "",
+    retry: false,
+  });
+  const suggestions = useQuery({
+    queryKey: ["timetable-suggestions", personId],
+    queryFn: () => coreApi.getTimetableSuggestions({ sessionToken: token }),
+  });
+  const person = usePermissions(personId || null);
+  const sessionUser = usePermissions(token ? sessionUserId : null);
+
+  const permitted =
+    person.hasPermission("timetable.edit") || (Boolean(token) && sessionUser.hasPermission("admin.timetables"));
+  const effective = query.data;
+  const editable = permitted && Boolean(effective?.version) && Boolean(effective?.timetable?.active);
+
+  const editor = useTimetableEditor({ deriveBreaksOnInsert: false, showTimeError: false });
+  const { reset } = editor;
+  const loadedEntries = effective?.entries;
+  useEffect(() => {
+    if (loadedEntries) reset(draftFromEntries(loadedEntries));
+  }, [loadedEntries, reset]);
+
+  const [savedAt, setSavedAt] = useState<string | null>(null);
+  const save = useMutation({
+    mutationFn: async () => {
+      const version = effective?.version;
+      if (!version) throw new Error(NO_VERSION);
+      await syncTimetableEntries(
+        coreApi,
+        version.id,
+        effective.entries,
+        entriesToSave(editor.draft.rows, editor.draft.entries),
+        { sessionToken: token ?? undefined },
+      );
+    },
+    onSuccess: async () => {
+      setSavedAt(new Date().toLocaleTimeString("de-DE", { hour: "2-digit", minute: "2-digit" }));
+      await queryClient.invalidateQueries({ queryKey: ["timetable", "user", personId] });
+      await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+      await queryClient.invalidateQueries({ queryKey: ["dashboard-layout"] });
+      void navigate(`/profile/${encodeURIComponent(personId)}/timetable`, { replace: true });
+    },
+  });
+
+  const permissionsLoaded = !person.isLoading && !sessionUser.isLoading;
+
+  return (
+    <main className="mx-auto flex max-w-7xl flex-col gap-5 p-6" data-testid="profile-timetable-editor">
+      <div>
+        <Link
+          to={`/profile/${encodeURIComponent(personId)}/timetable`}
+          className="inline-flex min-h-11 items-center gap-2 rounded-xl px-2 font-semibold text-slate-700 hover:bg-slate-100"
+        >
+          <ArrowLeft size={20} aria-hidden />
+          Zurück
+        </Link>
+        <h1 className="mt-2 text-3xl font-black text-slate-950">Stundenplan bearbeiten</h1>
+        {!permitted && permissionsLoaded ? (
+          <p className="mt-2 font-semibold text-red-600" role="alert">
+            Du darfst diesen Stundenplan nicht bearbeiten.
+          </p>
+        ) : null}
+        {permitted && query.isSuccess && !effective?.version ? (
+          <p className="mt-2 font-semibold text-amber-600">{NO_VERSION}</p>
+        ) : null}
+        {query.isError ? (
+          <p className="mt-2 font-semibold text-red-600" role="alert">
+            {errorText(query.error)}
+          </p>
+        ) : null}
+      </div>
+
+      <Card className="flex flex-col gap-4">
+        {editor.renderSaturdaySwitch()}
+        {query.isPending && personId ? <p className="text-slate-500">Stundenplan wird geladen.</p> : null}
+        {editor.renderGrid({ editable, muted: effective ? !effective.active : false })}
+      </Card>
+
+      <div className="flex items-center justify-between gap-4">
+        <div className="min-h-6">
+          {savedAt ? <p className="text-slate-600">Gespeichert um {savedAt}</p> : null}
+          {save.isError ? (
+            <p className="font-semibold text-red-600" role="alert">
+              {errorText(save.error)}
+            </p>
+          ) : null}
+        </div>
+        <Button type="button" disabled={!editable || save.isPending} onClick={() => save.mutate()}>
+          <Save size={20} aria-hidden />
+          Speichern
+        </Button>
+      </div>
+
+      {editor.renderCellDialog(suggestions.data)}
+    </main>
+  );
+}

@@ -1,0 +1,78 @@
+// A person's timetable for today, with the current school day highlighted.
+import { timetableStatusLabel } from "@pellora/contracts";
+import { useQuery } from "@tanstack/react-query";
+import { ArrowLeft, Pencil } from "lucide-react";
+import { Link, useParams } from "react-router";
+
+import { coreApi } from "../../app/runtimeConfig";
+import { toDateKey } from "../../lib/dates";
+import { Card } from "../../ui";
+import { useKioskSessionStore } from "../auth/kioskSession";
+import { usePermissions } from "../auth/permissions";
+import { highlightedSchoolDay } from "./schoolDay";
+import { TimetableGrid } from "./TimetableGrid";
+
+export function ProfileTimetablePage({ now }: { now?: Date }) {
+  const { personId = "" } = useParams();
+  const moment = now ?? new Date();
+  const today = toDateKey(moment);
+  const token = useKioskSessionStore((s) => s.sessionToken);
+  const sessionUserId = useKioskSessionStore((s) => s.sessionUserId);
+
+  const query = useQuery({
+    queryKey: ["timetable", "user", personId, today],
+    queryFn: () => coreApi.getUserTimetable(personId, today, token ?? undefined),
+    enabled: personId !== "",
+    retry: false,
+  });
+  const person = usePermissions(personId || null);
+  const sessionUser = usePermissions(token ? sessionUserId : null);
+  const canEdit =
+    person.hasPermission("timetable.edit") || (Boolean(token) && sessionUser.hasPermission("admin.timetables"));
+
+  const effective = query.data;
+  const entries = effective?.entries ?? [];
+  const encoded = encodeURIComponent(personId);
+
+  return (
+    <main className="mx-auto flex max-w-7xl flex-col gap-5 p-6" data-testid="profile-timetable-page">
+      <div>
+        <Link
+          to={`/profile/${encoded}`}
+          className="inline-flex min-h-11 items-center gap-2 rounded-xl px-2 font-semibold text-slate-700 hover:bg-slate-100"
+        >
+          <ArrowLeft size={20} aria-hidden />
+          Zurück
+        </Link>
+        <div className="mt-2 flex items-center justify-between gap-4">
+          <h1 className="text-3xl font-black text-slate-950">Stundenplan</h1>
+          {canEdit ? (
+            <Link
+              to={`/profile/${encoded}/timetable/edit`}
+              className="inline-flex min-h-14 items-center gap-2 rounded-2xl bg-slate-100 px-5 font-semibold text-slate-950 hover:bg-slate-200"
+            >
+              <Pencil size={20} aria-hidden />
+              Bearbeiten
+            </Link>
+          ) : null}
+        </div>
+        {effective?.inactiveReason ? (
+          <p className="mt-2 font-bold text-amber-600" data-testid="profile-timetable-inactive">
+            {timetableStatusLabel(effective.inactiveReason)}
+          </p>
+        ) : null}
+      </div>
+      <Card>
+        {query.isPending && personId ? <p className="mb-3 text-slate-500">Stundenplan wird geladen.</p> : null}
+        {query.isSuccess && !effective?.timetable ? (
+          <p className="mb-3 text-slate-500">Für diese Person ist kein Stundenplan hinterlegt.</p>
+        ) : null}
+        <TimetableGrid
+          entries={entries}
+          muted={effective ? !effective.active : false}
+          highlightedWeekday={highlightedSchoolDay(entries, moment)}
+        />
+      </Card>
+    </main>
+  );
+}

@@ -1,0 +1,359 @@
+// The one timetable grid: table rows (lessons and breaks) against the weekdays, read-only or editable.
+import { TIMETABLE_WEEKDAYS, type TimetableEntry, type TimetableWeekday } from "@pellora/contracts";
+import { buildTimetableRows, isEmptyRowMarker, TIMETABLE_WEEKDAY_LABELS, type TimetableRow } from "@pellora/contracts";
+import { Coffee, Plus, Trash2 } from "lucide-react";
+import type { CSSProperties, ReactNode } from "react";
+
+export interface TimetableCellClick {
+  weekday: TimetableWeekday;
+  row: TimetableRow;
+  entry: TimetableEntry | null;
+}
+
+export interface TimetableGridProps {
+  entries: readonly TimetableEntry[];
+  muted?: boolean;
+  showSaturday?: boolean;
+  rows?: readonly TimetableRow[];
+  editable?: boolean;
+  onCellClick?: (cell: TimetableCellClick) => void;
+  onRowTimeChange?: (row: TimetableRow, changed: TimetableRow) => void;
+  onInsertRow?: (index: number, type: TimetableRow["type"]) => void;
+  onDeleteRow?: (row: TimetableRow, index: number) => void;
+  highlightedWeekday?: TimetableWeekday | null;
+  onlyWeekday?: TimetableWeekday | null;
+}
+
+const HEAD_WIDTH = 132;
+const DAY_MIN_WIDTH = 118;
+const GAP = 6;
+
+/** The day columns: Monday to Friday, Saturday when asked, or the one day of `onlyWeekday`. */
+export function gridWeekdays(showSaturday: boolean, onlyWeekday?: TimetableWeekday | null): TimetableWeekday[] {
+  if (onlyWeekday) return [onlyWeekday];
+  return TIMETABLE_WEEKDAYS.filter((d) => d !== "SATURDAY" || showSaturday);
+}
+
+/** The lesson a day cell shows: the first real lesson of that day at the row's position. */
+export function cellLesson(
+  entries: readonly TimetableEntry[],
+  weekday: TimetableWeekday,
+  position: number,
+): TimetableEntry | null {
+  return (
+    entries.find(
+      (e) =>
+        e.entryType === "LESSON" && e.position === position && e.weekday === weekday && !isEmptyRowMarker(e.subject),
+    ) ?? null
+  );
+}
+
+const joinTimes = (start: string, end: string) => (start && end ? `${start}-${end}` : "");
+
+function HeadCell({ children, className = "" }: { children: ReactNode; className?: string }) {
+  return (
+    <div
+      role="rowheader"
+      className={`sticky left-0 z-10 flex flex-col justify-center rounded-xl bg-slate-50 px-2 py-2 ${className}`}
+    >
+      {children}
+    </div>
+  );
+}
+
+const smallButton =
+  "flex min-h-11 flex-1 items-center justify-center rounded-lg border border-slate-200 bg-white text-slate-600 active:bg-slate-100";
+
+function RowButtons({
+  row,
+  index,
+  onInsertRow,
+  onDeleteRow,
+}: {
+  row: TimetableRow;
+  index: number;
+  onInsertRow?: TimetableGridProps["onInsertRow"];
+  onDeleteRow?: TimetableGridProps["onDeleteRow"];
+}) {
+  return (
+    <div className="mt-1 flex gap-1">
+      <button
+        type="button"
+        className={smallButton}
+        aria-label="Zeile danach einfügen"
+        title="Zeile einfügen"
+        data-testid={`timetable-row-insert-${row.position}`}
+        onClick={() => onInsertRow?.(index + 1, "LESSON")}
+      >
+        <Plus size={18} aria-hidden />
+      </button>
+      <button
+        type="button"
+        className={smallButton}
+        aria-label="Pause danach einfügen"
+        title="Pause einfügen"
+        data-testid={`timetable-row-insert-break-${row.position}`}
+        onClick={() => onInsertRow?.(index + 1, "BREAK")}
+      >
+        <Coffee size={18} aria-hidden />
+      </button>
+      <button
+        type="button"
+        className={`${smallButton} text-red-600`}
+        aria-label="Zeile löschen"
+        title="Zeile löschen"
+        data-testid={`timetable-row-delete-${row.position}`}
+        onClick={() => onDeleteRow?.(row, index)}
+      >
+        <Trash2 size={18} aria-hidden />
+      </button>
+    </div>
+  );
+}
+
+const rowInput =
+  "min-h-11 w-full min-w-0 rounded-lg border border-slate-300 bg-white px-1.5 text-base tabular-nums text-slate-950 focus:border-sky-600 focus:outline-none";
+/** Time inputs without the picker button, so that HH:MM fits the narrow row head. */
+const timeInput = "[&::-webkit-calendar-picker-indicator]:hidden";
+
+function LessonHead({
+  row,
+  index,
+  editable,
+  onRowTimeChange,
+  onInsertRow,
+  onDeleteRow,
+}: {
+  row: TimetableRow;
+  index: number;
+  editable: boolean;
+  onRowTimeChange?: TimetableGridProps["onRowTimeChange"];
+  onInsertRow?: TimetableGridProps["onInsertRow"];
+  onDeleteRow?: TimetableGridProps["onDeleteRow"];
+}) {
+  if (!editable) {
+    return (
+      <HeadCell>
+        <span className="font-bold text-slate-900">
+          {row.periodNumber !== null ? `${row.periodNumber}. Std.` : "Std."}
+        </span>
+        <span className="text-sm tabular-nums text-slate-500">{joinTimes(row.startTime, row.endTime)}</span>
+      </HeadCell>
+    );
+  }
+  const change = (patch: Partial<TimetableRow>) => onRowTimeChange?.(row, { ...row, ...patch });
+  return (
+    <HeadCell className="gap-1">
+      <div className="grid grid-cols-[2.75rem_1fr] gap-1">
+        <input
+          type="number"
+          min={1}
+          aria-label="Stunde"
+          className={`${rowInput} row-span-2 h-full text-center font-bold`}
+          data-testid={`timetable-row-period-${row.position}`}
+          value={row.periodNumber ?? ""}
+          onChange={(e) => {
+            const n = Number.parseInt(e.target.value, 10);
+            change({ periodNumber: e.target.value === "" || Number.isNaN(n) ? null : n });
+          }}
+        />
+        <input
+          type="time"
+          aria-label="Startzeit"
+          className={`${rowInput} ${timeInput}`}
+          data-testid={`timetable-row-start-${row.position}`}
+          value={row.startTime}
+          onChange={(e) => change({ startTime: e.target.value })}
+        />
+        <input
+          type="time"
+          aria-label="Endzeit"
+          className={`${rowInput} ${timeInput}`}
+          data-testid={`timetable-row-end-${row.position}`}
+          value={row.endTime}
+          onChange={(e) => change({ endTime: e.target.value })}
+        />
+      </div>
+      <RowButtons row={row} index={index} onInsertRow={onInsertRow} onDeleteRow={onDeleteRow} />
+    </HeadCell>
+  );
+}
+
+function LessonCard({ lesson, weekday, position }: { lesson: TimetableEntry; weekday: string; position: number }) {
+  return (
+    <>
+      <span
+        className="font-bold leading-tight text-slate-950"
+        data-testid={`timetable-cell-label-${weekday}-${position}`}
+      >
+        {lesson.subject}
+      </span>
+      {lesson.room ? <span className="text-sm text-slate-600">{lesson.room}</span> : null}
+      {lesson.teacher ? <span className="text-sm text-slate-600">{lesson.teacher}</span> : null}
+    </>
+  );
+}
+
+export function TimetableGrid({
+  entries,
+  muted = false,
+  showSaturday = false,
+  rows,
+  editable = false,
+  onCellClick,
+  onRowTimeChange,
+  onInsertRow,
+  onDeleteRow,
+  highlightedWeekday,
+  onlyWeekday,
+}: TimetableGridProps) {
+  const shownRows = rows ?? buildTimetableRows(entries);
+  const days = gridWeekdays(showSaturday, onlyWeekday);
+  const style: CSSProperties = {
+    gridTemplateColumns: `${HEAD_WIDTH}px repeat(${days.length}, minmax(${DAY_MIN_WIDTH}px, 1fr))`,
+    minWidth: HEAD_WIDTH + (DAY_MIN_WIDTH + GAP) * days.length,
+    gap: GAP,
+  };
+  const isHighlighted = (d: TimetableWeekday) => highlightedWeekday === d;
+  // Breaks are numbered from the top: 1. Pause, 2. Pause, ...
+  const breakNumbers = new Map(shownRows.filter((r) => r.type === "BREAK").map((r, i) => [r.position, i + 1] as const));
+
+  return (
+    <div
+      className={`overflow-x-auto overscroll-x-contain pb-1 [touch-action:pan-x_pan-y] ${muted ? "opacity-55 grayscale" : ""}`}
+      data-testid="timetable-grid"
+      data-muted={muted ? "true" : "false"}
+    >
+      <div role="table" aria-label="Stundenplan" className="grid" style={style}>
+        <div role="row" className="contents">
+          <div
+            role="columnheader"
+            className="sticky left-0 z-10 flex min-h-11 items-center rounded-xl bg-slate-100 px-3 text-sm font-bold uppercase tracking-wide text-slate-500"
+          >
+            Zeit
+          </div>
+          {days.map((d) => (
+            <div
+              key={d}
+              role="columnheader"
+              data-highlighted={isHighlighted(d) ? "true" : undefined}
+              className={`flex min-h-11 items-center justify-center rounded-xl px-2 font-bold ${
+                isHighlighted(d)
+                  ? "bg-sky-100 text-sky-900 ring-2 ring-inset ring-sky-200"
+                  : "bg-slate-100 text-slate-700"
+              }`}
+            >
+              {TIMETABLE_WEEKDAY_LABELS[d]}
+            </div>
+          ))}
+        </div>
+
+        {shownRows.length === 0 && editable ? (
+          <div role="row" className="contents">
+            <HeadCell>
+              <button
+                type="button"
+                aria-label="Erste Zeile einfügen"
+                title="Erste Zeile einfügen"
+                data-testid="timetable-empty-add-button"
+                className="flex min-h-11 w-full items-center justify-center gap-2 rounded-lg bg-slate-950 font-semibold text-white active:bg-slate-800"
+                onClick={() => onInsertRow?.(0, "LESSON")}
+              >
+                <Plus size={20} aria-hidden />
+              </button>
+            </HeadCell>
+            {days.map((d) => (
+              <div key={d} role="cell" className="min-h-16 rounded-xl border-2 border-dashed border-slate-200" />
+            ))}
+          </div>
+        ) : null}
+
+        {shownRows.map((row, index) => {
+          if (row.type === "BREAK") {
+            const times = joinTimes(row.startTime, row.endTime);
+            return (
+              <div role="row" className="contents" key={row.key}>
+                <HeadCell>
+                  <span className="flex items-center gap-1.5 font-semibold text-slate-700">
+                    <Coffee size={16} aria-hidden />
+                    {`${breakNumbers.get(row.position)}. Pause`}
+                  </span>
+                  {times ? <span className="text-sm italic tabular-nums text-slate-500">{times}</span> : null}
+                  {editable ? (
+                    <RowButtons row={row} index={index} onInsertRow={onInsertRow} onDeleteRow={onDeleteRow} />
+                  ) : null}
+                </HeadCell>
+                <div
+                  role="cell"
+                  data-testid={`timetable-break-${row.position}`}
+                  className="flex items-center justify-center gap-2 rounded-xl bg-amber-50 px-3 py-2 text-amber-900"
+                  style={{ gridColumn: `span ${days.length}` }}
+                >
+                  <span className="font-semibold">Pause</span>
+                  {times ? <span className="tabular-nums text-amber-800">{times}</span> : null}
+                </div>
+              </div>
+            );
+          }
+          return (
+            <div role="row" className="contents" key={row.key}>
+              <LessonHead
+                row={row}
+                index={index}
+                editable={editable}
+                onRowTimeChange={onRowTimeChange}
+                onInsertRow={onInsertRow}
+                onDeleteRow={onDeleteRow}
+              />
+              {days.map((d) => {
+                const lesson = cellLesson(entries, d, row.position);
+                const testId = `timetable-cell-${d}-${row.position}`;
+                if (editable && onCellClick) {
+                  return (
+                    <div key={d} role="cell" className="flex">
+                      <button
+                        type="button"
+                        data-testid={testId}
+                        aria-label={`${TIMETABLE_WEEKDAY_LABELS[d]}, ${joinTimes(row.startTime, row.endTime) || "ohne Zeit"}: ${
+                          lesson ? lesson.subject : "Eintragen"
+                        }`}
+                        className="flex min-h-16 w-full flex-col items-start justify-center rounded-xl border-2 border-dashed border-slate-300 bg-white px-3 py-2 text-left active:bg-slate-50"
+                        onClick={() => onCellClick({ weekday: d, row, entry: lesson })}
+                      >
+                        {lesson ? (
+                          <LessonCard lesson={lesson} weekday={d} position={row.position} />
+                        ) : (
+                          <span className="text-slate-400">Eintragen</span>
+                        )}
+                      </button>
+                    </div>
+                  );
+                }
+                const highlighted = isHighlighted(d);
+                return (
+                  <div
+                    key={d}
+                    role="cell"
+                    data-testid={testId}
+                    data-highlighted={highlighted ? "true" : undefined}
+                    className={
+                      lesson
+                        ? `flex min-h-16 flex-col justify-center rounded-xl border px-3 py-2 shadow-sm ${
+                            highlighted ? "border-sky-200 bg-sky-100" : "border-slate-200 bg-white"
+                          }`
+                        : `min-h-16 rounded-xl border-2 border-dashed ${
+                            highlighted ? "border-sky-200 bg-sky-50" : "border-slate-200"
+                          }`
+                    }
+                  >
+                    {lesson ? <LessonCard lesson={lesson} weekday={d} position={row.position} /> : null}
+                  </div>
+                );
+              })}
+            </div>
+          );
+        })}
+      </div>
+    </div>
+  );
+}

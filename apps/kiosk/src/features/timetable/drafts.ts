@@ -1,0 +1,149 @@
+// The three hand-over records of the timetable flow (list -> import -> editor), kept in the tab's
+// session storage and passed along as the router's navigation state.
+import { TimetablePreviewEntry } from "@pellora/contracts";
+import { z } from "zod";
+
+export const CREATE_DRAFT_KEY = "pellora:timetable-create-draft";
+export const IMPORT_SETUP_KEY = "pellora:timetable-import-setup";
+export const IMPORT_DRAFT_KEY = "pellora:timetable-import-draft";
+
+const Filled = z.string().min(1);
+const DateKey = z.string().regex(/^\d{4}-\d{2}-\d{2}$/);
+
+export const TimetableCreateDraft = z.object({
+  kind: z.literal("timetable-create-draft"),
+  personId: Filled,
+  personName: z.string().default(""),
+  name: Filled,
+  validFrom: DateKey,
+});
+export type TimetableCreateDraft = z.infer<typeof TimetableCreateDraft>;
+
+export const TimetableImportSetup = z
+  .object({
+    kind: z.literal("timetable-import-setup"),
+    personId: z.string().default(""),
+    personName: z.string().default(""),
+    name: z.string().default(""),
+    validFrom: DateKey,
+    timetableId: z.string().optional(),
+    targetLabel: z.enum(["neu", "bestehend"]).optional(),
+  })
+  .refine((s) => Boolean(s.timetableId) || (s.personId !== "" && s.name !== ""));
+export type TimetableImportSetup = z.infer<typeof TimetableImportSetup>;
+
+export const TimetableImportDraft = z.object({
+  kind: z.literal("timetable-import-draft"),
+  personId: z.string().default(""),
+  name: z.string().default(""),
+  validFrom: DateKey,
+  entries: z.array(TimetablePreviewEntry),
+  timetableId: z.string().optional(),
+});
+export type TimetableImportDraft = z.infer<typeof TimetableImportDraft>;
+
+export const DISCARDED_DRAFT_NOTICE =
+  "Ein gespeicherter Entwurf war beschädigt oder stammt aus einer älteren Version und wurde verworfen.";
+
+function storage(): Storage | null {
+  try {
+    return typeof sessionStorage === "undefined" ? null : sessionStorage;
+  } catch {
+    return null;
+  }
+}
+
+export function writeDraft(key: string, record: object): void {
+  try {
+    storage()?.setItem(key, JSON.stringify(record));
+  } catch {
+    // A tab that refuses storage still hands the record over as navigation state.
+  }
+}
+
+export function removeDrafts(...keys: string[]): void {
+  for (const key of keys) {
+    try {
+      storage()?.removeItem(key);
+    } catch {
+      // Nothing stored, nothing to remove.
+    }
+  }
+}
+
+export interface DraftRead<T> {
+  value: T | null;
+  /** Set when a stored record could not be used and was removed. */
+  notice: string | null;
+}
+
+/**
+ * The record for a page: the navigation state when it is valid, else the stored JSON when it
+ * is valid. A stored text that does not parse or no longer fits the record is removed, and the
+ * page is told so it can say that the draft was discarded.
+ */
+export function readDraft<T extends z.ZodType>(
+  schema: T,
+  key: string,
+  navigationState: unknown,
+): DraftRead<z.output<T>> {
+  const fromState = schema.safeParse(navigationState);
+  if (fromState.success) return { value: fromState.data, notice: null };
+  let text: string | null;
+  try {
+    text = storage()?.getItem(key) ?? null;
+  } catch {
+    text = null;
+  }
+  if (text === null) return { value: null, notice: null };
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    removeDrafts(key);
+    return { value: null, notice: DISCARDED_DRAFT_NOTICE };
+  }
+  const fromStorage = schema.safeParse(parsed);
+  if (fromStorage.success) return { value: fromStorage.data, notice: null };
+  removeDrafts(key);
+  return { value: null, notice: DISCARDED_DRAFT_NOTICE };
+}
+
+/** The create draft, with its keys in the stored order. */
+export const createDraft = (personId: string, personName: string, name: string, validFrom: string) => ({
+  kind: "timetable-create-draft" as const,
+  personId,
+  personName,
+  name,
+  validFrom,
+});
+
+/** The import setup for a new timetable or for a new version of `timetableId`. */
+export function importSetup(
+  personId: string,
+  personName: string,
+  name: string,
+  validFrom: string,
+  timetableId?: string,
+): TimetableImportSetup {
+  const base = { kind: "timetable-import-setup" as const, personId, personName, name, validFrom };
+  return timetableId
+    ? { ...base, timetableId, targetLabel: "bestehend" as const }
+    : { ...base, targetLabel: "neu" as const };
+}
+
+/** The import draft handed to the editor. */
+export function importDraft(
+  setup: TimetableImportSetup,
+  entries: TimetableImportDraft["entries"],
+): TimetableImportDraft {
+  const draft: TimetableImportDraft = {
+    kind: "timetable-import-draft",
+    personId: setup.personId,
+    name: setup.name.trim(),
+    validFrom: setup.validFrom,
+    entries,
+  };
+  if (setup.timetableId) draft.timetableId = setup.timetableId;
+  return draft;
+}

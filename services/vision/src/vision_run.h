@@ -1,0 +1,79 @@
+// The spine of the sidecar: the transports, the reconnect loop and one vision run (its start
+// sequence and its cycles).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <utility>  // Boost 1.74's awaitable.hpp uses std::exchange without it
+
+#include <boost/asio/awaitable.hpp>
+
+#include "async_support.h"
+#include "camera.h"
+#include "command_source.h"
+#include "enrollment.h"
+#include "face_records.h"
+#include "log.h"
+#include "protocol.h"
+#include "settings.h"
+
+namespace pellora::vision {
+
+// Hands one event (type and payload) to the transport; fails when the transport fails.
+using SendEvent = std::function<asio::awaitable<Status>(std::string type, OrderedJson payload)>;
+
+// What a vision run is built from. Every member has a default; tests replace some.
+struct VisionDeps {
+  // The loop's clock and pauses; none: the steady clock.
+  LoopClock* clock = nullptr;
+  // The camera provider for a run's settings; none: mock or OpenCV by `provider`.
+  std::function<std::unique_ptr<CameraProvider>(const Settings&)> make_camera;
+};
+
+// The provider the settings ask for: "mock" gives the mock camera, anything else the OpenCV camera.
+std::unique_ptr<CameraProvider> make_camera_provider(const Settings& settings);
+
+// The state of one vision run, shared by its main task and its command reader (one thread).
+struct VisionRun {
+  Settings settings;
+  VisionMode mode = VisionMode::MotionOnly;
+  std::optional<std::string> selected_camera;
+  std::unique_ptr<CameraProvider> camera;
+  std::vector<CameraDevice> cameras;
+  std::optional<std::string> face_model_error;
+  std::vector<FaceIdentityTemplate> templates;
+  std::optional<EnrollmentState> enrollment;
+  SendEvent send;
+};
+
+// Sends "vision.health": READY when the camera is connected and the face model loaded.
+asio::awaitable<Status> send_health(const SendEvent& send, const CameraProvider& camera, VisionMode mode,
+                                    const std::optional<std::string>& face_model_error);
+
+// 1 / max(motion_fps, gesture_fps when gestures run else 0, 0.1).
+double loop_pause_seconds(const Settings& settings, bool gesture_recognizer_loaded);
+
+// One vision run. Returns when the camera stops delivering frames; fails on any other end.
+// `commands` is the connection's command stream, or none over the standard-output transport.
+asio::awaitable<Status> run_vision(SendEvent send, CommandSource* commands, const VisionDeps& deps);
+
+// A SendEvent that writes each event's envelope as one line to standard output.
+SendEvent stdout_sender(std::string service_id);
+
+// One WebSocket connection and its vision run, with the settings `run` read.
+asio::awaitable<Status> run_once(const Settings& settings, const VisionDeps& deps);
+
+// Runs `connection` for ever; logs each failure as "vision websocket disconnected" and waits `delay`
+// seconds after every end. Only Cancelled ends it.
+asio::awaitable<void> run_with_reconnect(std::function<asio::awaitable<Status>()> connection, LoopClock& clock,
+                                         double delay = 2.0);
+
+// Reads the settings and runs the chosen transport: returns after the one run over standard output,
+// never over the WebSocket transport. Fails on unreadable settings or a failed standard-output run.
+asio::awaitable<Status> run(const VisionDeps& deps);
+
+}  // namespace pellora::vision

@@ -1,0 +1,103 @@
+// The vessa_vision program as the supervisor runs it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "support/program_runner.h"
+#include "support/scratch.h"
+#include "test_vision_core.h"
+
+namespace pellora::vision::testing {
+namespace {
+
+using nlohmann::json;
+using pellora::testing::BackgroundProgram;
+using pellora::testing::run_program;
+using pellora::testing::ScratchDir;
+
+const std::filesystem::path kProgram = PELLORA_VISION_BIN;
+
+std::vector<json> json_lines(const std::string& text) {
+  std::vector<json> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) out.push_back(json::parse(text.substr(start, end - start)));
+    start = end + 1;
+  }
+  return out;
+}
+
+TEST(VisionProgram, FailuresEndWithStatusOneAndTheTextOnStandardError) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{{"PELLORA_VISION_TRANSPORT", "stdout"}, {"PELLORA_VISION_MODE", "SLEEP"}}, "unknown vision mode: \"SLEEP\"\n"},
+      {{{"PELLORA_VISION_TRANSPORT", "stdout"}, {"PELLORA_VISION_MOTION_FPS", "12abc"}},
+       "PELLORA_VISION_MOTION_FPS: not a decimal number: \"12abc\"\n"},
+      {{{"PELLORA_VISION_MOTION_EXIT_FRAMES", "1.5"}}, "PELLORA_VISION_MOTION_EXIT_FRAMES: not a whole number: \"1.5\"\n"},
+      {{}, "PELLORA_VISION_SECRET is not set: the core's vision socket needs the shared secret\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    ScratchDir dir;
+    auto r = run_program(kProgram, dir.path(), c.env);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "") << "nothing is sent before the failure";
+  }
+}
+
+// The real OpenCV provider on a machine without any camera.
+TEST(VisionProgram, NoCameraOverStandardOutput) {
+  for (int i = 0; i < 10; ++i) {
+    if (std::filesystem::exists("/dev/video" + std::to_string(i))) GTEST_SKIP() << "this machine has a camera";
+  }
+  ScratchDir dir;
+  auto r = run_program(kProgram, dir.path(),
+                       {{"PELLORA_VISION_TRANSPORT", "stdout"}, {"PELLORA_VISION_PROVIDER", "opencv"},
+                        {"PELLORA_VISION_GESTURE_ENABLED", "0"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<json> events;
+  std::vector<json> logs;
+  for (auto& line : json_lines(r.out)) (line.contains("type") ? events : logs).push_back(line);
+  std::vector<std::string> types;
+  for (const auto& e : events) types.push_back(e["type"]);
+  ASSERT_EQ(types, (std::vector<std::string>{"vision.error", "vision.ready", "vision.camera.disconnected",
+                                              "vision.health", "vision.camera.disconnected"}));
+  EXPECT_EQ(events[0]["payload"], (json{{"code", "CAMERA_UNAVAILABLE"}, {"message", "camera unavailable: 0"}, {"cameraId", "0"}}));
+  EXPECT_EQ(events[2]["payload"], (json{{"cameraId", "0"}}));
+  EXPECT_EQ(events[3]["payload"],
+            (json{{"status", "DEGRADED"}, {"cameraConnected", false}, {"mode", "MOTION_ONLY"}, {"cameraId", nullptr}}));
+  EXPECT_EQ(events[4]["payload"], json::object());
+  bool unavailable_logged = false;
+  for (const auto& l : logs) {
+    EXPECT_EQ(l["component"], "vision");
+    unavailable_logged = unavailable_logged || l["message"] == "camera unavailable";
+  }
+  EXPECT_TRUE(unavailable_logged);
+}
+
+TEST(VisionProgram, ConnectsWithTheSecretAndStopsOnSignal) {
+  ScratchDir dir;
+  TestVisionCore core;
+  BackgroundProgram program(kProgram, dir.path(),
+                            {{"PELLORA_CORE_VISION_WS", core.address()}, {"PELLORA_VISION_SECRET", "demo-secret-123"}});
+  ASSERT_TRUE(core.wait_messages(4));
+  EXPECT_EQ(core.upgrades()[0].authorization, "Bearer demo-secret-123");
+  ::kill(program.pid(), SIGTERM);
+  auto r = program.wait_exit(std::chrono::seconds(20));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->exit_code, 0);
+  EXPECT_EQ(r->err, "");
+  EXPECT_EQ(r->out.find("demo-secret-123"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pellora::vision::testing

@@ -1,0 +1,369 @@
+// Timetable CSV: the columns weekday, period, start_time, end_time, subject, room, teacher, note.
+// Reading checks every line and names it by its line number; writing quotes what needs quoting,
+// ends lines with CRLF and defuses cells that a spreadsheet would run as a formula.
+import type { TimetableCsvPreview, TimetableEntry, TimetablePreviewEntry, TimetableWeekday } from "@pellora/contracts";
+import { TIMETABLE_WEEKDAYS } from "@pellora/contracts";
+import { buildTimetableRows, EMPTY_ROW_MARKER, isEmptyRowMarker, TIMETABLE_WEEKDAY_LABELS } from "@pellora/contracts";
+import Papa from "papaparse";
+
+export const CSV_COLUMNS = [
+  "weekday",
+  "period",
+  "start_time",
+  "end_time",
+  "subject",
+  "room",
+  "teacher",
+  "note",
+] as const;
+type Column = (typeof CSV_COLUMNS)[number];
+
+const BOM = "\uFEFF";
+/** Cells starting with one of these get a leading apostrophe on writing (and lose it on reading). */
+const FORMULA_START = /^[=+\-@\t\r']/;
+
+const normalize = (text: string) =>
+  text
+    .trim()
+    .toLowerCase()
+    .replace(/[\s_.-]/g, "");
+
+const COLUMN_NAMES: Record<Column, string[]> = {
+  weekday: ["weekday", "day", "wochentag", "tag"],
+  period: ["period", "stunde", "std", "periode"],
+  start_time: ["starttime", "start", "beginn", "von", "startzeit"],
+  end_time: ["endtime", "end", "ende", "bis", "endzeit"],
+  subject: ["subject", "fach", "unterrichtsfach"],
+  room: ["room", "raum"],
+  teacher: ["teacher", "lehrkraft", "lehrer", "lehrerin"],
+  note: ["note", "notiz", "bemerkung"],
+};
+const columnOf = (header: string): Column | null =>
+  CSV_COLUMNS.find((c) => COLUMN_NAMES[c].includes(normalize(header))) ?? null;
+
+const WEEKDAY_NAMES: Record<TimetableWeekday, string[]> = {
+  MONDAY: ["monday", "mon", "montag", "mo", "1"],
+  TUESDAY: ["tuesday", "tue", "dienstag", "di", "2"],
+  WEDNESDAY: ["wednesday", "wed", "mittwoch", "mi", "3"],
+  THURSDAY: ["thursday", "thu", "donnerstag", "do", "4"],
+  FRIDAY: ["friday", "fri", "freitag", "fr", "5"],
+  SATURDAY: ["saturday", "sat", "samstag", "sa", "6"],
+};
+const SUNDAY_NAMES = ["sunday", "sun", "sonntag", "so", "7", "0"];
+
+const FIELD_LIMITS: { column: "subject" | "room" | "teacher" | "note"; label: string; max: number }[] = [
+  { column: "subject", label: "Fach", max: 120 },
+  { column: "room", label: "Raum", max: 80 },
+  { column: "teacher", label: "Lehrkraft", max: 120 },
+  { column: "note", label: "Notiz", max: 500 },
+];
+
+/** A cell as written: a leading apostrophe that defused a formula is taken off again. */
+const cellText = (raw: string | undefined): string => {
+  const text = (raw ?? "").trim();
+  return text.startsWith("'") && FORMULA_START.test(text.slice(1)) ? text.slice(1) : text;
+};
+
+function readTime(text: string): string | null {
+  const m = /^(\d{1,2})[:.](\d{2})$/.exec(text);
+  if (!m) return null;
+  const hours = Number(m[1]);
+  const minutes = Number(m[2]);
+  if (hours > 24 || minutes > 59 || (hours === 24 && minutes > 0)) return null;
+  return `${String(hours).padStart(2, "0")}:${m[2]}`;
+}
+
+interface ParsedLine {
+  line: number;
+  cells: Record<Column, string>;
+}
+
+/** Splits the text into lines of cells, each with the number of the line it starts on. */
+function splitLines(text: string, errors: string[], warnings: string[]): ParsedLine[] {
+  const delimiter = Papa.parse<string[]>(text, { preview: 20, delimitersToGuess: [",", ";", "\t"] }).meta.delimiter;
+  const raw: { line: number; fields: string[]; problem: string | null }[] = [];
+  let start = 0;
+  Papa.parse<string[]>(text, {
+    delimiter,
+    skipEmptyLines: false,
+    step: (result) => {
+      let first = start;
+      while (text[first] === "\r" || text[first] === "\n") first += 1;
+      const line = text.slice(0, first).split("\n").length;
+      start = result.meta.cursor;
+      const quoteProblem = result.errors.find((e) => e.code === "MissingQuotes" || e.code === "InvalidQuotes");
+      raw.push({
+        line,
+        fields: result.data,
+        problem: quoteProblem ? "Anführungszeichen nicht geschlossen oder falsch gesetzt" : null,
+      });
+    },
+  });
+
+  const rows = raw.filter((r) => r.fields.some((f) => f.trim() !== ""));
+  if (rows.length === 0) return [];
+  let columns: (Column | null)[] = [...CSV_COLUMNS];
+  const headerCells = rows[0]!.fields;
+  const named = headerCells.map(columnOf);
+  let data = rows;
+  if (named.some((c) => c !== null)) {
+    columns = named;
+    data = rows.slice(1);
+    headerCells.forEach((name, i) => {
+      if (named[i] === null && name.trim() !== "")
+        warnings.push(`Spalte „${name.trim()}“ ist unbekannt und wird ignoriert.`);
+    });
+    for (const needed of ["weekday", "start_time", "end_time", "subject"] as const) {
+      if (!named.includes(needed)) errors.push(`Spalte „${needed}“ fehlt in der Kopfzeile.`);
+    }
+  }
+
+  const lines: ParsedLine[] = [];
+  for (const row of data) {
+    if (row.problem) {
+      errors.push(`Zeile ${row.line}: ${row.problem}.`);
+      continue;
+    }
+    if (row.fields.length > columns.length && row.fields.slice(columns.length).some((f) => f.trim() !== "")) {
+      errors.push(`Zeile ${row.line}: zu viele Spalten (${row.fields.length} statt ${columns.length}).`);
+      continue;
+    }
+    const cells = Object.fromEntries(CSV_COLUMNS.map((c) => [c, ""])) as Record<Column, string>;
+    columns.forEach((column, i) => {
+      if (column) cells[column] = cellText(row.fields[i]);
+    });
+    lines.push({ line: row.line, cells });
+  }
+  return lines;
+}
+
+type Item =
+  | {
+      kind: "lesson";
+      line: number;
+      weekday: TimetableWeekday;
+      period: number | null;
+      start: string;
+      end: string;
+      cells: Record<Column, string>;
+    }
+  | { kind: "empty"; line: number; period: number | null; start: string; end: string }
+  | { kind: "break"; line: number; start: string | null; end: string | null };
+
+function readItem(p: ParsedLine, errors: string[]): Item | null {
+  const { line, cells } = p;
+  const fail = (text: string) => {
+    errors.push(`Zeile ${line}: ${text}`);
+    return null;
+  };
+  const dayText = normalize(cells.weekday);
+  let weekday: TimetableWeekday | null = null;
+  if (dayText !== "") {
+    if (SUNDAY_NAMES.includes(dayText)) return fail("Sonntag ist kein Schultag.");
+    weekday = TIMETABLE_WEEKDAYS.find((d) => WEEKDAY_NAMES[d].includes(dayText)) ?? null;
+    if (!weekday) return fail(`Unbekannter Wochentag „${cells.weekday}“.`);
+  }
+  let period: number | null = null;
+  if (cells.period !== "") {
+    if (!/^\d+$/.test(cells.period) || Number(cells.period) < 1) {
+      return fail(`Stunde „${cells.period}“ ist keine positive ganze Zahl.`);
+    }
+    period = Number(cells.period);
+  }
+  const start = cells.start_time === "" ? "" : readTime(cells.start_time);
+  if (start === null) return fail(`Startzeit „${cells.start_time}“ ist keine Uhrzeit (HH:MM).`);
+  const end = cells.end_time === "" ? "" : readTime(cells.end_time);
+  if (end === null) return fail(`Endzeit „${cells.end_time}“ ist keine Uhrzeit (HH:MM).`);
+  for (const { column, label, max } of FIELD_LIMITS) {
+    if (cells[column].length > max) return fail(`${label} ist zu lang (höchstens ${max} Zeichen).`);
+  }
+  if (start && end && !(end > start)) return fail("Endzeit muss nach der Startzeit liegen.");
+
+  if (weekday) {
+    if (cells.subject === "") return fail("Fach fehlt.");
+    if (isEmptyRowMarker(cells.subject)) return fail("Fach fehlt.");
+    if (!start) return fail("Startzeit fehlt.");
+    if (!end) return fail("Endzeit fehlt.");
+    return { kind: "lesson", line, weekday, period, start, end, cells };
+  }
+  if (normalize(cells.subject) === "pause") return { kind: "break", line, start: start || null, end: end || null };
+  if (cells.subject !== "") return fail("Wochentag fehlt.");
+  if (!start || !end) return fail("Eine leere Zeile braucht Startzeit und Endzeit.");
+  return { kind: "empty", line, period, start, end };
+}
+
+interface RowDraft {
+  kind: "lesson" | "break";
+  sortStart: string;
+  start: string;
+  end: string;
+  period: number | null;
+  line: number;
+  lessons: Extract<Item, { kind: "lesson" }>[];
+}
+
+/** Reads a timetable CSV into the entries a preview shows, with German errors and warnings. */
+export function parseTimetableCsv(input: string): TimetableCsvPreview {
+  const errors: string[] = [];
+  const warnings: string[] = [];
+  const text = input.startsWith(BOM) ? input.slice(1) : input;
+  const items = splitLines(text, errors, warnings)
+    .map((p) => readItem(p, errors))
+    .filter((i): i is Item => i !== null);
+
+  const rows: RowDraft[] = [];
+  const lessonRows = new Map<string, RowDraft>();
+  // A break without times follows the latest lesson end read so far.
+  let lastEnd = "";
+  for (const item of items) {
+    if (item.kind === "break") {
+      const start = item.start ?? lastEnd;
+      rows.push({
+        kind: "break",
+        sortStart: start,
+        start,
+        end: item.end ?? "",
+        period: null,
+        line: item.line,
+        lessons: [],
+      });
+      continue;
+    }
+    if (item.end > lastEnd) lastEnd = item.end;
+    const key = `${item.start}|${item.end}`;
+    let row = lessonRows.get(key);
+    if (!row) {
+      row = {
+        kind: "lesson",
+        sortStart: item.start,
+        start: item.start,
+        end: item.end,
+        period: item.period,
+        line: item.line,
+        lessons: [],
+      };
+      lessonRows.set(key, row);
+      rows.push(row);
+    } else if (row.period === null) {
+      row.period = item.period;
+    } else if (item.period !== null && item.period !== row.period) {
+      warnings.push(
+        `Zeile ${item.line}: Stunde ${item.period} weicht von Stunde ${row.period} aus Zeile ${row.line} bei gleicher Zeit ab; es gilt Stunde ${row.period}.`,
+      );
+    }
+    if (item.kind === "lesson") {
+      const taken = row.lessons.find((l) => l.weekday === item.weekday);
+      if (taken) {
+        errors.push(
+          `Zeile ${item.line}: ${TIMETABLE_WEEKDAY_LABELS[item.weekday]} ${item.start}-${item.end} ist schon in Zeile ${taken.line} belegt.`,
+        );
+        continue;
+      }
+      row.lessons.push(item);
+    }
+  }
+  // Rows in time order; a break goes before a lesson starting at the same time.
+  const ordered = rows
+    .map((row, index) => ({ row, index }))
+    .sort(
+      (a, b) =>
+        a.row.sortStart.localeCompare(b.row.sortStart) ||
+        (a.row.kind === b.row.kind ? a.index - b.index : a.row.kind === "break" ? -1 : 1),
+    )
+    .map(({ row }) => row);
+
+  const entries: TimetablePreviewEntry[] = [];
+  ordered.forEach((row, position) => {
+    if (row.kind === "break") {
+      entries.push({
+        entryType: "BREAK",
+        weekday: null,
+        periodNumber: null,
+        startTime: null,
+        endTime: null,
+        subject: "Pause",
+        room: null,
+        teacher: null,
+        note: null,
+        position,
+      });
+      return;
+    }
+    const lessons = [...row.lessons].sort(
+      (a, b) => TIMETABLE_WEEKDAYS.indexOf(a.weekday) - TIMETABLE_WEEKDAYS.indexOf(b.weekday),
+    );
+    if (lessons.length === 0) {
+      entries.push({
+        entryType: "LESSON",
+        weekday: "MONDAY",
+        periodNumber: row.period,
+        startTime: row.start,
+        endTime: row.end,
+        subject: EMPTY_ROW_MARKER,
+        room: null,
+        teacher: null,
+        note: null,
+        position,
+      });
+      return;
+    }
+    for (const l of lessons) {
+      entries.push({
+        entryType: "LESSON",
+        weekday: l.weekday,
+        periodNumber: row.period,
+        startTime: row.start,
+        endTime: row.end,
+        subject: l.cells.subject,
+        room: l.cells.room || null,
+        teacher: l.cells.teacher || null,
+        note: l.cells.note || null,
+        position,
+      });
+    }
+  });
+
+  const lessons = entries.filter((e) => e.entryType === "LESSON" && !isEmptyRowMarker(e.subject));
+  if (lessons.length === 0 && errors.length === 0) errors.push("Die CSV enthält keine Unterrichtsstunden.");
+  return {
+    entries,
+    summary: {
+      entryCount: entries.filter((e) => !isEmptyRowMarker(e.subject)).length,
+      dayCount: new Set(lessons.map((e) => e.weekday)).size,
+      subjectCount: new Set(lessons.map((e) => e.subject)).size,
+      warnings,
+      errors,
+    },
+  };
+}
+
+/** Writes a version's entries as CSV: a header line, then row by row, breaks and empty rows included. */
+export function writeTimetableCsv(entries: readonly TimetableEntry[]): string {
+  const lines: string[][] = [[...CSV_COLUMNS]];
+  for (const row of buildTimetableRows(entries)) {
+    if (row.type === "BREAK") {
+      lines.push(["", "", row.startTime, row.endTime, "Pause", "", "", ""]);
+      continue;
+    }
+    const period = row.periodNumber === null ? "" : String(row.periodNumber);
+    const lessons = entries
+      .filter(
+        (e) => e.entryType === "LESSON" && e.position === row.position && e.weekday && !isEmptyRowMarker(e.subject),
+      )
+      .sort((a, b) => TIMETABLE_WEEKDAYS.indexOf(a.weekday!) - TIMETABLE_WEEKDAYS.indexOf(b.weekday!));
+    if (lessons.length === 0) lines.push(["", period, row.startTime, row.endTime, "", "", "", ""]);
+    for (const l of lessons) {
+      lines.push([
+        TIMETABLE_WEEKDAY_LABELS[l.weekday!],
+        period,
+        l.startTime ?? row.startTime,
+        l.endTime ?? row.endTime,
+        l.subject,
+        l.room ?? "",
+        l.teacher ?? "",
+        l.note ?? "",
+      ]);
+    }
+  }
+  return BOM + Papa.unparse(lines, { newline: "\r\n", escapeFormulae: FORMULA_START }) + "\r\n";
+}

@@ -1,0 +1,380 @@
+// The stand-in's side of the vision socket (/ws/vision): it records what the sidecar reports, sends it
+// commands as a core would, builds face identities from enrollment samples, and relays identified
+// persons and gestures to the page's event socket (/ws) as "person.identified" and "gesture.detected".
+import { randomUUID } from "node:crypto";
+
+import type { WebSocket } from "ws";
+
+export const FACE_MODEL_VERSION = "insightface-buffalo_m-v1";
+export const ENROLLMENT_POSES = ["FRONTAL", "LEFT", "RIGHT"] as const;
+const MAX_RECORDED_EVENTS = 2000;
+const MAX_EMBEDDING_LENGTH = 4096;
+
+/** One event of the sidecar, as it arrived. */
+export interface VisionEnvelope {
+  version: number;
+  id: string;
+  type: string;
+  timestamp: string;
+  serviceId: string;
+  payload: Record<string, unknown>;
+}
+
+export interface VisionCommand {
+  type: string;
+  payload?: Record<string, unknown>;
+}
+
+/** A message of the page's event socket. */
+export interface UiEventOut {
+  id: string;
+  name: string;
+  occurredAt: string;
+  familyId: string | null;
+  payload: unknown;
+}
+
+export interface FaceIdentity {
+  faceIdentityId: string;
+  userId: string;
+  modelVersion: string;
+  embedding: number[];
+  /** None: the sidecar's own default applies. */
+  matchThreshold?: number;
+}
+
+interface EnrollmentSession {
+  sessionId: string;
+  userId: string;
+  modelVersion: string;
+  requiredPoses: string[];
+  samples: Map<string, number[]>;
+}
+
+const VISION_MODES = ["OFF", "MOTION_ONLY", "IDENTIFICATION", "ENROLLMENT"] as const;
+type VisionMode = (typeof VISION_MODES)[number];
+
+/** What the stand-in knows of the sidecar, for its health answer. */
+export interface VisionStatus {
+  serviceConnected: boolean;
+  status: "READY" | "DEGRADED" | "UNKNOWN";
+  mode: VisionMode;
+  cameraConnected: boolean;
+  lastSeenAt: string | null;
+}
+
+export interface VisionHubOptions {
+  familyId: string;
+  /** Sends one event to every page on /ws. */
+  relay: (event: UiEventOut) => void;
+  /** True for a person of the family. */
+  knownUser: (userId: string) => boolean;
+  /** Threshold put into templates built from enrollment; none leaves the sidecar's default. */
+  matchThreshold?: number;
+  log: (line: string) => void;
+}
+
+type Waiter = { match: (e: VisionEnvelope) => boolean; resolve: (e: VisionEnvelope) => void };
+
+const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const isFiniteNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
+
+/** The envelope in a message, or an error text. Only the frame is checked here; payloads by type. */
+export function readEnvelope(text: string): VisionEnvelope | string {
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return "not JSON";
+  }
+  if (!isRecord(value)) return "not an object";
+  const { version, id, type, timestamp, serviceId, payload } = value;
+  if (version !== 1) return "version is not 1";
+  if (typeof id !== "string" || !id.startsWith("evt_")) return "id is not an event id";
+  if (typeof type !== "string" || !type.startsWith("vision.")) return "type is not a vision event";
+  if (typeof timestamp !== "string" || typeof serviceId !== "string") return "timestamp or serviceId is not a text";
+  if (!isRecord(payload)) return "payload is not an object";
+  return { version, id, type, timestamp, serviceId, payload };
+}
+
+function readEmbedding(value: unknown): number[] | null {
+  if (!Array.isArray(value) || value.length === 0 || value.length > MAX_EMBEDDING_LENGTH) return null;
+  return value.every(isFiniteNumber) ? (value as number[]) : null;
+}
+
+/** The mean of the samples, scaled to unit length; null when they differ in length or cancel out. */
+export function templateFromSamples(samples: number[][]): number[] | null {
+  if (samples.length === 0) return null;
+  const length = samples[0]!.length;
+  if (samples.some((s) => s.length !== length)) return null;
+  const mean = new Array<number>(length).fill(0);
+  for (const s of samples) for (let i = 0; i < length; i++) mean[i]! += s[i]! / samples.length;
+  const norm = Math.hypot(...mean);
+  return norm > 0 ? mean.map((v) => v / norm) : null;
+}
+
+export class VisionHub {
+  /** The sidecar's events, oldest first (the newest MAX_RECORDED_EVENTS). */
+  readonly events: VisionEnvelope[] = [];
+  readonly identities = new Map<string, FaceIdentity>();
+  private readonly sockets = new Set<WebSocket>();
+  private enrollment: EnrollmentSession | null = null;
+  private waiters: Waiter[] = [];
+  private lastHealth: VisionEnvelope | null = null;
+
+  constructor(private readonly options: VisionHubOptions) {}
+
+  /** Takes a sidecar connection whose bearer secret has been checked. */
+  attach(ws: WebSocket): void {
+    this.sockets.add(ws);
+    this.options.log("vision sidecar connected");
+    ws.on("message", (data, isBinary) => {
+      const envelope = readEnvelope(isBinary ? Buffer.from(data as Buffer).toString("utf8") : data.toString());
+      if (typeof envelope === "string") {
+        this.options.log(`vision sent an unusable message: ${envelope}`);
+        return;
+      }
+      this.record(envelope);
+      this.handle(ws, envelope);
+    });
+    ws.on("close", () => {
+      this.sockets.delete(ws);
+      this.options.log("vision sidecar disconnected");
+    });
+  }
+
+  connections(): number {
+    return this.sockets.size;
+  }
+
+  status(): VisionStatus {
+    const h = this.lastHealth;
+    const connected = this.sockets.size > 0;
+    const reported = h?.payload.status;
+    const mode = VISION_MODES.find((m) => m === h?.payload.mode);
+    return {
+      serviceConnected: connected,
+      status: connected && (reported === "READY" || reported === "DEGRADED") ? reported : "UNKNOWN",
+      mode: connected && mode ? mode : "OFF",
+      cameraConnected: connected && h?.payload.cameraConnected === true,
+      lastSeenAt: this.events.at(-1)?.timestamp ?? null,
+    };
+  }
+
+  /** Sends a command to every connected sidecar; returns how many got it. */
+  send(command: VisionCommand, only?: WebSocket): number {
+    const text = JSON.stringify({ type: command.type, payload: command.payload ?? {} });
+    let sent = 0;
+    for (const ws of only ? [only] : this.sockets) {
+      if (ws.readyState === ws.OPEN) {
+        ws.send(text);
+        sent += 1;
+      }
+    }
+    return sent;
+  }
+
+  /** Starts an enrollment session for a person of the family; returns its id. */
+  startEnrollment(userId: string, requiredPoses: readonly string[] = ENROLLMENT_POSES): string {
+    if (!this.options.knownUser(userId)) throw new Error(`unknown person: ${userId}`);
+    const sessionId = `enr_${randomUUID()}`;
+    this.enrollment = {
+      sessionId,
+      userId,
+      modelVersion: FACE_MODEL_VERSION,
+      requiredPoses: [...requiredPoses],
+      samples: new Map(),
+    };
+    this.send({
+      type: "vision.enrollment.start",
+      payload: { sessionId, modelVersion: FACE_MODEL_VERSION, requiredPoses: [...requiredPoses] },
+    });
+    return sessionId;
+  }
+
+  cancelEnrollment(): void {
+    this.enrollment = null;
+    this.send({ type: "vision.enrollment.cancel", payload: {} });
+  }
+
+  /** Sends the known face identities as templates (to one sidecar, or all). */
+  sendTemplates(only?: WebSocket): number {
+    const templates = [...this.identities.values()].map((f) => ({
+      faceIdentityId: f.faceIdentityId,
+      modelVersion: f.modelVersion,
+      embedding: f.embedding,
+      ...(f.matchThreshold === undefined ? {} : { matchThreshold: f.matchThreshold }),
+    }));
+    return this.send({ type: "vision.face.templates.set", payload: { templates } }, only);
+  }
+
+  /** Resolves with the first recorded or future event that `match` accepts (tests and demos). */
+  waitForEvent(match: (e: VisionEnvelope) => boolean, timeoutMs = 20000): Promise<VisionEnvelope> {
+    const seen = this.events.find(match);
+    if (seen) return Promise.resolve(seen);
+    return new Promise((resolve, reject) => {
+      const waiter: Waiter = {
+        match,
+        resolve: (e) => {
+          clearTimeout(timer);
+          resolve(e);
+        },
+      };
+      const timer = setTimeout(() => {
+        this.waiters = this.waiters.filter((w) => w !== waiter);
+        reject(new Error("no such vision event arrived"));
+      }, timeoutMs);
+      this.waiters.push(waiter);
+    });
+  }
+
+  close(): void {
+    for (const ws of this.sockets) ws.terminate();
+    this.sockets.clear();
+  }
+
+  private record(envelope: VisionEnvelope): void {
+    this.events.push(envelope);
+    if (this.events.length > MAX_RECORDED_EVENTS) this.events.splice(0, this.events.length - MAX_RECORDED_EVENTS);
+    if (envelope.type === "vision.health") this.lastHealth = envelope;
+    const ready = this.waiters.filter((w) => w.match(envelope));
+    this.waiters = this.waiters.filter((w) => !ready.includes(w));
+    for (const w of ready) w.resolve(envelope);
+  }
+
+  private relay(name: string, payload: unknown, occurredAt: string): void {
+    this.options.relay({ id: `evt_${randomUUID()}`, name, occurredAt, familyId: this.options.familyId, payload });
+  }
+
+  private handle(ws: WebSocket, e: VisionEnvelope): void {
+    switch (e.type) {
+      case "vision.ready":
+        // Every connection starts without templates: hand them over again and look for faces.
+        if (this.identities.size > 0) {
+          this.sendTemplates(ws);
+          this.send({ type: "vision.mode.set", payload: { mode: "IDENTIFICATION" } }, ws);
+        }
+        return;
+      case "vision.face.identified": {
+        const candidates = Array.isArray(e.payload.candidates) ? e.payload.candidates : [];
+        for (const c of candidates) {
+          if (!isRecord(c) || typeof c.faceIdentityId !== "string" || !isFiniteNumber(c.confidence)) continue;
+          const identity = this.identities.get(c.faceIdentityId);
+          if (!identity) {
+            this.options.log("vision identified a face identity the stand-in does not know");
+            continue;
+          }
+          this.relay(
+            "person.identified",
+            { userId: identity.userId, faceIdentityId: identity.faceIdentityId, confidence: c.confidence },
+            e.timestamp,
+          );
+        }
+        return;
+      }
+      case "vision.gesture.detected": {
+        const gestures = Array.isArray(e.payload.gestures) ? e.payload.gestures.filter(isRecord) : [];
+        if (gestures.length > 0) this.relay("gesture.detected", { gestures }, e.timestamp);
+        return;
+      }
+      case "vision.enrollment.sample.accepted":
+        this.takeSample(e);
+        return;
+      default:
+        return;
+    }
+  }
+
+  private takeSample(e: VisionEnvelope): void {
+    const session = this.enrollment;
+    const { sessionId, pose, modelVersion } = e.payload;
+    const embedding = readEmbedding(e.payload.embedding);
+    if (!session || sessionId !== session.sessionId || typeof pose !== "string" || embedding === null) return;
+    if (modelVersion !== session.modelVersion || !session.requiredPoses.includes(pose)) return;
+    session.samples.set(pose, embedding);
+    if (!session.requiredPoses.every((p) => session.samples.has(p))) return;
+    const template = templateFromSamples([...session.samples.values()]);
+    this.enrollment = null;
+    if (template === null) {
+      this.options.log("enrollment samples do not make a template");
+      return;
+    }
+    const faceIdentityId = `face_${session.userId}`;
+    this.identities.set(faceIdentityId, {
+      faceIdentityId,
+      userId: session.userId,
+      modelVersion: session.modelVersion,
+      embedding: template,
+      ...(this.options.matchThreshold === undefined ? {} : { matchThreshold: this.options.matchThreshold }),
+    });
+    this.options.log(`face identity ready for ${session.userId}`);
+    this.sendTemplates();
+    this.send({ type: "vision.mode.set", payload: { mode: "IDENTIFICATION" } });
+  }
+}
+
+export interface HookReply {
+  status: number;
+  body: unknown;
+}
+
+export const VISION_HOOK_PREFIX = "/__standin/vision/";
+
+/**
+ * The stand-in's test and demo hooks under /__standin/vision/ (never part of a real core). Every call
+ * needs the vision secret as bearer, like the sidecar itself. Returns null for other paths.
+ */
+export function handleVisionHook(
+  hub: VisionHub,
+  request: { method: string; path: string; authorized: boolean; body: unknown; query: URLSearchParams },
+): HookReply | null {
+  if (!request.path.startsWith(VISION_HOOK_PREFIX)) return null;
+  if (!request.authorized) return { status: 401, body: { error: "vision secret required" } };
+  const action = `${request.method} ${request.path.slice(VISION_HOOK_PREFIX.length)}`;
+  const body = isRecord(request.body) ? request.body : {};
+  switch (action) {
+    case "GET status":
+      return {
+        status: 200,
+        body: {
+          ...hub.status(),
+          connections: hub.connections(),
+          identities: [...hub.identities.values()].map(({ faceIdentityId, userId }) => ({ faceIdentityId, userId })),
+        },
+      };
+    case "GET events": {
+      const type = request.query.get("type");
+      return { status: 200, body: { events: type ? hub.events.filter((e) => e.type === type) : hub.events } };
+    }
+    case "POST command": {
+      if (typeof body.type !== "string" || !body.type.startsWith("vision.")) {
+        return { status: 400, body: { error: "type must be a vision command type" } };
+      }
+      if (body.payload !== undefined && !isRecord(body.payload))
+        return { status: 400, body: { error: "payload must be an object" } };
+      return {
+        status: 200,
+        body: { sent: hub.send({ type: body.type, payload: body.payload as Record<string, unknown> | undefined }) },
+      };
+    }
+    case "POST enroll": {
+      if (typeof body.userId !== "string") return { status: 400, body: { error: "userId must be a text" } };
+      const poses = body.requiredPoses;
+      if (poses !== undefined && !(Array.isArray(poses) && poses.every((p) => typeof p === "string"))) {
+        return { status: 400, body: { error: "requiredPoses must be a list of texts" } };
+      }
+      try {
+        return { status: 200, body: { sessionId: hub.startEnrollment(body.userId, poses as string[] | undefined) } };
+      } catch (error) {
+        return { status: 404, body: { error: (error as Error).message } };
+      }
+    }
+    case "POST cancel-enrollment":
+      hub.cancelEnrollment();
+      return { status: 200, body: {} };
+    case "POST templates":
+      return { status: 200, body: { sent: hub.sendTemplates() } };
+    default:
+      return { status: 404, body: { error: "unknown vision hook" } };
+  }
+}
