@@ -32,7 +32,11 @@ const routeReports = (requests: Request[]) =>
     .filter((r) => r.method() === "PUT" && r.url() === `${ready.httpUrl}/api/v1/kiosk/route`)
     .map((r) => (JSON.parse(r.postData() ?? "{}") as { route: string }).route);
 
-const shownPage = (page: Page) => page.getAttribute('[data-testid="page-placeholder"]', "data-page");
+/** The page shown: a placeholder's name, or "family-home" for the home page. */
+const shownPage = async (page: Page) =>
+  (await page.$('[data-testid="page-family-home"]'))
+    ? "family-home"
+    : page.getAttribute('[data-testid="page-placeholder"]', "data-page");
 
 describe("built app against the stand-in core", () => {
   it("the ready file names the stand-in's loopback addresses", () => {
@@ -44,9 +48,9 @@ describe("built app against the stand-in core", () => {
   it("a browser page under /f/<id>/ takes its configuration from the server and reports its route", async () => {
     const { page, requests, errors } = await openPage(browser.context);
     await page.goto(`${ready.httpUrl}/f/demo/`);
-    await page.waitForSelector('[data-testid="page-placeholder"][data-page="family-home"]');
-    expect(await page.textContent("h1")).toBe("Familienstartseite");
-    expect(await page.textContent('[data-testid="core-address"]')).toContain(ready.httpUrl);
+    await page.waitForSelector('[data-testid="page-family-home"]');
+    expect(await page.textContent("h1")).toBe("Zuhause");
+    expect(requests.some((r) => r.url() === `${ready.httpUrl}/api/v1/dashboard/family`)).toBe(true);
     expect(await page.getAttribute("html", "lang")).toBe("de");
     expect(requests.some((r) => r.url() === `${ready.httpUrl}/runtime-config/demo`)).toBe(true);
     await expect.poll(() => routeReports(requests)).toEqual(["/"]);

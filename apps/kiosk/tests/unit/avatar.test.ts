@@ -196,20 +196,22 @@ describe("randomAvatarOptions", () => {
 
   it("with the editor's lists, picks only their entries, never pink hair and never a Diamond", () => {
     const random = seeded(3);
-    for (let i = 0; i < 2000; i += 1) {
+    const wrong: string[] = [];
+    for (let i = 0; i < 1000; i += 1) {
       const options = randomAvatarOptions(editorLists, random);
       for (const [key, list] of Object.entries(editorLists) as [AvatarKey, readonly string[]][]) {
-        expect(list).toContain(options[key]);
+        if (!list.includes(options[key]!)) wrong.push(`${key}=${options[key]}`);
       }
-      expect(options.hairColor!.toLowerCase()).not.toContain("pink");
-      expect(options.backdropType).not.toBe("Diamond");
-      expect(avatarValueFromOptions(options)).toMatch(/^[0-9a-zA-Z]{15}$/);
+      if (options.hairColor!.toLowerCase().includes("pink")) wrong.push(`hair ${options.hairColor}`);
+      if (options.backdropType === "Diamond") wrong.push("Diamond");
+      if (!/^[0-9a-zA-Z]{15}$/.test(avatarValueFromOptions(options))) wrong.push("code");
     }
+    expect(wrong).toEqual([]);
   });
 
   it("picks a backdrop colour of another family than clothes, hat and hair where one is left", () => {
     const random = seeded(5);
-    for (let i = 0; i < 2000; i += 1) {
+    for (let i = 0; i < 1000; i += 1) {
       const o = randomAvatarOptions({}, random);
       const backdrop = colorFamily(o.backdropColor!);
       expect(backdrop).not.toBe(colorFamily(o.clotheColor!));

@@ -24,6 +24,7 @@ beforeEach(() => {
   } as Awaited<ReturnType<typeof runtime.coreApi.personalDashboard>>);
   vi.spyOn(runtime.coreApi, "listProfiles").mockResolvedValue([]);
   usePermissionStore.getState().clearPermissions();
+  vi.spyOn(runtime.coreApi, "familyDashboard").mockResolvedValue({ widgets: [] });
   useKioskSessionStore.getState().setParentSession("tok", "u1");
 });
 afterEach(() => {
@@ -100,7 +101,8 @@ describe("route table", () => {
     ["/profile", "/", "Familienstartseite"],
   ])("%s is replaced by %s", async (from, to, heading) => {
     const router = show(from);
-    await screen.findByRole("heading", { level: 1, name: heading });
+    if (to === "/") expect(await pageShown()).toBe("family-home");
+    else await screen.findByRole("heading", { level: 1, name: heading });
     expect(router.state.location.pathname).toBe(to);
     expect(router.state.historyAction).toBe("REPLACE");
   });

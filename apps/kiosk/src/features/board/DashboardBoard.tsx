@@ -1,0 +1,362 @@
+import { type DashboardScope, dashboardScopeKey, type Widget, type WidgetCatalogItem } from "@pellora/contracts";
+import { type QueryClient, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { Settings } from "lucide-react";
+import { lazy, Suspense, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
+
+import { endsSession } from "../../api/errors";
+import { coreApi } from "../../app/runtimeConfig";
+import { Button } from "../../ui";
+import { useKioskSessionStore } from "../auth/kioskSession";
+import { useParentAuth } from "../auth/parentAuthContext";
+import { usePermissions } from "../auth/permissions";
+import { markLocalMutation } from "../live/liveRefresh";
+import { isAutoHeightWidget } from "../widgets/registry";
+import { StaticBoardGrid } from "./BoardGrid";
+import { computeGridLayout, positionFromGridItem } from "./gridLayout";
+import { useBoardWidgetActions, WidgetActionsProvider } from "./widgetActions";
+import { widgetAnchorId, WidgetAnchorNav } from "./WidgetAnchorNav";
+import { WidgetFrame } from "./WidgetFrame";
+
+// Only edit mode needs these; they load when it starts.
+const EditableBoardGrid = lazy(() => import("./EditableBoardGrid").then((m) => ({ default: m.EditableBoardGrid })));
+const WidgetCatalogDialog = lazy(() =>
+  import("../widgets/WidgetCatalogDialog").then((m) => ({ default: m.WidgetCatalogDialog })),
+);
+const WidgetSettingsDialog = lazy(() =>
+  import("./WidgetSettingsDialog").then((m) => ({ default: m.WidgetSettingsDialog })),
+);
+
+/** After every change a board makes: mark it as the page's own, then refetch what it touched. */
+export async function refreshAfterBoardChange(queryClient: QueryClient): Promise<void> {
+  markLocalMutation();
+  for (const key of ["tasks", "routines", "dashboard", "dashboard-layout"]) {
+    await queryClient.invalidateQueries({ queryKey: [key] });
+  }
+}
+
+export interface DashboardBoardProps {
+  scope: DashboardScope;
+  widgets: readonly Widget[];
+  sessionToken?: string | null;
+  actorUserId?: string | null;
+  onRequireParent?: () => void;
+  showHomeInAnchorNav?: boolean;
+}
+
+/** The grid's width: its container's, in whole pixels, once known. */
+function useGridWidth() {
+  const [width, setWidth] = useState(0);
+  const [element, setElement] = useState<HTMLDivElement | null>(null);
+  useLayoutEffect(() => {
+    if (!element) return;
+    const take = (w: number) => {
+      const whole = Math.floor(w);
+      if (whole > 0) setWidth(whole);
+    };
+    take(element.getBoundingClientRect().width);
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(([entry]) => take(entry!.contentRect.width));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [element]);
+  return { width, ref: setElement };
+}
+
+/** The widgets of one board on a grid, and the editing of its draft by those allowed to. */
+export function DashboardBoard({
+  scope,
+  widgets,
+  sessionToken,
+  actorUserId,
+  onRequireParent,
+  showHomeInAnchorNav = false,
+}: DashboardBoardProps) {
+  const queryClient = useQueryClient();
+  const boardToken = sessionToken || null;
+  const scopeKey = dashboardScopeKey(scope);
+  const personId = scope.type === "USER" ? scope.userId : null;
+  const parentAuth = useParentAuth();
+
+  const storeUserId = useKioskSessionStore((s) => s.sessionUserId);
+  const storeScope = useKioskSessionStore((s) => s.sessionScope);
+  const parentSession = boardToken !== null && storeScope === "PARENT";
+  const subject = storeUserId ?? actorUserId ?? personId;
+  const permissions = usePermissions(subject);
+  const canEdit =
+    scope.type === "FAMILY"
+      ? parentSession || permissions.hasPermission("dashboard.editFamily")
+      : parentSession || (actorUserId === scope.userId && permissions.hasPermission("dashboard.editOwn"));
+
+  const [editMode, setEditMode] = useState(false);
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [catalogOpen, setCatalogOpen] = useState(false);
+  const [measuredRows, setMeasuredRows] = useState<Readonly<Record<string, number>>>({});
+  const { width, ref: gridRef } = useGridWidth();
+
+  const leaveEditMode = useCallback(() => {
+    setEditMode(false);
+    setSelectedId(null);
+    setCatalogOpen(false);
+  }, []);
+
+  // Losing the right to edit (a logout, say) ends edit mode at once; the draft stays on the core.
+  if (editMode && !canEdit) {
+    setEditMode(false);
+    setSelectedId(null);
+    setCatalogOpen(false);
+  }
+
+  const refresh = useCallback(() => refreshAfterBoardChange(queryClient), [queryClient]);
+
+  const latest = useRef({ parentAuth, onRequireParent });
+  useLayoutEffect(() => {
+    latest.current = { parentAuth, onRequireParent };
+  });
+
+  const requireParentSession = useCallback(
+    (repeat?: () => void) => {
+      leaveEditMode();
+      useKioskSessionStore.getState().setParentSession(null, null);
+      const { parentAuth: auth, onRequireParent: fallback } = latest.current;
+      void auth.requestParentAuth().then((ok) => {
+        if (ok) repeat?.();
+        else if (!auth.available) fallback?.();
+      });
+    },
+    [leaveEditMode],
+  );
+
+  const draft = useQuery({
+    queryKey: ["dashboard-layout", scopeKey, "DRAFT"],
+    queryFn: () => coreApi.getDashboardLayout(scope, "DRAFT", boardToken ?? undefined),
+    enabled: editMode,
+  });
+  const catalog = useQuery({
+    queryKey: ["widgets", "catalog"],
+    queryFn: () => coreApi.getWidgetCatalog(),
+    enabled: editMode,
+  });
+
+  const tokenOptions = { sessionToken: boardToken };
+  const onEditFailure = (error: unknown) => {
+    if (endsSession(error)) requireParentSession();
+  };
+  const start = useMutation({
+    mutationFn: () => coreApi.startDashboardEdit(scope, useKioskSessionStore.getState().sessionToken ?? undefined),
+  });
+  const add = useMutation({
+    mutationFn: (item: WidgetCatalogItem) =>
+      coreApi.addWidget(scope, { widgetType: item.widgetType }, boardToken ?? undefined),
+    onSuccess: async () => {
+      setCatalogOpen(false);
+      await refresh();
+    },
+    onError: onEditFailure,
+  });
+  const save = useMutation({
+    mutationFn: ({ id, title, settings }: { id: string; title: string; settings: unknown }) =>
+      coreApi.updateWidget(id, { title, settings }, tokenOptions),
+    onSuccess: async () => {
+      setSelectedId(null);
+      await refresh();
+    },
+    onError: onEditFailure,
+  });
+  const move = useMutation({
+    mutationFn: ({ id, position }: { id: string; position: Widget["position"] }) =>
+      coreApi.moveWidget(id, position, tokenOptions),
+    onSuccess: refresh,
+    onError: onEditFailure,
+  });
+  const remove = useMutation({
+    mutationFn: (id: string) => coreApi.deleteWidget(id, tokenOptions),
+    onSuccess: async (_layout, id) => {
+      setSelectedId((current) => (current === id ? null : current));
+      await refresh();
+    },
+    onError: onEditFailure,
+  });
+  const publish = useMutation({
+    mutationFn: () => coreApi.publishDashboardLayout(scope, boardToken ?? undefined),
+    onSuccess: async () => {
+      leaveEditMode();
+      await refresh();
+    },
+    onError: onEditFailure,
+  });
+  const discard = useMutation({
+    mutationFn: () => coreApi.discardDashboardDraft(scope, boardToken ?? undefined),
+    onSuccess: async () => {
+      leaveEditMode();
+      await refresh();
+    },
+    onError: onEditFailure,
+  });
+
+  // Started again after a parent signs in, when the core refused the first start.
+  const startAgain = useRef<() => void>(() => {});
+  const startEditing = useCallback(async () => {
+    const begin = async () => {
+      try {
+        await start.mutateAsync();
+      } catch (error) {
+        if (endsSession(error)) requireParentSession(() => startAgain.current());
+        return;
+      }
+      setEditMode(true);
+      await queryClient.invalidateQueries({ queryKey: ["dashboard-layout", scopeKey, "DRAFT"] });
+    };
+    if (useKioskSessionStore.getState().sessionToken) return begin();
+    const { parentAuth: auth } = latest.current;
+    const ok =
+      scope.type === "FAMILY"
+        ? await auth.requestParentAuth()
+        : await auth.requestAuth(personId ? { targetUserId: personId } : undefined);
+    if (ok) await begin();
+  }, [scope.type, scopeKey, personId, start, requireParentSession, queryClient]);
+  useLayoutEffect(() => {
+    startAgain.current = () => void startEditing();
+  });
+
+  const actions = useBoardWidgetActions({
+    scope,
+    sessionToken: boardToken,
+    actorUserId,
+    refreshAfterBoardChange: refresh,
+    requireParentSession: () => requireParentSession(),
+  });
+
+  const draftWidgets = draft.data?.widgets;
+  const shown = useMemo<readonly Widget[]>(
+    () => (editMode ? (draftWidgets ?? []) : widgets),
+    [editMode, draftWidgets, widgets],
+  );
+  const layout = useMemo(() => computeGridLayout(shown, measuredRows, isAutoHeightWidget), [shown, measuredRows]);
+  const selected = selectedId ? shown.find((w) => w.id === selectedId) : undefined;
+
+  const onMeasuredRows = useCallback((id: string, rows: number) => {
+    setMeasuredRows((current) => (current[id] === rows ? current : { ...current, [id]: rows }));
+  }, []);
+
+  const onItemStop = (item: { i: string; y: number; h: number }) => {
+    const widget = shown.find((w) => w.id === item.i);
+    if (widget) move.mutate({ id: widget.id, position: positionFromGridItem(widget, item) });
+  };
+  const byId = new Map(shown.map((w) => [w.id, w]));
+  const cell = (id: string) => {
+    const widget = byId.get(id);
+    if (!widget) return null;
+    return (
+      <div id={widgetAnchorId(widget.id)} className="h-full scroll-mt-20">
+        <WidgetFrame
+          widget={widget}
+          editMode={editMode}
+          onMeasuredRows={onMeasuredRows}
+          onSelect={setSelectedId}
+          onDelete={(widgetId) => remove.mutate(widgetId)}
+        />
+      </div>
+    );
+  };
+
+  return (
+    <WidgetActionsProvider value={actions}>
+      <div className="flex flex-col gap-4" data-testid="dashboard-board">
+        <WidgetAnchorNav widgets={shown} showHome={showHomeInAnchorNav} />
+        <div className="flex min-h-14 items-center justify-between gap-4">
+          <h2 className="m-0 text-2xl font-black">Widgets</h2>
+          {editMode ? (
+            <span
+              data-testid="dashboard-edit-mode-indicator"
+              className="inline-flex min-h-11 items-center rounded-full bg-amber-100 px-4 text-base font-semibold text-amber-800"
+            >
+              Bearbeitungsmodus
+            </span>
+          ) : (
+            canEdit && (
+              <Button
+                variant="secondary"
+                type="button"
+                data-testid="dashboard-edit-button"
+                onClick={() => void startEditing()}
+              >
+                <Settings aria-hidden="true" className="size-5" />
+                Dashboard bearbeiten
+              </Button>
+            )
+          )}
+        </div>
+        <div ref={gridRef}>
+          {width > 0 &&
+            (shown.length > 0 || editMode) &&
+            (editMode ? (
+              <Suspense fallback={<StaticBoardGrid items={layout}>{cell}</StaticBoardGrid>}>
+                <EditableBoardGrid items={layout} width={width} onItemStop={onItemStop}>
+                  {cell}
+                </EditableBoardGrid>
+              </Suspense>
+            ) : (
+              <StaticBoardGrid items={layout}>{cell}</StaticBoardGrid>
+            ))}
+        </div>
+        {editMode && (
+          <div className="sticky bottom-0 z-30 -mx-1 mt-2 flex flex-wrap items-center gap-3 rounded-3xl border border-slate-200 bg-white/95 p-4 shadow-lg backdrop-blur">
+            <div className="mr-auto">
+              <h2 className="m-0 text-xl font-bold">Dashboard bearbeiten</h2>
+              <p className="m-0 text-base text-slate-600" data-testid="dashboard-widget-count-label">
+                {shown.length} Widgets
+              </p>
+            </div>
+            <Button
+              variant="secondary"
+              type="button"
+              data-testid="widget-add-button"
+              onClick={() => setCatalogOpen(true)}
+            >
+              Widget hinzufügen
+            </Button>
+            <Button
+              variant="secondary"
+              type="button"
+              data-testid="dashboard-discard-button"
+              disabled={discard.isPending}
+              onClick={() => discard.mutate()}
+            >
+              Verwerfen
+            </Button>
+            <Button
+              type="button"
+              data-testid="dashboard-publish-button"
+              disabled={publish.isPending}
+              onClick={() => publish.mutate()}
+            >
+              Speichern
+            </Button>
+          </div>
+        )}
+        {editMode && catalogOpen && (
+          <Suspense fallback={null}>
+            <WidgetCatalogDialog
+              items={catalog.data ?? []}
+              scope={scope}
+              canAddParentWidgets={parentSession}
+              loading={catalog.isLoading}
+              onAdd={(item) => add.mutate(item)}
+              onClose={() => setCatalogOpen(false)}
+            />
+          </Suspense>
+        )}
+        {editMode && selected && (
+          <Suspense fallback={null}>
+            <WidgetSettingsDialog
+              widget={selected}
+              pending={save.isPending}
+              onSave={(title, settings) => save.mutate({ id: selected.id, title, settings })}
+              onClose={() => setSelectedId(null)}
+            />
+          </Suspense>
+        )}
+      </div>
+    </WidgetActionsProvider>
+  );
+}

@@ -1,0 +1,113 @@
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { type CoreReady, kioskDir, startBrowser, startCore } from "./harness.mjs";
+
+let core: Awaited<ReturnType<typeof startCore>>;
+let browser: Awaited<ReturnType<typeof startBrowser>>;
+let ready: CoreReady;
+const shots = join(kioskDir, "..", "..", "build", "screenshots", "board");
+
+beforeAll(async () => {
+  core = await startCore();
+  ready = core.ready;
+  browser = await startBrowser();
+  mkdirSync(shots, { recursive: true });
+});
+
+afterAll(async () => {
+  await browser?.stop();
+  await core?.stop();
+});
+
+const frames = (page: Page) => page.$$('[data-testid^="dashboard-widget-widget-"]');
+const shoot = (page: Page, name: string) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+
+async function openHome() {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(`${ready.httpUrl}/f/demo/`);
+  await page.waitForSelector('[data-testid^="dashboard-widget-widget-"]');
+  return page;
+}
+
+async function signIn(page: Page, name: string, pin: string) {
+  await page.getByRole("button", { name: "Anmelden" }).click();
+  const dialog = page.getByRole("dialog", { name: "Anmelden" });
+  await dialog.getByRole("button", { name }).click();
+  if (pin) await dialog.getByLabel("PIN").fill(pin);
+  await dialog.getByRole("button", { name: "Anmelden" }).click();
+  await page.getByRole("button", { name: "Abmelden" }).waitFor();
+}
+
+async function familyLayout() {
+  const res = await fetch(`${ready.httpUrl}/api/v1/dashboard-layouts?scopeType=FAMILY&status=PUBLISHED`);
+  return ((await res.json()) as { data: { widgets: { widgetType: string; position: { y: number; h: number } }[] } })
+    .data.widgets;
+}
+
+describe("family board", () => {
+  it("a child sees the board but no edit controls", async () => {
+    const page = await openHome();
+    expect(await frames(page)).toHaveLength(5);
+    expect(await page.$('[data-testid="dashboard-edit-button"]')).toBeNull();
+    await signIn(page, "Mia", "");
+    expect(await page.$('[data-testid="dashboard-edit-button"]')).toBeNull();
+    await shoot(page, "child");
+    await page.close();
+  });
+
+  it("a parent adds, resizes and publishes; another page then sees the published board", async () => {
+    const other = await openHome();
+    const page = await openHome();
+    await shoot(page, "home");
+    await signIn(page, "Anna", "1234");
+    await page.click('[data-testid="dashboard-edit-button"]');
+    await page.waitForSelector('[data-testid="dashboard-edit-mode-indicator"]');
+    await page.waitForSelector('[data-testid^="widget-settings-"]');
+    expect(await page.textContent('[data-testid="dashboard-widget-count-label"]')).toBe("5 Widgets");
+    await shoot(page, "edit-mode");
+
+    await page.click('[data-testid="widget-add-button"]');
+    await page.waitForSelector('[data-testid="widget-catalog-dialog"]');
+    await page.waitForSelector('[data-testid="widget-catalog-item-stars.summary"]');
+    await shoot(page, "catalog");
+    await page.click('[data-testid="widget-catalog-item-stars.summary"]');
+    await page.waitForSelector('[data-testid="widget-catalog-dialog"]', { state: "detached" });
+    await expect.poll(() => page.textContent('[data-testid="dashboard-widget-count-label"]')).toBe("6 Widgets");
+
+    // Make the weather widget (not auto-height) two rows taller with its bottom handle.
+    const before = await familyLayout();
+    const weather = page.locator('.react-grid-item:has([data-testid^="dashboard-widget-title-"]:text("Wetter heute"))');
+    // Away from the edit bar that sticks to the bottom of the view.
+    await weather.locator(".react-resizable-handle-s").scrollIntoViewIfNeeded();
+    await page.evaluate(() => window.scrollBy(0, 250));
+    const handle = await weather.locator(".react-resizable-handle-s").boundingBox();
+    await page.mouse.move(handle!.x + handle!.width / 2, handle!.y + handle!.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 12; i += 1) await page.mouse.move(handle!.x + handle!.width / 2, handle!.y + i * 10);
+    await page.mouse.up();
+    await page.waitForTimeout(300);
+    await shoot(page, "resized");
+
+    await page.click('[data-testid="dashboard-publish-button"]');
+    await page.waitForSelector('[data-testid="dashboard-edit-button"]');
+    await expect.poll(async () => (await frames(page)).length).toBe(6);
+    const after = await familyLayout();
+    expect(after.map((w) => w.widgetType)).toContain("stars.summary");
+    const weatherBefore = before.find((w) => w.widgetType === "weather.today-hourly")!;
+    const weatherAfter = after.find((w) => w.widgetType === "weather.today-hourly")!;
+    expect(weatherAfter.position.h).toBeGreaterThan(weatherBefore.position.h);
+    await shoot(page, "published");
+
+    expect(await frames(other)).toHaveLength(5);
+    await other.reload();
+    await other.waitForSelector('[data-testid^="dashboard-widget-widget-"]');
+    await expect.poll(async () => (await frames(other)).length).toBe(6);
+    await other.close();
+    await page.close();
+  });
+});

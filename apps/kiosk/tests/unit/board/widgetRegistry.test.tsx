@@ -1,0 +1,251 @@
+import type { Widget, WidgetCatalogItem } from "@pellora/contracts";
+import { cleanup, render, screen } from "@testing-library/react";
+import { Suspense } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import {
+  getWidgetDefinition,
+  isAutoHeightWidget,
+  lazyWidget,
+  listWidgetDefinitions,
+  normalizeWidgetSettings,
+  validateWidgetSettings,
+  widgetIcon,
+} from "../../../src/features/widgets/registry";
+import { WidgetBody, WidgetGuard } from "../../../src/features/widgets/WidgetBody";
+import { groupCatalogItems } from "../../../src/features/widgets/WidgetCatalogDialog";
+
+afterEach(cleanup);
+
+const widget = (widgetType: string, settings: Record<string, unknown> = {}): Widget =>
+  ({
+    id: "w1",
+    layoutId: "l1",
+    title: "Test",
+    position: { x: 0, y: 0, w: 12, h: 4, minW: 1, minH: 2 },
+    enabled: true,
+    status: "READY",
+    createdAt: "2025-01-01T00:00:00Z",
+    updatedAt: "2025-01-01T00:00:00Z",
+    widgetType,
+    settings,
+    renderData: null,
+  }) as Widget;
+
+const item = (widgetType: string, supportedScopes: ("FAMILY" | "USER")[] = ["FAMILY", "USER"]): WidgetCatalogItem => ({
+  widgetType: widgetType as WidgetCatalogItem["widgetType"],
+  title: widgetType,
+  description: "",
+  defaultPosition: { x: 0, y: 0, w: 12, h: 4, minW: 1, minH: 2 },
+  supportedScopes,
+  defaultSettings: {},
+});
+
+describe("widget registry", () => {
+  it("lists the 16 types in registry order", () => {
+    expect(listWidgetDefinitions().map((d) => d.type)).toEqual([
+      "tasks.today",
+      "routines.today",
+      "parent.verifications",
+      "notes.board",
+      "calendar.agenda",
+      "calendar.view",
+      "timetable.view",
+      "timetable.webuntis",
+      "library.loans",
+      "canteen.pca",
+      "weather.today-hourly",
+      "weather.multi-day",
+      "weather.daily-advice",
+      "weather.rain-radar",
+      "football.matches",
+      "stars.summary",
+    ]);
+    expect(getWidgetDefinition("nope")).toBeUndefined();
+    expect(widgetIcon("nope")).toBe(widgetIcon("weather.multi-day"));
+  });
+
+  it.each([
+    ["tasks.today", {}, true],
+    ["tasks.today", { adjustHeight: false }, true],
+    ["routines.today", {}, true],
+    ["parent.verifications", {}, true],
+    ["parent.verifications", { adjustHeight: false }, false],
+    ["library.loans", {}, true],
+    ["canteen.pca", {}, true],
+    ["notes.board", {}, false],
+    ["notes.board", { adjustHeight: true }, true],
+    ["calendar.agenda", {}, false],
+    ["football.matches", { adjustHeight: true }, true],
+    ["stars.summary", {}, true],
+    ["stars.summary", { adjustHeight: false }, false],
+    ["timetable.view", { adjustHeight: true }, false],
+    ["weather.today-hourly", { adjustHeight: true }, false],
+    ["weather.rain-radar", {}, false],
+    ["unknown.type", {}, false],
+  ])("%s with %j follows its content: %s", (type, settings, expected) => {
+    expect(isAutoHeightWidget(widget(type, settings))).toBe(expected);
+  });
+});
+
+describe("validateWidgetSettings", () => {
+  it.each([
+    ["tasks.today", "  ", {}, "Bitte einen Namen eingeben."],
+    ["unknown.type", "", {}, "Bitte einen Namen eingeben."],
+    ["unknown.type", "Titel", {}, undefined],
+    ["notes.board", "Notizen", { placeholder: "   " }, "Bitte einen Platzhalter eingeben."],
+    ["notes.board", "Notizen", {}, undefined],
+    ["calendar.agenda", "K", { maxEvents: 21 }, "Max. Termine muss zwischen 1 und 20 liegen."],
+    ["calendar.agenda", "K", { maxEvents: 2.5 }, "Max. Termine muss zwischen 1 und 20 liegen."],
+    ["calendar.agenda", "K", { maxEvents: "3" }, "Max. Termine muss zwischen 1 und 20 liegen."],
+    [
+      "calendar.agenda",
+      "K",
+      { showOverdueMinutes: 241 },
+      "Vergangene Termine müssen zwischen 0 und 240 Minuten liegen.",
+    ],
+    ["calendar.agenda", "K", { days: 0, maxEvents: 0 }, "Max. Termine muss zwischen 1 und 20 liegen."],
+    ["calendar.agenda", "K", { days: 8 }, "Zeitraum muss zwischen 1 und 7 Tagen liegen."],
+    ["calendar.agenda", "K", { maxEvents: 20, showOverdueMinutes: 0, days: 1 }, undefined],
+    ["timetable.view", "S", { orientation: "DIAGONAL" }, "Bitte eine gültige Ausrichtung wählen."],
+    ["timetable.webuntis", "W", { daysAhead: 22 }, "Tage im Voraus müssen zwischen 1 und 21 liegen."],
+    ["library.loans", "B", {}, "Bitte mindestens einen LMSCloud-Ausweis auswählen."],
+    [
+      "library.loans",
+      "B",
+      { accountIds: ["a"], dueWithinDays: 366 },
+      "Rückgaben bis in Tage muss zwischen 0 und 365 liegen.",
+    ],
+    ["canteen.pca", "C", { integrationIds: [] }, "Bitte mindestens eine PCA-Kantinenverbindung auswählen."],
+    [
+      "canteen.pca",
+      "C",
+      { integrationIds: ["i"], showReservations: false, showBookings: false },
+      "Bitte Reservierungen oder Buchungen anzeigen.",
+    ],
+    ["canteen.pca", "C", { integrationIds: ["i"], showReservations: false }, undefined],
+    [
+      "canteen.pca",
+      "C",
+      { integrationIds: ["i"], bookingDays: 31 },
+      "Buchungen der letzten Tage muss zwischen 1 und 30 liegen.",
+    ],
+    ["weather.today-hourly", "W", { hours: 2 }, "Stunden müssen zwischen 3 und 24 liegen."],
+    ["weather.multi-day", "W", { days: 17 }, "Tage müssen zwischen 2 und 16 liegen."],
+    ["weather.daily-advice", "W", { daySwitchHour: 24 }, "Umschaltstunde muss zwischen 0 und 23 liegen."],
+    ["weather.rain-radar", "R", { zoom: 5 }, "Zoom muss zwischen 6 und 12 liegen."],
+    ["weather.rain-radar", "R", { opacity: 0.25 }, "Deckkraft muss zwischen 30% und 100% liegen."],
+    ["weather.rain-radar", "R", { opacity: 0.55 }, undefined],
+    ["weather.rain-radar", "R", { frameWindow: "LAST_HOUR" }, "Bitte einen gültigen Zeitraum wählen."],
+  ])("%s titled %j with %j: %s", (type, title, draft, expected) => {
+    expect(validateWidgetSettings(widget(type), title, draft, null)).toBe(expected);
+  });
+
+  it("asks for a timetable only when the settings data has none", () => {
+    const data = (ids: string[]) => ({
+      locations: [],
+      calendars: [],
+      users: [],
+      timetables: ids.map((id) => ({ id })),
+    });
+    expect(validateWidgetSettings(widget("timetable.view"), "S", {}, data([]))).toBe("Kein Stundenplan verfügbar.");
+    expect(validateWidgetSettings(widget("timetable.view"), "S", {}, data(["t1"]))).toBeUndefined();
+    expect(normalizeWidgetSettings(widget("timetable.view"), { timetableId: "gone" }, data(["t1", "t2"]))).toEqual({
+      timetableId: "t1",
+    });
+    expect(normalizeWidgetSettings(widget("timetable.view"), { timetableId: "t2" }, data(["t1", "t2"]))).toEqual({
+      timetableId: "t2",
+    });
+    expect(normalizeWidgetSettings(widget("timetable.view"), { timetableId: "gone" }, data([]))).toEqual({
+      timetableId: "gone",
+    });
+    expect(normalizeWidgetSettings(widget("notes.board"), { timetableId: "gone" }, data(["t1"]))).toEqual({
+      timetableId: "gone",
+    });
+  });
+});
+
+describe("groupCatalogItems", () => {
+  const all = listWidgetDefinitions().map((d) => item(d.type));
+
+  it("groups in category order, in registry order inside a category", () => {
+    const groups = groupCatalogItems([...all].reverse(), { type: "FAMILY" }, true);
+    expect(groups.map((g) => g.label)).toEqual(["Heute", "Eltern", "Mitteilungen", "Planung", "Info"]);
+    expect(groups[3]!.items.map((i) => i.widgetType)).toEqual([
+      "calendar.agenda",
+      "calendar.view",
+      "timetable.view",
+      "timetable.webuntis",
+      "library.loans",
+      "canteen.pca",
+    ]);
+    expect(groups[0]!.items.map((i) => i.widgetType)).toEqual(["tasks.today", "routines.today", "stars.summary"]);
+  });
+
+  it("offers only what the board's scope supports, and parent widgets only with a parent session", () => {
+    const items = [
+      item("notes.board", ["USER"]),
+      item("tasks.today"),
+      item("parent.verifications"),
+      item("not.a.type"),
+    ];
+    const types = (scope: { type: "FAMILY" } | { type: "USER"; userId: string }, parent: boolean) =>
+      groupCatalogItems(items, scope, parent).flatMap((g) => g.items.map((i) => i.widgetType));
+    expect(types({ type: "FAMILY" }, false)).toEqual(["tasks.today"]);
+    expect(types({ type: "FAMILY" }, true)).toEqual(["tasks.today", "parent.verifications"]);
+    expect(types({ type: "USER", userId: "u" }, false)).toEqual(["tasks.today", "notes.board"]);
+  });
+
+  it("keeps the later of two items of one type", () => {
+    const first = { ...item("tasks.today"), title: "Erste" };
+    const second = { ...item("tasks.today"), title: "Zweite" };
+    expect(groupCatalogItems([first, second], { type: "FAMILY" }, false)[0]!.items.map((i) => i.title)).toEqual([
+      "Zweite",
+    ]);
+  });
+});
+
+describe("WidgetBody", () => {
+  it("names an unknown type", () => {
+    render(<WidgetBody widget={widget("space.station")} />);
+    expect(screen.getByText("Widget-Typ wird nicht unterstützt: space.station")).toBeTruthy();
+  });
+
+  it("shows the loading label, then the pending card", async () => {
+    render(<WidgetBody widget={widget("weather.today-hourly")} />);
+    expect(screen.getByText("Wetter wird geladen.")).toBeTruthy();
+    expect(await screen.findByText("Dieses Widget ist noch in Arbeit.")).toBeTruthy();
+  });
+
+  it("reports a missing export and a failing component for that widget only", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const Missing = lazyWidget(async () => ({}), "NothingHere");
+    const Broken = lazyWidget(
+      async () => ({
+        Boom: () => {
+          throw new Error("kaputt");
+        },
+      }),
+      "Boom",
+    );
+    const errors: Error[] = [];
+    render(
+      <>
+        <WidgetGuard onError={(e) => errors.push(e)}>
+          <Suspense fallback="…">
+            <Missing />
+          </Suspense>
+        </WidgetGuard>
+        <WidgetGuard>
+          <Suspense fallback="…">
+            <Broken />
+          </Suspense>
+        </WidgetGuard>
+        <p>Nachbar</p>
+      </>,
+    );
+    expect(await screen.findAllByText("Widget konnte nicht geladen werden.")).toHaveLength(2);
+    expect(errors.map((e) => e.message)).toEqual(["Widget export NothingHere not found"]);
+    expect(screen.getByText("Nachbar")).toBeTruthy();
+  });
+});

@@ -1,0 +1,204 @@
+// The demo boards: the widget catalogue, and a published family board and personal boards.
+import { randomUUID } from "node:crypto";
+
+import {
+  type DashboardLayout,
+  type DashboardScope,
+  dashboardScopeKey,
+  type Widget,
+  type WidgetCatalogItem,
+  type WidgetType,
+} from "@pellora/contracts";
+
+import type { DemoMember } from "./people";
+
+/** A board's published layout and, while someone edits it, its draft. */
+export interface BoardPair {
+  published: DashboardLayout;
+  draft: DashboardLayout | null;
+}
+
+export interface DemoBoards {
+  /** By `dashboardScopeKey`. */
+  boards: Record<string, BoardPair>;
+}
+
+const position = (h: number, minH = 2) => ({ x: 0, y: 0, w: 12, h, minW: 12, minH });
+
+export const CATALOG: readonly WidgetCatalogItem[] = [
+  ["tasks.today", "Aufgaben heute", "Die Aufgaben des Tages zum Abhaken.", 3, { showCompleted: true }],
+  ["routines.today", "Routinen heute", "Morgen- und Abendroutinen Schritt für Schritt.", 3, { showCompleted: true }],
+  [
+    "parent.verifications",
+    "Bestätigungen",
+    "Erledigtes, das ein Elternteil bestätigen soll.",
+    5,
+    { adjustHeight: true },
+  ],
+  [
+    "notes.board",
+    "Notizen",
+    "Kurze Nachrichten für die ganze Familie.",
+    6,
+    {
+      boardId: "default",
+      accent: "YELLOW",
+      placeholder: "Nachricht schreiben...",
+      adjustHeight: false,
+      allowAnonymous: false,
+    },
+  ],
+  [
+    "calendar.agenda",
+    "Termine",
+    "Die nächsten Termine als Liste.",
+    6,
+    { calendarIds: [], maxEvents: 5, showOverdueMinutes: 60, days: 7, adjustHeight: false },
+  ],
+  [
+    "calendar.view",
+    "Kalender",
+    "Tag, Woche oder Monat im Überblick.",
+    10,
+    { calendarIds: [], defaultViewMode: "WEEK", adjustHeight: false },
+  ],
+  [
+    "timetable.view",
+    "Stundenplan",
+    "Der Stundenplan eines Kindes.",
+    8,
+    { timetableId: null, showCurrentDayOnly: false, orientation: "HORIZONTAL" },
+  ],
+  [
+    "timetable.webuntis",
+    "WebUntis-Stundenplan",
+    "Stundenplan mit Vertretungen aus WebUntis.",
+    8,
+    {
+      connectionId: "",
+      view: "WEEK",
+      orientation: "HORIZONTAL",
+      highlightChanges: true,
+      separateTimes: false,
+      daysAhead: 14,
+      adjustHeight: false,
+    },
+  ],
+  [
+    "library.loans",
+    "Bücherei",
+    "Ausgeliehene Bücher und Rückgabetermine.",
+    5,
+    { accountIds: [], dueWithinDays: 30, showOverview: true, expandable: false, adjustHeight: true },
+  ],
+  [
+    "canteen.pca",
+    "Mensa",
+    "Reservierungen und Buchungen der Schulkantine.",
+    5,
+    { integrationIds: [], showReservations: true, showBookings: true, bookingDays: 14, adjustHeight: true },
+  ],
+  ["weather.today-hourly", "Wetter heute", "Das Wetter der nächsten Stunden.", 5, { hours: 12 }],
+  ["weather.multi-day", "Wettervorschau", "Das Wetter der nächsten Tage.", 5, { days: 5 }],
+  ["weather.daily-advice", "Tageshinweise", "Was heute anzuziehen und mitzunehmen ist.", 4, { daySwitchHour: 20 }],
+  [
+    "weather.rain-radar",
+    "Regenradar",
+    "Regen in der Umgebung auf der Karte.",
+    8,
+    { zoom: 8, opacity: 0.7, frameWindow: "RADAR_NOWCAST" },
+  ],
+  [
+    "football.matches",
+    "Fußball",
+    "Spiele und Ergebnisse der Lieblingsligen.",
+    6,
+    { leagueIds: [78, 79, 81, 2], adjustHeight: false },
+  ],
+  [
+    "stars.summary",
+    "Sterne",
+    "Die gesammelten Sterne der Familie.",
+    4,
+    { personIds: [], weekStartsOn: "MONDAY", adjustHeight: true },
+  ],
+].map(([widgetType, title, description, h, defaultSettings]) => ({
+  widgetType: widgetType as WidgetType,
+  title: title as string,
+  description: description as string,
+  defaultPosition: position(h as number),
+  supportedScopes: ["FAMILY", "USER"] as ("FAMILY" | "USER")[],
+  defaultSettings: defaultSettings as Record<string, unknown>,
+}));
+
+const now = () => new Date().toISOString();
+
+export function newLayout(
+  familyId: string,
+  scope: DashboardScope,
+  widgets: Widget[],
+  status: "PUBLISHED" | "DRAFT",
+): DashboardLayout {
+  const at = now();
+  return {
+    id: `layout-${randomUUID()}`,
+    familyId,
+    scope,
+    status,
+    version: 1,
+    widgets,
+    createdAt: at,
+    updatedAt: at,
+    publishedAt: status === "PUBLISHED" ? at : null,
+  };
+}
+
+export function widgetFrom(layoutId: string, type: WidgetType, y: number, title?: string): Widget {
+  const item = CATALOG.find((c) => c.widgetType === type)!;
+  const at = now();
+  return {
+    id: `widget-${randomUUID()}`,
+    layoutId,
+    title: title ?? item.title,
+    position: { ...item.defaultPosition, y },
+    enabled: true,
+    status: "READY",
+    createdAt: at,
+    updatedAt: at,
+    widgetType: type,
+    settings: { ...item.defaultSettings },
+    renderData: null,
+  };
+}
+
+/** A published layout of `types` stacked from the top. */
+function seedBoard(familyId: string, scope: DashboardScope, types: readonly WidgetType[]): BoardPair {
+  const layout = newLayout(familyId, scope, [], "PUBLISHED");
+  let y = 0;
+  for (const type of types) {
+    const widget = widgetFrom(layout.id, type, y);
+    layout.widgets.push(widget);
+    y += widget.position.h;
+  }
+  return { published: layout, draft: null };
+}
+
+export function demoBoards(familyId: string, members: readonly DemoMember[]): DemoBoards {
+  const family: DashboardScope = { type: "FAMILY" };
+  const boards: Record<string, BoardPair> = {
+    [dashboardScopeKey(family)]: seedBoard(familyId, family, [
+      "tasks.today",
+      "routines.today",
+      "notes.board",
+      "weather.today-hourly",
+      "calendar.agenda",
+    ]),
+  };
+  for (const { user } of members) {
+    const scope: DashboardScope = { type: "USER", userId: user.id };
+    const types: WidgetType[] =
+      user.role === "CHILD" ? ["tasks.today", "routines.today", "stars.summary"] : ["tasks.today", "calendar.agenda"];
+    boards[dashboardScopeKey(scope)] = seedBoard(familyId, scope, types);
+  }
+  return { boards };
+}
