@@ -272,7 +272,7 @@ describe("live events", () => {
 
   it("ILOVEYOU from the camera rains hearts; a second one within 3 s adds none", async () => {
     const page = await open(browser.context, "/");
-    await page.getByRole("heading", { name: "Familienstartseite" }).waitFor();
+    await page.getByTestId("page-family-home").waitFor();
     // The page's socket is open once a pushed event arrives.
     await expect
       .poll(async () => {

@@ -35,7 +35,7 @@ describe("gestures from the vision sidecar", () => {
   it.skipIf(!existsSync(sidecarProgram))("ILOVEYOU seen by the sidecar starts one heart rain on the page", async () => {
     const page = await browser.context.newPage();
     await page.goto(`http://localhost:${ready.port}/f/demo/`);
-    await page.getByRole("heading", { name: "Familienstartseite" }).waitFor();
+    await page.getByTestId("page-family-home").waitFor();
 
     const model = join(modelDir, "gesture_recognizer.task");
     writeFileSync(model, "scripted");
