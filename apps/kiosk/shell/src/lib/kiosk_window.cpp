@@ -14,8 +14,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
 void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
   auto* host = static_cast<HostState*>(data);
   GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (!value) {
     host->hook.event(fmt::format("script-error {}", error ? error->message : "unknown"));
     g_clear_error(&error);
@@ -33,8 +32,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   const char* uri = webkit_web_view_get_uri(view);
   host->hook.event(fmt::format("page-loaded {}", uri ? uri : ""));
   if (const auto& script = host->hook.script()) {
-    webkit_web_view_call_async_javascript_function(view, script->c_str(), static_cast<gssize>(script->size()),
-                                                   nullptr, nullptr, nullptr, nullptr, on_script_done, host);
+    webkit_web_view_call_async_javascript_function(view, script->c_str(), static_cast<gssize>(script->size()), nullptr,
+                                                   nullptr, nullptr, nullptr, on_script_done, host);
   }
 }
 
@@ -58,8 +57,8 @@ GtkWindow* create_window(HostState& host, WebKitWebContext* web_context, const W
   if (config.fullscreen) gtk_window_fullscreen(window);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                                      "user-content-manager", content, nullptr));
+  WebKitWebView* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
   g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, TRUE);
