@@ -34,7 +34,11 @@ async function open(ready: CoreReady) {
 function expectOnlyErrors(...patterns: RegExp[]) {
   const errors = takeConsoleErrors();
   expect(errors.length).toBeGreaterThan(0);
-  for (const line of errors) expect(patterns.some((p) => p.test(line)), line).toBe(true);
+  for (const line of errors)
+    expect(
+      patterns.some((p) => p.test(line)),
+      line,
+    ).toBe(true);
 }
 
 const statusText = (page: Page) => page.getByTestId("system-status-button").getAttribute("title");

@@ -59,7 +59,10 @@ function ProfileTile({ profile, recognised }: { profile: Profile; recognised: bo
         recognised && "bg-emerald-50 ring-4 ring-emerald-500 hover:bg-emerald-50",
       )}
     >
-      <span data-testid={`profile-avatar-${profile.id}`} className="size-14 shrink-0 overflow-hidden rounded-full bg-slate-100">
+      <span
+        data-testid={`profile-avatar-${profile.id}`}
+        className="size-14 shrink-0 overflow-hidden rounded-full bg-slate-100"
+      >
         <AvatarView avatar={profile.avatar} uid={`account-${profile.id}`} />
       </span>
       <span className="flex min-w-0 flex-col leading-tight">

@@ -74,7 +74,10 @@ export function FamilyHomePage() {
     return <Home family={setup.data.family} health={health} />;
   }
   return (
-    <main data-testid="page-family-home" className="mx-auto flex min-h-screen w-full max-w-3xl flex-col justify-center p-8">
+    <main
+      data-testid="page-family-home"
+      className="mx-auto flex min-h-screen w-full max-w-3xl flex-col justify-center p-8"
+    >
       {content}
     </main>
   );

@@ -46,7 +46,9 @@ function Field({
         className={inputClass}
         value={value}
         onChange={(e) => onChange(e.target.value)}
-        {...(pin ? { type: "password", inputMode: "numeric" as const, autoComplete: "new-password" } : { type: "text" })}
+        {...(pin
+          ? { type: "password", inputMode: "numeric" as const, autoComplete: "new-password" }
+          : { type: "text" })}
       />
     </div>
   );

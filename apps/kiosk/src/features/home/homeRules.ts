@@ -38,7 +38,11 @@ export function sortProfiles<T extends Pick<Profile, "displayName">>(profiles: r
 }
 
 /** The face-recognised profile while its highlight lasts, else null. */
-export function activeRecognition(id: string | null, expiresAt: number | null, now: number = Date.now()): string | null {
+export function activeRecognition(
+  id: string | null,
+  expiresAt: number | null,
+  now: number = Date.now(),
+): string | null {
   return id !== null && expiresAt !== null && expiresAt > now ? id : null;
 }
 
@@ -70,7 +74,12 @@ export function familyClock(zone: string | undefined, locale: string | undefined
   };
 }
 
-const syncFormat = new Intl.DateTimeFormat("de-DE", { day: "2-digit", month: "2-digit", hour: "2-digit", minute: "2-digit" });
+const syncFormat = new Intl.DateTimeFormat("de-DE", {
+  day: "2-digit",
+  month: "2-digit",
+  hour: "2-digit",
+  minute: "2-digit",
+});
 
 export interface StatusRow {
   key: "core" | "database" | "sync" | "camera";
@@ -89,7 +98,8 @@ export function statusRows(health: HealthStatus | undefined, failed: boolean): S
   const vision = health?.vision;
   let camera = "Vision nicht verbunden";
   if (failed) camera = "Unbekannt";
-  else if (vision?.serviceConnected) camera = vision.cameraConnected ? "Kamera verbunden" : "Vision verbunden, Kamera aus";
+  else if (vision?.serviceConnected)
+    camera = vision.cameraConnected ? "Kamera verbunden" : "Vision verbunden, Kamera aus";
   return [
     {
       key: "core",

@@ -24,7 +24,8 @@ export function useHealth() {
   const socket = useKioskSessionStore((s) => s.eventSocketStatus);
   const previous = useRef(socket);
   useEffect(() => {
-    if (previous.current === "open" && socket === "closed") void queryClient.invalidateQueries({ queryKey: ["health"] });
+    if (previous.current === "open" && socket === "closed")
+      void queryClient.invalidateQueries({ queryKey: ["health"] });
     previous.current = socket;
   }, [socket, queryClient]);
 

@@ -44,10 +44,13 @@ export function useMidnightTurnover(zone: string | null, onMidnight: () => void)
     if (zone === null) return;
     let timer: ReturnType<typeof setTimeout>;
     const arm = () => {
-      timer = setTimeout(() => {
-        callback.current();
-        arm();
-      }, msUntilNextMidnight(new Date(), zone));
+      timer = setTimeout(
+        () => {
+          callback.current();
+          arm();
+        },
+        msUntilNextMidnight(new Date(), zone),
+      );
     };
     arm();
     return () => clearTimeout(timer);
