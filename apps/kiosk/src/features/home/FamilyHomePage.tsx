@@ -4,7 +4,7 @@
 import type { Family } from "@pellora/contracts";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Lock, RefreshCw, TriangleAlert } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 
 import { coreApi, describeStartupError } from "../../app/runtimeConfig";
@@ -20,6 +20,7 @@ import { useHealth, useOnCoreBack } from "./useHealth";
 import { useMidnightTurnover, useNow, useRecognitionExpiry } from "./useHomeTimers";
 
 export const STARTUP_LIMIT_MS = 10_000;
+export const HOME_RENDERED_MARK = "pellora:family-home-rendered";
 type CoreHealth = ReturnType<typeof useHealth>;
 const FAMILY = { type: "FAMILY" } as const;
 
@@ -121,6 +122,13 @@ function Home({ family, health }: { family: Family | null; health: CoreHealth })
     if (profiles.isError) void profiles.refetch();
   });
 
+  // The moment the family's board first has its data, for the start-up benchmark.
+  const boardShown = dashboard.isSuccess;
+  useEffect(() => {
+    if (boardShown && performance.getEntriesByName(HOME_RENDERED_MARK).length === 0)
+      performance.mark(HOME_RENDERED_MARK);
+  }, [boardShown]);
+
   const shownProfiles = profiles.data ?? dashboard.data?.profiles ?? [];
   const loggedIn = token && personal.isSuccess ? personal.data.user : null;
   const recognised = activeRecognition(recognisedId, recognisedUntil);
@@ -128,6 +136,7 @@ function Home({ family, health }: { family: Family | null; health: CoreHealth })
   return (
     <main data-testid="page-family-home" className="mx-auto flex w-full max-w-7xl flex-col gap-6 p-6">
       <HomeHeader
+        familyName={family?.name ?? "Familie"}
         clock={clock}
         now={now}
         profiles={shownProfiles}

@@ -16,6 +16,7 @@ const roundButton =
   "inline-flex min-h-12 min-w-12 cursor-pointer items-center justify-center gap-2 rounded-full px-3 font-semibold";
 
 export interface HomeHeaderProps {
+  familyName: string;
   clock: FamilyClock;
   now: Date;
   profiles: readonly Profile[];
@@ -24,11 +25,21 @@ export interface HomeHeaderProps {
   loggedIn: User | null;
 }
 
-export function HomeHeader({ clock, now, profiles, profilesLoading, recognisedId, loggedIn }: HomeHeaderProps) {
+export function HomeHeader({
+  familyName,
+  clock,
+  now,
+  profiles,
+  profilesLoading,
+  recognisedId,
+  loggedIn,
+}: HomeHeaderProps) {
   return (
     <header className="flex flex-wrap items-start gap-x-10 gap-y-4">
-      <div className="flex shrink-0 flex-col" data-testid="home-clock">
+      <div className="flex shrink-0 flex-col">
+        <h1 className="m-0 mb-1 text-base font-bold tracking-wide text-slate-500 uppercase">{familyName}</h1>
         <time
+          data-testid="home-clock"
           dateTime={now.toISOString()}
           className="text-8xl leading-none font-black tracking-tight text-slate-950 tabular-nums"
         >

@@ -43,7 +43,7 @@ describe("canOpenAdminArea", () => {
   it.each([
     ["PARENT", ["task.create"], true],
     ["PARENT", ["admin"], true],
-    ["PARENT", ["admin.system"], true],
+    ["PARENT", ["admin.backup"], true],
     ["PARENT", ["profile.manage"], true],
     ["PARENT", ["profile.pin.change"], false],
     ["PARENT", ["task.verify"], false],
