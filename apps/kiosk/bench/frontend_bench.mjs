@@ -1,5 +1,6 @@
-// Front-end benchmarks: the initial download (JS + CSS, Brotli) of the built app, and the
-// time from navigation to the first rendered route in Chromium against the stand-in core.
+// Front-end benchmarks: the initial download (JS + CSS, Brotli) of the built app, the time from
+// navigation to the first rendered route, and to the family home page showing its board with the
+// core's data, in Chromium against the stand-in core.
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
@@ -8,6 +9,7 @@ import { kioskDir, startBrowser, startCore } from "../tests/browser/harness.mjs"
 
 const SIZE_TARGET_BYTES = 150 * 1024;
 const FIRST_ROUTE_TARGET_MS = 1000;
+const HOME_RENDERED_TARGET_MS = 3000;
 const RUNS = 7;
 
 function initialAssetBytes() {
@@ -34,15 +36,21 @@ async function firstRouteTimes() {
       const page = await browser.context.newPage();
       await page.goto(`${core.ready.httpUrl}/f/bench/`);
       const ms = await page.evaluate(
-        () =>
-          new Promise((resolve) => {
-            const read = () => {
-              const mark = performance.getEntriesByName("pellora:first-route")[0];
-              if (mark) resolve(mark.startTime);
-              else setTimeout(read, 5);
-            };
-            read();
-          }),
+        (names) =>
+          Promise.all(
+            names.map(
+              (name) =>
+                new Promise((resolve) => {
+                  const read = () => {
+                    const mark = performance.getEntriesByName(name)[0];
+                    if (mark) resolve(mark.startTime);
+                    else setTimeout(read, 5);
+                  };
+                  read();
+                }),
+            ),
+          ),
+        ["pellora:first-route", "pellora:family-home-rendered"],
       );
       times.push(ms);
       await page.close();
@@ -51,7 +59,8 @@ async function firstRouteTimes() {
     await browser.stop();
     await core.stop();
   }
-  return times.sort((a, b) => a - b);
+  const column = (i) => times.map((t) => t[i]).sort((a, b) => a - b);
+  return { firstRoute: column(0), homeRendered: column(1) };
 }
 
 let failed = false;
@@ -66,8 +75,11 @@ const check = (name, value, target, unit) => {
 console.log("initial JS+CSS, Brotli quality 11:");
 check("initial_assets_brotli", initialAssetBytes(), SIZE_TARGET_BYTES, "B");
 
-const times = await firstRouteTimes();
-console.log(`first route over ${RUNS} loads: ${times.map((t) => t.toFixed(0)).join(", ")} ms`);
-check("first_route_median", times[Math.floor(times.length / 2)], FIRST_ROUTE_TARGET_MS, "ms");
+const { firstRoute, homeRendered } = await firstRouteTimes();
+const median = (list) => list[Math.floor(list.length / 2)];
+console.log(`first route over ${RUNS} loads: ${firstRoute.map((t) => t.toFixed(0)).join(", ")} ms`);
+check("first_route_median", median(firstRoute), FIRST_ROUTE_TARGET_MS, "ms");
+console.log(`family home with its board over ${RUNS} loads: ${homeRendered.map((t) => t.toFixed(0)).join(", ")} ms`);
+check("family_home_rendered_median", median(homeRendered), HOME_RENDERED_TARGET_MS, "ms");
 
 process.exit(failed ? 1 : 0);

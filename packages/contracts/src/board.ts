@@ -5,8 +5,10 @@
 // its records every field, a widget keeps the settings and render data the core sent for it.
 import { z } from "zod";
 
-import { Id } from "./blocks";
-import { User } from "./people";
+import { Id, wholeNumber } from "./blocks";
+import { CalendarEvent } from "./calendar";
+import { Profile, User } from "./people";
+import { Task } from "./tasks";
 
 export const WIDGET_TYPES = [
   "tasks.today",
@@ -104,5 +106,21 @@ export type WidgetCatalogItem = z.infer<typeof WidgetCatalogItem>;
 export const PersonalDashboard = z.looseObject({ user: User, widgets: z.array(Widget).optional() });
 export type PersonalDashboard = z.infer<typeof PersonalDashboard>;
 
-export const FamilyDashboard = z.looseObject({ widgets: z.array(Widget).optional() });
+/** The family's home: today's and the coming family events, the open family tasks, the people and their stars. */
+export const FamilyDashboard = z.looseObject({
+  date: z.string(),
+  eventsToday: z.array(CalendarEvent),
+  upcomingFamilyEvents: z.array(CalendarEvent),
+  familyTasks: z.array(Task),
+  profiles: z.array(Profile),
+  starTotals: z.array(
+    z.object({ userId: z.string(), total: wholeNumber(0), today: wholeNumber(0), week: wholeNumber(0) }),
+  ),
+  widgets: z.array(Widget).optional(),
+  summary: z.object({
+    activeProfiles: wholeNumber(0),
+    openFamilyTasks: wholeNumber(0),
+    profileTimeoutSeconds: wholeNumber(1),
+  }),
+});
 export type FamilyDashboard = z.infer<typeof FamilyDashboard>;

@@ -1,6 +1,7 @@
 // Settings of the stand-in core, read from the environment the supervisor hands its core.
 
 export type PortMode = "preferred_with_fallback" | "fixed" | "ephemeral";
+export type StandinSeed = "demo" | "empty";
 
 export interface StandinConfig {
   host: string;
@@ -18,6 +19,8 @@ export interface StandinConfig {
   sessionTtlMs: number;
   /** Answers the /__standin/ controls of browser tests; never set in the demo. */
   testControl: boolean;
+  /** What the stand-in starts with: the demo family, or no family at all. */
+  seed: StandinSeed;
 }
 
 import { DEFAULT_SESSION_TTL_MS } from "./sessions";
@@ -66,6 +69,11 @@ export function readConfig(
     sessionTtlMs = Number(ttlText) * 1000;
   }
 
+  const seedText = (env.PELLORA_STANDIN_SEED ?? "").trim().toLowerCase();
+  if (seedText !== "" && seedText !== "demo" && seedText !== "empty") {
+    return `unknown PELLORA_STANDIN_SEED: ${env.PELLORA_STANDIN_SEED}`;
+  }
+
   return {
     host: "127.0.0.1",
     port,
@@ -79,5 +87,6 @@ export function readConfig(
     passkeyOrigins: list(env.PELLORA_STANDIN_PASSKEY_ORIGINS),
     sessionTtlMs,
     testControl: env.PELLORA_STANDIN_TEST_CONTROL === "1",
+    seed: seedText === "empty" ? "empty" : "demo",
   };
 }

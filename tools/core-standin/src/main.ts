@@ -26,6 +26,7 @@ async function main(): Promise<number> {
     passkeyOrigins: config.passkeyOrigins,
     sessionTtlMs: config.sessionTtlMs,
     testControl: config.testControl,
+    seed: config.seed,
   });
   process.stdout.write(`core stand-in listening on ${running.httpUrl}\n`);
   if (config.readyFile) {

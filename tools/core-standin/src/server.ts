@@ -7,14 +7,14 @@ import type { Duplex } from "node:stream";
 import { isUsableRuntimeConfig } from "@pellora/contracts";
 import { type WebSocket, WebSocketServer } from "ws";
 
-import type { PortMode } from "./config";
+import type { PortMode, StandinSeed } from "./config";
 import { answerPreflight, applyCorsHeaders, OriginPolicy } from "./cors";
 import { isLoopbackHost } from "./hostCheck";
 import { PasskeyStore } from "./passkeyStore";
 import { PinThrottle } from "./pinCheck";
 import { handleApi } from "./router";
 import { allRoutes } from "./routes";
-import { demoFamily } from "./seed";
+import { demoFamily, emptyFamily } from "./seed";
 import { SessionStore } from "./sessions";
 import type { ApiState } from "./state";
 import { sendStatic } from "./staticFiles";
@@ -38,6 +38,8 @@ export interface StandinOptions {
   sessionTtlMs?: number;
   /** Answers the /__standin/ controls of browser tests. */
   testControl?: boolean;
+  /** "empty" starts with no family (the first-run set-up); the demo family otherwise. */
+  seed?: StandinSeed;
 }
 
 export interface RunningStandin {
@@ -117,7 +119,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
   const log = options.log ?? ((line: string) => process.stdout.write(`${line}\n`));
   const now = options.now ?? Date.now;
   let port = 0;
-  const data = demoFamily();
+  const data = options.seed === "empty" ? emptyFamily() : demoFamily();
   const state: ApiState = {
     data,
     sessions: new SessionStore(options.sessionTtlMs, now),

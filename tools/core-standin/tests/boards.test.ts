@@ -106,8 +106,10 @@ describe("boards", () => {
     layout(await call("DELETE", `/widgets/${published.at(-1)!.id}`, token));
 
     // Nothing shows before publishing.
+    // (The content of a widget is made anew for every answer; the board itself must not change.)
     const before = FamilyDashboard.parse((await call("GET", "/dashboard/family", null)).body.data).widgets!;
-    assert.deepEqual(before, published);
+    const board = (widgets: typeof published) => widgets.map(({ renderData: _content, ...w }) => w);
+    assert.deepEqual(board(before), board(published));
 
     const events: { name: string; familyId: string }[] = [];
     const ws = new WebSocket(`${core.wsUrl}/ws`);

@@ -4,12 +4,12 @@ import { type ComponentType, type ReactNode, Suspense, useEffect } from "react";
 import { Navigate, Outlet, type RouteObject, ScrollRestoration } from "react-router";
 
 import { ParentAuthProvider } from "../features/auth/ParentAuthProvider";
-import { FamilyHomePage } from "../features/home/FamilyHomePage";
+import { homePages } from "../features/home/pages";
 import { HeartRainOverlay } from "../features/live/HeartRainOverlay";
 import { LiveEventBridge } from "../features/live/LiveEventBridge";
 import { useHeartRain } from "../features/live/useHeartRain";
+import { LazyParentStartPage } from "../features/parents/pages";
 import { ParentRouteGuard } from "../features/parents/ParentRouteGuard";
-import { ParentStartPage } from "../features/parents/ParentStartPage";
 import { timetablePages } from "../features/timetable/pages";
 import { KioskRouteReporter } from "./KioskRouteReporter";
 import { PlaceholderPage } from "./PlaceholderPage";
@@ -79,7 +79,7 @@ export const GUARDED_ROUTES: readonly PageRoute[] = [
 ];
 
 /** The pages that are built, by page key; every other route shows its placeholder. */
-export const PAGES: Readonly<Record<string, ComponentType>> = { "family-home": FamilyHomePage, ...timetablePages };
+export const PAGES: Readonly<Record<string, ComponentType>> = { ...homePages, ...timetablePages };
 
 /** A built page, marked with its key, shown once its code has loaded. */
 function PageFrame({ page, children }: { page: string; children: ReactNode }) {
@@ -109,7 +109,14 @@ export const appRoutes: RouteObject[] = [
     element: <AppFrame />,
     children: [
       ...OPEN_ROUTES.map(toRoute),
-      { path: "/parents", element: <ParentStartPage /> },
+      {
+        path: "/parents",
+        element: (
+          <PageFrame page="parents">
+            <LazyParentStartPage />
+          </PageFrame>
+        ),
+      },
       { element: <ParentRouteGuard />, children: GUARDED_ROUTES.map(toRoute) },
       { path: "/parent", element: <Navigate to="/parents" replace /> },
       { path: "/parent/*", element: <Navigate to="/parents" replace /> },

@@ -49,7 +49,7 @@ describe("built app against the stand-in core", () => {
     const { page, requests, errors } = await openPage(browser.context);
     await page.goto(`${ready.httpUrl}/f/demo/`);
     await page.waitForSelector('[data-testid="page-family-home"]');
-    expect(await page.textContent("h1")).toBe("Zuhause");
+    await page.getByRole("heading", { level: 1, name: "Familie Beispiel" }).waitFor();
     expect(requests.some((r) => r.url() === `${ready.httpUrl}/api/v1/dashboard/family`)).toBe(true);
     expect(await page.getAttribute("html", "lang")).toBe("de");
     expect(requests.some((r) => r.url() === `${ready.httpUrl}/runtime-config/demo`)).toBe(true);
@@ -105,6 +105,7 @@ describe("built app against the stand-in core", () => {
     );
     await page.goto(`${ready.httpUrl}/f/demo/`);
     await page.waitForURL(`${ready.httpUrl}/`);
+    await page.waitForSelector('[data-testid="page-family-home"]');
     expect(await shownPage(page)).toBe("family-home");
     expect(await page.evaluate(() => (window as unknown as { __shellCalls: unknown[] }).__shellCalls)).toEqual([
       ["get_runtime_config", {}],

@@ -34,12 +34,11 @@ async function openHome() {
   return page;
 }
 
-async function signIn(page: Page, name: string, pin: string) {
-  await page.getByRole("button", { name: "Anmelden" }).click();
-  const dialog = page.getByRole("dialog", { name: "Anmelden" });
-  await dialog.getByRole("button", { name }).click();
-  if (pin) await dialog.getByLabel("PIN").fill(pin);
-  await dialog.getByRole("button", { name: "Anmelden" }).click();
+async function signIn(page: Page, userId: string, pin: string) {
+  await page.getByTestId("login-button").click();
+  await page.getByTestId(`auth-account-tile-${userId}`).click();
+  for (const digit of pin) await page.getByTestId(`parent-pin-key-${digit}`).click();
+  await page.getByTestId("parent-unlock-button").click();
   await page.getByRole("button", { name: "Abmelden" }).waitFor();
 }
 
@@ -54,7 +53,7 @@ describe("family board", () => {
     const page = await openHome();
     expect(await frames(page)).toHaveLength(5);
     expect(await page.$('[data-testid="dashboard-edit-button"]')).toBeNull();
-    await signIn(page, "Mia", "");
+    await signIn(page, "user-mia", "");
     expect(await page.$('[data-testid="dashboard-edit-button"]')).toBeNull();
     await shoot(page, "child");
     await page.close();
@@ -64,7 +63,7 @@ describe("family board", () => {
     const other = await openHome();
     const page = await openHome();
     await shoot(page, "home");
-    await signIn(page, "Anna", "1234");
+    await signIn(page, "user-anna", "1234");
     await page.click('[data-testid="dashboard-edit-button"]');
     await page.waitForSelector('[data-testid="dashboard-edit-mode-indicator"]');
     await page.waitForSelector('[data-testid^="widget-settings-"]');

@@ -7,3 +7,15 @@ export const userRecord = {
   active: true,
   permissions: ["admin"],
 };
+
+/** A family dashboard with nothing on it. */
+export const emptyFamilyDashboard = {
+  date: "2026-03-02",
+  eventsToday: [],
+  upcomingFamilyEvents: [],
+  familyTasks: [],
+  profiles: [],
+  starTotals: [],
+  widgets: [],
+  summary: { activeProfiles: 0, openFamilyTasks: 0, profileTimeoutSeconds: 120 },
+};

@@ -7,7 +7,7 @@ import { appRoutes, GUARDED_ROUTES, OPEN_ROUTES, PAGES } from "../../src/app/rou
 import * as runtime from "../../src/app/runtimeConfig";
 import { useKioskSessionStore } from "../../src/features/auth/kioskSession";
 import { usePermissionStore } from "../../src/features/auth/permissions";
-import { userRecord } from "./fixtures";
+import { emptyFamilyDashboard, userRecord } from "./fixtures";
 
 // The frame's live-event bridge opens no socket in these tests.
 vi.mock("../../src/features/live/pageEventSocket", () => ({ acquirePageEventSocket: () => () => undefined }));
@@ -24,7 +24,12 @@ beforeEach(() => {
   } as Awaited<ReturnType<typeof runtime.coreApi.personalDashboard>>);
   vi.spyOn(runtime.coreApi, "listProfiles").mockResolvedValue([]);
   usePermissionStore.getState().clearPermissions();
-  vi.spyOn(runtime.coreApi, "familyDashboard").mockResolvedValue({ widgets: [] });
+  vi.spyOn(runtime.coreApi, "familyDashboard").mockResolvedValue(emptyFamilyDashboard);
+  vi.spyOn(runtime.coreApi, "setupStatus").mockResolvedValue({
+    hasFamily: true,
+    family: { id: "f1", name: "Familie", timezone: "Europe/Berlin", locale: "de-DE" },
+  });
+  vi.spyOn(runtime.coreApi, "health").mockRejectedValue(new Error("PELLORA_API_503"));
   useKioskSessionStore.getState().setParentSession("tok", "u1");
 });
 afterEach(() => {

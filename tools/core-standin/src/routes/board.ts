@@ -17,6 +17,7 @@ import { z } from "zod";
 import { ApiFailure, parseBody, type Route, type RouteContext } from "../router";
 import { type BoardPair, CATALOG, newLayout, widgetFrom } from "../seed/boards";
 import type { ApiState } from "../state";
+import { familyDashboardData, withRenderData } from "./home";
 import { memberOf } from "./members";
 import { tasksTodayRenderData } from "./tasks";
 
@@ -117,7 +118,9 @@ export const boardRoutes: Route[] = [
           eventsToday: [],
           tasksToday: tasks.tasks,
           routinesToday: [],
-          widgets: publishedWidgets(state, { type: "USER", userId: user.id }),
+          widgets: publishedWidgets(state, { type: "USER", userId: user.id }).map((w) =>
+            withRenderData(state, w, user.id),
+          ),
           tomorrow: { events: [], tasks: [], routines: [] },
           summary: { tasks: tasks.progress, routines: { completed: 0, total: 0 } },
         },
@@ -129,9 +132,7 @@ export const boardRoutes: Route[] = [
     pattern: /^\/dashboard\/family$/,
     token: "optional",
     schema: singleEnvelope(FamilyDashboard),
-    handle: ({ state }) => ({
-      data: { family: state.data.family, date: today(), widgets: publishedWidgets(state, { type: "FAMILY" }) },
-    }),
+    handle: ({ state }) => ({ data: familyDashboardData(state, publishedWidgets(state, { type: "FAMILY" })) }),
   },
   {
     method: "GET",

@@ -1,8 +1,9 @@
 // The demo family's persons, their sessions and rights, and change events, for the routes of
 // every area.
-import type { PermissionName } from "@pellora/contracts";
+import type { PermissionName, Profile } from "@pellora/contracts";
 
 import { ApiFailure } from "../router";
+import type { DemoMember } from "../seed";
 import type { ApiState, Session } from "../state";
 
 /** The person with `userId`, or a 404 in German. */
@@ -33,4 +34,10 @@ export function allowOnly(allowed: boolean, message = "Dafür fehlt dir die Bere
 /** Pushes a change event to the pages on /ws. */
 export function announce(state: ApiState, name: string, session: Session | null, payload?: unknown): void {
   state.uiEvents.publish(name, payload, session?.userId ?? null);
+}
+
+/** A person as a profile tile shows them. */
+export function profileOf({ user, starTotal }: DemoMember): Profile {
+  const { id, displayName, role, avatar, color, active } = user;
+  return { id, displayName, role, avatar, color, active, starTotal };
 }

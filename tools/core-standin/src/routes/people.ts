@@ -3,6 +3,7 @@ import { listEnvelope, Profile, SessionInfo, singleEnvelope, User } from "@pello
 
 import { requireParent } from "../rights";
 import { type Route } from "../router";
+import { profileOf } from "./members";
 
 export const peopleRoutes: Route[] = [
   {
@@ -11,15 +12,7 @@ export const peopleRoutes: Route[] = [
     token: "none",
     schema: listEnvelope(Profile),
     handle: ({ state }) => {
-      const data = state.data.members.map(({ user, starTotal }) => ({
-        id: user.id,
-        displayName: user.displayName,
-        role: user.role,
-        avatar: user.avatar,
-        color: user.color,
-        active: user.active,
-        starTotal,
-      }));
+      const data = state.data.members.map(profileOf);
       return { data, meta: { count: data.length } };
     },
   },

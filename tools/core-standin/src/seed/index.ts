@@ -9,9 +9,17 @@ import { demoTasks } from "./tasks";
 import { demoTimetables } from "./timetables";
 
 export type { BoardPair } from "./boards";
+export { emptyFamily } from "./empty";
 export type { DemoMember } from "./people";
 
-export type DemoData = DemoPeople & DemoCalendars & DemoBoards & { tasks: Task[]; timetables: TimetableData };
+export type DemoData = DemoPeople &
+  DemoCalendars &
+  DemoBoards & {
+    tasks: Task[];
+    timetables: TimetableData;
+    /** False until the first-run set-up has made the family. */
+    hasFamily: boolean;
+  };
 
 /** Today's date in the family's time zone. */
 export function familyToday(timezone: string, now: Date = new Date()): string {
@@ -27,6 +35,7 @@ export function familyToday(timezone: string, now: Date = new Date()): string {
 export function demoFamily(now: Date = new Date()): DemoData {
   const people = demoPeople();
   return {
+    hasFamily: true,
     ...people,
     ...demoCalendars(people, now),
     ...demoBoards(people.family.id, people.members),

@@ -1,6 +1,6 @@
 // The sign-in layer around every page: the requests for a session, the session bar (badge or
 // login button) and the sign-in dialog.
-import { type ReactNode, useCallback, useMemo, useRef, useState } from "react";
+import { lazy, type ReactNode, Suspense, useCallback, useMemo, useRef, useState } from "react";
 import { useLocation } from "react-router";
 
 import { coreApi } from "../../app/runtimeConfig";
@@ -9,7 +9,6 @@ import { useKioskSessionStore } from "./kioskSession";
 import { LoginButton } from "./LoginButton";
 import { ParentAuthContext, type ParentAuthValue, type RequestAuthOptions } from "./parentAuthContext";
 import { parentSessionFits, sessionFits } from "./sessionFit";
-import { SignInDialog } from "./SignInDialog";
 
 /** Ends the current session at once and tells the core afterwards (its answer does not matter). */
 export function logoutCurrentSession(): void {
@@ -17,6 +16,9 @@ export function logoutCurrentSession(): void {
   useKioskSessionStore.getState().setSession(null, null, null);
   if (token) coreApi.logoutSession(token).catch(() => undefined);
 }
+
+// The dialog (PIN pad, passkeys, focus trap) loads when it is first opened.
+const SignInDialog = lazy(() => import("./SignInDialog").then((m) => ({ default: m.SignInDialog })));
 
 const isParentAreaPath = (path: string) => ["/parents", "/parent"].some((p) => path === p || path.startsWith(`${p}/`));
 
@@ -67,12 +69,14 @@ export function ParentAuthProvider({ children }: { children: ReactNode }) {
         <LoginButton onClick={() => void value.requestAuth()} />
       )}
       {dialog.open && (
-        <SignInDialog
-          key={dialog.opening}
-          targetUserId={dialog.target}
-          onAuthenticated={() => closeDialog(true)}
-          onClose={() => closeDialog(false)}
-        />
+        <Suspense fallback={null}>
+          <SignInDialog
+            key={dialog.opening}
+            targetUserId={dialog.target}
+            onAuthenticated={() => closeDialog(true)}
+            onClose={() => closeDialog(false)}
+          />
+        </Suspense>
       )}
     </ParentAuthContext.Provider>
   );

@@ -1,65 +1,184 @@
-// The family's home page: its board of widgets, and who is signed in.
-import { useQuery } from "@tanstack/react-query";
-import { LogIn, LogOut } from "lucide-react";
+// The family's home page ("/"): first the wait for the core and, on an empty core, the first-run
+// set-up; then the clock, the person tiles, the family board, today's family tasks and the way
+// into the parent area.
+import type { Family } from "@pellora/contracts";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { Lock, RefreshCw, TriangleAlert } from "lucide-react";
+import { useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
-import { Button } from "../../ui";
+import { coreApi, describeStartupError } from "../../app/runtimeConfig";
+import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
-import { useParentAuth } from "../auth/parentAuthContext";
 import { DashboardBoard } from "../board/DashboardBoard";
 import { DashboardSkeleton } from "../board/DashboardSkeleton";
+import { HomeHeader } from "./HomeHeader";
+import { activeRecognition, familyClock, withStartupTimeout } from "./homeRules";
+import { SetupForm } from "./SetupForm";
+import { TodayCard } from "./TodayCard";
+import { useHealth, useOnCoreBack } from "./useHealth";
+import { useMidnightTurnover, useNow, useRecognitionExpiry } from "./useHomeTimers";
 
+export const STARTUP_LIMIT_MS = 10_000;
+export const HOME_RENDERED_MARK = "pellora:family-home-rendered";
+type CoreHealth = ReturnType<typeof useHealth>;
 const FAMILY = { type: "FAMILY" } as const;
 
+function ErrorCard({ title, detail, onRetry }: { title: string; detail?: string; onRetry: () => void }) {
+  return (
+    <Card role="alert" className="flex flex-col items-start gap-3 border-red-200 bg-red-50 text-red-800">
+      <p className="m-0 flex items-center gap-3 text-xl font-bold">
+        <TriangleAlert aria-hidden="true" className="size-6 shrink-0" />
+        {title}
+      </p>
+      {detail && <p className="m-0 text-base break-words">{detail}</p>}
+      <Button type="button" variant="secondary" onClick={onRetry}>
+        <RefreshCw aria-hidden="true" className="size-5" />
+        Erneut versuchen
+      </Button>
+    </Card>
+  );
+}
+
 export function FamilyHomePage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  const navigate = useNavigate();
-  const auth = useParentAuth();
-  const home = useQuery({
-    queryKey: ["dashboard", "family"],
-    queryFn: () => coreApi.familyDashboard(token ?? undefined),
+  const [attempt, setAttempt] = useState(0);
+  const health = useHealth();
+  const setup = useQuery({
+    queryKey: ["setup", attempt],
+    queryFn: () => withStartupTimeout(coreApi.setupStatus(), STARTUP_LIMIT_MS),
+    retry: false,
   });
 
+  // A core that was unreachable and answers again: the start-up is tried anew without a tap.
+  useOnCoreBack(health, () => {
+    if (setup.isError) void setup.refetch();
+  });
+
+  let content;
+  if (setup.isPending) {
+    content = (
+      <Card aria-busy="true" className="animate-pulse text-center text-2xl font-semibold text-slate-600">
+        Pellora wird gestartet...
+      </Card>
+    );
+  } else if (setup.isError) {
+    content = (
+      <ErrorCard
+        title="Pellora konnte nicht gestartet werden."
+        detail={describeStartupError(setup.error)}
+        onRetry={() => setAttempt((a) => a + 1)}
+      />
+    );
+  } else if (setup.data.hasFamily !== true) {
+    return <SetupForm />;
+  } else {
+    return <Home family={setup.data.family} health={health} />;
+  }
   return (
-    <main data-testid="page-family-home" className="mx-auto flex w-full max-w-7xl flex-col gap-4 p-6">
-      <header className="flex min-h-14 items-center justify-between gap-4">
-        <h1 className="m-0 text-3xl font-black">Zuhause</h1>
-        {!token && auth.available && (
-          <Button variant="secondary" type="button" onClick={() => void auth.requestAuth()}>
-            <LogIn aria-hidden="true" className="size-5" />
-            Anmelden
-          </Button>
-        )}
-        {token && (
-          <Button
-            variant="ghost"
-            type="button"
-            onClick={() => {
-              void coreApi.logoutSession(token).catch(() => undefined);
-              useKioskSessionStore.getState().setSession(null, null, null);
-            }}
-          >
-            <LogOut aria-hidden="true" className="size-5" />
-            Abmelden
-          </Button>
-        )}
-      </header>
-      {home.isPending ? (
-        <DashboardSkeleton label="Das Dashboard wird geladen." />
-      ) : home.isError ? (
-        <p role="alert" className="rounded-2xl bg-red-50 p-4 text-lg font-semibold text-red-700">
-          {home.error.message}
-        </p>
-      ) : (
-        <DashboardBoard
-          scope={FAMILY}
-          widgets={home.data.widgets ?? []}
-          sessionToken={token}
-          onRequireParent={() => void navigate("/parents?redirect=%2F")}
-          showHomeInAnchorNav
+    <main
+      data-testid="page-family-home"
+      className="mx-auto flex min-h-screen w-full max-w-3xl flex-col justify-center p-8"
+    >
+      {content}
+    </main>
+  );
+}
+
+function Home({ family, health }: { family: Family | null; health: CoreHealth }) {
+  const queryClient = useQueryClient();
+  const navigate = useNavigate();
+  const token = useKioskSessionStore((s) => s.sessionToken);
+  const userId = useKioskSessionStore((s) => s.sessionUserId);
+  const recognisedId = useKioskSessionStore((s) => s.recognizedProfileId);
+  const recognisedUntil = useKioskSessionStore((s) => s.recognizedProfileExpiresAt);
+  const now = useNow();
+  useRecognitionExpiry();
+  const clock = useMemo(() => familyClock(family?.timezone, family?.locale), [family?.timezone, family?.locale]);
+  useMidnightTurnover(family ? clock.zone : null, () => {
+    void queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+  });
+
+  const profiles = useQuery({
+    queryKey: ["profiles"],
+    queryFn: () => coreApi.listProfiles(),
+    refetchOnMount: "always",
+  });
+  const dashboard = useQuery({
+    queryKey: ["dashboard", "family"],
+    queryFn: () => coreApi.familyDashboard(),
+    refetchOnMount: "always",
+    retry: false,
+  });
+  const personal = useQuery({
+    queryKey: ["dashboard", "personal", userId ?? "none"],
+    queryFn: () => coreApi.personalDashboard(userId ?? "", token ?? ""),
+    enabled: Boolean(token && userId),
+    retry: false,
+  });
+
+  // Back from a lost connection: what failed meanwhile is fetched again.
+  useOnCoreBack(health, () => {
+    if (dashboard.isError) void dashboard.refetch();
+    if (profiles.isError) void profiles.refetch();
+  });
+
+  // The moment the family's board first has its data, for the start-up benchmark.
+  const boardShown = dashboard.isSuccess;
+  useEffect(() => {
+    if (boardShown && performance.getEntriesByName(HOME_RENDERED_MARK).length === 0)
+      performance.mark(HOME_RENDERED_MARK);
+  }, [boardShown]);
+
+  const shownProfiles = profiles.data ?? dashboard.data?.profiles ?? [];
+  const loggedIn = token && personal.isSuccess ? personal.data.user : null;
+  const recognised = activeRecognition(recognisedId, recognisedUntil);
+
+  return (
+    <main data-testid="page-family-home" className="mx-auto flex w-full max-w-7xl flex-col gap-6 p-6">
+      <HomeHeader
+        familyName={family?.name ?? "Familie"}
+        clock={clock}
+        now={now}
+        profiles={shownProfiles}
+        profilesLoading={profiles.isPending}
+        recognisedId={recognised}
+        loggedIn={loggedIn}
+      />
+      {dashboard.isPending ? (
+        <DashboardSkeleton label="Family Home wird geladen ..." />
+      ) : dashboard.isError ? (
+        <ErrorCard
+          title="Family Home konnte nicht geladen werden."
+          detail={dashboard.error.message}
+          onRetry={() => void dashboard.refetch()}
         />
+      ) : (
+        <>
+          <DashboardBoard
+            scope={FAMILY}
+            widgets={dashboard.data.widgets ?? []}
+            sessionToken={token}
+            onRequireParent={() => void navigate("/parents?redirect=%2F")}
+            showHomeInAnchorNav
+          />
+          <TodayCard
+            profileCount={dashboard.data.summary?.activeProfiles ?? shownProfiles.length}
+            familyTaskCount={dashboard.data.summary?.openFamilyTasks ?? dashboard.data.familyTasks.length}
+            tasks={dashboard.data.familyTasks}
+          />
+        </>
       )}
+      <div className="flex justify-center pb-4">
+        <Button
+          type="button"
+          variant="secondary"
+          data-testid="parent-mode-footer-button"
+          onClick={() => void navigate("/parents")}
+        >
+          <Lock aria-hidden="true" className="size-5" />
+          Elternbereich
+        </Button>
+      </div>
     </main>
   );
 }

@@ -82,6 +82,8 @@ const never = () => false;
 
 // Widget types whose own module has not landed yet show the pending card under their export name.
 const pending = () => import("./pending/PendingWidget");
+const tasks = () => import("./tasks/TasksTodayWidget");
+const timetables = () => import("../timetable/boardWidgets");
 
 const PendingSettings = lazyWidget<WidgetSettingsFormProps>(
   () => import("./pending/PendingSettingsForm"),
@@ -100,7 +102,7 @@ type Entry = [
 ];
 
 const ENTRIES: readonly Entry[] = [
-  ["tasks.today", "Heute", 10, SquareCheckBig, pending, "TasksTodayWidget", "Aufgaben werden geladen.", always],
+  ["tasks.today", "Heute", 10, SquareCheckBig, tasks, "TasksTodayWidget", "Aufgaben werden geladen.", always],
   ["routines.today", "Heute", 20, ListChecks, pending, "RoutinesTodayWidget", "Routinen werden geladen.", always],
   [
     "parent.verifications",
@@ -142,13 +144,13 @@ const ENTRIES: readonly Entry[] = [
     "Kalenderansicht wird geladen.",
     adjustHeight(false),
   ],
-  ["timetable.view", "Planung", 30, Table, pending, "TimetableWidget", "Stundenplan wird geladen.", never],
+  ["timetable.view", "Planung", 30, Table, timetables, "TimetableWidget", "Stundenplan wird geladen.", never],
   [
     "timetable.webuntis",
     "Planung",
     35,
     CalendarRange,
-    pending,
+    timetables,
     "WebuntisTimetableWidget",
     "Stundenplan wird geladen.",
     adjustHeight(false),

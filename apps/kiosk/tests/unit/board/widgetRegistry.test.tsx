@@ -1,8 +1,11 @@
 import type { Widget, WidgetCatalogItem } from "@pellora/contracts";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, render, screen } from "@testing-library/react";
 import { Suspense } from "react";
+import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import * as runtime from "../../../src/app/runtimeConfig";
 import {
   getWidgetDefinition,
   isAutoHeightWidget,
@@ -215,6 +218,32 @@ describe("WidgetBody", () => {
     render(<WidgetBody widget={widget("weather.today-hourly")} />);
     expect(screen.getByText("Wetter wird geladen.")).toBeTruthy();
     expect(await screen.findByText("Dieses Widget ist noch in Arbeit.")).toBeTruthy();
+  });
+
+  it.each([
+    [
+      "tasks.today",
+      { renderData: { tasks: [], progress: { completed: 0, total: 0 }, generatedAt: "2025-01-01T00:00:00Z" } },
+      "0 / 0 erledigt",
+    ],
+    [
+      "timetable.view",
+      { renderData: { availableTimetables: [], selectedTimetableId: null, effective: null, generatedAt: "x" } },
+      "Kein Stundenplan ausgewählt.",
+    ],
+    ["timetable.webuntis", { status: "CONFIG_REQUIRED" }, /^Bitte WebUntis-Verbindung/],
+  ])("draws %s with its own component", async (type, fields, text) => {
+    const queryClient = new QueryClient();
+    vi.spyOn(runtime.coreApi, "listProfiles").mockResolvedValue([]);
+    render(
+      <QueryClientProvider client={queryClient}>
+        <MemoryRouter>
+          <WidgetBody widget={{ ...widget(type), ...fields } as Widget} />
+        </MemoryRouter>
+      </QueryClientProvider>,
+    );
+    expect(await screen.findByText(text)).toBeTruthy();
+    expect(screen.queryByText("Dieses Widget ist noch in Arbeit.")).toBeNull();
   });
 
   it("reports a missing export and a failing component for that widget only", async () => {

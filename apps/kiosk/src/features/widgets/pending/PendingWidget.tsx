@@ -26,10 +26,7 @@ export {
   PendingWidget as RainRadarWidget,
   PendingWidget as RoutinesTodayWidget,
   PendingWidget as StarsSummaryWidget,
-  PendingWidget as TasksTodayWidget,
-  PendingWidget as TimetableWidget,
   PendingWidget as WeatherDailyAdviceWidget,
   PendingWidget as WeatherForecastWidget,
   PendingWidget as WeatherTodayWidget,
-  PendingWidget as WebuntisTimetableWidget,
 };

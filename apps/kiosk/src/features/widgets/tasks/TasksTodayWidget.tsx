@@ -1,0 +1,12 @@
+// The tasks widget as a board draws it: the widget's content, the board's actions and the
+// family's names.
+import { useWidgetActions } from "../../board/widgetActions";
+import type { WidgetComponentProps } from "../registry";
+import { TasksTodayView } from "./TasksTodayView";
+import { useProfiles } from "./useProfiles";
+
+export function TasksTodayWidget({ widget }: WidgetComponentProps) {
+  const actions = useWidgetActions();
+  const profiles = useProfiles();
+  return <TasksTodayView renderData={widget.renderData} actions={actions} profiles={profiles.data ?? []} />;
+}

@@ -1,0 +1,63 @@
+// The family's home: the answer of the family dashboard, built from the family's state.
+import type { CalendarEvent, FamilyDashboard, Task, Widget } from "@pellora/contracts";
+
+import { familyToday } from "../seed";
+import type { ApiState } from "../state";
+import { profileOf } from "./members";
+import { tasksTodayRenderData } from "./tasks";
+
+/** How long a profile page may stay idle before the kiosk returns home. */
+const PROFILE_TIMEOUT_SECONDS = 120;
+const UPCOMING_DAYS = 7;
+const DAY_MS = 86_400_000;
+
+/** The family day of an instant, as "YYYY-MM-DD". */
+const dayOf = (state: ApiState, iso: string) => familyToday(state.data.family.timezone, new Date(iso));
+
+/** A task anybody in the family may take: open, due today, and nobody's alone. */
+function isOpenFamilyTask(state: ApiState, task: Task, today: string): boolean {
+  if (task.status !== "OPEN" || task.assigneeId !== null) return false;
+  const when = task.dueAt ?? task.startsAt;
+  return when === null || dayOf(state, when) === today;
+}
+
+/** The widget with the content the core fills in for its type; other types as stored. */
+export function withRenderData(state: ApiState, widget: Widget, userId: string | null, now = new Date()): Widget {
+  if (widget.widgetType === "tasks.today") return { ...widget, renderData: tasksTodayRenderData(state, userId, now) };
+  return widget;
+}
+
+function familyEvents(state: ApiState, today: string) {
+  const familyCalendars = new Set(state.data.calendars.filter((c) => c.isFamilyCalendar).map((c) => c.id));
+  const live = state.data.events.filter((e) => e.deletedAt === null && familyCalendars.has(e.calendarId));
+  const byStart = (a: CalendarEvent, b: CalendarEvent) => a.startAt.localeCompare(b.startAt);
+  const eventsToday = live.filter((e) => dayOf(state, e.startAt) <= today && dayOf(state, e.endAt) >= today);
+  const last = familyToday(
+    state.data.family.timezone,
+    new Date(Date.parse(`${today}T12:00:00Z`) + UPCOMING_DAYS * DAY_MS),
+  );
+  const upcoming = live.filter((e) => {
+    const day = dayOf(state, e.startAt);
+    return day > today && day <= last;
+  });
+  return { eventsToday: eventsToday.sort(byStart), upcomingFamilyEvents: upcoming.sort(byStart) };
+}
+
+export function familyDashboardData(state: ApiState, widgets: readonly Widget[], now = new Date()): FamilyDashboard {
+  const today = familyToday(state.data.family.timezone, now);
+  const active = state.data.members.filter((m) => m.user.active);
+  const familyTasks = state.data.tasks.filter((t) => isOpenFamilyTask(state, t, today));
+  return {
+    date: today,
+    ...familyEvents(state, today),
+    familyTasks,
+    profiles: active.map(profileOf),
+    starTotals: active.map(({ user, starTotal }) => ({ userId: user.id, total: starTotal, today: 0, week: 0 })),
+    widgets: widgets.map((w) => withRenderData(state, w, null, now)),
+    summary: {
+      activeProfiles: active.length,
+      openFamilyTasks: familyTasks.length,
+      profileTimeoutSeconds: PROFILE_TIMEOUT_SECONDS,
+    },
+  };
+}
