@@ -82,6 +82,8 @@ const never = () => false;
 
 // Widget types whose own module has not landed yet show the pending card under their export name.
 const pending = () => import("./pending/PendingWidget");
+const routines = () => import("./routines/RoutinesTodayWidget");
+const verifications = () => import("./verifications/ParentVerificationsWidget");
 
 const PendingSettings = lazyWidget<WidgetSettingsFormProps>(
   () => import("./pending/PendingSettingsForm"),
@@ -101,13 +103,13 @@ type Entry = [
 
 const ENTRIES: readonly Entry[] = [
   ["tasks.today", "Heute", 10, SquareCheckBig, pending, "TasksTodayWidget", "Aufgaben werden geladen.", always],
-  ["routines.today", "Heute", 20, ListChecks, pending, "RoutinesTodayWidget", "Routinen werden geladen.", always],
+  ["routines.today", "Heute", 20, ListChecks, routines, "RoutinesTodayWidget", "Routinen werden geladen.", always],
   [
     "parent.verifications",
     "Eltern",
     10,
     ShieldCheck,
-    pending,
+    verifications,
     "ParentVerificationsWidget",
     "Bestätigungen werden geladen.",
     adjustHeight(true),
