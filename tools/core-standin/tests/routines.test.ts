@@ -164,6 +164,7 @@ describe("routines", () => {
     assert.deepEqual(data.progress, { completed: steps.filter((s) => s.completed).length, total: steps.length });
 
     const mine = PersonalDashboard.parse((await call(core, "GET", "/dashboard/users/user-tom")).body.data);
+    assert.equal(mine.greeting, "Guten Tag");
     assert.ok(mine.routinesToday!.every((r) => r.assigneeId === "user-tom"));
     assert.deepEqual(
       mine.tomorrow!.routines.map((r) => r.titleSnapshot),

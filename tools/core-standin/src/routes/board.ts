@@ -103,12 +103,13 @@ export const boardRoutes: Route[] = [
     schema: singleEnvelope(PersonalDashboard),
     handle: ({ params, state }) => {
       const { user } = memberOf(state, params[0]!);
+      // "en-GB" writes the hour as bare digits ("09"); a German format would add " Uhr".
       const hour = Number(
-        new Intl.DateTimeFormat("de-DE", {
-          hour: "numeric",
+        new Intl.DateTimeFormat("en-GB", {
+          hour: "2-digit",
           hourCycle: "h23",
           timeZone: state.data.family.timezone,
-        }).format(new Date()),
+        }).format(new Date(state.now())),
       );
       const greeting = hour < 11 ? "Guten Morgen" : hour < 18 ? "Guten Tag" : "Guten Abend";
       const tasks = tasksTodayRenderData(state, user.id);

@@ -178,19 +178,6 @@ export function ProfilePage() {
             <ArrowLeft aria-hidden="true" className="size-7" />
             Zurück zur Familie
           </Button>
-          {(canEditPresentation || canChangePin) && (
-            <Button
-              type="button"
-              data-testid="profile-presentation-button"
-              aria-label="Profil bearbeiten"
-              aria-expanded={editorOpen}
-              className="min-h-16 min-w-16 text-white"
-              style={{ backgroundColor: accent }}
-              onClick={() => (editorOpen ? closeEditor() : setEditorOpen(true))}
-            >
-              <Palette aria-hidden="true" className="size-7" />
-            </Button>
-          )}
         </div>
 
         {dashboard.isPending && id !== "" ? (
@@ -211,7 +198,7 @@ export function ProfilePage() {
               >
                 <AvatarView avatar={user?.avatar} uid={`profile-header-${id || "unknown"}`} />
               </div>
-              <div className="min-w-0">
+              <div className="min-w-0 flex-1">
                 <h1 data-testid="profile-heading" className="m-0 text-4xl font-black break-words">
                   {dashboard.data?.greeting || "Hallo"}, {displayName || "Profil"}
                 </h1>
@@ -219,6 +206,20 @@ export function ProfilePage() {
                   Schön, dass du da bist.
                 </p>
               </div>
+              {(canEditPresentation || canChangePin) && (
+                <Button
+                  type="button"
+                  data-testid="profile-presentation-button"
+                  aria-label="Profil bearbeiten"
+                  aria-expanded={editorOpen}
+                  className="min-h-16 shrink-0 text-white"
+                  style={{ backgroundColor: accent }}
+                  onClick={() => (editorOpen ? closeEditor() : setEditorOpen(true))}
+                >
+                  <Palette aria-hidden="true" className="size-7" />
+                  Profil bearbeiten
+                </Button>
+              )}
             </header>
 
             {editorOpen && (canEditPresentation || canChangePin) && (
