@@ -15,10 +15,13 @@ import {
 import { z } from "zod";
 
 import { ApiFailure, parseBody, type Route, type RouteContext } from "../router";
+import { familyToday } from "../seed";
 import { type BoardPair, CATALOG, newLayout, widgetFrom } from "../seed/boards";
 import type { ApiState } from "../state";
-import { familyDashboardData, withRenderData } from "./home";
+import { familyDashboardData } from "./home";
 import { memberOf } from "./members";
+import { withRenderData } from "./renderData";
+import { nextDay, routinesOfDay, routinesTodayRenderData } from "./routines";
 import { tasksTodayRenderData } from "./tasks";
 
 type Layout = DashboardLayout;
@@ -101,15 +104,20 @@ export const boardRoutes: Route[] = [
     schema: singleEnvelope(PersonalDashboard),
     handle: ({ params, state }) => {
       const { user } = memberOf(state, params[0]!);
+      // "en-GB" writes the hour as bare digits ("09"); a German format would add " Uhr".
       const hour = Number(
-        new Intl.DateTimeFormat("de-DE", {
-          hour: "numeric",
+        new Intl.DateTimeFormat("en-GB", {
+          hour: "2-digit",
           hourCycle: "h23",
           timeZone: state.data.family.timezone,
-        }).format(new Date()),
+        }).format(new Date(state.now())),
       );
       const greeting = hour < 11 ? "Guten Morgen" : hour < 18 ? "Guten Tag" : "Guten Abend";
       const tasks = tasksTodayRenderData(state, user.id);
+      const routines = routinesTodayRenderData(state, user.id);
+      const scope = { type: "USER", userId: user.id } as const;
+      const tomorrowDay = nextDay(familyToday(state.data.family.timezone, new Date(state.now())));
+      const finished = (r: { status: string }) => r.status === "COMPLETED" || r.status === "VERIFIED";
       return {
         data: {
           user,
@@ -117,12 +125,26 @@ export const boardRoutes: Route[] = [
           greeting,
           eventsToday: [],
           tasksToday: tasks.tasks,
-          routinesToday: [],
-          widgets: publishedWidgets(state, { type: "USER", userId: user.id }).map((w) =>
-            withRenderData(state, w, user.id),
-          ),
-          tomorrow: { events: [], tasks: [], routines: [] },
-          summary: { tasks: tasks.progress, routines: { completed: 0, total: 0 } },
+          routinesToday: routines.routines,
+          widgets: withRenderData(state, scope, publishedWidgets(state, scope)),
+          tomorrow: {
+            events: [],
+            tasks: state.data.tasks.filter(
+              (t) =>
+                t.status === "OPEN" &&
+                t.dueAt !== null &&
+                familyToday(state.data.family.timezone, new Date(t.dueAt)) === tomorrowDay &&
+                (t.assigneeId === user.id || (t.assigneeId === null && t.assigneeIds.includes(user.id))),
+            ),
+            routines: routinesOfDay(state, tomorrowDay).filter((r) => r.assigneeId === user.id),
+          },
+          summary: {
+            tasks: tasks.progress,
+            routines: {
+              completed: routines.routines.filter(finished).length,
+              total: routines.routines.length,
+            },
+          },
         },
       };
     },

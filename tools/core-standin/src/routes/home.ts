@@ -4,7 +4,7 @@ import type { CalendarEvent, FamilyDashboard, Task, Widget } from "@pellora/cont
 import { familyToday } from "../seed";
 import type { ApiState } from "../state";
 import { profileOf } from "./members";
-import { tasksTodayRenderData } from "./tasks";
+import { withRenderData } from "./renderData";
 
 /** How long a profile page may stay idle before the kiosk returns home. */
 const PROFILE_TIMEOUT_SECONDS = 120;
@@ -19,12 +19,6 @@ function isOpenFamilyTask(state: ApiState, task: Task, today: string): boolean {
   if (task.status !== "OPEN" || task.assigneeId !== null) return false;
   const when = task.dueAt ?? task.startsAt;
   return when === null || dayOf(state, when) === today;
-}
-
-/** The widget with the content the core fills in for its type; other types as stored. */
-export function withRenderData(state: ApiState, widget: Widget, userId: string | null, now = new Date()): Widget {
-  if (widget.widgetType === "tasks.today") return { ...widget, renderData: tasksTodayRenderData(state, userId, now) };
-  return widget;
 }
 
 function familyEvents(state: ApiState, today: string) {
@@ -53,7 +47,7 @@ export function familyDashboardData(state: ApiState, widgets: readonly Widget[],
     familyTasks,
     profiles: active.map(profileOf),
     starTotals: active.map(({ user, starTotal }) => ({ userId: user.id, total: starTotal, today: 0, week: 0 })),
-    widgets: widgets.map((w) => withRenderData(state, w, null, now)),
+    widgets: withRenderData(state, { type: "FAMILY" }, widgets),
     summary: {
       activeProfiles: active.length,
       openFamilyTasks: familyTasks.length,

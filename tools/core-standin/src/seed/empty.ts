@@ -14,5 +14,7 @@ export function emptyFamily(): DemoData {
     boards: {},
     tasks: [],
     timetables: { timetables: [], versions: [], entries: [], suspensions: [] },
+    routineTemplates: [],
+    routines: [],
   };
 }

@@ -1,10 +1,11 @@
 // The demo data the stand-in starts with, gathered from one file per area.
-import type { Task } from "@pellora/contracts";
+import type { RoutineInstance, Task } from "@pellora/contracts";
 
 import type { TimetableData } from "../timetables/store";
 import { type DemoBoards, demoBoards } from "./boards";
 import { type DemoCalendars, demoCalendars } from "./calendar";
 import { type DemoPeople, demoPeople } from "./people";
+import { demoRoutineTemplates, type RoutineTemplateSeed } from "./routines";
 import { demoTasks } from "./tasks";
 import { demoTimetables } from "./timetables";
 
@@ -17,6 +18,8 @@ export type DemoData = DemoPeople &
   DemoBoards & {
     tasks: Task[];
     timetables: TimetableData;
+    routineTemplates: RoutineTemplateSeed[];
+    routines: RoutineInstance[];
     /** False until the first-run set-up has made the family. */
     hasFamily: boolean;
   };
@@ -41,5 +44,7 @@ export function demoFamily(now: Date = new Date()): DemoData {
     ...demoBoards(people.family.id, people.members),
     tasks: demoTasks(people, now),
     timetables: demoTimetables(people.family.id, familyToday(people.family.timezone, now)),
+    routineTemplates: demoRoutineTemplates(people),
+    routines: [],
   };
 }

@@ -84,6 +84,8 @@ const never = () => false;
 const pending = () => import("./pending/PendingWidget");
 const tasks = () => import("./tasks/TasksTodayWidget");
 const timetables = () => import("../timetable/boardWidgets");
+const routines = () => import("./routines/RoutinesTodayWidget");
+const verifications = () => import("./verifications/ParentVerificationsWidget");
 
 const PendingSettings = lazyWidget<WidgetSettingsFormProps>(
   () => import("./pending/PendingSettingsForm"),
@@ -103,13 +105,13 @@ type Entry = [
 
 const ENTRIES: readonly Entry[] = [
   ["tasks.today", "Heute", 10, SquareCheckBig, tasks, "TasksTodayWidget", "Aufgaben werden geladen.", always],
-  ["routines.today", "Heute", 20, ListChecks, pending, "RoutinesTodayWidget", "Routinen werden geladen.", always],
+  ["routines.today", "Heute", 20, ListChecks, routines, "RoutinesTodayWidget", "Routinen werden geladen.", always],
   [
     "parent.verifications",
     "Eltern",
     10,
     ShieldCheck,
-    pending,
+    verifications,
     "ParentVerificationsWidget",
     "Bestätigungen werden geladen.",
     adjustHeight(true),

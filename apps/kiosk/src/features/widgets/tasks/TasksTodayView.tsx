@@ -7,6 +7,7 @@ import { useId, useRef, useState } from "react";
 import { Button, ConfirmDialog, mergeClasses, Modal } from "../../../ui";
 import { TaskConfirmDialog } from "../../tasks/TaskConfirmDialog";
 import {
+  formatTaskDue,
   namesOf,
   readTasksToday,
   resolveTaskActions,
@@ -20,14 +21,6 @@ export interface TasksTodayViewProps {
   actions: Partial<TaskWidgetActions> | null;
   profiles: readonly Pick<Profile, "id" | "displayName">[];
 }
-
-const dueFormat = new Intl.DateTimeFormat("de-DE", {
-  weekday: "short",
-  day: "2-digit",
-  month: "2-digit",
-  hour: "2-digit",
-  minute: "2-digit",
-});
 
 const LOCKED_HINT = "Erledigen und Zurücknehmen ohne Recht „task.complete“ gesperrt";
 
@@ -263,7 +256,7 @@ function TaskRow({ task, actions, onConfirm, onDelete }: TaskRowProps) {
           </span>
           {task.templateId !== null && <ParentLabel testId={`task-parent-label-${task.id}`} />}
         </div>
-        {task.dueAt && <p className="text-sm text-slate-500">Bis {dueFormat.format(new Date(task.dueAt))}</p>}
+        {task.dueAt && <p className="text-sm text-slate-500">Bis {formatTaskDue(task.dueAt)}</p>}
         {rules.waiting ? (
           <p
             data-testid={`task-status-${task.id}`}

@@ -119,3 +119,16 @@ export function readTasksToday(
   if (!("tasks" in renderData) || !("progress" in renderData)) return null;
   return renderData as { tasks: Task[]; progress: { completed: number; total: number } };
 }
+
+const dueFormat = new Intl.DateTimeFormat("de-DE", {
+  weekday: "short",
+  day: "2-digit",
+  month: "2-digit",
+  hour: "2-digit",
+  minute: "2-digit",
+});
+
+/** A task's due time as the task lists show it ("Mo., 02.03., 18:00"). */
+export function formatTaskDue(dueAt: string): string {
+  return dueFormat.format(new Date(dueAt));
+}

@@ -1,0 +1,6 @@
+// The personal page by its page key in the route table, loaded on first use.
+import { type ComponentType, lazy } from "react";
+
+const ProfilePage = lazy(() => import("./ProfilePage").then((m) => ({ default: m.ProfilePage })));
+
+export const profilePages: Record<string, ComponentType> = { profile: ProfilePage };

@@ -1,0 +1,298 @@
+// What waits for a parent: finished tasks and routines that need a confirmation. A parent
+// accepts each with one tap (tasks with stars) and may delete a task made without a template.
+import type { Profile, RoutineInstance, Task } from "@pellora/contracts";
+import { Check, Lock, Star, Trash2 } from "lucide-react";
+import { type ReactNode, useState } from "react";
+
+import { Button, ConfirmDialog, mergeClasses } from "../../../ui";
+import { useWidgetActions, type WidgetActions } from "../../board/widgetActions";
+import { TaskConfirmDialog } from "../../tasks/TaskConfirmDialog";
+import type { WidgetComponentProps } from "../registry";
+import { formatTaskDue, namesOf } from "../tasks/taskRules";
+import { useProfiles } from "../tasks/useProfiles";
+
+export type VerificationActions = Pick<
+  WidgetActions,
+  | "sessionToken"
+  | "sessionUserId"
+  | "canVerifyTasks"
+  | "canDeleteTasks"
+  | "onRequestParentAuth"
+  | "onVerifyParentTask"
+  | "onVerifyParentRoutine"
+  | "onDeleteTask"
+  | "deleteTaskPending"
+  | "taskVerifyPending"
+>;
+
+const nothing = () => Promise.resolve(false);
+
+/** The board's actions, or outside a board the defaults: nothing happens, nobody is signed in. */
+export function resolveVerificationActions(given: Partial<VerificationActions> | null): VerificationActions {
+  const sessionToken = given?.sessionToken ?? null;
+  const sessionUserId = given?.sessionUserId ?? null;
+  const signedIn = Boolean(sessionToken && sessionUserId);
+  return {
+    sessionToken,
+    sessionUserId,
+    canVerifyTasks: given?.canVerifyTasks ?? signedIn,
+    canDeleteTasks: given?.canDeleteTasks ?? signedIn,
+    onRequestParentAuth: given?.onRequestParentAuth ?? nothing,
+    onVerifyParentTask: given?.onVerifyParentTask ?? nothing,
+    onVerifyParentRoutine: given?.onVerifyParentRoutine ?? nothing,
+    onDeleteTask: given?.onDeleteTask ?? nothing,
+    deleteTaskPending: given?.deleteTaskPending ?? false,
+    taskVerifyPending: given?.taskVerifyPending ?? false,
+  };
+}
+
+interface VerificationsData {
+  tasks: Task[];
+  routines: RoutineInstance[];
+}
+
+/** The widget's data when `renderData` has `tasks` and `routines` and no `progress`, else null. */
+export function readVerifications(renderData: unknown): VerificationsData | null {
+  if (!renderData || typeof renderData !== "object") return null;
+  if (!("tasks" in renderData) || !("routines" in renderData) || "progress" in renderData) return null;
+  const data = renderData as Partial<VerificationsData>;
+  return Array.isArray(data.tasks) && Array.isArray(data.routines) ? (data as VerificationsData) : null;
+}
+
+export function ParentVerificationsWidget({ widget }: WidgetComponentProps) {
+  const profiles = useProfiles();
+  return (
+    <ParentVerificationsView
+      renderData={widget.renderData}
+      actions={useWidgetActions()}
+      profiles={profiles.data ?? []}
+    />
+  );
+}
+
+type Look = "accepted" | "active" | "muted";
+const TASK_LOOK: Record<Look, string> = {
+  accepted: "border-emerald-300 bg-emerald-50",
+  active: "border-amber-300 bg-amber-50",
+  muted: "border-slate-200 bg-slate-50 text-slate-500",
+};
+const ROUTINE_LOOK: Record<Look, string> = { ...TASK_LOOK, active: "border-sky-300 bg-sky-50" };
+
+export function ParentVerificationsView({
+  renderData,
+  actions: given,
+  profiles,
+}: {
+  renderData: unknown;
+  actions: Partial<VerificationActions> | null;
+  profiles: readonly Pick<Profile, "id" | "displayName">[];
+}) {
+  const data = readVerifications(renderData);
+  const actions = resolveVerificationActions(given);
+  // Marks of what was accepted here; kept while the widget lives, also after a failed call.
+  const [accepted, setAccepted] = useState<ReadonlySet<string>>(() => new Set());
+  const [confirming, setConfirming] = useState<Pick<Task, "id" | "titleSnapshot" | "templateId"> | null>(null);
+  const [deleting, setDeleting] = useState<Pick<Task, "id" | "titleSnapshot"> | null>(null);
+
+  if (!data) return <p className="p-2 text-base text-slate-500">Bestätigungen werden geladen.</p>;
+  const signedIn = Boolean(actions.sessionToken && actions.sessionUserId);
+  const mark = (key: string) => setAccepted((set) => new Set(set).add(key));
+  const look = (key: string): Look => (accepted.has(key) ? "accepted" : signedIn ? "active" : "muted");
+
+  return (
+    <div className="flex flex-col gap-3">
+      {!actions.canVerifyTasks && (
+        <div
+          data-testid="parent-verifications-auth-required"
+          className="flex flex-wrap items-center gap-3 rounded-2xl border border-slate-200 bg-slate-50 p-3"
+        >
+          <Lock aria-hidden="true" className="size-6 shrink-0 text-slate-500" />
+          <div className="min-w-0 flex-1">
+            <p className="m-0 font-bold text-slate-900">Eltern-Anmeldung erforderlich</p>
+            <p className="m-0 text-sm text-slate-600">Aufgaben können erst nach Anmeldung bestätigt werden.</p>
+          </div>
+          <Button
+            type="button"
+            variant="secondary"
+            data-testid="parent-verifications-login-button"
+            className="widget-action"
+            onClick={() => void actions.onRequestParentAuth()}
+          >
+            Login
+          </Button>
+        </div>
+      )}
+      {data.tasks.length === 0 && data.routines.length === 0 ? (
+        <p
+          data-testid="verification-empty"
+          className="rounded-2xl bg-emerald-50 p-4 text-center text-base font-semibold text-emerald-800"
+        >
+          Keine offenen Bestätigungen.
+        </p>
+      ) : (
+        <ul className="m-0 flex list-none flex-col gap-2 p-0">
+          {data.tasks.map((task) => {
+            const key = `task:${task.id}`;
+            const assignees = task.assigneeId ? [task.assigneeId] : task.assigneeIds;
+            return (
+              <ItemCard
+                key={key}
+                testId={`parent-verification-task-${task.id}`}
+                className={TASK_LOOK[look(key)]}
+                badges={
+                  <>
+                    <Badge className="bg-amber-100 text-amber-900">Aufgabe</Badge>
+                    {accepted.has(key) && <Badge className="bg-emerald-600 text-white">Akzeptiert</Badge>}
+                    {task.stars > 0 && (
+                      <Badge testId={`parent-verification-stars-${task.id}`} className="bg-yellow-100 text-yellow-900">
+                        <Star aria-hidden="true" className="size-3.5 fill-current" />
+                        {task.stars}
+                      </Badge>
+                    )}
+                  </>
+                }
+                title={task.titleSnapshot}
+                lines={[
+                  ...(task.dueAt ? [`Bis ${formatTaskDue(task.dueAt)}`] : []),
+                  `Zugewiesen: ${namesOf(assignees, profiles)}`,
+                ]}
+              >
+                {actions.canVerifyTasks && (
+                  <Button
+                    type="button"
+                    data-testid={`verification-accept-task-${task.id}`}
+                    className="widget-action"
+                    disabled={accepted.has(key)}
+                    onClick={() =>
+                      setConfirming({ id: task.id, titleSnapshot: task.titleSnapshot, templateId: task.templateId })
+                    }
+                  >
+                    <Check aria-hidden="true" className="size-5" />
+                    Akzeptieren
+                  </Button>
+                )}
+                {actions.canDeleteTasks && task.templateId === null && (
+                  <Button
+                    type="button"
+                    variant="secondary"
+                    data-testid={`parent-verification-delete-task-${task.id}`}
+                    className="widget-action text-red-700"
+                    disabled={actions.deleteTaskPending}
+                    onClick={() => setDeleting({ id: task.id, titleSnapshot: task.titleSnapshot })}
+                  >
+                    <Trash2 aria-hidden="true" className="size-5" />
+                    Löschen
+                  </Button>
+                )}
+              </ItemCard>
+            );
+          })}
+          {data.routines.map((routine) => {
+            const key = `routine:${routine.id}`;
+            return (
+              <ItemCard
+                key={key}
+                testId={`parent-verification-routine-${routine.id}`}
+                className={ROUTINE_LOOK[look(key)]}
+                badges={
+                  <>
+                    <Badge className="bg-sky-100 text-sky-900">Routine</Badge>
+                    {accepted.has(key) && <Badge className="bg-emerald-600 text-white">Akzeptiert</Badge>}
+                  </>
+                }
+                title={routine.titleSnapshot}
+                lines={[`Zugewiesen: ${namesOf([routine.assigneeId], profiles)}`]}
+              >
+                {actions.canVerifyTasks && (
+                  <Button
+                    type="button"
+                    data-testid={`verification-accept-routine-${routine.id}`}
+                    className="widget-action"
+                    disabled={accepted.has(key)}
+                    onClick={() => {
+                      mark(key);
+                      void actions.onVerifyParentRoutine(routine.id);
+                    }}
+                  >
+                    <Check aria-hidden="true" className="size-5" />
+                    Akzeptieren
+                  </Button>
+                )}
+              </ItemCard>
+            );
+          })}
+        </ul>
+      )}
+      <TaskConfirmDialog
+        isOpen={confirming !== null}
+        task={confirming}
+        isPending={actions.taskVerifyPending}
+        onCancel={() => setConfirming(null)}
+        onConfirm={(id, stars) => {
+          mark(`task:${id}`);
+          void actions.onVerifyParentTask(id, stars);
+          setConfirming(null);
+        }}
+      />
+      <ConfirmDialog
+        isOpen={deleting !== null}
+        title="Aufgabe löschen"
+        message={`Möchtest du die Aufgabe "${deleting?.titleSnapshot ?? ""}" wirklich löschen?`}
+        confirmLabel="Löschen"
+        cancelLabel="Abbrechen"
+        variant="danger"
+        isPending={actions.deleteTaskPending}
+        onCancel={() => setDeleting(null)}
+        onConfirm={() => {
+          if (deleting) void actions.onDeleteTask(deleting.id);
+          setDeleting(null);
+        }}
+      />
+    </div>
+  );
+}
+
+function Badge({ children, className, testId }: { children: ReactNode; className: string; testId?: string }) {
+  return (
+    <span
+      data-testid={testId}
+      className={mergeClasses("inline-flex items-center gap-1 rounded-full px-2 py-0.5 text-xs font-bold", className)}
+    >
+      {children}
+    </span>
+  );
+}
+
+function ItemCard({
+  testId,
+  className,
+  badges,
+  title,
+  lines,
+  children,
+}: {
+  testId: string;
+  className: string;
+  badges: ReactNode;
+  title: string;
+  lines: readonly string[];
+  children: ReactNode;
+}) {
+  return (
+    <li
+      data-testid={testId}
+      className={mergeClasses("flex flex-wrap items-center gap-3 rounded-2xl border p-3", className)}
+    >
+      <div className="min-w-0 flex-1">
+        <div className="flex flex-wrap items-center gap-2">{badges}</div>
+        <p className="m-0 mt-1 text-base font-semibold break-words">{title}</p>
+        {lines.map((line) => (
+          <p key={line} className="m-0 text-sm opacity-80">
+            {line}
+          </p>
+        ))}
+      </div>
+      <div className="flex flex-wrap gap-2">{children}</div>
+    </li>
+  );
+}
