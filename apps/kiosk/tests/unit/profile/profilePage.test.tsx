@@ -51,7 +51,7 @@ beforeEach(() => {
       ({
         widgets: [],
         ...(timeoutSeconds === undefined ? {} : { summary: { profileTimeoutSeconds: timeoutSeconds } }),
-      }) as Awaited<ReturnType<typeof coreApi.familyDashboard>>,
+      }) as unknown as Awaited<ReturnType<typeof coreApi.familyDashboard>>,
   );
   vi.spyOn(coreApi, "setupStatus").mockResolvedValue({
     hasFamily: true,
