@@ -1,7 +1,7 @@
 // Records of persons, profiles, sessions and the family.
 import { z } from "zod";
 
-import { AvatarValue, Colour, Id, Role, SessionScope, Theme, wholeNumber } from "./blocks";
+import { AvatarValue, Colour, Id, Pin, Role, SessionScope, Theme, wholeNumber } from "./blocks";
 import { PermissionName } from "./permissions";
 
 export const DisplayName = z.string().min(1).max(80);
@@ -64,3 +64,16 @@ export const PinLoginInput = z.object({
   pin: z.string().optional(),
 });
 export type PinLoginInput = z.infer<typeof PinLoginInput>;
+
+/** Body of a change to how a person looks on the kiosk; no other field is allowed. */
+export const UserPresentationInput = z.strictObject({
+  avatar: AvatarValue.nullable().optional(),
+  color: Colour.nullable().optional(),
+  theme: Theme.optional(),
+  backgroundColor: Colour.nullable().optional(),
+});
+export type UserPresentationInput = z.infer<typeof UserPresentationInput>;
+
+/** Body of a PIN change: the new PIN, or null to remove it. */
+export const UserPinInput = z.strictObject({ pin: Pin.nullable() });
+export type UserPinInput = z.infer<typeof UserPinInput>;

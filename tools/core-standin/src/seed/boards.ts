@@ -197,7 +197,9 @@ export function demoBoards(familyId: string, members: readonly DemoMember[]): De
   for (const { user } of members) {
     const scope: DashboardScope = { type: "USER", userId: user.id };
     const types: WidgetType[] =
-      user.role === "CHILD" ? ["tasks.today", "routines.today", "stars.summary"] : ["tasks.today", "calendar.agenda"];
+      user.role === "CHILD"
+        ? ["tasks.today", "routines.today", "stars.summary"]
+        : ["parent.verifications", "tasks.today", "calendar.agenda"];
     boards[dashboardScopeKey(scope)] = seedBoard(familyId, scope, types);
   }
   return { boards };
