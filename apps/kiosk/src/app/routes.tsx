@@ -11,6 +11,7 @@ import { LiveEventBridge } from "../features/live/LiveEventBridge";
 import { useHeartRain } from "../features/live/useHeartRain";
 import { ParentRouteGuard } from "../features/parents/ParentRouteGuard";
 import { ParentStartPage } from "../features/parents/ParentStartPage";
+import { peoplePages } from "../features/people/pages";
 import { timetablePages } from "../features/timetable/pages";
 import { KioskRouteReporter } from "./KioskRouteReporter";
 import { PlaceholderPage } from "./PlaceholderPage";
@@ -84,6 +85,7 @@ export const PAGES: Readonly<Record<string, ComponentType>> = {
   "family-home": FamilyHomePage,
   ...timetablePages,
   ...calendarPages,
+  ...peoplePages,
 };
 
 /** A built page, marked with its key, shown once its code has loaded. */
