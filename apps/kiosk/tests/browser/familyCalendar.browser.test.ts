@@ -125,4 +125,29 @@ describe("family calendar page", () => {
     await dialog(page).waitFor({ state: "detached" });
     await page.close();
   });
+
+  it("an event made elsewhere appears after its live event", async () => {
+    const page = await open();
+    const api = (path: string, body: unknown, token?: string) =>
+      fetch(`${core.ready.httpUrl}/api/v1${path}`, {
+        method: "POST",
+        headers: { "content-type": "application/json", ...(token ? { "x-session-token": token } : {}) },
+        body: JSON.stringify(body),
+      }).then((r) => r.json() as Promise<{ data: { sessionToken: string } }>);
+    const token = (await api("/auth/session/pin", { userId: "user-anna", pin: "1234" })).data.sessionToken;
+    const start = new Date(`${today()}T18:00:00`);
+    await api(
+      "/calendar/events",
+      {
+        title: "Spieleabend",
+        calendarId: "cal-family",
+        startAt: start.toISOString(),
+        endAt: new Date(start.getTime() + 3600_000).toISOString(),
+      },
+      token,
+    );
+    await eventBlock(page, "Spieleabend").waitFor();
+    await shoot(page, "live-event");
+    await page.close();
+  });
 });

@@ -126,4 +126,26 @@ describe("people administration", () => {
     // The refused request is the only thing the browser complained about.
     expect(takeConsoleErrors()).toEqual([expect.stringContaining("status of 409 (Conflict)")]);
   });
+
+  it("a parent changes a child's PIN on its own, and the child signs in with the new one", async () => {
+    const page = await openPeopleAsAnna();
+    await byTestId(page, "person-row-user-tom").getByRole("link", { name: "Person bearbeiten" }).click();
+    await page.getByRole("heading", { name: "Person bearbeiten" }).waitFor();
+    await page.getByRole("button", { name: "Zugangsdaten" }).click();
+    await byTestId(page, "profile-pin-input").fill("864");
+    expect(await byTestId(page, "profile-pin-save-button").isDisabled()).toBe(true);
+    await byTestId(page, "profile-pin-input").fill("8642");
+    await byTestId(page, "profile-pin-save-button").click();
+    await page.getByText("PIN wurde geändert.").waitFor();
+    expect(await byTestId(page, "profile-pin-input").inputValue()).toBe("");
+    await shoot(page, "pin-changed");
+    await page.close();
+
+    const child = await browser.context.newPage();
+    await child.setViewportSize({ width: 1280, height: 800 });
+    await child.goto(`${core.ready.httpUrl}/f/demo/calendar`);
+    await signInByDialog(child, "user-tom", "8642");
+    expect(await child.getByText("Tom angemeldet").count()).toBe(1);
+    await child.close();
+  });
 });
