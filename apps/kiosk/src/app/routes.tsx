@@ -4,12 +4,14 @@ import { type ComponentType, type ReactNode, Suspense, useEffect } from "react";
 import { Navigate, Outlet, type RouteObject, ScrollRestoration } from "react-router";
 
 import { ParentAuthProvider } from "../features/auth/ParentAuthProvider";
+import { calendarPages } from "../features/calendar/pages";
 import { homePages } from "../features/home/pages";
 import { HeartRainOverlay } from "../features/live/HeartRainOverlay";
 import { LiveEventBridge } from "../features/live/LiveEventBridge";
 import { useHeartRain } from "../features/live/useHeartRain";
 import { LazyParentStartPage } from "../features/parents/pages";
 import { ParentRouteGuard } from "../features/parents/ParentRouteGuard";
+import { peoplePages } from "../features/people/pages";
 import { profilePages } from "../features/profile/pages";
 import { timetablePages } from "../features/timetable/pages";
 import { KioskRouteReporter } from "./KioskRouteReporter";
@@ -80,7 +82,13 @@ export const GUARDED_ROUTES: readonly PageRoute[] = [
 ];
 
 /** The pages that are built, by page key; every other route shows its placeholder. */
-export const PAGES: Readonly<Record<string, ComponentType>> = { ...homePages, ...timetablePages, ...profilePages };
+export const PAGES: Readonly<Record<string, ComponentType>> = {
+  ...homePages,
+  ...timetablePages,
+  ...profilePages,
+  ...calendarPages,
+  ...peoplePages,
+};
 
 /** A built page, marked with its key, shown once its code has loaded. */
 function PageFrame({ page, children }: { page: string; children: ReactNode }) {
