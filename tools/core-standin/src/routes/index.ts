@@ -3,12 +3,14 @@ import type { Route } from "../router";
 import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
 import { calendarRoutes } from "./calendar";
+import { integrationRoutes } from "./integrations";
 import { kioskRoutes } from "./kiosk";
 import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
 import { setupRoutes } from "./setup";
 import { taskRoutes } from "./tasks";
 import { timetableRoutes } from "./timetables";
+import { weatherRoutes } from "./weather";
 
 export const allRoutes: readonly Route[] = [
   ...setupRoutes,
@@ -20,4 +22,6 @@ export const allRoutes: readonly Route[] = [
   ...taskRoutes,
   ...calendarRoutes,
   ...timetableRoutes,
+  ...integrationRoutes,
+  ...weatherRoutes,
 ];

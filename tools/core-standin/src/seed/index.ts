@@ -4,14 +4,20 @@ import type { Task } from "@pellora/contracts";
 import type { TimetableData } from "../timetables/store";
 import { type DemoBoards, demoBoards } from "./boards";
 import { type DemoCalendars, demoCalendars } from "./calendar";
+import { type DemoIntegrations, demoIntegrations } from "./integrations";
 import { type DemoPeople, demoPeople } from "./people";
 import { demoTasks } from "./tasks";
 import { demoTimetables } from "./timetables";
+import { type DemoWeather, demoWeather } from "./weather";
 
 export type { BoardPair } from "./boards";
 export type { DemoMember } from "./people";
 
-export type DemoData = DemoPeople & DemoCalendars & DemoBoards & { tasks: Task[]; timetables: TimetableData };
+export type DemoData = DemoPeople &
+  DemoCalendars &
+  DemoBoards &
+  DemoIntegrations &
+  DemoWeather & { tasks: Task[]; timetables: TimetableData };
 
 /** Today's date in the family's time zone. */
 export function familyToday(timezone: string, now: Date = new Date()): string {
@@ -32,5 +38,7 @@ export function demoFamily(now: Date = new Date()): DemoData {
     ...demoBoards(people.family.id, people.members),
     tasks: demoTasks(people, now),
     timetables: demoTimetables(people.family.id, familyToday(people.family.timezone, now)),
+    ...demoIntegrations(now),
+    ...demoWeather(people.family.id),
   };
 }
