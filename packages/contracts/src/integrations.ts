@@ -50,7 +50,11 @@ export const PcaKantineIntegration = z.object({
 });
 
 /** A stored connection; it carries only whether a password or key is set, never the secret itself. */
-export const Integration = z.discriminatedUnion("type", [WebuntisIntegration, LmscloudIntegration, PcaKantineIntegration]);
+export const Integration = z.discriminatedUnion("type", [
+  WebuntisIntegration,
+  LmscloudIntegration,
+  PcaKantineIntegration,
+]);
 export type Integration = z.infer<typeof Integration>;
 export type WebuntisIntegration = z.infer<typeof WebuntisIntegration>;
 export type LmscloudIntegration = z.infer<typeof LmscloudIntegration>;
@@ -106,7 +110,11 @@ export const PcaKantineIntegrationConfig = z
     name: connectionName,
     schoolNumber: z.string().trim().max(80, "Die Schul-Nr. darf höchstens 80 Zeichen haben.").optional(),
     portalUrl: z.string().trim().max(200, "Die Portal-URL darf höchstens 200 Zeichen haben.").optional(),
-    clientId: z.number().int("Die Client-ID muss eine ganze Zahl sein.").positive("Die Client-ID muss positiv sein.").optional(),
+    clientId: z
+      .number()
+      .int("Die Client-ID muss eine ganze Zahl sein.")
+      .positive("Die Client-ID muss positiv sein.")
+      .optional(),
     username: trimmed("einen Benutzernamen", 1, 100),
     password: password.optional(),
   })
