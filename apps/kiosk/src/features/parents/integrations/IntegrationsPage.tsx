@@ -12,8 +12,9 @@ import { useKioskSessionStore } from "../../auth/kioskSession";
 import { RedirectToParentLogin } from "../RedirectToParentLogin";
 import { BackToParents } from "./IntegrationFormParts";
 import { deleteQuestion, integrationDetail, lastFetchedText } from "./integrationRules";
+import { useIntegrationsQuery } from "./integrationsQuery";
 import { editPath, integrationTypeInfo, integrationTypes } from "./integrationTypes";
-import { refreshIntegrations, useIntegrationsQuery } from "./useIntegrationForm";
+import { refreshIntegrations } from "./useIntegrationForm";
 
 const STATUS: Record<Integration["status"], { label: string; tone: string }> = {
   OK: { label: "OK", tone: "bg-emerald-100 text-emerald-800" },

@@ -2,16 +2,15 @@
 // Prüfen" (check, save, test) and its outcome. Secrets leave the page state as soon as the core
 // has them.
 import type { Integration, IntegrationTestResult, IntegrationType } from "@pellora/contracts";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 
 import { coreApi } from "../../../app/runtimeConfig";
 import { markLocalMutation } from "../../live/liveRefresh";
 import { checkConfig, type FieldsOf, formErrorText, isComplete } from "./integrationRules";
+import { INTEGRATIONS_KEY, useIntegrationsQuery } from "./integrationsQuery";
 import { editPath } from "./integrationTypes";
-
-export const INTEGRATIONS_KEY = ["integrations"] as const;
 
 interface FormNavigationState {
   integrationTestResult?: IntegrationTestResult;
@@ -34,14 +33,6 @@ export async function refreshIntegrations(queryClient: ReturnType<typeof useQuer
   markLocalMutation();
   await queryClient.invalidateQueries({ queryKey: INTEGRATIONS_KEY });
   await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
-}
-
-export function useIntegrationsQuery(token: string | null) {
-  return useQuery({
-    queryKey: INTEGRATIONS_KEY,
-    queryFn: () => coreApi.listIntegrations(token ?? ""),
-    enabled: Boolean(token),
-  });
 }
 
 export function useIntegrationForm<T extends IntegrationType>(setup: IntegrationFormSetup<T>) {
