@@ -65,25 +65,25 @@ export type IntegrationDeleteResult = z.infer<typeof IntegrationDeleteResult>;
 
 // Configurations, checked before sending: texts are trimmed first (passwords are not), and the
 // trimmed values are what is sent. The messages are shown to the parent as they are.
-const trimmed = (label: string, min: number, max: number) =>
+/** A trimmed text of `min` to `max` characters; `subject` names it ("Der Name"), `ask` asks for it. */
+const trimmed = (subject: string, ask: string, min: number, max: number) =>
   z
     .string()
     .trim()
-    .min(min, min <= 1 ? `Bitte ${label} eingeben.` : `${label} braucht mindestens ${min} Zeichen.`)
-    .max(max, `${label} darf höchstens ${max} Zeichen haben.`);
+    .min(min, min <= 1 ? `Bitte ${ask} eingeben.` : `${subject} braucht mindestens ${min} Zeichen.`)
+    .max(max, `${subject} darf höchstens ${max} Zeichen haben.`);
 const password = z
   .string()
   .min(1, "Bitte ein Passwort eingeben.")
   .max(200, "Das Passwort darf höchstens 200 Zeichen haben.");
-const connectionName = trimmed("einen Namen", 1, 80).pipe(
-  z.string().max(80, "Der Name darf höchstens 80 Zeichen haben."),
-);
+const connectionName = trimmed("Der Name", "einen Namen", 1, 80);
+const username = trimmed("Der Benutzername", "einen Benutzernamen", 1, 100);
 
 export const WebuntisIntegrationConfig = z.object({
   name: connectionName,
-  schoolUrl: trimmed("die Schul-URL", 3, 200),
-  school: trimmed("das Schul-Kürzel", 1, 100),
-  username: trimmed("einen Benutzernamen", 1, 100),
+  schoolUrl: trimmed("Die Schul-URL", "die Schul-URL", 3, 200),
+  school: trimmed("Das Schul-Kürzel", "das Schul-Kürzel", 1, 100),
+  username,
   password: password.optional(),
   mobileKey: z
     .string()
@@ -97,8 +97,8 @@ export type WebuntisIntegrationConfig = z.infer<typeof WebuntisIntegrationConfig
 
 export const LmscloudIntegrationConfig = z.object({
   name: connectionName,
-  portalUrl: trimmed("die Portal-URL", 3, 200),
-  login: trimmed("Benutzername oder Ausweisnummer", 1, 100),
+  portalUrl: trimmed("Die Portal-URL", "die Portal-URL", 3, 200),
+  login: trimmed("Benutzername oder Ausweisnummer", "Benutzername oder Ausweisnummer", 1, 100),
   password: password.optional(),
 });
 export type LmscloudIntegrationConfig = z.infer<typeof LmscloudIntegrationConfig>;
@@ -115,7 +115,7 @@ export const PcaKantineIntegrationConfig = z
       .int("Die Client-ID muss eine ganze Zahl sein.")
       .positive("Die Client-ID muss positiv sein.")
       .optional(),
-    username: trimmed("einen Benutzernamen", 1, 100),
+    username,
     password: password.optional(),
   })
   .superRefine((config, ctx) => {
