@@ -180,4 +180,40 @@ describe("widget settings", () => {
     expect(saved.data.map((l) => l.id)).toContain("place-bremen");
     await page.close();
   });
+
+  it("the library and canteen forms offer the family's connections, or say where to create one", async () => {
+    const page = await editBoard();
+    for (const type of ["library.loans", "canteen.pca"]) {
+      await byTestId(page, "widget-add-button").click();
+      await byTestId(page, `widget-catalog-item-${type}`).click();
+      await byTestId(page, "widget-catalog-dialog").waitFor({ state: "detached" });
+    }
+    let dialog = await openSettings(page, "Bücherei");
+    const error = byTestId(page, "widget-settings-error");
+    expect(await error.textContent()).toBe("Bitte mindestens einen LMSCloud-Ausweis auswählen.");
+    const account = byTestId(page, "widget-setting-library-account-integration-library");
+    expect(await account.locator("xpath=ancestor::label").textContent()).toBe(
+      "Stadtbüchereihttps://buecherei.example.org · A123456",
+    );
+    await account.check();
+    await expect.poll(() => error.count()).toBe(0);
+    await byTestId(page, "widget-setting-library-due-within-days").fill("400");
+    await expect.poll(() => error.textContent()).toBe("Rückgaben bis in Tage muss zwischen 0 und 365 liegen.");
+    await byTestId(page, "widget-setting-library-due-within-days").fill("21");
+    await shoot(page, "library-form");
+    await byTestId(page, "widget-settings-save-button").click();
+    await dialog.waitFor({ state: "detached" });
+
+    dialog = await openSettings(page, "Mensa");
+    await byTestId(page, "widget-setting-pca-canteen-hint").waitFor();
+    await byTestId(page, "widget-setting-pca-canteen-show-bookings").uncheck();
+    await byTestId(page, "widget-setting-pca-canteen-show-reservations").uncheck();
+    await byTestId(page, "widget-setting-pca-canteen-mode-error").waitFor();
+    await shoot(page, "canteen-form");
+    await byTestId(page, "widget-settings-close-button").click();
+    await dialog.waitFor({ state: "detached" });
+    await byTestId(page, "dashboard-discard-button").click();
+    await byTestId(page, "dashboard-edit-button").waitFor();
+    await page.close();
+  });
 });
