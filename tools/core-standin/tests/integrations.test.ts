@@ -119,6 +119,32 @@ describe("external connections", () => {
     }
   });
 
+  it("counts the widgets that use a connection, and marks them when it is deleted", async () => {
+    const family = { type: "FAMILY" };
+    await call(core, "POST", "/dashboard-layouts/edit", { token: parent, body: family });
+    const draft = (
+      await call(core, "POST", "/dashboard-layouts/widgets", {
+        token: parent,
+        body: { scope: family, widget: { widgetType: "library.loans" } },
+      })
+    ).body.data as { widgets: { id: string; widgetType: string }[] };
+    const widget = draft.widgets.find((w) => w.widgetType === "library.loans")!;
+    await call(core, "PATCH", `/widgets/${widget.id}`, {
+      token: parent,
+      body: { settings: { accountIds: ["integration-library"] } },
+    });
+    await call(core, "POST", "/dashboard-layouts/publish", { token: parent, body: family });
+    const listed = (await call(core, "GET", "/integrations", { token: parent })).body.data as Integration[];
+    assert.equal(listed.find((i) => i.id === "integration-library")!.widgetUsageCount, 1);
+
+    const removed = await call(core, "DELETE", "/integrations/integration-library", { token: parent });
+    assert.deepEqual(removed.body.data, { id: "integration-library", widgetUsageCount: 1 });
+    const board = (await call(core, "GET", "/dashboard-layouts?scopeType=FAMILY&status=PUBLISHED")).body.data as {
+      widgets: { id: string; status: string }[];
+    };
+    assert.equal(board.widgets.find((w) => w.id === widget.id)!.status, "CONFIG_REQUIRED");
+  });
+
   it("finds a canteen's client id by school number, and says so when it cannot", async () => {
     const found = await call(core, "POST", "/integrations/pca-kantine/client-id", {
       token: parent,

@@ -15,6 +15,7 @@ import {
   PcaKantineClientIdInput,
   PcaKantineClientInfo,
   singleEnvelope,
+  type Widget,
 } from "@pellora/contracts";
 import type { z } from "zod";
 
@@ -40,9 +41,9 @@ function integrationOf(state: ApiState, id: string): Integration {
   return found;
 }
 
-/** How many widgets of any board name the connection. */
-function usageCount(state: ApiState, id: string): number {
-  let count = 0;
+/** The widgets of every board (published and draft) that name the connection. */
+function widgetsUsing(state: ApiState, id: string): Widget[] {
+  const found: Widget[] = [];
   for (const pair of Object.values(state.data.boards)) {
     for (const layout of [pair.published, pair.draft]) {
       for (const widget of layout?.widgets ?? []) {
@@ -52,12 +53,15 @@ function usageCount(state: ApiState, id: string): number {
           ...(Array.isArray(s.accountIds) ? s.accountIds : []),
           ...(Array.isArray(s.integrationIds) ? s.integrationIds : []),
         ];
-        if (listed.includes(id)) count += 1;
+        if (listed.includes(id)) found.push(widget);
       }
     }
   }
-  return count;
+  return found;
 }
+
+/** How many widgets of any board name the connection (a widget and its draft copy count once). */
+const usageCount = (state: ApiState, id: string) => new Set(widgetsUsing(state, id).map((w) => w.id)).size;
 
 const withUsage = (state: ApiState, integration: Integration): Integration => ({
   ...integration,
@@ -313,6 +317,8 @@ export const integrationRoutes: Route[] = [
       requireManager(state, session);
       const current = integrationOf(state, params[0]!);
       const widgetUsageCount = usageCount(state, current.id);
+      // Those widgets have nothing to show until another connection is chosen.
+      for (const widget of widgetsUsing(state, current.id)) widget.status = "CONFIG_REQUIRED";
       state.data.integrations = state.data.integrations.filter((i) => i.id !== current.id);
       delete state.data.integrationSecrets[current.id];
       return { data: { id: current.id, widgetUsageCount } };
