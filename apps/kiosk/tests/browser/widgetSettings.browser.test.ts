@@ -216,4 +216,44 @@ describe("widget settings", () => {
     await byTestId(page, "dashboard-edit-button").waitFor();
     await page.close();
   });
+
+  it("daily advice: pollen region, warning district by name or by its key", async () => {
+    const page = await editBoard();
+    await byTestId(page, "widget-add-button").click();
+    await byTestId(page, "widget-catalog-item-weather.daily-advice").click();
+    await byTestId(page, "widget-catalog-dialog").waitFor({ state: "detached" });
+    const dialog = await openSettings(page, "Tageshinweise");
+    const pollen = byTestId(page, "widget-setting-daily-advice-pollen-region");
+    await expect.poll(() => pollen.locator("option").count()).toBe(7);
+    await pollen.selectOption({ label: "Bayern - Mainfranken" });
+
+    const search = byTestId(page, "widget-setting-daily-advice-warning-region-search");
+    const regions = byTestId(page, "widget-setting-daily-advice-warning-region");
+    await search.fill("münchen");
+    await expect
+      .poll(() => regions.locator("option").allTextContents())
+      .toEqual(["Keine Warnregion", "München, Landeshauptstadt, Bayern", "Landkreis München, Bayern"]);
+    await regions.selectOption("091840000000");
+    await search.fill("Atlantis");
+    await byTestId(page, "widget-setting-daily-advice-warning-region-none").waitFor();
+    await search.fill("05315 000");
+    await byTestId(page, "widget-setting-daily-advice-warning-region-apply").click();
+    expect(await byTestId(page, "widget-setting-daily-advice-warning-region-apply").textContent()).toBe(
+      "ARS 053150000000 übernehmen",
+    );
+    await expect.poll(() => regions.inputValue()).toBe("053150000000");
+    await byTestId(page, "widget-setting-daily-advice-visible-pollen").check();
+    await shoot(page, "daily-advice-form");
+    await byTestId(page, "widget-settings-save-button").click();
+    await dialog.waitFor({ state: "detached" });
+    await byTestId(page, "dashboard-publish-button").click();
+    await byTestId(page, "dashboard-edit-button").waitFor();
+    const advice = (await publishedWidgets()).find((w) => w.widgetType === "weather.daily-advice")!;
+    expect(advice.settings).toMatchObject({
+      pollenPartRegionId: 124,
+      ninaArs: "053150000000",
+      visibleAdvice: ["rain", "umbrella", "uv", "airQuality", "sunset", "pollen"],
+    });
+    await page.close();
+  });
 });
