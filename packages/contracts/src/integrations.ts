@@ -1,10 +1,177 @@
-// Records of the external connections.
-//
-// Until this area's pages give a record its full set of fields and bounds, it only requires
-// a JSON object and keeps what the core sent, so an answer that is not an object still fails.
-import { areaRecord } from "./areaRecord";
+// Records of the external connections: the stored connection (never with its secrets), the
+// configurations a parent sends, the outcome of a connection test and the canteen's client lookup.
+import { z } from "zod";
 
-export const Integration = areaRecord();
-export const IntegrationDeleteResult = areaRecord();
-export const IntegrationTestResult = areaRecord();
-export const PcaKantineClientInfo = areaRecord();
+export const IntegrationType = z.enum(["webuntis", "lmscloud", "pca_kantine"]);
+export type IntegrationType = z.infer<typeof IntegrationType>;
+
+export const IntegrationStatus = z.enum(["OK", "ERROR", "UNTESTED"]);
+export type IntegrationStatus = z.infer<typeof IntegrationStatus>;
+
+const nonEmpty = z.string().min(1);
+const count = z.number().int().min(0);
+
+const integrationCommon = {
+  id: nonEmpty,
+  name: nonEmpty,
+  status: IntegrationStatus,
+  lastFetchedAt: z.string().nullable(),
+  lastError: z.string().nullable(),
+  widgetUsageCount: count,
+  createdAt: z.string(),
+  updatedAt: z.string(),
+};
+
+export const WebuntisIntegration = z.object({
+  ...integrationCommon,
+  type: z.literal("webuntis"),
+  schoolUrl: nonEmpty,
+  school: nonEmpty,
+  username: z.string(),
+  hasPassword: z.boolean(),
+  hasMobileKey: z.boolean(),
+  className: z.string().nullable(),
+});
+export const LmscloudIntegration = z.object({
+  ...integrationCommon,
+  type: z.literal("lmscloud"),
+  portalUrl: nonEmpty,
+  login: z.string(),
+  hasPassword: z.boolean(),
+});
+export const PcaKantineIntegration = z.object({
+  ...integrationCommon,
+  type: z.literal("pca_kantine"),
+  schoolNumber: z.string().nullable(),
+  portalUrl: z.string().nullable(),
+  clientId: z.number().int().positive().nullable(),
+  username: z.string(),
+  hasPassword: z.boolean(),
+});
+
+/** A stored connection; it carries only whether a password or key is set, never the secret itself. */
+export const Integration = z.discriminatedUnion("type", [
+  WebuntisIntegration,
+  LmscloudIntegration,
+  PcaKantineIntegration,
+]);
+export type Integration = z.infer<typeof Integration>;
+export type WebuntisIntegration = z.infer<typeof WebuntisIntegration>;
+export type LmscloudIntegration = z.infer<typeof LmscloudIntegration>;
+export type PcaKantineIntegration = z.infer<typeof PcaKantineIntegration>;
+
+export const IntegrationDeleteResult = z.object({ id: nonEmpty, widgetUsageCount: count });
+export type IntegrationDeleteResult = z.infer<typeof IntegrationDeleteResult>;
+
+// Configurations, checked before sending: texts are trimmed first (passwords are not), and the
+// trimmed values are what is sent. The messages are shown to the parent as they are.
+/** A trimmed text of `min` to `max` characters; `subject` names it ("Der Name"), `ask` asks for it. */
+const trimmed = (subject: string, ask: string, min: number, max: number) =>
+  z
+    .string()
+    .trim()
+    .min(min, min <= 1 ? `Bitte ${ask} eingeben.` : `${subject} braucht mindestens ${min} Zeichen.`)
+    .max(max, `${subject} darf höchstens ${max} Zeichen haben.`);
+const password = z
+  .string()
+  .min(1, "Bitte ein Passwort eingeben.")
+  .max(200, "Das Passwort darf höchstens 200 Zeichen haben.");
+const connectionName = trimmed("Der Name", "einen Namen", 1, 80);
+const username = trimmed("Der Benutzername", "einen Benutzernamen", 1, 100);
+
+export const WebuntisIntegrationConfig = z.object({
+  name: connectionName,
+  schoolUrl: trimmed("Die Schul-URL", "die Schul-URL", 3, 200),
+  school: trimmed("Das Schul-Kürzel", "das Schul-Kürzel", 1, 100),
+  username,
+  password: password.optional(),
+  mobileKey: z
+    .string()
+    .trim()
+    .min(8, "Der Mobile-Schlüssel braucht mindestens 8 Zeichen.")
+    .max(64, "Der Mobile-Schlüssel darf höchstens 64 Zeichen haben.")
+    .optional(),
+  clearMobileKey: z.boolean().optional(),
+});
+export type WebuntisIntegrationConfig = z.infer<typeof WebuntisIntegrationConfig>;
+
+export const LmscloudIntegrationConfig = z.object({
+  name: connectionName,
+  portalUrl: trimmed("Die Portal-URL", "die Portal-URL", 3, 200),
+  login: trimmed("Benutzername oder Ausweisnummer", "Benutzername oder Ausweisnummer", 1, 100),
+  password: password.optional(),
+});
+export type LmscloudIntegrationConfig = z.infer<typeof LmscloudIntegrationConfig>;
+
+export const PCA_KANTINE_SCHOOL_NUMBER_OR_PORTAL_URL_REQUIRED = "PCA_KANTINE_SCHOOL_NUMBER_OR_PORTAL_URL_REQUIRED";
+
+export const PcaKantineIntegrationConfig = z
+  .object({
+    name: connectionName,
+    schoolNumber: z.string().trim().max(80, "Die Schul-Nr. darf höchstens 80 Zeichen haben.").optional(),
+    portalUrl: z.string().trim().max(200, "Die Portal-URL darf höchstens 200 Zeichen haben.").optional(),
+    clientId: z
+      .number()
+      .int("Die Client-ID muss eine ganze Zahl sein.")
+      .positive("Die Client-ID muss positiv sein.")
+      .optional(),
+    username,
+    password: password.optional(),
+  })
+  .superRefine((config, ctx) => {
+    if (!config.schoolNumber && !config.portalUrl) {
+      ctx.addIssue({
+        code: "custom",
+        path: ["schoolNumber"],
+        message: PCA_KANTINE_SCHOOL_NUMBER_OR_PORTAL_URL_REQUIRED,
+      });
+    }
+  });
+export type PcaKantineIntegrationConfig = z.infer<typeof PcaKantineIntegrationConfig>;
+
+export const IntegrationConfigByType = {
+  webuntis: WebuntisIntegrationConfig,
+  lmscloud: LmscloudIntegrationConfig,
+  pca_kantine: PcaKantineIntegrationConfig,
+} as const;
+
+export const IntegrationCreateInput = z.object({ type: IntegrationType, config: z.unknown() });
+export const IntegrationUpdateInput = z.object({
+  name: z.string().trim().min(1).max(80).optional(),
+  config: z.unknown().optional(),
+});
+
+// The outcome of a connection test, one shape per kind of service.
+export const TimetableTestResult = z.object({
+  ok: z.boolean(),
+  personResolved: z.boolean(),
+  lessonCount: count,
+  error: z.string().nullable(),
+});
+export const LibraryTestResult = z.object({ ok: z.boolean(), loanCount: count, error: z.string().nullable() });
+export const CanteenTestResult = z.object({
+  ok: z.boolean(),
+  orderedMealCount: count,
+  orderedMeals: z.array(z.object({ date: nonEmpty, title: nonEmpty, childName: nonEmpty.nullable().optional() })),
+  username: z.string().nullable().optional(),
+  firstName: z.string().nullable().optional(),
+  lastName: z.string().nullable().optional(),
+  error: z.string().nullable(),
+});
+/** The first of the three shapes that fits, in this order. */
+export const IntegrationTestResult = z.union([TimetableTestResult, LibraryTestResult, CanteenTestResult]);
+export type IntegrationTestResult = z.infer<typeof IntegrationTestResult>;
+export type TimetableTestResult = z.infer<typeof TimetableTestResult>;
+export type LibraryTestResult = z.infer<typeof LibraryTestResult>;
+export type CanteenTestResult = z.infer<typeof CanteenTestResult>;
+
+export const PcaKantineClientIdInput = z.object({
+  schoolNumber: z.string().trim().min(1, "Bitte eine Schul-Nr. eingeben.").max(80),
+});
+export const PcaKantineClientInfo = z.object({
+  schoolNumber: nonEmpty,
+  clientId: z.number().int().positive(),
+  agencyName: z.string().nullable(),
+  clientDomain: z.string().nullable(),
+});
+export type PcaKantineClientInfo = z.infer<typeof PcaKantineClientInfo>;

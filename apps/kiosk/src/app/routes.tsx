@@ -9,6 +9,7 @@ import { homePages } from "../features/home/pages";
 import { HeartRainOverlay } from "../features/live/HeartRainOverlay";
 import { LiveEventBridge } from "../features/live/LiveEventBridge";
 import { useHeartRain } from "../features/live/useHeartRain";
+import { integrationPages } from "../features/parents/integrations/pages";
 import { LazyParentStartPage } from "../features/parents/pages";
 import { ParentRouteGuard } from "../features/parents/ParentRouteGuard";
 import { peoplePages } from "../features/people/pages";
@@ -88,6 +89,7 @@ export const PAGES: Readonly<Record<string, ComponentType>> = {
   ...profilePages,
   ...calendarPages,
   ...peoplePages,
+  ...integrationPages,
 };
 
 /** A built page, marked with its key, shown once its code has loaded. */

@@ -3,6 +3,7 @@ import type { Route } from "../router";
 import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
 import { calendarRoutes } from "./calendar";
+import { integrationRoutes } from "./integrations";
 import { kioskRoutes } from "./kiosk";
 import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
@@ -11,6 +12,7 @@ import { routineRoutes } from "./routines";
 import { setupRoutes } from "./setup";
 import { taskRoutes } from "./tasks";
 import { timetableRoutes } from "./timetables";
+import { weatherRoutes } from "./weather";
 
 export const allRoutes: readonly Route[] = [
   ...setupRoutes,
@@ -24,4 +26,6 @@ export const allRoutes: readonly Route[] = [
   ...profileRoutes,
   ...calendarRoutes,
   ...timetableRoutes,
+  ...integrationRoutes,
+  ...weatherRoutes,
 ];

@@ -16,5 +16,8 @@ export function emptyFamily(): DemoData {
     timetables: { timetables: [], versions: [], entries: [], suspensions: [] },
     routineTemplates: [],
     routines: [],
+    integrations: [],
+    integrationSecrets: {},
+    weatherLocations: [],
   };
 }

@@ -4,10 +4,12 @@ import type { RoutineInstance, Task } from "@pellora/contracts";
 import type { TimetableData } from "../timetables/store";
 import { type DemoBoards, demoBoards } from "./boards";
 import { type DemoCalendars, demoCalendars } from "./calendar";
+import { type DemoIntegrations, demoIntegrations } from "./integrations";
 import { type DemoPeople, demoPeople } from "./people";
 import { demoRoutineTemplates, type RoutineTemplateSeed } from "./routines";
 import { demoTasks } from "./tasks";
 import { demoTimetables } from "./timetables";
+import { type DemoWeather, demoWeather } from "./weather";
 
 export type { BoardPair } from "./boards";
 export { emptyFamily } from "./empty";
@@ -15,7 +17,9 @@ export type { DemoMember } from "./people";
 
 export type DemoData = DemoPeople &
   DemoCalendars &
-  DemoBoards & {
+  DemoBoards &
+  DemoIntegrations &
+  DemoWeather & {
     tasks: Task[];
     timetables: TimetableData;
     routineTemplates: RoutineTemplateSeed[];
@@ -46,5 +50,7 @@ export function demoFamily(now: Date = new Date()): DemoData {
     timetables: demoTimetables(people.family.id, familyToday(people.family.timezone, now)),
     routineTemplates: demoRoutineTemplates(people),
     routines: [],
+    ...demoIntegrations(now),
+    ...demoWeather(people.family.id),
   };
 }

@@ -13,6 +13,7 @@ import { markLocalMutation } from "../live/liveRefresh";
 import { isAutoHeightWidget } from "../widgets/registry";
 import { StaticBoardGrid } from "./BoardGrid";
 import { computeGridLayout, positionFromGridItem } from "./gridLayout";
+import { useSettingsLists } from "./settingsLists";
 import { useBoardWidgetActions, WidgetActionsProvider } from "./widgetActions";
 import { widgetAnchorId, WidgetAnchorNav } from "./WidgetAnchorNav";
 import { WidgetFrame } from "./WidgetFrame";
@@ -131,6 +132,7 @@ export function DashboardBoard({
     queryFn: () => coreApi.getDashboardLayout(scope, "DRAFT", boardToken ?? undefined),
     enabled: editMode,
   });
+  const settingsLists = useSettingsLists(scope, editMode);
   const catalog = useQuery({
     queryKey: ["widgets", "catalog"],
     queryFn: () => coreApi.getWidgetCatalog(),
@@ -350,8 +352,8 @@ export function DashboardBoard({
           <Suspense fallback={null}>
             <WidgetSettingsDialog
               widget={selected}
-              pending={save.isPending}
-              onSave={(title, settings) => save.mutate({ id: selected.id, title, settings })}
+              {...settingsLists}
+              onChange={({ title, settings }) => save.mutate({ id: selected.id, title, settings })}
               onClose={() => setSelectedId(null)}
             />
           </Suspense>

@@ -22,6 +22,7 @@ import {
 } from "lucide-react";
 import { type ComponentType, lazy } from "react";
 
+import { settingsFormFor } from "./settings/settingsForms";
 import {
   normalizeTimetableDraft,
   type SettingsCheck,
@@ -39,8 +40,9 @@ export interface WidgetComponentProps {
 }
 export interface WidgetSettingsFormProps {
   widget: Widget;
-  draft: SettingsDraft;
-  onChange: (draft: SettingsDraft) => void;
+  settingsDraft: SettingsDraft;
+  /** Merges the given fields into the draft (shallowly). */
+  updateSettingsDraft: (patch: SettingsDraft) => void;
 }
 
 export interface WidgetDefinition {
@@ -86,11 +88,6 @@ const tasks = () => import("./tasks/TasksTodayWidget");
 const timetables = () => import("../timetable/boardWidgets");
 const routines = () => import("./routines/RoutinesTodayWidget");
 const verifications = () => import("./verifications/ParentVerificationsWidget");
-
-const PendingSettings = lazyWidget<WidgetSettingsFormProps>(
-  () => import("./pending/PendingSettingsForm"),
-  "PendingSettingsForm",
-);
 
 type Entry = [
   WidgetType,
@@ -202,7 +199,7 @@ export const widgetRegistry: readonly WidgetDefinition[] = ENTRIES.map(
     icon,
     Component: lazyWidget<WidgetComponentProps>(load, exportName),
     loadingLabel,
-    SettingsComponent: PendingSettings,
+    SettingsComponent: settingsFormFor(type),
     validateSettingsDraft: settingsCheckFor(type),
     isAutoHeight,
     ...(type === "timetable.view" ? { normalizeSettingsDraft: normalizeTimetableDraft } : {}),

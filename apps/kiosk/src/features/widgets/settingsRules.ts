@@ -1,12 +1,12 @@
 // The checks a widget's settings draft must pass before it is saved, per widget type.
-import type { Profile, TimetableSummary, Widget, WidgetType } from "@pellora/contracts";
+import type { Calendar, Profile, TimetableSummary, WeatherLocation, Widget, WidgetType } from "@pellora/contracts";
 
 /** The lists the settings forms choose from, filled by the board while it is edited. */
 export interface WidgetSettingsData {
-  locations: readonly unknown[];
-  calendars: readonly unknown[];
-  timetables: readonly { id: string }[];
-  users: readonly unknown[];
+  locations: readonly WeatherLocation[];
+  calendars: readonly Calendar[];
+  timetables: readonly TimetableSummary[];
+  users: readonly Profile[];
 }
 
 export type SettingsDraft = Readonly<Record<string, unknown>>;
@@ -117,8 +117,8 @@ export function normalizeTimetableDraft(
   const first = data?.timetables[0];
   if (!first) return draft;
   const id = draft.timetableId;
-  const known = typeof id === "string" && data.timetables.some((t) => t.id === id);
-  return known ? draft : { ...draft, timetableId: first.id };
+  const known = typeof id === "string" && data.timetables.some((t) => t.timetable.id === id);
+  return known ? draft : { ...draft, timetableId: first.timetable.id };
 }
 
 export type { Profile, TimetableSummary, Widget };

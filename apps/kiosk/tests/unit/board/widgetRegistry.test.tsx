@@ -1,4 +1,4 @@
-import type { Widget, WidgetCatalogItem } from "@pellora/contracts";
+import type { TimetableSummary, Widget, WidgetCatalogItem } from "@pellora/contracts";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, render, screen } from "@testing-library/react";
 import { Suspense } from "react";
@@ -149,7 +149,8 @@ describe("validateWidgetSettings", () => {
       locations: [],
       calendars: [],
       users: [],
-      timetables: ids.map((id) => ({ id })),
+      // The summaries as the core sends them carry the timetable's id inside.
+      timetables: ids.map((id) => ({ timetable: { id } }) as unknown as TimetableSummary),
     });
     expect(validateWidgetSettings(widget("timetable.view"), "S", {}, data([]))).toBe("Kein Stundenplan verfügbar.");
     expect(validateWidgetSettings(widget("timetable.view"), "S", {}, data(["t1"]))).toBeUndefined();

@@ -1,0 +1,203 @@
+// The settings forms of the widgets fed by an external connection: the WebUntis timetable, the
+// library loans and the canteen.
+import {
+  AdjustHeightCheckbox,
+  AmberHint,
+  Checkbox,
+  CheckGroup,
+  field,
+  type FormProps,
+  NumberField,
+  SelectField,
+} from "./formControls";
+import { toggled } from "./selection";
+import { ORIENTATION_OPTIONS } from "./TimetableSettingsForm";
+import { useConnections } from "./useConnections";
+
+export function WebuntisSettingsForm(props: FormProps) {
+  const { widget, settingsDraft, updateSettingsDraft } = props;
+  const type = widget.widgetType;
+  const { connections, showHint } = useConnections("webuntis");
+  const connectionId = field<string>(type, settingsDraft, "connectionId");
+  const chosen = connections.find((c) => c.id === connectionId);
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="flex flex-col gap-2">
+        <SelectField
+          label="WebUntis-Verbindung"
+          testId="widget-setting-webuntis-connection"
+          value={connectionId}
+          options={[["", "Keine Verbindung"], ...connections.map((c) => [c.id, c.name] as const)]}
+          onChange={(id) => updateSettingsDraft({ connectionId: id })}
+        />
+        {chosen ? (
+          <p data-testid="widget-setting-webuntis-connection-hint" className="m-0 text-sm text-slate-500">
+            {chosen.schoolUrl} · Benutzer {chosen.username}
+          </p>
+        ) : (
+          showHint && (
+            <AmberHint testId="widget-setting-webuntis-connection-hint">
+              Bitte zuerst unter Elternmodus → Externe Verbindungen anlegen.
+            </AmberHint>
+          )
+        )}
+      </div>
+      <SelectField
+        label="Ansicht"
+        testId="widget-setting-webuntis-view"
+        value={field<string>(type, settingsDraft, "view")}
+        options={[
+          ["WEEK", "Woche"],
+          ["DAY", "Nur heute"],
+        ]}
+        onChange={(view) => updateSettingsDraft({ view })}
+      />
+      <SelectField
+        label="Ausrichtung"
+        testId="widget-setting-webuntis-orientation"
+        value={field<string>(type, settingsDraft, "orientation")}
+        options={ORIENTATION_OPTIONS}
+        onChange={(orientation) => updateSettingsDraft({ orientation })}
+      />
+      <SelectField
+        label="Tage im Voraus abrufen"
+        testId="widget-setting-webuntis-days-ahead"
+        value={String(field<number>(type, settingsDraft, "daysAhead"))}
+        options={[7, 14, 21].map((d) => [String(d), `${d} Tage`] as const)}
+        onChange={(days) => updateSettingsDraft({ daysAhead: Number(days) })}
+      />
+      <Checkbox
+        label="Änderungen hervorheben"
+        testId="widget-setting-webuntis-highlight-changes"
+        checked={field<boolean>(type, settingsDraft, "highlightChanges")}
+        onChange={(highlightChanges) => updateSettingsDraft({ highlightChanges })}
+      />
+      <Checkbox
+        label="Uhrzeiten separat"
+        testId="widget-setting-webuntis-separate-times"
+        checked={field<boolean>(type, settingsDraft, "separateTimes")}
+        onChange={(separateTimes) => updateSettingsDraft({ separateTimes })}
+      />
+      <AdjustHeightCheckbox {...props} />
+    </div>
+  );
+}
+
+export function LibrarySettingsForm(props: FormProps) {
+  const { widget, settingsDraft, updateSettingsDraft } = props;
+  const type = widget.widgetType;
+  const { connections, showHint } = useConnections("lmscloud");
+  const accountIds = field<string[]>(type, settingsDraft, "accountIds");
+  const showOverview = field<boolean>(type, settingsDraft, "showOverview");
+  return (
+    <div className="flex flex-col gap-4">
+      <CheckGroup title="LMSCloud-Ausweise">
+        {connections.map((c) => (
+          <Checkbox
+            key={c.id}
+            label={c.name}
+            testId={`widget-setting-library-account-${c.id}`}
+            checked={accountIds.includes(c.id)}
+            onChange={(on) => updateSettingsDraft({ accountIds: toggled(accountIds, c.id, on) })}
+          >
+            <span className="text-sm text-slate-500">
+              {c.portalUrl} · {c.login}
+            </span>
+          </Checkbox>
+        ))}
+        {showHint && (
+          <AmberHint testId="widget-setting-library-hint">
+            Bitte zuerst unter Elternmodus → Externe Verbindungen eine LMSCloud-Verbindung anlegen.
+          </AmberHint>
+        )}
+      </CheckGroup>
+      <NumberField
+        label="Rückgaben bis in"
+        note="Nur Ausleihen anzeigen, deren Rückgabe bis in so vielen Tagen fällig ist."
+        testId="widget-setting-library-due-within-days"
+        value={field<number>(type, settingsDraft, "dueWithinDays")}
+        min={0}
+        max={365}
+        onChange={(dueWithinDays) => updateSettingsDraft({ dueWithinDays })}
+      />
+      <Checkbox
+        label="Übersicht anzeigen"
+        testId="widget-setting-library-show-overview"
+        checked={showOverview}
+        onChange={(on) => updateSettingsDraft(on ? { showOverview: true } : { showOverview: false, expandable: false })}
+      />
+      {showOverview && (
+        <Checkbox
+          label="Ausleihen einklappbar machen"
+          testId="widget-setting-library-expandable"
+          checked={field<boolean>(type, settingsDraft, "expandable")}
+          onChange={(expandable) => updateSettingsDraft({ expandable })}
+        />
+      )}
+      <AdjustHeightCheckbox {...props} />
+    </div>
+  );
+}
+
+export function CanteenSettingsForm(props: FormProps) {
+  const { widget, settingsDraft, updateSettingsDraft } = props;
+  const type = widget.widgetType;
+  const { connections, showHint } = useConnections("pca_kantine");
+  const integrationIds = field<string[]>(type, settingsDraft, "integrationIds");
+  const showReservations = field<boolean>(type, settingsDraft, "showReservations");
+  const showBookings = field<boolean>(type, settingsDraft, "showBookings");
+  return (
+    <div className="flex flex-col gap-4">
+      <CheckGroup title="PCA-Kantinenverbindungen">
+        {connections.map((c) => (
+          <Checkbox
+            key={c.id}
+            label={c.name}
+            testId={`widget-setting-pca-canteen-account-${c.id}`}
+            checked={integrationIds.includes(c.id)}
+            onChange={(on) => updateSettingsDraft({ integrationIds: toggled(integrationIds, c.id, on) })}
+          >
+            <span className="text-sm text-slate-500">
+              {c.username}
+              {c.clientId !== null && ` · Client-ID ${c.clientId}`}
+            </span>
+          </Checkbox>
+        ))}
+        {showHint && (
+          <AmberHint testId="widget-setting-pca-canteen-hint">
+            Bitte zuerst unter Elternmodus → Externe Verbindungen eine PCA-Kantinenverbindung anlegen.
+          </AmberHint>
+        )}
+      </CheckGroup>
+      <Checkbox
+        label="Reservierungen anzeigen"
+        testId="widget-setting-pca-canteen-show-reservations"
+        checked={showReservations}
+        onChange={(on) => updateSettingsDraft({ showReservations: on })}
+      />
+      <Checkbox
+        label="Zeige Buchungen"
+        testId="widget-setting-pca-canteen-show-bookings"
+        checked={showBookings}
+        onChange={(on) => updateSettingsDraft({ showBookings: on })}
+      />
+      {!showReservations && !showBookings && (
+        <p data-testid="widget-setting-pca-canteen-mode-error" className="m-0 text-base font-semibold text-red-700">
+          Bitte Reservierungen oder Buchungen anzeigen.
+        </p>
+      )}
+      {showBookings && (
+        <NumberField
+          label="Buchungen der letzten Tage"
+          note="Maximal 30 Tage."
+          testId="widget-setting-pca-canteen-booking-days"
+          value={field<number>(type, settingsDraft, "bookingDays")}
+          min={1}
+          max={30}
+          onChange={(bookingDays) => updateSettingsDraft({ bookingDays })}
+        />
+      )}
+      <AdjustHeightCheckbox {...props} />
+    </div>
+  );
+}

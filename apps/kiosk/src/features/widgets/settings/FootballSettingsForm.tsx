@@ -1,0 +1,85 @@
+// The settings form of the football widget: what it shows, and the days and leagues when their
+// switches are hidden.
+import { AdjustHeightCheckbox, Checkbox, CheckGroup, field, type FormProps } from "./formControls";
+import { toggled, toggledLeague } from "./selection";
+
+/** The built-in leagues, in their order. */
+export const BUILT_IN_LEAGUES: readonly (readonly [id: number, name: string])[] = [
+  [78, "Bundesliga"],
+  [79, "2. Bundesliga"],
+  [81, "DFB-Pokal"],
+  [2, "UEFA Champions League"],
+];
+
+const DATES = [
+  ["YESTERDAY", "Gestern"],
+  ["TODAY", "Heute"],
+  ["TOMORROW", "Morgen"],
+] as const;
+
+export function FootballSettingsForm(props: FormProps) {
+  const { widget, settingsDraft, updateSettingsDraft } = props;
+  const type = widget.widgetType;
+  const flag = (name: string) => field<boolean>(type, settingsDraft, name);
+  const visibleDates = field<string[]>(type, settingsDraft, "visibleDates");
+  const leagueIds = field<number[]>(type, settingsDraft, "leagueIds");
+  return (
+    <div className="flex flex-col gap-2">
+      <Checkbox
+        label="API-Nutzung anzeigen"
+        testId="widget-setting-football-show-quota"
+        checked={flag("showQuota")}
+        onChange={(showQuota) => updateSettingsDraft({ showQuota })}
+      />
+      <Checkbox
+        label="Vereinslogos anzeigen"
+        testId="widget-setting-football-show-logos"
+        checked={flag("showLogos")}
+        onChange={(showLogos) => updateSettingsDraft({ showLogos })}
+      />
+      <AdjustHeightCheckbox {...props} />
+      <Checkbox
+        label="Datumsumschalter anzeigen"
+        testId="widget-setting-football-show-date-toggle"
+        checked={flag("showDateToggle")}
+        onChange={(showDateToggle) => updateSettingsDraft({ showDateToggle })}
+      />
+      {!flag("showDateToggle") && (
+        <div className="ml-9 rounded-xl bg-slate-50 p-3">
+          <CheckGroup title="Angezeigte Tage">
+            {DATES.map(([value, label]) => (
+              <Checkbox
+                key={value}
+                label={label}
+                testId={`widget-setting-football-visible-date-${value}`}
+                checked={visibleDates.includes(value)}
+                onChange={(on) => updateSettingsDraft({ visibleDates: toggled(visibleDates, value, on) })}
+              />
+            ))}
+          </CheckGroup>
+        </div>
+      )}
+      <Checkbox
+        label="Liga-Umschalter anzeigen"
+        testId="widget-setting-football-show-league-filter"
+        checked={flag("showLeagueFilter")}
+        onChange={(showLeagueFilter) => updateSettingsDraft({ showLeagueFilter })}
+      />
+      {!flag("showLeagueFilter") && (
+        <div className="ml-9 rounded-xl bg-slate-50 p-3">
+          <CheckGroup title="Angezeigte Ligen">
+            {BUILT_IN_LEAGUES.map(([id, name]) => (
+              <Checkbox
+                key={id}
+                label={name}
+                testId={`widget-setting-football-league-${id}`}
+                checked={leagueIds.includes(id)}
+                onChange={(on) => updateSettingsDraft({ leagueIds: toggledLeague(leagueIds, id, on) })}
+              />
+            ))}
+          </CheckGroup>
+        </div>
+      )}
+    </div>
+  );
+}

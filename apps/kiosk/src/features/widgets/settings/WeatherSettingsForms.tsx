@@ -1,0 +1,248 @@
+// The settings forms of the four weather widgets: today by the hour and the next days, the rain
+// radar, and the daily advice with its pollen and warning regions.
+import { useQuery } from "@tanstack/react-query";
+import { useId, useState } from "react";
+
+import { coreApi } from "../../../app/runtimeConfig";
+import { Button } from "../../../ui";
+import {
+  AmberHint,
+  Checkbox,
+  CheckGroup,
+  field,
+  FieldLabel,
+  type FormProps,
+  NumberField,
+  SelectField,
+} from "./formControls";
+import { toggled } from "./selection";
+import { WeatherLocationPicker } from "./WeatherLocationPicker";
+import { arsFromInput, DAILY_ADVICE_OPTIONS, useSearchTerm, WEATHER_FIELD_OPTIONS } from "./weatherSettings";
+
+/** `weather.today-hourly` and `weather.multi-day`. */
+export function WeatherSettingsForm(props: FormProps) {
+  const { widget, settingsDraft, updateSettingsDraft } = props;
+  const type = widget.widgetType;
+  const today = type === "weather.today-hourly";
+  // Without fields in the draft the widget shows the record's default ones, so those are ticked.
+  const fields = field<string[]>(type, settingsDraft, "fields");
+  return (
+    <div className="flex flex-col gap-4">
+      <WeatherLocationPicker settingsDraft={settingsDraft} updateSettingsDraft={updateSettingsDraft} />
+      {today ? (
+        <>
+          <NumberField
+            label="Stunden"
+            testId="widget-setting-weather-hours"
+            value={field<number>(type, settingsDraft, "hours")}
+            min={3}
+            max={24}
+            onChange={(hours) => updateSettingsDraft({ hours })}
+          />
+          <SelectField
+            label="Auflösung"
+            testId="widget-setting-weather-interval"
+            value={field<string>(type, settingsDraft, "interval")}
+            options={[
+              ["HOURLY", "Stündlich"],
+              ["MINUTELY_15", "15 Minuten"],
+            ]}
+            onChange={(interval) => updateSettingsDraft({ interval })}
+          />
+        </>
+      ) : (
+        <NumberField
+          label="Tage"
+          testId="widget-setting-weather-days"
+          value={field<number>(type, settingsDraft, "days")}
+          min={2}
+          max={16}
+          onChange={(days) => updateSettingsDraft({ days })}
+        />
+      )}
+      <CheckGroup title="Anzeigen">
+        <div className="grid grid-cols-2 gap-x-4 sm:grid-cols-3">
+          {WEATHER_FIELD_OPTIONS.map(([value, label]) => (
+            <Checkbox
+              key={value}
+              label={label}
+              testId={`widget-setting-weather-field-${value}`}
+              checked={fields.includes(value)}
+              onChange={(on) => updateSettingsDraft({ fields: toggled(fields, value, on) })}
+            />
+          ))}
+        </div>
+      </CheckGroup>
+    </div>
+  );
+}
+
+export function RainRadarSettingsForm(props: FormProps) {
+  const { widget, settingsDraft, updateSettingsDraft } = props;
+  const type = widget.widgetType;
+  const sliderId = useId();
+  const opacity = field<number>(type, settingsDraft, "opacity");
+  return (
+    <div className="flex flex-col gap-4">
+      <WeatherLocationPicker settingsDraft={settingsDraft} updateSettingsDraft={updateSettingsDraft} />
+      <NumberField
+        label="Zoom"
+        testId="widget-setting-rain-radar-zoom"
+        value={field<number>(type, settingsDraft, "zoom")}
+        min={6}
+        max={12}
+        onChange={(zoom) => updateSettingsDraft({ zoom })}
+      />
+      <div className="flex flex-col gap-1">
+        <label htmlFor={sliderId}>
+          <FieldLabel>Deckkraft</FieldLabel>
+        </label>
+        <input
+          id={sliderId}
+          type="range"
+          data-testid="widget-setting-rain-radar-opacity"
+          className="h-11 w-full accent-sky-700"
+          min={0.3}
+          max={1}
+          step={0.05}
+          value={opacity}
+          onChange={(event) => updateSettingsDraft({ opacity: Number(event.target.value) })}
+        />
+        <span className="text-base text-slate-700">{Math.round(opacity * 100)}%</span>
+      </div>
+      <SelectField
+        label="Zeitraum"
+        testId="widget-setting-rain-radar-frame-window"
+        value={field<string>(type, settingsDraft, "frameWindow")}
+        options={[["RADAR_NOWCAST", "Radar + Nowcast"]]}
+        onChange={(frameWindow) => updateSettingsDraft({ frameWindow })}
+      />
+      <Checkbox
+        label="Automatisch abspielen"
+        testId="widget-setting-rain-radar-auto-play"
+        checked={field<boolean>(type, settingsDraft, "autoPlay")}
+        onChange={(autoPlay) => updateSettingsDraft({ autoPlay })}
+      />
+      <Checkbox
+        label="ICON-D2 Prognose anzeigen"
+        testId="widget-setting-rain-radar-show-forecast"
+        checked={field<boolean>(type, settingsDraft, "showForecast")}
+        onChange={(showForecast) => updateSettingsDraft({ showForecast })}
+      />
+    </div>
+  );
+}
+
+export function DailyAdviceSettingsForm(props: FormProps) {
+  const { widget, settingsDraft, updateSettingsDraft } = props;
+  const type = widget.widgetType;
+  const visible = field<string[]>(type, settingsDraft, "visibleAdvice");
+  const pollenId = settingsDraft.pollenPartRegionId;
+  const ninaArs = typeof settingsDraft.ninaArs === "string" ? settingsDraft.ninaArs : null;
+
+  const pollen = useQuery({
+    queryKey: ["weather-pollen-regions"],
+    queryFn: () => coreApi.listWeatherPollenRegions(),
+    staleTime: 21_600_000,
+  });
+
+  const searchId = useId();
+  const [text, setText] = useState("");
+  const term = useSearchTerm(text);
+  const warnings = useQuery({
+    queryKey: ["weather-warning-regions", "search", term],
+    queryFn: () => coreApi.searchWeatherWarningRegions(term),
+    enabled: term.length >= 2,
+    staleTime: 60_000,
+  });
+  const regions = term.length >= 2 ? (warnings.data ?? []) : [];
+  const typedArs = arsFromInput(text);
+  // Only once the search has caught up with the typing.
+  const settled = term === text.trim();
+  const noMatch = settled && term.length >= 2 && !warnings.isFetching && regions.length === 0 && !typedArs;
+
+  return (
+    <div className="flex flex-col gap-4">
+      <WeatherLocationPicker settingsDraft={settingsDraft} updateSettingsDraft={updateSettingsDraft} />
+      <NumberField
+        label="Ab Uhrzeit morgen anzeigen"
+        testId="widget-setting-daily-advice-day-switch-hour"
+        value={field<number>(type, settingsDraft, "daySwitchHour")}
+        min={0}
+        max={23}
+        onChange={(daySwitchHour) => updateSettingsDraft({ daySwitchHour })}
+      />
+      <CheckGroup title="Hinweise anzeigen">
+        <div className="grid grid-cols-2 gap-x-4">
+          {DAILY_ADVICE_OPTIONS.map(([value, label]) => (
+            <Checkbox
+              key={value}
+              label={label}
+              testId={`widget-setting-daily-advice-visible-${value}`}
+              checked={visible.includes(value)}
+              onChange={(on) => updateSettingsDraft({ visibleAdvice: toggled(visible, value, on) })}
+            />
+          ))}
+        </div>
+      </CheckGroup>
+      <SelectField
+        label="Pollenregion"
+        testId="widget-setting-daily-advice-pollen-region"
+        value={typeof pollenId === "number" ? String(pollenId) : ""}
+        options={[
+          ["", "Keine Pollenregion"],
+          ...(pollen.data ?? []).map((r) => [String(r.partRegionId), `${r.regionName} - ${r.partRegionName}`] as const),
+        ]}
+        onChange={(value) => updateSettingsDraft({ pollenPartRegionId: value === "" ? null : Number(value) })}
+      />
+      <div className="flex flex-col gap-2">
+        <label htmlFor={searchId}>
+          <FieldLabel>Warnregion</FieldLabel>
+        </label>
+        <input
+          id={searchId}
+          data-testid="widget-setting-daily-advice-warning-region-search"
+          className="min-h-12 w-full rounded-xl border border-slate-300 bg-white px-3 text-lg text-slate-950 focus:border-sky-600 focus:outline-none"
+          value={text}
+          placeholder="Kreis suchen oder ARS eingeben"
+          onChange={(event) => setText(event.target.value)}
+        />
+        <p className="m-0 text-sm text-slate-500">
+          Suche in bundesweiter Kreis-Liste oder direkte ARS-Eingabe. NINA braucht den 12-stelligen ARS auf Kreisebene.
+        </p>
+        {typedArs && (
+          <Button
+            type="button"
+            variant="secondary"
+            className="self-start"
+            data-testid="widget-setting-daily-advice-warning-region-apply"
+            onClick={() => updateSettingsDraft({ ninaArs: typedArs })}
+          >
+            ARS {typedArs} übernehmen
+          </Button>
+        )}
+        <select
+          aria-label="Warnregion wählen"
+          data-testid="widget-setting-daily-advice-warning-region"
+          className="min-h-12 w-full rounded-xl border border-slate-300 bg-white px-3 text-lg text-slate-950 focus:border-sky-600 focus:outline-none"
+          value={ninaArs ?? ""}
+          onChange={(event) => updateSettingsDraft({ ninaArs: event.target.value === "" ? null : event.target.value })}
+        >
+          <option value="">Keine Warnregion</option>
+          {ninaArs && !regions.some((r) => r.ars === ninaArs) && <option value={ninaArs}>Aktuell: {ninaArs}</option>}
+          {regions.map((r) => (
+            <option key={r.ars} value={r.ars}>
+              {r.name}
+              {r.state ? `, ${r.state}` : ""}
+            </option>
+          ))}
+        </select>
+        {noMatch && (
+          <AmberHint testId="widget-setting-daily-advice-warning-region-none">
+            Keine Treffer in der Kreis-Liste. Bitte Kreisnamen oder ARS prüfen.
+          </AmberHint>
+        )}
+      </div>
+    </div>
+  );
+}

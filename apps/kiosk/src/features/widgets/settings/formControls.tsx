@@ -1,0 +1,230 @@
+// The controls the settings forms are made of, and how a form reads a draft's field: the value
+// when present, else the record's default.
+import type { WidgetType } from "@pellora/contracts";
+import { WIDGET_SETTINGS_RECORDS } from "@pellora/contracts";
+import { type ReactNode, useId, useState } from "react";
+
+import type { WidgetSettingsFormProps } from "../registry";
+import type { SettingsDraft } from "../settingsRules";
+
+export type FormProps = WidgetSettingsFormProps;
+
+const defaultsCache = new Map<WidgetType, Record<string, unknown>>();
+
+/** The settings record of `type` with every field at its default. */
+export function settingsDefaults(type: WidgetType): Readonly<Record<string, unknown>> {
+  let defaults = defaultsCache.get(type);
+  if (!defaults) {
+    defaults = WIDGET_SETTINGS_RECORDS[type].parse({}) as Record<string, unknown>;
+    defaultsCache.set(type, defaults);
+  }
+  return defaults;
+}
+
+/** The draft's field, or the type's default when the draft lacks it. */
+export function field<T>(type: WidgetType, draft: SettingsDraft, name: string): T {
+  return (draft[name] === undefined ? settingsDefaults(type)[name] : draft[name]) as T;
+}
+
+/** A number field's text as a number: empty gives 0, anything else not a number gives NaN. */
+export function numberFromText(text: string): number {
+  return text.trim() === "" ? 0 : Number(text);
+}
+
+const controlClass =
+  "min-h-12 w-full rounded-xl border border-slate-300 bg-white px-3 text-lg text-slate-950 focus:border-sky-600 focus:outline-none";
+
+export function FieldLabel({ children }: { children: ReactNode }) {
+  return <span className="text-base font-semibold text-slate-800">{children}</span>;
+}
+
+export function Checkbox({
+  label,
+  testId,
+  checked,
+  onChange,
+  disabled,
+  children,
+}: {
+  label: ReactNode;
+  testId: string;
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+  disabled?: boolean;
+  /** A second line under the label. */
+  children?: ReactNode;
+}) {
+  return (
+    <label className="flex min-h-11 cursor-pointer items-center gap-3 rounded-xl px-1 text-base text-slate-900">
+      <input
+        type="checkbox"
+        data-testid={testId}
+        className="size-6 shrink-0 accent-sky-700"
+        checked={checked}
+        disabled={disabled}
+        onChange={(event) => onChange(event.target.checked)}
+      />
+      <span className="flex flex-col">
+        <span>{label}</span>
+        {children}
+      </span>
+    </label>
+  );
+}
+
+export function NumberField({
+  label,
+  testId,
+  value,
+  min,
+  max,
+  step,
+  note,
+  onChange,
+}: {
+  label: string;
+  testId: string;
+  value: number;
+  min: number;
+  max: number;
+  step?: number;
+  note?: string;
+  onChange: (value: number) => void;
+}) {
+  const id = useId();
+  // The text as typed, so that a cleared field stays empty while its value is 0.
+  const [text, setText] = useState(Number.isNaN(value) ? "" : String(value));
+  const typed = numberFromText(text);
+  if (typed !== value && !(Number.isNaN(typed) && Number.isNaN(value))) setText(String(value));
+  return (
+    <div className="flex flex-col gap-1">
+      <label htmlFor={id}>
+        <FieldLabel>{label}</FieldLabel>
+      </label>
+      {note && <p className="m-0 text-sm text-slate-500">{note}</p>}
+      <input
+        id={id}
+        type="number"
+        inputMode="numeric"
+        data-testid={testId}
+        className={controlClass}
+        min={min}
+        max={max}
+        step={step}
+        value={text}
+        onChange={(event) => {
+          setText(event.target.value);
+          onChange(numberFromText(event.target.value));
+        }}
+      />
+    </div>
+  );
+}
+
+export function SelectField({
+  label,
+  testId,
+  value,
+  options,
+  onChange,
+}: {
+  label: string;
+  testId: string;
+  value: string;
+  options: readonly (readonly [value: string, label: string])[];
+  onChange: (value: string) => void;
+}) {
+  const id = useId();
+  return (
+    <div className="flex flex-col gap-1">
+      <label htmlFor={id}>
+        <FieldLabel>{label}</FieldLabel>
+      </label>
+      <select
+        id={id}
+        data-testid={testId}
+        className={controlClass}
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      >
+        {options.map(([v, text]) => (
+          <option key={v} value={v}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </div>
+  );
+}
+
+export function TextField({
+  label,
+  testId,
+  value,
+  maxLength,
+  placeholder,
+  onChange,
+}: {
+  label: string;
+  testId: string;
+  value: string;
+  maxLength?: number;
+  placeholder?: string;
+  onChange: (value: string) => void;
+}) {
+  const id = useId();
+  return (
+    <div className="flex flex-col gap-1">
+      <label htmlFor={id}>
+        <FieldLabel>{label}</FieldLabel>
+      </label>
+      <input
+        id={id}
+        data-testid={testId}
+        className={controlClass}
+        value={value}
+        maxLength={maxLength}
+        placeholder={placeholder}
+        onChange={(event) => onChange(event.target.value)}
+      />
+    </div>
+  );
+}
+
+/** A titled group of checkboxes. */
+export function CheckGroup({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <fieldset className="m-0 flex flex-col gap-1 border-0 p-0">
+      <legend className="mb-1 p-0">
+        <FieldLabel>{title}</FieldLabel>
+      </legend>
+      {children}
+    </fieldset>
+  );
+}
+
+export function AmberHint({ testId, children }: { testId: string; children: ReactNode }) {
+  return (
+    <p data-testid={testId} className="m-0 rounded-xl bg-amber-50 px-3 py-2 text-base text-amber-800">
+      {children}
+    </p>
+  );
+}
+
+/** "Höhe automatisch an Inhalt anpassen", on or off when absent as the type's record says. */
+export function AdjustHeightCheckbox({ widget, settingsDraft, updateSettingsDraft }: FormProps) {
+  return (
+    <Checkbox
+      label="Höhe automatisch an Inhalt anpassen"
+      testId="widget-setting-adjust-height"
+      checked={field<boolean>(widget.widgetType, settingsDraft, "adjustHeight")}
+      onChange={(adjustHeight) => updateSettingsDraft({ adjustHeight })}
+    />
+  );
+}
+
+/** A colour dot before a name; grey-blue when the colour is no #rrggbb. */
+export function ColourDot({ colour, fallback }: { colour: string | null | undefined; fallback: string }) {
+  const safe = colour && /^#[0-9a-fA-F]{6}$/.test(colour) ? colour : fallback;
+  return <span aria-hidden="true" className="inline-block size-3 shrink-0 rounded-full" style={{ background: safe }} />;
+}

@@ -1,0 +1,129 @@
+// The parent area's external connections in the built app against the stand-in core, in Chromium
+// on the kiosk's 1280x800 screen: a WebUntis connection is added, tested, changed (the stored
+// password is never shown again), fails its test with a refused password, and is deleted.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { screenshotDir, startBrowser, startCore } from "./harness.mjs";
+
+const shots = join(screenshotDir, "integrations");
+
+let core: Awaited<ReturnType<typeof startCore>>;
+let browser: Awaited<ReturnType<typeof startBrowser>>;
+
+beforeAll(async () => {
+  mkdirSync(shots, { recursive: true });
+  core = await startCore();
+  browser = await startBrowser();
+});
+
+afterAll(async () => {
+  await browser?.stop();
+  await core?.stop();
+});
+
+const app = () => `${core.ready.httpUrl}/f/demo`;
+const shoot = (page: Page, name: string) =>
+  page.screenshot({ path: join(shots, `${name}.png`), animations: "disabled", fullPage: true });
+const byTestId = (page: Page, id: string) => page.locator(`[data-testid="${id}"]`);
+
+async function openSignedIn(path: string): Promise<Page> {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(`${app()}${path}`);
+  await byTestId(page, "parent-access-denied-login-link").click();
+  await byTestId(page, "auth-account-tile-user-anna").click();
+  for (const digit of "1234") await byTestId(page, `parent-pin-key-${digit}`).click();
+  await byTestId(page, "parent-unlock-button").click();
+  await page.waitForURL(`${app()}${path}`);
+  return page;
+}
+
+describe("external connections", () => {
+  it("a parent adds, tests, edits and deletes a WebUntis connection; the secret is never shown", async () => {
+    const page = await openSignedIn("/parents/integrations");
+    await byTestId(page, "integration-row-integration-library").waitFor();
+    await shoot(page, "list");
+
+    await byTestId(page, "integrations-new-button").click();
+    await byTestId(page, "integration-type-dialog").waitFor();
+    await shoot(page, "type-choice");
+    await byTestId(page, "integration-type-webuntis").click();
+    await page.waitForURL(`${app()}/parents/integrations/webuntis/new`);
+    await page.getByRole("heading", { name: "Neue WebUntis-Verbindung" }).waitFor();
+
+    const save = byTestId(page, "integration-save-test-button");
+    await byTestId(page, "integration-name-input").fill("Stundenplan Mia");
+    await byTestId(page, "integration-school-url-input").fill("schule.webuntis.example");
+    await byTestId(page, "integration-school-input").fill("gs-am-park");
+    await byTestId(page, "integration-username-input").fill("mia.beispiel");
+    expect(await save.isDisabled()).toBe(true);
+    // A key that is too short is refused before anything is sent.
+    await byTestId(page, "integration-mobile-key-input").fill("kurz");
+    await save.click();
+    await expect
+      .poll(() => byTestId(page, "integration-form-error").textContent())
+      .toBe("Der Mobile-Schlüssel braucht mindestens 8 Zeichen.");
+    await byTestId(page, "integration-mobile-key-input").fill("");
+    await byTestId(page, "integration-password-input").fill("geheim-123");
+    await shoot(page, "new-filled");
+    await save.click();
+
+    await page.waitForURL(/\/parents\/integrations\/webuntis\/[^/]+\/edit$/);
+    const result = byTestId(page, "integration-test-result");
+    await expect.poll(() => result.getAttribute("data-ok")).toBe("true");
+    expect(await result.textContent()).toBe("Verbindung passt, 42 Stunden in den nächsten Tagen, Person aufgelöst.");
+    await page.getByRole("heading", { name: "WebUntis-Verbindung bearbeiten" }).waitFor();
+    // The password left the page: the field is empty and only the note says one is stored.
+    expect(await byTestId(page, "integration-password-input").inputValue()).toBe("");
+    expect(await byTestId(page, "integration-password-stored").textContent()).toBe(
+      "Gespeichert: ******** - leer lassen, um das Passwort zu behalten.",
+    );
+    expect(await page.content()).not.toContain("geheim-123");
+    await shoot(page, "saved-tested");
+
+    // Change the name, keep the password: the test still passes.
+    await byTestId(page, "integration-name-input").fill("Stundenplan Mia 5b");
+    await save.click();
+    await expect.poll(() => byTestId(page, "integration-name-input").inputValue()).toBe("Stundenplan Mia 5b");
+    await expect.poll(() => result.getAttribute("data-ok")).toBe("true");
+
+    // A refused password: the test fails with the core's reason, and the list shows the error.
+    await byTestId(page, "integration-password-input").fill("falsch");
+    await save.click();
+    await expect.poll(() => result.getAttribute("data-ok")).toBe("false");
+    expect(await result.textContent()).toBe("Verbindung fehlgeschlagen (Anmeldung bei WebUntis abgelehnt).");
+    await shoot(page, "test-failed");
+
+    await byTestId(page, "parent-back-button").click();
+    await page.waitForURL(`${app()}/parents/integrations`);
+    const row = page.locator('[data-testid^="integration-row-"]', { hasText: "Stundenplan Mia 5b" });
+    await row.waitFor();
+    const id = (await row.getAttribute("data-testid"))!.replace("integration-row-", "");
+    await expect.poll(() => byTestId(page, `integration-status-${id}`).textContent()).toBe("Fehler");
+    expect(await byTestId(page, `integration-detail-${id}`).textContent()).toBe(
+      "schule.webuntis.example · Kürzel gs-am-park · Benutzer mia.beispiel · Klasse 5b",
+    );
+    expect(await byTestId(page, `integration-error-${id}`).textContent()).toBe("Anmeldung bei WebUntis abgelehnt");
+    await shoot(page, "list-with-error");
+
+    await byTestId(page, `integration-delete-${id}`).click();
+    const confirm = page.getByRole("dialog", { name: "Verbindung löschen?" });
+    expect(await confirm.textContent()).toContain(
+      "Stundenplan Mia 5b wird inklusive aller gespeicherten Zugangsdaten gelöscht.",
+    );
+    await shoot(page, "confirm-delete");
+    await byTestId(page, "confirmdialog-confirm-button").click();
+    await byTestId(page, `integration-row-${id}`).waitFor({ state: "detached" });
+    await page.close();
+  });
+
+  it("an unknown type in the path says so", async () => {
+    const page = await openSignedIn("/parents/integrations/pca_kantine/new");
+    await page.getByText("Unbekannter Verbindungstyp.").waitFor();
+    await page.close();
+  });
+});
