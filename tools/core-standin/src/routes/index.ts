@@ -3,7 +3,9 @@ import type { Route } from "../router";
 import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
 import { calendarRoutes } from "./calendar";
+import { footballRoutes } from "./football";
 import { kioskRoutes } from "./kiosk";
+import { noteRoutes } from "./notes";
 import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
 import { setupRoutes } from "./setup";
@@ -20,4 +22,7 @@ export const allRoutes: readonly Route[] = [
   ...taskRoutes,
   ...calendarRoutes,
   ...timetableRoutes,
+  ...noteRoutes,
+  ...footballRoutes,
 ];
+

@@ -192,6 +192,11 @@ export function demoBoards(familyId: string, members: readonly DemoMember[]): De
       "notes.board",
       "weather.today-hourly",
       "calendar.agenda",
+      "weather.multi-day",
+      "weather.daily-advice",
+      "weather.rain-radar",
+      "football.matches",
+      "stars.summary",
     ]),
   };
   for (const { user } of members) {

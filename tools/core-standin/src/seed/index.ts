@@ -4,6 +4,9 @@ import type { Task } from "@pellora/contracts";
 import type { TimetableData } from "../timetables/store";
 import { type DemoBoards, demoBoards } from "./boards";
 import { type DemoCalendars, demoCalendars } from "./calendar";
+import { type DemoFootball, demoFootball } from "./football";
+import { type DemoWeather, demoWeather } from "./forecast";
+import { type DemoNotes, demoNotes } from "./notes";
 import { type DemoPeople, demoPeople } from "./people";
 import { demoTasks } from "./tasks";
 import { demoTimetables } from "./timetables";
@@ -11,7 +14,12 @@ import { demoTimetables } from "./timetables";
 export type { BoardPair } from "./boards";
 export type { DemoMember } from "./people";
 
-export type DemoData = DemoPeople & DemoCalendars & DemoBoards & { tasks: Task[]; timetables: TimetableData };
+export type DemoData = DemoPeople &
+  DemoCalendars &
+  DemoBoards &
+  DemoNotes &
+  DemoFootball &
+  DemoWeather & { tasks: Task[]; timetables: TimetableData };
 
 /** Today's date in the family's time zone. */
 export function familyToday(timezone: string, now: Date = new Date()): string {
@@ -32,5 +40,8 @@ export function demoFamily(now: Date = new Date()): DemoData {
     ...demoBoards(people.family.id, people.members),
     tasks: demoTasks(people, now),
     timetables: demoTimetables(people.family.id, familyToday(people.family.timezone, now)),
+    ...demoNotes(people, now),
+    ...demoFootball(now),
+    ...demoWeather(people.family.id, now),
   };
 }
