@@ -3,7 +3,7 @@
 // from a fixed pattern, so the demo and the tests never leave loopback.
 import { PNG } from "pngjs";
 
-import { TEAMS_WITHOUT_LOGO } from "./seed/football";
+import { hasTeamLogo } from "./seed/football";
 
 export const TILE_PATH = "/maps/tiles";
 export const WMS_PATH = "/maps/radar/wms";
@@ -55,12 +55,12 @@ const field = (u: number, v: number, scale: number) =>
 
 /** The land colour at world position (u, v), both 0..1 in Web Mercator. */
 function landAt(u: number, v: number): Rgba {
-  const h = field(u, v, 600);
-  if (h < 0.28) return [170, 211, 223, 255];
-  if (h > 0.68) return [200, 222, 186, 255];
-  const town = field(u + 0.31, v + 0.17, 2400);
-  if (town > 0.8) return [214, 208, 200, 255];
-  return [236, 238, 226, 255];
+  const h = field(u, v, 300);
+  if (h < 0.2) return [170, 211, 223, 255];
+  if (h > 0.72) return [214, 230, 200, 255];
+  const town = field(u + 0.31, v + 0.17, 1800);
+  if (town > 0.84) return [222, 216, 210, 255];
+  return [242, 239, 233, 255];
 }
 
 const cache = new Map<string, Buffer>();
@@ -173,7 +173,7 @@ export function imageFor(method: string, path: string, query: URLSearchParams): 
   if (method !== "GET" && method !== "HEAD") return refuse(405, "Nur GET ist erlaubt.");
   if (logoMatch) {
     const id = Number(logoMatch[1]);
-    return TEAMS_WITHOUT_LOGO.has(id) ? refuse(404, "Für diesen Verein gibt es kein Logo.") : png(logo(id));
+    return hasTeamLogo(id) ? png(logo(id)) : refuse(404, "Für diesen Verein gibt es kein Logo.");
   }
   if (path === WMS_PATH) return answerWms(query);
   return answerTile(path.slice(TILE_PATH.length));

@@ -54,8 +54,8 @@ const TEAMS: Record<number, string> = {
   112: "AC Montevalle",
 };
 
-/** Logos the stand-in has none for, so that the widget shows the initials instead. */
-export const TEAMS_WITHOUT_LOGO: ReadonlySet<number> = new Set([105, 110]);
+/** Whether the stand-in has a logo for the club `id`. */
+export const hasTeamLogo = (id: number) => id in TEAMS;
 
 interface MatchSeed {
   id: number;
