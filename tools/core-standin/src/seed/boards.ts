@@ -99,7 +99,7 @@ export const CATALOG: readonly WidgetCatalogItem[] = [
     { integrationIds: [], showReservations: true, showBookings: true, bookingDays: 14, adjustHeight: true },
   ],
   ["weather.today-hourly", "Wetter heute", "Das Wetter der nächsten Stunden.", 7, { hours: 12 }],
-  ["weather.multi-day", "Wettervorschau", "Das Wetter der nächsten Tage.", 6, { days: 5 }],
+  ["weather.multi-day", "Wettervorschau", "Das Wetter der nächsten Tage.", 7, { days: 5 }],
   ["weather.daily-advice", "Tageshinweise", "Was heute anzuziehen und mitzunehmen ist.", 6, { daySwitchHour: 20 }],
   [
     "weather.rain-radar",

@@ -211,10 +211,10 @@ describe("WidgetBody", () => {
     expect(screen.getByText("Widget-Typ wird nicht unterstützt: space.station")).toBeTruthy();
   });
 
-  it("shows the loading label, then the pending card", async () => {
+  it("shows the loading label, then the widget's own content", async () => {
     render(<WidgetBody widget={widget("weather.today-hourly")} />);
     expect(screen.getByText("Wetter wird geladen.")).toBeTruthy();
-    expect(await screen.findByText("Dieses Widget ist noch in Arbeit.")).toBeTruthy();
+    expect(await screen.findByText("Wetterdaten werden geladen.")).toBeTruthy();
   });
 
   it("reports a missing export and a failing component for that widget only", async () => {

@@ -87,7 +87,7 @@ export function WeatherTodayWidget({ widget }: WidgetComponentProps) {
   const fields = selectedFields(widget, HOURLY_DEFAULT_FIELDS);
   const current = data.current;
   return (
-    <div className="flex h-full min-h-0 flex-col gap-3" data-testid={`weather-today-${widget.id}`}>
+    <div className="flex h-full min-h-0 flex-col gap-3 overflow-y-auto [&>*]:shrink-0" data-testid={`weather-today-${widget.id}`}>
       <div className="flex items-center gap-4">
         <WeatherConditionIcon conditionKey={current?.condition.key} className="size-14 shrink-0 text-amber-500" />
         <div className="min-w-0">
@@ -137,7 +137,7 @@ export function WeatherForecastWidget({ widget }: WidgetComponentProps) {
   if (!data) return <Loading text="Wetterdaten werden geladen." />;
   const fields = selectedFields(widget, DAILY_DEFAULT_FIELDS);
   return (
-    <div className="flex h-full min-h-0 flex-col gap-3" data-testid={`weather-forecast-${widget.id}`}>
+    <div className="flex h-full min-h-0 flex-col gap-3 overflow-y-auto [&>*]:shrink-0" data-testid={`weather-forecast-${widget.id}`}>
       <p className="m-0 truncate text-base font-semibold text-slate-600">{locationLabel(data.location)}</p>
       <ul className="m-0 flex shrink-0 list-none gap-2 overflow-x-auto p-0 pb-1">
         {data.nextDays.map((day) => (
@@ -174,7 +174,7 @@ export function WeatherDailyAdviceWidget({ widget }: WidgetComponentProps) {
   const data = readRenderData(DailyAdviceRenderData, widget);
   if (!data) return <Loading text="Tageshinweise werden geladen." />;
   return (
-    <div className="flex h-full min-h-0 flex-col gap-3" data-testid={`weather-advice-${widget.id}`}>
+    <div className="flex h-full min-h-0 flex-col gap-3 overflow-y-auto [&>*]:shrink-0" data-testid={`weather-advice-${widget.id}`}>
       <p className="m-0 truncate text-base font-semibold text-slate-600">
         {`${locationLabel(data.location)} - ${dayLabel(data.targetDate)}`}
       </p>
