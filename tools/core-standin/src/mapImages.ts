@@ -144,7 +144,8 @@ function wmsParams(query: URLSearchParams): Map<string, string> {
 
 function answerWms(query: URLSearchParams): ImageAnswer {
   const p = wmsParams(query);
-  if (p.get("SERVICE") !== "WMS" || p.get("REQUEST") !== "GetMap") return refuse(400, "Nur WMS GetMap wird unterstützt.");
+  if (p.get("SERVICE") !== "WMS" || p.get("REQUEST") !== "GetMap")
+    return refuse(400, "Nur WMS GetMap wird unterstützt.");
   if (p.get("LAYERS") !== RADAR_LAYER) return refuse(400, "Diese Ebene gibt es nicht.");
   const crs = p.get("CRS") ?? p.get("SRS");
   if (crs !== "EPSG:3857") return refuse(400, "Nur EPSG:3857 wird unterstützt.");

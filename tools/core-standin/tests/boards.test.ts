@@ -37,7 +37,18 @@ describe("boards", () => {
     const home = FamilyDashboard.parse((await call("GET", "/dashboard/family", null)).body.data);
     assert.deepEqual(
       home.widgets!.map((w) => w.widgetType),
-      ["tasks.today", "routines.today", "notes.board", "weather.today-hourly", "calendar.agenda"],
+      [
+        "tasks.today",
+        "routines.today",
+        "notes.board",
+        "weather.today-hourly",
+        "calendar.agenda",
+        "weather.multi-day",
+        "weather.daily-advice",
+        "weather.rain-radar",
+        "football.matches",
+        "stars.summary",
+      ],
     );
     const mia = (await call("GET", "/dashboard/users/user-mia", null)).body.data as {
       widgets: { widgetType: string }[];
@@ -107,7 +118,9 @@ describe("boards", () => {
 
     // Nothing shows before publishing.
     const before = FamilyDashboard.parse((await call("GET", "/dashboard/family", null)).body.data).widgets!;
-    assert.deepEqual(before, published);
+    // Render data is computed afresh on each request; the board itself must not have changed.
+    const layoutOnly = (widgets: typeof published) => widgets.map(({ renderData: _computed, ...rest }) => rest);
+    assert.deepEqual(layoutOnly(before), layoutOnly(published));
 
     const events: { name: string; familyId: string }[] = [];
     const ws = new WebSocket(`${core.wsUrl}/ws`);

@@ -166,7 +166,9 @@ describe("information widgets on the family board", () => {
     await page.screenshot({ path: join(shots, "note-editing.png") });
     await dialog.getByRole("button", { name: "Speichern" }).click();
     await dialog.waitFor({ state: "detached" });
-    await expect.poll(() => board.getByTestId("note-note-4").textContent()).toContain("Schlüssel liegt auf der Kommode.");
+    await expect
+      .poll(() => board.getByTestId("note-note-4").textContent())
+      .toContain("Schlüssel liegt auf der Kommode.");
     // Notes of a person stay theirs: no editing on a double tap.
     await board.getByTestId("note-note-1").dblclick();
     expect(await page.getByRole("dialog").count()).toBe(0);

@@ -25,4 +25,3 @@ export const allRoutes: readonly Route[] = [
   ...noteRoutes,
   ...footballRoutes,
 ];
-

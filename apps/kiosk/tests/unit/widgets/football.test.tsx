@@ -139,12 +139,14 @@ describe("FootballWidget", () => {
     queryClient.clear();
   });
 
-  const show = (settings: Record<string, unknown>, renderData: Record<string, unknown> | null = null, status = "READY") =>
+  const show = (
+    settings: Record<string, unknown>,
+    renderData: Record<string, unknown> | null = null,
+    status = "READY",
+  ) =>
     render(
       <QueryClientProvider client={queryClient}>
-        <FootballWidget
-          widget={widgetOf("football.matches", renderData, settings, { status: status as "READY" })}
-        />
+        <FootballWidget widget={widgetOf("football.matches", renderData, settings, { status: status as "READY" })} />
       </QueryClientProvider>,
     );
   const renderDataOf = (matches: FootballMatch[], m = meta()) => ({
@@ -170,9 +172,7 @@ describe("FootballWidget", () => {
       score: { home: 2, away: null, halftime: null, extraTime: null, penalty: null },
     });
     const cup = match(2, `${today}T19:45:00Z`, {}, 81);
-    api.getFootballMatches.mockImplementation(async (date: string) =>
-      day(date, date === today ? [live, cup] : []),
-    );
+    api.getFootballMatches.mockImplementation(async (date: string) => day(date, date === today ? [live, cup] : []));
     show({}, renderDataOf([live, cup]));
     const card = within(screen.getByTestId("football-match-1"));
     expect(card.getByText("LIVE · 67'")).toBeTruthy();
@@ -207,9 +207,7 @@ describe("FootballWidget", () => {
     fireEvent.click(screen.getByRole("button", { name: "Gestern" }));
     expect(await screen.findByText("Für dieses Datum im API-Plan nicht verfügbar.")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Morgen" }));
-    expect(
-      await screen.findByText("Spiele konnten nicht geladen werden. Bitte später erneut versuchen."),
-    ).toBeTruthy();
+    expect(await screen.findByText("Spiele konnten nicht geladen werden. Bitte später erneut versuchen.")).toBeTruthy();
   });
 
   it("in list mode shows the chosen days, latest kick-off first, and leaves empty days out", async () => {

@@ -12,12 +12,8 @@ import {
   targetBoardId,
   toneOf,
 } from "../../../src/features/widgets/notes/notesRules";
+import { starCardBackground, starInitials, totalBarPercent } from "../../../src/features/widgets/stars/starsRules";
 import { StarsSummaryWidget } from "../../../src/features/widgets/stars/StarsSummaryWidget";
-import {
-  starCardBackground,
-  starInitials,
-  totalBarPercent,
-} from "../../../src/features/widgets/stars/starsRules";
 import { widgetOf } from "./widgetFixtures";
 
 afterEach(cleanup);
@@ -95,7 +91,11 @@ function actionsOf(fields: Partial<WidgetActions> = {}) {
   } as unknown as WidgetActions & Record<string, ReturnType<typeof vi.fn>>;
 }
 
-function showNotes(actions: WidgetActions | null, items: NoteBoardItem[] | null, settings: Record<string, unknown> = {}) {
+function showNotes(
+  actions: WidgetActions | null,
+  items: NoteBoardItem[] | null,
+  settings: Record<string, unknown> = {},
+) {
   const data = items === null ? null : { boardId: "default", items, generatedAt: "2026-12-14T08:00:00Z" };
   const widget = <NotesBoardWidget widget={widgetOf("notes.board", data, settings)} />;
   return render(actions ? <WidgetActionsProvider value={actions}>{widget}</WidgetActionsProvider> : widget);
@@ -246,7 +246,10 @@ describe("StarsSummaryWidget", () => {
   it("opens everyone's details with one button", () => {
     render(
       <StarsSummaryWidget
-        widget={widgetOf("stars.summary", data([person("a", 2, [{ title: "Tisch decken", stars: 2 }]), person("b", 0)]))}
+        widget={widgetOf(
+          "stars.summary",
+          data([person("a", 2, [{ title: "Tisch decken", stars: 2 }]), person("b", 0)]),
+        )}
       />,
     );
     const button = screen.getByTestId("stars-expand-all");

@@ -39,17 +39,30 @@ describe("radar frames", () => {
   });
 
   it.each([
-    ["five-minute frames over two hours: now and +2h", everyMinutes(25, 5), [[0, "jetzt"], [24, "+2h"]]],
+    [
+      "five-minute frames over two hours: now and +2h",
+      everyMinutes(25, 5),
+      [
+        [0, "jetzt"],
+        [24, "+2h"],
+      ],
+    ],
     [
       "hourly frames over twelve hours",
       everyMinutes(13, 60),
-      [[0, "jetzt"], [2, "+2h"], [4, "+4h"], [6, "+6h"], [8, "+8h"], [10, "+10h"], [12, "+12h"]],
+      [
+        [0, "jetzt"],
+        [2, "+2h"],
+        [4, "+4h"],
+        [6, "+6h"],
+        [8, "+8h"],
+        [10, "+10h"],
+        [12, "+12h"],
+      ],
     ],
     ["one frame: none", everyMinutes(1, 5), []],
     ["a first frame that is no time: none", ["später", ...everyMinutes(3, 60)], []],
-  ])("tick marks, %s", (_name, times, marks) =>
-    expect(tickMarks(times).map((m) => [m.index, m.label])).toEqual(marks),
-  );
+  ])("tick marks, %s", (_name, times, marks) => expect(tickMarks(times).map((m) => [m.index, m.label])).toEqual(marks));
 
   it("takes the earlier frame on a tie", () => {
     // +2h lies exactly between the frames at +1h and +3h.
@@ -205,9 +218,7 @@ describe("RainRadarWidget", () => {
     rerender(<RainRadarWidget widget={widgetOf("weather.rain-radar", radar([], null, { location: null }))} />);
     expect(screen.getByText("Regenradar wird geladen.")).toBeTruthy();
     rerender(
-      <RainRadarWidget
-        widget={widgetOf("weather.rain-radar", radar([], null, { wmsUrl: "javascript:alert(1)" }))}
-      />,
+      <RainRadarWidget widget={widgetOf("weather.rain-radar", radar([], null, { wmsUrl: "javascript:alert(1)" }))} />,
     );
     expect(screen.getByText("Regenradar wird geladen.")).toBeTruthy();
     rerender(

@@ -3,17 +3,17 @@ import { cleanup, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 
 import {
-  WeatherDailyAdviceWidget,
-  WeatherForecastWidget,
-  WeatherTodayWidget,
-} from "../../../src/features/widgets/weather/WeatherWidgets";
-import {
   conditionIconKind,
   dayLabel,
   precipitationAmount,
   visibilityText,
   wholeValue,
 } from "../../../src/features/widgets/weather/weatherFormat";
+import {
+  WeatherDailyAdviceWidget,
+  WeatherForecastWidget,
+  WeatherTodayWidget,
+} from "../../../src/features/widgets/weather/WeatherWidgets";
 import { condition, hour, location, widgetOf } from "./widgetFixtures";
 
 afterEach(cleanup);
@@ -203,7 +203,12 @@ describe("WeatherDailyAdviceWidget", () => {
   });
 
   it("colours the cards by severity and keeps value and source to itself", () => {
-    const items = [item("umbrella", "ALERT", "Bis 4 mm"), item("uv", "WATCH"), item("pollen", "GOOD"), item("warnings", "INFO")];
+    const items = [
+      item("umbrella", "ALERT", "Bis 4 mm"),
+      item("uv", "WATCH"),
+      item("pollen", "GOOD"),
+      item("warnings", "INFO"),
+    ];
     render(<WeatherDailyAdviceWidget widget={widgetOf("weather.daily-advice", advice(items))} />);
     expect(screen.getByText("Musterstadt - Mo., 14.12.")).toBeTruthy();
     const cards = screen.getAllByRole("listitem");

@@ -27,9 +27,9 @@ import {
   footballSettings,
   footLine,
   isLive,
-  LIVE_REFETCH_MS,
   latestFirst,
   leagueLine,
+  LIVE_REFETCH_MS,
   quotaText,
   refreshErrorText,
   statusLabel,
@@ -182,8 +182,7 @@ export function FootballWidget({ widget }: WidgetComponentProps) {
   let footerMeta;
   if (toggleMode) {
     const query = queries[0]!;
-    const matches =
-      query.data?.matches ?? (renderData && renderData.date === shownDate ? renderData.matches : []);
+    const matches = query.data?.matches ?? (renderData && renderData.date === shownDate ? renderData.matches : []);
     const shown = filterMatches(matches, settings.leagueIds, filter);
     footerMeta = query.data?.meta;
     let empty: { text: string; tone: string } | null = null;
@@ -288,7 +287,10 @@ export function FootballWidget({ widget }: WidgetComponentProps) {
       )}
       <div className="min-h-0 flex-1 overflow-y-auto">{body}</div>
       {(footerMeta && settings.showQuota) || footerMeta?.stale ? (
-        <p className="m-0 flex gap-2 border-t border-slate-100 pt-1 text-xs text-slate-500" data-testid="football-footer">
+        <p
+          className="m-0 flex gap-2 border-t border-slate-100 pt-1 text-xs text-slate-500"
+          data-testid="football-footer"
+        >
           {settings.showQuota && footerMeta && (
             <span>{`API ${quotaText(footerMeta.quota)} · Cache ${berlinTime(footerMeta.fetchedAt) || "–"}`}</span>
           )}

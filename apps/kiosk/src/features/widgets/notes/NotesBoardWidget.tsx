@@ -4,8 +4,8 @@ import { NOTE_TEXT_MAX, type NoteBoardItem, NotesBoardRenderData } from "@pellor
 import { Archive, Plus, Trash2 } from "lucide-react";
 import { type FormEvent, useRef, useState } from "react";
 
-import { useWidgetActions } from "../../board/widgetActions";
 import { Button, mergeClasses, Modal } from "../../../ui";
+import { useWidgetActions } from "../../board/widgetActions";
 import type { WidgetComponentProps } from "../registry";
 import { readRenderData } from "../weather/renderData";
 import { isModerator, mayAdd, mayEdit, noteTilt, randomNoteColor, targetBoardId, toneOf } from "./notesRules";

@@ -10,8 +10,8 @@ import { readRenderData } from "../weather/renderData";
 import { locationLabel } from "../weather/weatherFormat";
 import {
   clampFrame,
-  FRAME_INTERVAL_MS,
   forecastBars,
+  FRAME_INTERVAL_MS,
   initialFrameIndex,
   lastTimeText,
   nextFrame,
@@ -191,7 +191,8 @@ export function RainRadarWidget({ widget }: WidgetComponentProps) {
                 // Marks sit under their frame on the slider; the outer ones keep their label inside.
                 left: `calc(0.5rem + (100% - 1.5rem) * ${position(mark.index) / 100})`,
                 transform: `translateX(-${position(mark.index)}%)`,
-                alignItems: position(mark.index) === 0 ? "flex-start" : position(mark.index) === 100 ? "flex-end" : "center",
+                alignItems:
+                  position(mark.index) === 0 ? "flex-start" : position(mark.index) === 100 ? "flex-end" : "center",
               }}
             >
               <span

@@ -13,7 +13,8 @@ export function StarsSummaryWidget({ widget }: WidgetComponentProps) {
   const data = readRenderData(StarsSummaryRenderData, widget);
   const [open, setOpen] = useState(false);
   if (!data) return <p className="m-0 text-base text-amber-700">Sterne können gerade nicht geladen werden.</p>;
-  if (data.people.length === 0) return <p className="m-0 text-base text-slate-500">Keine aktiven Personen vorhanden.</p>;
+  if (data.people.length === 0)
+    return <p className="m-0 text-base text-slate-500">Keine aktiven Personen vorhanden.</p>;
   const Chevron = open ? ChevronUp : ChevronDown;
   return (
     <div className="flex flex-col gap-3" data-testid={`stars-summary-${widget.id}`}>
@@ -39,10 +40,7 @@ export function StarsSummaryWidget({ widget }: WidgetComponentProps) {
             style={{ backgroundImage: starCardBackground(person.color) }}
             data-testid={`stars-person-${person.id}`}
           >
-            <span
-              aria-hidden="true"
-              className="absolute -right-6 -top-6 size-20 rounded-full bg-amber-200/30"
-            />
+            <span aria-hidden="true" className="absolute -right-6 -top-6 size-20 rounded-full bg-amber-200/30" />
             {index === 0 && person.weekStars > 0 && (
               <span className="absolute right-3 top-3 inline-flex items-center gap-1 rounded-full bg-amber-400 px-2 py-0.5 text-xs font-bold text-amber-950">
                 <Crown aria-hidden="true" className="size-3.5" />

@@ -13,7 +13,8 @@ export function starCardBackground(color: string | null): string {
 export const totalBarPercent = (totalStars: number) => Math.min(100, Math.max(8, totalStars * 5));
 
 /** The first two characters of the trimmed name, upper-cased for German. */
-export const starInitials = (displayName: string) => Array.from(displayName.trim()).slice(0, 2).join("").toLocaleUpperCase("de-DE");
+export const starInitials = (displayName: string) =>
+  Array.from(displayName.trim()).slice(0, 2).join("").toLocaleUpperCase("de-DE");
 
 /** A date or date-time as short weekday with day and month ("Mo., 14.12."); a date alone counts as local. */
 export function starDate(text: string): string {

@@ -14,7 +14,13 @@ const ICONS: Record<ConditionIconKind, LucideIcon> = {
 };
 
 /** The icon of a weather condition key (a cloud when the key is missing or unknown). */
-export function WeatherConditionIcon({ conditionKey, className }: { conditionKey?: string | null; className?: string }) {
+export function WeatherConditionIcon({
+  conditionKey,
+  className,
+}: {
+  conditionKey?: string | null;
+  className?: string;
+}) {
   const kind = conditionIconKind(conditionKey);
   const Icon = ICONS[kind];
   return <Icon aria-hidden="true" className={mergeClasses("shrink-0", className)} data-icon={kind} />;

@@ -24,14 +24,7 @@ import type { ReactNode } from "react";
 import type { WidgetComponentProps } from "../registry";
 import { readRenderData, selectedFields } from "./renderData";
 import { WeatherConditionIcon } from "./WeatherConditionIcon";
-import {
-  dayLabel,
-  hourMinute,
-  locationLabel,
-  precipitationAmount,
-  visibilityText,
-  wholeValue,
-} from "./weatherFormat";
+import { dayLabel, hourMinute, locationLabel, precipitationAmount, visibilityText, wholeValue } from "./weatherFormat";
 
 export const HOURLY_DEFAULT_FIELDS = ["temperature", "rain", "snowfall", "uvIndex", "visibility", "wind"];
 export const DAILY_DEFAULT_FIELDS = ["temperature", "rain", "snowfall", "precipitationProbability", "uvIndex", "wind"];
@@ -66,7 +59,9 @@ function HourSlot({ hour, fields }: { hour: WeatherHour; fields: ReadonlySet<str
       {fields.has("apparentTemperature") && (
         <Measure icon={Thermometer}>gef. {wholeValue(hour.apparentTemperature)} Grad</Measure>
       )}
-      {fields.has("rain") && <Measure icon={Umbrella}>{precipitationAmount(hour.rain ?? hour.precipitation)} mm</Measure>}
+      {fields.has("rain") && (
+        <Measure icon={Umbrella}>{precipitationAmount(hour.rain ?? hour.precipitation)} mm</Measure>
+      )}
       {fields.has("snowfall") && <Measure>{wholeValue(hour.snowfall)} cm Schnee</Measure>}
       {fields.has("precipitationProbability") && hour.precipitationProbability !== null && (
         <Measure icon={Droplets}>{wholeValue(hour.precipitationProbability)}%</Measure>
@@ -74,9 +69,7 @@ function HourSlot({ hour, fields }: { hour: WeatherHour; fields: ReadonlySet<str
       {fields.has("uvIndex") && hour.uvIndex !== null && <Measure icon={Sun}>UV {wholeValue(hour.uvIndex)}</Measure>}
       {fields.has("visibility") && <Measure icon={Eye}>{visibilityText(hour.visibility)}</Measure>}
       {fields.has("wind") && <Measure icon={Wind}>{wholeValue(hour.windSpeed)} km/h</Measure>}
-      {fields.has("cloudCover") && hour.cloudCover !== null && (
-        <Measure>{wholeValue(hour.cloudCover)}% Wolken</Measure>
-      )}
+      {fields.has("cloudCover") && hour.cloudCover !== null && <Measure>{wholeValue(hour.cloudCover)}% Wolken</Measure>}
     </li>
   );
 }
@@ -87,7 +80,10 @@ export function WeatherTodayWidget({ widget }: WidgetComponentProps) {
   const fields = selectedFields(widget, HOURLY_DEFAULT_FIELDS);
   const current = data.current;
   return (
-    <div className="flex h-full min-h-0 flex-col gap-3 overflow-y-auto [&>*]:shrink-0" data-testid={`weather-today-${widget.id}`}>
+    <div
+      className="flex h-full min-h-0 flex-col gap-3 overflow-y-auto [&>*]:shrink-0"
+      data-testid={`weather-today-${widget.id}`}
+    >
       <div className="flex items-center gap-4">
         <WeatherConditionIcon conditionKey={current?.condition.key} className="size-14 shrink-0 text-amber-500" />
         <div className="min-w-0">
@@ -137,7 +133,10 @@ export function WeatherForecastWidget({ widget }: WidgetComponentProps) {
   if (!data) return <Loading text="Wetterdaten werden geladen." />;
   const fields = selectedFields(widget, DAILY_DEFAULT_FIELDS);
   return (
-    <div className="flex h-full min-h-0 flex-col gap-3 overflow-y-auto [&>*]:shrink-0" data-testid={`weather-forecast-${widget.id}`}>
+    <div
+      className="flex h-full min-h-0 flex-col gap-3 overflow-y-auto [&>*]:shrink-0"
+      data-testid={`weather-forecast-${widget.id}`}
+    >
       <p className="m-0 truncate text-base font-semibold text-slate-600">{locationLabel(data.location)}</p>
       <ul className="m-0 flex shrink-0 list-none gap-2 overflow-x-auto p-0 pb-1">
         {data.nextDays.map((day) => (
@@ -174,7 +173,10 @@ export function WeatherDailyAdviceWidget({ widget }: WidgetComponentProps) {
   const data = readRenderData(DailyAdviceRenderData, widget);
   if (!data) return <Loading text="Tageshinweise werden geladen." />;
   return (
-    <div className="flex h-full min-h-0 flex-col gap-3 overflow-y-auto [&>*]:shrink-0" data-testid={`weather-advice-${widget.id}`}>
+    <div
+      className="flex h-full min-h-0 flex-col gap-3 overflow-y-auto [&>*]:shrink-0"
+      data-testid={`weather-advice-${widget.id}`}
+    >
       <p className="m-0 truncate text-base font-semibold text-slate-600">
         {`${locationLabel(data.location)} - ${dayLabel(data.targetDate)}`}
       </p>
