@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
-import { DashboardLayout, FamilyDashboard, WidgetCatalogItem } from "@pellora/contracts";
+import { DashboardLayout, FamilyDashboard, type Widget, WidgetCatalogItem } from "@pellora/contracts";
 import WebSocket from "ws";
 
 import { type RunningStandin, startStandin } from "../src/server";
@@ -32,6 +32,8 @@ describe("boards", () => {
       .sessionToken;
   const family = { type: "FAMILY" };
   const layout = (answer: { body: { data: unknown } }) => DashboardLayout.parse(answer.body.data);
+  // Render data is computed afresh on each request; the boards themselves are compared without it.
+  const layoutOnly = (widgets: readonly Widget[]) => widgets.map(({ renderData: _computed, ...rest }) => rest);
 
   it("serves the published boards and the catalogue of all sixteen types", async () => {
     const home = FamilyDashboard.parse((await call("GET", "/dashboard/family", null)).body.data);
@@ -118,8 +120,6 @@ describe("boards", () => {
 
     // Nothing shows before publishing.
     const before = FamilyDashboard.parse((await call("GET", "/dashboard/family", null)).body.data).widgets!;
-    // Render data is computed afresh on each request; the board itself must not have changed.
-    const layoutOnly = (widgets: typeof published) => widgets.map(({ renderData: _computed, ...rest }) => rest);
     assert.deepEqual(layoutOnly(before), layoutOnly(published));
 
     const events: { name: string; familyId: string }[] = [];
@@ -148,7 +148,10 @@ describe("boards", () => {
     const draft = layout(await call("POST", "/dashboard-layouts/edit", token, scope));
     await call("DELETE", `/widgets/${draft.widgets[0]!.id}`, token);
     const kept = layout(await call("DELETE", "/dashboard-layouts/draft", token, scope));
-    assert.deepEqual(kept, published);
+    assert.deepEqual(
+      { ...kept, widgets: layoutOnly(kept.widgets) },
+      { ...published, widgets: layoutOnly(published.widgets) },
+    );
     assert.equal((await call("DELETE", `/widgets/${draft.widgets[1]!.id}`, token)).status, 404);
   });
 });

@@ -19,7 +19,7 @@ import { type BoardPair, CATALOG, newLayout, widgetFrom } from "../seed/boards";
 import type { ApiState } from "../state";
 import { memberOf } from "./members";
 import { tasksTodayRenderData } from "./tasks";
-import { withRenderData } from "./widgetData";
+import { withLayoutRenderData as shown, withRenderData } from "./widgetData";
 
 type Layout = DashboardLayout;
 type WidgetRecord = Widget;
@@ -154,9 +154,9 @@ export const boardRoutes: Route[] = [
           : { type: ctx.query.get("scopeType") },
       );
       const status = ctx.query.get("status") ?? "PUBLISHED";
-      if (status === "DRAFT") return { data: draftOf(ctx, scope) };
+      if (status === "DRAFT") return { data: shown(ctx.state, draftOf(ctx, scope)) };
       if (status !== "PUBLISHED") throw new ApiFailure(400, "VALIDATION_ERROR", "Unbekannter Status.");
-      return { data: boardOf(ctx.state, scope).published };
+      return { data: shown(ctx.state, boardOf(ctx.state, scope).published) };
     },
   },
   {
@@ -174,7 +174,7 @@ export const boardRoutes: Route[] = [
         draft.widgets = pair.published.widgets.map((w) => ({ ...w, layoutId: draft.id, position: { ...w.position } }));
         pair.draft = draft;
       }
-      return { data: pair.draft };
+      return { data: shown(ctx.state, pair.draft) };
     },
   },
   {
@@ -191,7 +191,7 @@ export const boardRoutes: Route[] = [
       const draft = draftOf(ctx, scope);
       const bottom = Math.max(0, ...draft.widgets.map((w) => w.position.y + w.position.h));
       draft.widgets.push(widgetFrom(draft.id, item.widgetType, bottom));
-      return { data: touch(draft) };
+      return { data: shown(ctx.state, touch(draft)) };
     },
   },
   {
@@ -206,7 +206,7 @@ export const boardRoutes: Route[] = [
       if (patch.settings !== undefined) widget.settings = patch.settings;
       if (patch.enabled !== undefined) widget.enabled = patch.enabled;
       widget.updatedAt = now();
-      return { data: touch(draft) };
+      return { data: shown(ctx.state, touch(draft)) };
     },
   },
   {
@@ -229,7 +229,7 @@ export const boardRoutes: Route[] = [
           floor = other.position.y + other.position.h;
         }
       }
-      return { data: touch(draft) };
+      return { data: shown(ctx.state, touch(draft)) };
     },
   },
   {
@@ -240,7 +240,7 @@ export const boardRoutes: Route[] = [
     handle: (ctx) => {
       const { draft, widget } = draftWidget(ctx, ctx.params[0]!);
       draft.widgets = draft.widgets.filter((w) => w !== widget);
-      return { data: touch(draft) };
+      return { data: shown(ctx.state, touch(draft)) };
     },
   },
   {
@@ -256,7 +256,7 @@ export const boardRoutes: Route[] = [
       pair.published = { ...draft, status: "PUBLISHED", publishedAt: at, updatedAt: at };
       pair.draft = null;
       ctx.state.uiEvents.publish("dashboard.layout.published", { scope }, ctx.session?.userId ?? null);
-      return { data: pair.published };
+      return { data: shown(ctx.state, pair.published) };
     },
   },
   {
@@ -269,7 +269,7 @@ export const boardRoutes: Route[] = [
       requireEditor(ctx, scope);
       const pair = boardOf(ctx.state, scope);
       pair.draft = null;
-      return { data: pair.published };
+      return { data: shown(ctx.state, pair.published) };
     },
   },
 ];

@@ -1,6 +1,6 @@
 // What each widget type shows, computed when a board is served: one builder per widget type;
 // a type without one keeps the render data it has.
-import type { Widget, WidgetType } from "@pellora/contracts";
+import type { DashboardLayout, Widget, WidgetType } from "@pellora/contracts";
 
 import type { ApiState } from "../state";
 import { footballRenderData } from "./football";
@@ -26,4 +26,9 @@ export function withRenderData(state: ApiState, widgets: readonly Widget[]): Wid
     const build = BUILDERS[widget.widgetType];
     return build ? { ...widget, renderData: build(state, widget.settings) as Widget["renderData"] } : widget;
   });
+}
+
+/** A layout as answered: its widgets with their render data as of now; the stored layout stays as it is. */
+export function withLayoutRenderData(state: ApiState, layout: DashboardLayout): DashboardLayout {
+  return { ...layout, widgets: withRenderData(state, layout.widgets) };
 }

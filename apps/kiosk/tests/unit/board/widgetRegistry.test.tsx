@@ -214,7 +214,8 @@ describe("WidgetBody", () => {
   it("shows the loading label, then the widget's own content", async () => {
     render(<WidgetBody widget={widget("weather.today-hourly")} />);
     expect(screen.getByText("Wetter wird geladen.")).toBeTruthy();
-    expect(await screen.findByText("Wetterdaten werden geladen.")).toBeTruthy();
+    // The widget's module is transformed on first import, which can take a while here.
+    expect(await screen.findByText("Wetterdaten werden geladen.", {}, { timeout: 15_000 })).toBeTruthy();
   });
 
   it("reports a missing export and a failing component for that widget only", async () => {
