@@ -1,7 +1,41 @@
-// Records of the note boards.
-//
-// Until this area's pages give a record its full set of fields and bounds, it only requires
-// a JSON object and keeps what the core sent, so an answer that is not an object still fails.
-import { areaRecord } from "./areaRecord";
+// Records of the note boards: the sticky notes ("Zettel") and the notes widget's render data.
+import { z } from "zod";
 
-export const NoteBoardItem = areaRecord();
+import { Id } from "./blocks";
+
+export const NOTE_COLORS = ["YELLOW", "MINT", "ROSE", "SKY", "LAVENDER", "APRICOT"] as const;
+export const NoteColor = z.enum(NOTE_COLORS);
+export type NoteColor = z.infer<typeof NoteColor>;
+
+export const NoteBoardItem = z.object({
+  id: Id,
+  familyId: Id,
+  boardId: Id,
+  text: z.string().min(1),
+  color: NoteColor,
+  status: z.enum(["OPEN", "ARCHIVED"]),
+  createdByUserId: Id.nullable(),
+  createdByDisplayName: z.string().min(1).nullable().optional(),
+  createdAt: z.string(),
+  updatedAt: z.string(),
+  archivedAt: z.string().nullable(),
+});
+export type NoteBoardItem = z.infer<typeof NoteBoardItem>;
+
+/** A note's text: trimmed, 1 to 180 characters. */
+export const NOTE_TEXT_MAX = 180;
+const NoteText = z
+  .string()
+  .trim()
+  .min(1, "Die Notiz darf nicht leer sein.")
+  .max(NOTE_TEXT_MAX, `Die Notiz darf höchstens ${NOTE_TEXT_MAX} Zeichen haben.`);
+
+export const CreateNoteBoardItemInput = z.object({ text: NoteText, color: NoteColor.optional() });
+export const UpdateNoteBoardItemInput = z.object({ text: NoteText.optional(), color: NoteColor.optional() });
+
+export const NotesBoardRenderData = z.object({
+  boardId: Id,
+  items: z.array(NoteBoardItem),
+  generatedAt: z.string(),
+});
+export type NotesBoardRenderData = z.infer<typeof NotesBoardRenderData>;

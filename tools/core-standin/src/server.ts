@@ -10,6 +10,7 @@ import { type WebSocket, WebSocketServer } from "ws";
 import type { PortMode, StandinSeed } from "./config";
 import { answerPreflight, applyCorsHeaders, OriginPolicy } from "./cors";
 import { isLoopbackHost } from "./hostCheck";
+import { imageFor } from "./mapImages";
 import { PasskeyStore } from "./passkeyStore";
 import { PinThrottle } from "./pinCheck";
 import { handleApi } from "./router";
@@ -134,6 +135,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     visionStatus: () => vision.status(),
     pinThrottle: new PinThrottle(now),
     now,
+    publicUrl: () => `http://${HOST}:${port}`,
   };
   const controls: TestControls = {
     faults: [],
@@ -188,6 +190,13 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
 
     const url = new URL(req.url ?? "/", `http://${HOST}`);
     const path = url.pathname;
+
+    const image = imageFor(req.method ?? "GET", path, url.searchParams);
+    if (image) {
+      res.writeHead(image.status, { "content-type": image.contentType, "cache-control": "max-age=300" });
+      res.end(req.method === "HEAD" ? undefined : image.body);
+      return;
+    }
 
     if (path.startsWith("/api/v1/") || path === "/api/v1") {
       let body: unknown;

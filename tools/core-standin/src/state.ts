@@ -27,4 +27,6 @@ export interface ApiState {
   visionStatus: () => VisionStatus;
   pinThrottle: PinThrottle;
   now: () => number;
+  /** The stand-in's own address (scheme, host and port), for addresses it hands out. */
+  publicUrl: () => string;
 }

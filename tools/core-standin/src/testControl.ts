@@ -1,6 +1,6 @@
 // Controls for browser tests, answered under /__standin/ only when the settings enable them
 // (never in the demo): push a UI event, count or drop the UI sockets, end every session, or make the
-// API answer with a delay or an error status.
+// API answer with a delay or an error status, or set the football request quota.
 import type { IncomingMessage } from "node:http";
 
 import { z } from "zod";
@@ -28,6 +28,8 @@ const UiEventInput = z.object({
   /** Sends the event this many times at once (a burst). */
   repeat: z.number().int().min(1).max(1000).default(1),
 });
+const count = z.number().int().min(0).nullable();
+const FootballQuotaInput = z.object({ limit: count, remaining: count, used: count });
 const FaultInput = z.object({
   pathPrefix: z.string().default(""),
   delayMs: z.number().int().min(0).max(60_000).default(0),
@@ -67,6 +69,12 @@ export function handleTestControl(
       if (!input.success) return { status: 400, body: { error: input.error.message } };
       controls.faults.splice(0, controls.faults.length, ...input.data);
       return { status: 200, body: { faults: controls.faults } };
+    }
+    case "/__standin/football-quota": {
+      const input = FootballQuotaInput.safeParse(body);
+      if (!input.success) return { status: 400, body: { error: input.error.message } };
+      state.data.football.quota = input.data;
+      return { status: 200, body: input.data };
     }
     default:
       return { status: 404, body: { error: "unknown control" } };

@@ -40,7 +40,18 @@ describe("boards", () => {
     const home = FamilyDashboard.parse((await call("GET", "/dashboard/family", null)).body.data);
     assert.deepEqual(
       home.widgets!.map((w) => w.widgetType),
-      ["tasks.today", "routines.today", "notes.board", "weather.today-hourly", "calendar.agenda"],
+      [
+        "tasks.today",
+        "routines.today",
+        "notes.board",
+        "weather.today-hourly",
+        "calendar.agenda",
+        "weather.multi-day",
+        "weather.daily-advice",
+        "weather.rain-radar",
+        "football.matches",
+        "stars.summary",
+      ],
     );
     const mia = (await call("GET", "/dashboard/users/user-mia", null)).body.data as {
       widgets: { widgetType: string }[];
@@ -139,7 +150,10 @@ describe("boards", () => {
     const draft = layout(await call("POST", "/dashboard-layouts/edit", token, scope));
     await call("DELETE", `/widgets/${draft.widgets[0]!.id}`, token);
     const kept = layout(await call("DELETE", "/dashboard-layouts/draft", token, scope));
-    assert.deepEqual(kept, published);
+    assert.deepEqual(
+      { ...kept, widgets: withoutContent(kept.widgets) },
+      { ...published, widgets: withoutContent(published.widgets) },
+    );
     assert.equal((await call("DELETE", `/widgets/${draft.widgets[1]!.id}`, token)).status, 404);
   });
 });

@@ -20,7 +20,7 @@ import { type BoardPair, CATALOG, newLayout, widgetFrom } from "../seed/boards";
 import type { ApiState } from "../state";
 import { familyDashboardData } from "./home";
 import { memberOf } from "./members";
-import { withRenderData } from "./renderData";
+import { withLayoutRenderData as shown, withRenderData } from "./renderData";
 import { nextDay, routinesOfDay, routinesTodayRenderData } from "./routines";
 import { tasksTodayRenderData } from "./tasks";
 
@@ -176,9 +176,9 @@ export const boardRoutes: Route[] = [
           : { type: ctx.query.get("scopeType") },
       );
       const status = ctx.query.get("status") ?? "PUBLISHED";
-      if (status === "DRAFT") return { data: draftOf(ctx, scope) };
+      if (status === "DRAFT") return { data: shown(ctx.state, draftOf(ctx, scope)) };
       if (status !== "PUBLISHED") throw new ApiFailure(400, "VALIDATION_ERROR", "Unbekannter Status.");
-      return { data: boardOf(ctx.state, scope).published };
+      return { data: shown(ctx.state, boardOf(ctx.state, scope).published) };
     },
   },
   {
@@ -196,7 +196,7 @@ export const boardRoutes: Route[] = [
         draft.widgets = pair.published.widgets.map((w) => ({ ...w, layoutId: draft.id, position: { ...w.position } }));
         pair.draft = draft;
       }
-      return { data: pair.draft };
+      return { data: shown(ctx.state, pair.draft) };
     },
   },
   {
@@ -213,7 +213,7 @@ export const boardRoutes: Route[] = [
       const draft = draftOf(ctx, scope);
       const bottom = Math.max(0, ...draft.widgets.map((w) => w.position.y + w.position.h));
       draft.widgets.push(widgetFrom(draft.id, item.widgetType, bottom));
-      return { data: touch(draft) };
+      return { data: shown(ctx.state, touch(draft)) };
     },
   },
   {
@@ -228,7 +228,7 @@ export const boardRoutes: Route[] = [
       if (patch.settings !== undefined) widget.settings = patch.settings;
       if (patch.enabled !== undefined) widget.enabled = patch.enabled;
       widget.updatedAt = now();
-      return { data: touch(draft) };
+      return { data: shown(ctx.state, touch(draft)) };
     },
   },
   {
@@ -251,7 +251,7 @@ export const boardRoutes: Route[] = [
           floor = other.position.y + other.position.h;
         }
       }
-      return { data: touch(draft) };
+      return { data: shown(ctx.state, touch(draft)) };
     },
   },
   {
@@ -262,7 +262,7 @@ export const boardRoutes: Route[] = [
     handle: (ctx) => {
       const { draft, widget } = draftWidget(ctx, ctx.params[0]!);
       draft.widgets = draft.widgets.filter((w) => w !== widget);
-      return { data: touch(draft) };
+      return { data: shown(ctx.state, touch(draft)) };
     },
   },
   {
@@ -278,7 +278,7 @@ export const boardRoutes: Route[] = [
       pair.published = { ...draft, status: "PUBLISHED", publishedAt: at, updatedAt: at };
       pair.draft = null;
       ctx.state.uiEvents.publish("dashboard.layout.published", { scope }, ctx.session?.userId ?? null);
-      return { data: pair.published };
+      return { data: shown(ctx.state, pair.published) };
     },
   },
   {
@@ -291,7 +291,7 @@ export const boardRoutes: Route[] = [
       requireEditor(ctx, scope);
       const pair = boardOf(ctx.state, scope);
       pair.draft = null;
-      return { data: pair.published };
+      return { data: shown(ctx.state, pair.published) };
     },
   },
 ];

@@ -3,8 +3,10 @@ import type { Route } from "../router";
 import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
 import { calendarRoutes } from "./calendar";
+import { footballRoutes } from "./football";
 import { integrationRoutes } from "./integrations";
 import { kioskRoutes } from "./kiosk";
+import { noteRoutes } from "./notes";
 import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
 import { profileRoutes } from "./profile";
@@ -28,4 +30,6 @@ export const allRoutes: readonly Route[] = [
   ...timetableRoutes,
   ...integrationRoutes,
   ...weatherRoutes,
+  ...noteRoutes,
+  ...footballRoutes,
 ];

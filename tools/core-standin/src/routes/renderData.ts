@@ -1,17 +1,34 @@
 // What the core computes for a widget when it serves a board: the widget's `renderData`, by type.
 // Types without an entry keep what they have (null: nothing to show yet).
-import type { DashboardScope, Widget, WidgetType } from "@pellora/contracts";
+import type { DashboardLayout, DashboardScope, Widget, WidgetType } from "@pellora/contracts";
 
 import type { ApiState } from "../state";
+import { footballRenderData } from "./football";
+import { dailyAdviceRenderData, rainRadarRenderData, weatherRenderData } from "./forecast";
+import { notesBoardRenderData } from "./notes";
 import { parentVerificationsRenderData, routinesTodayRenderData } from "./routines";
+import { starsSummaryRenderData } from "./stars";
 import { tasksTodayRenderData } from "./tasks";
 
-type RenderDataOf = (state: ApiState, userId: string | null) => Record<string, unknown>;
+/** The content of one widget on a board of `scope` (`userId`: the board's person, null for the family). */
+type RenderDataOf = (state: ApiState, widget: Widget, userId: string | null) => object;
+
+const bySettings =
+  (build: (state: ApiState, settings: Record<string, unknown>) => object): RenderDataOf =>
+  (state, widget) =>
+    build(state, widget.settings);
 
 const RENDER_DATA: Partial<Record<WidgetType, RenderDataOf>> = {
-  "tasks.today": (state, userId) => ({ ...tasksTodayRenderData(state, userId, new Date(state.now())) }),
-  "routines.today": (state, userId) => ({ ...routinesTodayRenderData(state, userId) }),
+  "tasks.today": (state, _widget, userId) => ({ ...tasksTodayRenderData(state, userId, new Date(state.now())) }),
+  "routines.today": (state, _widget, userId) => ({ ...routinesTodayRenderData(state, userId) }),
   "parent.verifications": (state) => ({ ...parentVerificationsRenderData(state) }),
+  "weather.today-hourly": bySettings(weatherRenderData),
+  "weather.multi-day": bySettings(weatherRenderData),
+  "weather.daily-advice": bySettings(dailyAdviceRenderData),
+  "weather.rain-radar": bySettings(rainRadarRenderData),
+  "football.matches": bySettings(footballRenderData),
+  "notes.board": bySettings(notesBoardRenderData),
+  "stars.summary": bySettings(starsSummaryRenderData),
 };
 
 /** The widgets of a board with their contents computed now. */
@@ -19,6 +36,11 @@ export function withRenderData(state: ApiState, scope: DashboardScope, widgets: 
   const userId = scope.type === "USER" ? scope.userId : null;
   return widgets.map((widget) => {
     const compute = RENDER_DATA[widget.widgetType];
-    return compute ? { ...widget, renderData: compute(state, userId) } : widget;
+    return compute ? { ...widget, renderData: compute(state, widget, userId) as Widget["renderData"] } : widget;
   });
+}
+
+/** A layout as answered: its widgets with their contents as of now; the stored layout stays as it is. */
+export function withLayoutRenderData(state: ApiState, layout: DashboardLayout): DashboardLayout {
+  return { ...layout, widgets: withRenderData(state, layout.scope, layout.widgets) };
 }

@@ -98,21 +98,21 @@ export const CATALOG: readonly WidgetCatalogItem[] = [
     5,
     { integrationIds: [], showReservations: true, showBookings: true, bookingDays: 14, adjustHeight: true },
   ],
-  ["weather.today-hourly", "Wetter heute", "Das Wetter der nächsten Stunden.", 5, { hours: 12 }],
-  ["weather.multi-day", "Wettervorschau", "Das Wetter der nächsten Tage.", 5, { days: 5 }],
-  ["weather.daily-advice", "Tageshinweise", "Was heute anzuziehen und mitzunehmen ist.", 4, { daySwitchHour: 20 }],
+  ["weather.today-hourly", "Wetter heute", "Das Wetter der nächsten Stunden.", 7, { hours: 12 }],
+  ["weather.multi-day", "Wettervorschau", "Das Wetter der nächsten Tage.", 7, { days: 5 }],
+  ["weather.daily-advice", "Tageshinweise", "Was heute anzuziehen und mitzunehmen ist.", 6, { daySwitchHour: 20 }],
   [
     "weather.rain-radar",
     "Regenradar",
     "Regen in der Umgebung auf der Karte.",
-    8,
+    11,
     { zoom: 8, opacity: 0.7, frameWindow: "RADAR_NOWCAST" },
   ],
   [
     "football.matches",
     "Fußball",
     "Spiele und Ergebnisse der Lieblingsligen.",
-    6,
+    9,
     { leagueIds: [78, 79, 81, 2], adjustHeight: false },
   ],
   [
@@ -192,6 +192,11 @@ export function demoBoards(familyId: string, members: readonly DemoMember[]): De
       "notes.board",
       "weather.today-hourly",
       "calendar.agenda",
+      "weather.multi-day",
+      "weather.daily-advice",
+      "weather.rain-radar",
+      "football.matches",
+      "stars.summary",
     ]),
   };
   for (const { user } of members) {

@@ -1,5 +1,6 @@
 // The state of a core on its first start: no family set up yet, nothing else either.
 import type { DemoData } from ".";
+import { demoFootball } from "./football";
 
 /** The id the family gets when it is set up. */
 export const NEW_FAMILY_ID = "family-1";
@@ -19,5 +20,8 @@ export function emptyFamily(): DemoData {
     integrations: [],
     integrationSecrets: {},
     weatherLocations: [],
+    notes: [],
+    // Nothing fetched yet; the daily allowance as a new core has it.
+    football: { ...demoFootball(new Date()).football, days: {}, fetchedAt: {} },
   };
 }

@@ -4,7 +4,9 @@ import type { RoutineInstance, Task } from "@pellora/contracts";
 import type { TimetableData } from "../timetables/store";
 import { type DemoBoards, demoBoards } from "./boards";
 import { type DemoCalendars, demoCalendars } from "./calendar";
+import { type DemoFootball, demoFootball } from "./football";
 import { type DemoIntegrations, demoIntegrations } from "./integrations";
+import { type DemoNotes, demoNotes } from "./notes";
 import { type DemoPeople, demoPeople } from "./people";
 import { demoRoutineTemplates, type RoutineTemplateSeed } from "./routines";
 import { demoTasks } from "./tasks";
@@ -19,6 +21,8 @@ export type DemoData = DemoPeople &
   DemoCalendars &
   DemoBoards &
   DemoIntegrations &
+  DemoNotes &
+  DemoFootball &
   DemoWeather & {
     tasks: Task[];
     timetables: TimetableData;
@@ -52,5 +56,7 @@ export function demoFamily(now: Date = new Date()): DemoData {
     routines: [],
     ...demoIntegrations(now),
     ...demoWeather(people.family.id),
+    ...demoNotes(people, now),
+    ...demoFootball(now),
   };
 }

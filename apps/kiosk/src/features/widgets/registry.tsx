@@ -88,6 +88,11 @@ const tasks = () => import("./tasks/TasksTodayWidget");
 const timetables = () => import("../timetable/boardWidgets");
 const routines = () => import("./routines/RoutinesTodayWidget");
 const verifications = () => import("./verifications/ParentVerificationsWidget");
+const weather = () => import("./weather/WeatherWidgets");
+const radar = () => import("./radar/RainRadarWidget");
+const football = () => import("./football/FootballWidget");
+const notes = () => import("./notes/NotesBoardWidget");
+const stars = () => import("./stars/StarsSummaryWidget");
 
 type Entry = [
   WidgetType,
@@ -118,7 +123,7 @@ const ENTRIES: readonly Entry[] = [
     "Mitteilungen",
     10,
     StickyNote,
-    pending,
+    notes,
     "NotesBoardWidget",
     "Notizen werden geladen.",
     adjustHeight(false),
@@ -174,21 +179,21 @@ const ENTRIES: readonly Entry[] = [
     "PCA-Kantinenbuchungen werden geladen.",
     adjustHeight(true),
   ],
-  ["weather.today-hourly", "Info", 10, Sun, pending, "WeatherTodayWidget", "Wetter wird geladen.", never],
-  ["weather.multi-day", "Info", 20, CloudSun, pending, "WeatherForecastWidget", "Wettervorschau wird geladen.", never],
+  ["weather.today-hourly", "Info", 10, Sun, weather, "WeatherTodayWidget", "Wetter wird geladen.", never],
+  ["weather.multi-day", "Info", 20, CloudSun, weather, "WeatherForecastWidget", "Wettervorschau wird geladen.", never],
   [
     "weather.daily-advice",
     "Info",
     30,
     Umbrella,
-    pending,
+    weather,
     "WeatherDailyAdviceWidget",
     "Tageshinweise werden geladen.",
     never,
   ],
-  ["weather.rain-radar", "Info", 40, CloudRain, pending, "RainRadarWidget", "Regenradar wird geladen.", never],
-  ["football.matches", "Info", 50, Trophy, pending, "FootballWidget", "Fussball wird geladen.", adjustHeight(false)],
-  ["stars.summary", "Heute", 30, Star, pending, "StarsSummaryWidget", "Sterne werden geladen.", adjustHeight(true)],
+  ["weather.rain-radar", "Info", 40, CloudRain, radar, "RainRadarWidget", "Regenradar wird geladen.", never],
+  ["football.matches", "Info", 50, Trophy, football, "FootballWidget", "Fussball wird geladen.", adjustHeight(false)],
+  ["stars.summary", "Heute", 30, Star, stars, "StarsSummaryWidget", "Sterne werden geladen.", adjustHeight(true)],
 ];
 
 export const widgetRegistry: readonly WidgetDefinition[] = ENTRIES.map(

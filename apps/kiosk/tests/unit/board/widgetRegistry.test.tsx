@@ -215,10 +215,11 @@ describe("WidgetBody", () => {
     expect(screen.getByText("Widget-Typ wird nicht unterstützt: space.station")).toBeTruthy();
   });
 
-  it("shows the loading label, then the pending card", async () => {
+  it("shows the loading label, then the widget's own content", async () => {
     render(<WidgetBody widget={widget("weather.today-hourly")} />);
     expect(screen.getByText("Wetter wird geladen.")).toBeTruthy();
-    expect(await screen.findByText("Dieses Widget ist noch in Arbeit.")).toBeTruthy();
+    // The widget's module is transformed on first import, which can take a while here.
+    expect(await screen.findByText("Wetterdaten werden geladen.", {}, { timeout: 15_000 })).toBeTruthy();
   });
 
   it.each([

@@ -1,0 +1,51 @@
+// The radar's map view: base tiles and the radar's WMS overlay for one time frame, around the
+// location's circle marker. Loaded in its own chunk with the map library.
+import "leaflet/dist/leaflet.css";
+
+import { useEffect } from "react";
+import { CircleMarker, MapContainer, TileLayer, useMap, WMSTileLayer } from "react-leaflet";
+
+export interface RadarMapProps {
+  latitude: number;
+  longitude: number;
+  zoom: number;
+  /** The base map's z/x/y address as the core gave it, or none for the radar alone. */
+  tileUrl: string | null;
+  wmsUrl: string;
+  layer: string;
+  opacity: number;
+  time: string | null;
+}
+
+/** Moves the map to the centre and zoom it is given and re-measures it on the next tick. */
+function FollowView({ latitude, longitude, zoom }: Pick<RadarMapProps, "latitude" | "longitude" | "zoom">) {
+  const map = useMap();
+  useEffect(() => {
+    map.setView([latitude, longitude], zoom);
+    const timer = setTimeout(() => map.invalidateSize(), 0);
+    return () => clearTimeout(timer);
+  }, [map, latitude, longitude, zoom]);
+  return null;
+}
+
+export function RadarMap({ latitude, longitude, zoom, tileUrl, wmsUrl, layer, opacity, time }: RadarMapProps) {
+  const params = { layers: layer, format: "image/png", transparent: true, ...(time !== null ? { time } : {}) };
+  return (
+    <MapContainer
+      center={[latitude, longitude]}
+      zoom={zoom}
+      zoomControl={false}
+      attributionControl={false}
+      className="h-full min-h-72 w-full rounded-2xl bg-slate-100"
+    >
+      <FollowView latitude={latitude} longitude={longitude} zoom={zoom} />
+      {tileUrl && <TileLayer url={tileUrl} />}
+      <WMSTileLayer key={`${layer}|${time ?? ""}`} url={wmsUrl} params={params} opacity={opacity} />
+      <CircleMarker
+        center={[latitude, longitude]}
+        radius={7}
+        pathOptions={{ color: "#0f172a", weight: 3, fillColor: "#38bdf8", fillOpacity: 0.9 }}
+      />
+    </MapContainer>
+  );
+}

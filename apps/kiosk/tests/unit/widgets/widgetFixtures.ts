@@ -1,0 +1,59 @@
+// Widgets and render data for the information widgets' tests.
+import type { Widget, WidgetType } from "@pellora/contracts";
+
+export function widgetOf(
+  widgetType: WidgetType,
+  renderData: Record<string, unknown> | null,
+  settings: Record<string, unknown> = {},
+  extra: Partial<Widget> = {},
+): Widget {
+  return {
+    id: "w1",
+    layoutId: "l1",
+    title: "Test",
+    position: { x: 0, y: 0, w: 12, h: 6, minW: 1, minH: 2 },
+    enabled: true,
+    status: "READY",
+    createdAt: "2026-12-14T08:00:00Z",
+    updatedAt: "2026-12-14T08:00:00Z",
+    widgetType,
+    settings,
+    renderData,
+    ...extra,
+  };
+}
+
+export const location = {
+  id: "loc-1",
+  familyId: "f1",
+  label: "Musterstadt",
+  latitude: 50.11,
+  longitude: 8.68,
+  timezone: "Europe/Berlin",
+  countryCode: "DE",
+  admin1: null,
+  createdAt: "2026-12-14T08:00:00Z",
+  updatedAt: "2026-12-14T08:00:00Z",
+};
+
+export const condition = (key: string, label = key) => ({ code: null, key, label, severity: "NORMAL" as const });
+
+export function hour(time: string, fields: Record<string, unknown> = {}) {
+  return {
+    time,
+    temperature: 12.5,
+    apparentTemperature: 10,
+    precipitation: 0.25,
+    rain: null,
+    snowfall: 0,
+    precipitationProbability: null,
+    uvIndex: 3,
+    visibility: 24140,
+    cloudCover: 40,
+    windSpeed: 14.4,
+    windGusts: 30,
+    isDay: true,
+    condition: condition("partly-cloudy", "Teilweise bewölkt"),
+    ...fields,
+  };
+}

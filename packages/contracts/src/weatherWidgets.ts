@@ -1,0 +1,150 @@
+// Records of what the weather widgets draw: conditions, hours, days, daily advice and the rain
+// radar's frames. The core builds them; the widgets only draw them.
+import { z } from "zod";
+
+import { LocalDate } from "./blocks";
+import { WeatherLocation } from "./weather";
+
+const num = z.number().nullable();
+
+/** The weather credit line the core sends with every forecast; no other text is accepted. */
+export const WEATHER_ATTRIBUTION = "Weather data by Open-Meteo.com (https://open-meteo.com/)";
+export const RADAR_ATTRIBUTION = "Radar data by Deutscher Wetterdienst (DWD)";
+export const RADAR_FORECAST_ATTRIBUTION = "Forecast by Open-Meteo DWD ICON-D2";
+
+export const WeatherCondition = z.object({
+  code: z.number().int().nullable(),
+  key: z.string(),
+  label: z.string(),
+  severity: z.enum(["CLEAR", "NORMAL", "WATCH", "ALERT"]),
+});
+export type WeatherCondition = z.infer<typeof WeatherCondition>;
+
+export const WeatherCurrent = z.object({
+  time: z.string(),
+  temperature: num,
+  apparentTemperature: num,
+  precipitation: num,
+  rain: num,
+  snowfall: num,
+  cloudCover: num,
+  windSpeed: num,
+  windGusts: num,
+  isDay: z.boolean().nullable(),
+  condition: WeatherCondition,
+});
+export type WeatherCurrent = z.infer<typeof WeatherCurrent>;
+
+export const WeatherHour = z.object({
+  time: z.string(),
+  temperature: num,
+  apparentTemperature: num,
+  precipitation: num,
+  rain: num,
+  snowfall: num,
+  precipitationProbability: num,
+  uvIndex: num,
+  visibility: num,
+  cloudCover: num,
+  windSpeed: num,
+  windGusts: num,
+  isDay: z.boolean().nullable(),
+  condition: WeatherCondition,
+});
+export type WeatherHour = z.infer<typeof WeatherHour>;
+
+export const WeatherDay = z.object({
+  date: LocalDate,
+  temperatureMax: num,
+  temperatureMin: num,
+  apparentTemperatureMax: num,
+  apparentTemperatureMin: num,
+  rainSum: num,
+  snowfallSum: num,
+  precipitationSum: num,
+  precipitationProbabilityMax: num,
+  uvIndexMax: num,
+  sunrise: z.string().nullable(),
+  sunset: z.string().nullable(),
+  daylightDuration: num,
+  sunshineDuration: num,
+  cloudCoverMean: num,
+  moonPhase: num,
+  windSpeedMax: num,
+  windGustsMax: num,
+  condition: WeatherCondition,
+});
+export type WeatherDay = z.infer<typeof WeatherDay>;
+
+export const WeatherRenderData = z.object({
+  location: WeatherLocation.nullable(),
+  fetchedAt: z.string().nullable(),
+  current: WeatherCurrent.nullable(),
+  todayHourly: z.array(WeatherHour),
+  nextDays: z.array(WeatherDay),
+  attribution: z.literal(WEATHER_ATTRIBUTION),
+});
+export type WeatherRenderData = z.infer<typeof WeatherRenderData>;
+
+export const WEATHER_ADVICE_KINDS = [
+  "rain",
+  "umbrella",
+  "uv",
+  "airQuality",
+  "sunset",
+  "moon",
+  "pollen",
+  "warnings",
+] as const;
+
+export const WeatherAdviceItem = z.object({
+  kind: z.enum(WEATHER_ADVICE_KINDS),
+  title: z.string(),
+  detail: z.string().nullable(),
+  severity: z.enum(["INFO", "GOOD", "WATCH", "ALERT"]),
+  value: z.string().nullable(),
+  source: z.string(),
+});
+export type WeatherAdviceItem = z.infer<typeof WeatherAdviceItem>;
+
+export const DailyAdviceRenderData = z.object({
+  location: WeatherLocation.nullable(),
+  targetDate: LocalDate,
+  generatedAt: z.string(),
+  items: z.array(WeatherAdviceItem),
+  sources: z.array(z.string()),
+});
+export type DailyAdviceRenderData = z.infer<typeof DailyAdviceRenderData>;
+
+const httpUrl = z.url({ protocol: /^https?$/ });
+
+export const RainForecastEntry = z.object({
+  time: z.string(),
+  precipitation: num,
+  rain: num,
+  precipitationProbability: num,
+});
+export type RainForecastEntry = z.infer<typeof RainForecastEntry>;
+
+export const RainRadarRenderData = z.object({
+  location: WeatherLocation.nullable(),
+  generatedAt: z.string(),
+  wmsUrl: httpUrl,
+  layer: z.string().min(1),
+  times: z.array(z.string().min(1)),
+  defaultTime: z.string().nullable(),
+  legendUrl: httpUrl.nullable(),
+  /**
+   * The base map's tile address with {z}, {x} and {y}, as the core gives it; without it the map
+   * shows the radar alone, since the widget asks no server the core did not name.
+   */
+  tileUrl: z
+    .string()
+    .regex(/^https?:\/\/[^\s]*\{z\}[^\s]*\{x\}[^\s]*\{y\}[^\s]*$/)
+    .nullable()
+    .default(null),
+  forecast: z.array(RainForecastEntry).default([]),
+  forecastAttribution: z.literal(RADAR_FORECAST_ATTRIBUTION).nullable().default(null),
+  attribution: z.literal(RADAR_ATTRIBUTION),
+});
+export type RainRadarRenderData = z.infer<typeof RainRadarRenderData>;
