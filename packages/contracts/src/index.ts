@@ -22,3 +22,4 @@ export * from "./timetables";
 export * from "./uiEvents";
 export * from "./vision";
 export * from "./weather";
+export * from "./widgetContent";

@@ -32,19 +32,32 @@ describe("boards", () => {
       .sessionToken;
   const family = { type: "FAMILY" };
   const layout = (answer: { body: { data: unknown } }) => DashboardLayout.parse(answer.body.data);
+  // A widget's content is computed at each read, so boards are compared without it.
+  const placed = (widgets: { renderData?: unknown }[]) => widgets.map(({ renderData: _content, ...w }) => w);
 
   it("serves the published boards and the catalogue of all sixteen types", async () => {
     const home = FamilyDashboard.parse((await call("GET", "/dashboard/family", null)).body.data);
     assert.deepEqual(
       home.widgets!.map((w) => w.widgetType),
-      ["tasks.today", "routines.today", "notes.board", "weather.today-hourly", "calendar.agenda"],
+      [
+        "tasks.today",
+        "routines.today",
+        "notes.board",
+        "weather.today-hourly",
+        "calendar.agenda",
+        "timetable.view",
+        "library.loans",
+        "canteen.pca",
+        "timetable.webuntis",
+        "calendar.view",
+      ],
     );
     const mia = (await call("GET", "/dashboard/users/user-mia", null)).body.data as {
       widgets: { widgetType: string }[];
     };
     assert.deepEqual(
       mia.widgets.map((w) => w.widgetType),
-      ["tasks.today", "routines.today", "stars.summary"],
+      ["tasks.today", "routines.today", "stars.summary", "timetable.view", "library.loans", "canteen.pca"],
     );
     const catalog = (await call("GET", "/widgets/catalog", null)).body.data as unknown[];
     assert.equal(catalog.length, 16);
@@ -107,7 +120,7 @@ describe("boards", () => {
 
     // Nothing shows before publishing.
     const before = FamilyDashboard.parse((await call("GET", "/dashboard/family", null)).body.data).widgets!;
-    assert.deepEqual(before, published);
+    assert.deepEqual(placed(before), placed(published));
 
     const events: { name: string; familyId: string }[] = [];
     const ws = new WebSocket(`${core.wsUrl}/ws`);

@@ -19,6 +19,7 @@ import { type BoardPair, CATALOG, newLayout, widgetFrom } from "../seed/boards";
 import type { ApiState } from "../state";
 import { memberOf } from "./members";
 import { tasksTodayRenderData } from "./tasks";
+import { withWidgetContent } from "./widgetContent";
 
 type Layout = DashboardLayout;
 type WidgetRecord = Widget;
@@ -89,7 +90,7 @@ const MoveBody = z.object({ position: WidgetPosition });
 const layoutAnswer = singleEnvelope(DashboardLayout);
 
 export function publishedWidgets(state: ApiState, scope: DashboardScope): WidgetRecord[] {
-  return boardOf(state, scope).published.widgets;
+  return withWidgetContent(state, scope, boardOf(state, scope).published.widgets);
 }
 
 export const boardRoutes: Route[] = [

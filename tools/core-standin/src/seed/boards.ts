@@ -192,12 +192,19 @@ export function demoBoards(familyId: string, members: readonly DemoMember[]): De
       "notes.board",
       "weather.today-hourly",
       "calendar.agenda",
+      "timetable.view",
+      "library.loans",
+      "canteen.pca",
+      "timetable.webuntis",
+      "calendar.view",
     ]),
   };
   for (const { user } of members) {
     const scope: DashboardScope = { type: "USER", userId: user.id };
     const types: WidgetType[] =
-      user.role === "CHILD" ? ["tasks.today", "routines.today", "stars.summary"] : ["tasks.today", "calendar.agenda"];
+      user.role === "CHILD"
+        ? ["tasks.today", "routines.today", "stars.summary", "timetable.view", "library.loans", "canteen.pca"]
+        : ["tasks.today", "calendar.agenda", "calendar.view"];
     boards[dashboardScopeKey(scope)] = seedBoard(familyId, scope, types);
   }
   return { boards };

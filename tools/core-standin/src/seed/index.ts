@@ -5,13 +5,17 @@ import type { TimetableData } from "../timetables/store";
 import { type DemoBoards, demoBoards } from "./boards";
 import { type DemoCalendars, demoCalendars } from "./calendar";
 import { type DemoPeople, demoPeople } from "./people";
+import { type DemoSchoolAccounts, demoSchoolAccounts } from "./schoolAccounts";
 import { demoTasks } from "./tasks";
 import { demoTimetables } from "./timetables";
 
 export type { BoardPair } from "./boards";
 export type { DemoMember } from "./people";
 
-export type DemoData = DemoPeople & DemoCalendars & DemoBoards & { tasks: Task[]; timetables: TimetableData };
+export type DemoData = DemoPeople &
+  DemoCalendars &
+  DemoBoards &
+  DemoSchoolAccounts & { tasks: Task[]; timetables: TimetableData };
 
 /** Today's date in the family's time zone. */
 export function familyToday(timezone: string, now: Date = new Date()): string {
@@ -32,5 +36,6 @@ export function demoFamily(now: Date = new Date()): DemoData {
     ...demoBoards(people.family.id, people.members),
     tasks: demoTasks(people, now),
     timetables: demoTimetables(people.family.id, familyToday(people.family.timezone, now)),
+    ...demoSchoolAccounts(people.members, familyToday(people.family.timezone, now), now),
   };
 }
