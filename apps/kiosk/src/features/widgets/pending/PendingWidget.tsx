@@ -16,20 +16,14 @@ export function PendingWidget({ widget }: WidgetComponentProps) {
 }
 
 export {
-  PendingWidget as CalendarAgendaWidget,
-  PendingWidget as CalendarViewWidget,
   PendingWidget as FootballWidget,
-  PendingWidget as LibraryLoansWidget,
   PendingWidget as NotesBoardWidget,
   PendingWidget as ParentVerificationsWidget,
-  PendingWidget as PcaCanteenWidget,
   PendingWidget as RainRadarWidget,
   PendingWidget as RoutinesTodayWidget,
   PendingWidget as StarsSummaryWidget,
   PendingWidget as TasksTodayWidget,
-  PendingWidget as TimetableWidget,
   PendingWidget as WeatherDailyAdviceWidget,
   PendingWidget as WeatherForecastWidget,
   PendingWidget as WeatherTodayWidget,
-  PendingWidget as WebuntisTimetableWidget,
 };
