@@ -8,8 +8,8 @@ import {
   PcaCanteenRenderData,
   PersonalDashboard,
   TimetableRenderData,
-  type Widget,
   WebuntisTimetableRenderData,
+  type Widget,
 } from "@pellora/contracts";
 
 import { loanStatus } from "../src/routes/widgetContent";

@@ -48,7 +48,8 @@ export function LibraryLoansWidget({ widget, now }: { widget: LibraryWidgetRecor
   const moment = now ?? new Date();
   const today = toDateKey(moment);
   const showOverview = settingOn(widget.settings, "showOverview");
-  const foldable = showOverview && settingOn(widget.settings, "expandable");
+  // Folding is off unless set (the settings form's default).
+  const foldable = showOverview && (widget.settings as Record<string, unknown>).expandable === true;
   const accountNames = new Map(data.accounts.map((a) => [a.id, a.name]));
   const listShown = !foldable || expanded;
 
