@@ -52,7 +52,7 @@ async function familyLayout() {
 describe("family board", () => {
   it("a child sees the board but no edit controls", async () => {
     const page = await openHome();
-    expect(await frames(page)).toHaveLength(5);
+    expect(await frames(page)).toHaveLength((await familyLayout()).length);
     expect(await page.$('[data-testid="dashboard-edit-button"]')).toBeNull();
     await signIn(page, "Mia", "");
     expect(await page.$('[data-testid="dashboard-edit-button"]')).toBeNull();
@@ -61,6 +61,7 @@ describe("family board", () => {
   });
 
   it("a parent adds, resizes and publishes; another page then sees the published board", async () => {
+    const seeded = (await familyLayout()).length;
     const other = await openHome();
     const page = await openHome();
     await shoot(page, "home");
@@ -68,7 +69,7 @@ describe("family board", () => {
     await page.click('[data-testid="dashboard-edit-button"]');
     await page.waitForSelector('[data-testid="dashboard-edit-mode-indicator"]');
     await page.waitForSelector('[data-testid^="widget-settings-"]');
-    expect(await page.textContent('[data-testid="dashboard-widget-count-label"]')).toBe("5 Widgets");
+    expect(await page.textContent('[data-testid="dashboard-widget-count-label"]')).toBe(`${seeded} Widgets`);
     await shoot(page, "edit-mode");
 
     await page.click('[data-testid="widget-add-button"]');
@@ -77,7 +78,7 @@ describe("family board", () => {
     await shoot(page, "catalog");
     await page.click('[data-testid="widget-catalog-item-stars.summary"]');
     await page.waitForSelector('[data-testid="widget-catalog-dialog"]', { state: "detached" });
-    await expect.poll(() => page.textContent('[data-testid="dashboard-widget-count-label"]')).toBe("6 Widgets");
+    await expect.poll(() => page.textContent('[data-testid="dashboard-widget-count-label"]')).toBe(`${seeded + 1} Widgets`);
 
     // Make the weather widget (not auto-height) two rows taller with its bottom handle.
     const before = await familyLayout();
@@ -95,7 +96,7 @@ describe("family board", () => {
 
     await page.click('[data-testid="dashboard-publish-button"]');
     await page.waitForSelector('[data-testid="dashboard-edit-button"]');
-    await expect.poll(async () => (await frames(page)).length).toBe(6);
+    await expect.poll(async () => (await frames(page)).length).toBe(seeded + 1);
     const after = await familyLayout();
     expect(after.map((w) => w.widgetType)).toContain("stars.summary");
     const weatherBefore = before.find((w) => w.widgetType === "weather.today-hourly")!;
@@ -103,10 +104,10 @@ describe("family board", () => {
     expect(weatherAfter.position.h).toBeGreaterThan(weatherBefore.position.h);
     await shoot(page, "published");
 
-    expect(await frames(other)).toHaveLength(5);
+    expect(await frames(other)).toHaveLength(seeded);
     await other.reload();
     await other.waitForSelector('[data-testid^="dashboard-widget-widget-"]');
-    await expect.poll(async () => (await frames(other)).length).toBe(6);
+    await expect.poll(async () => (await frames(other)).length).toBe(seeded + 1);
     await other.close();
     await page.close();
   });
