@@ -6,7 +6,10 @@
 import { z } from "zod";
 
 import { Id } from "./blocks";
+import { CalendarEvent } from "./calendar";
 import { User } from "./people";
+import { RoutineInstance } from "./routines";
+import { Task } from "./tasks";
 
 export const WIDGET_TYPES = [
   "tasks.today",
@@ -99,9 +102,22 @@ export const WidgetCatalogItem = z.object({
 });
 export type WidgetCatalogItem = z.infer<typeof WidgetCatalogItem>;
 
-// The pages' own fields of these answers come with the home and profile pages; the board
-// needs the published widgets.
-export const PersonalDashboard = z.looseObject({ user: User, widgets: z.array(Widget).optional() });
+const DayCount = z.object({ completed: whole(0), total: whole(0) });
+
+/** A person's page: greeting, today and tomorrow, the published board and the day's counts. */
+export const PersonalDashboard = z.looseObject({
+  user: User,
+  date: z.string().optional(),
+  greeting: z.string().optional(),
+  eventsToday: z.array(CalendarEvent).optional(),
+  tasksToday: z.array(Task).optional(),
+  routinesToday: z.array(RoutineInstance).optional(),
+  widgets: z.array(Widget).optional(),
+  tomorrow: z
+    .object({ events: z.array(CalendarEvent), tasks: z.array(Task), routines: z.array(RoutineInstance) })
+    .optional(),
+  summary: z.object({ tasks: DayCount, routines: DayCount }).optional(),
+});
 export type PersonalDashboard = z.infer<typeof PersonalDashboard>;
 
 export const FamilyDashboard = z.looseObject({ widgets: z.array(Widget).optional() });

@@ -1,7 +1,7 @@
 // Records of persons, profiles, sessions and the family.
 import { z } from "zod";
 
-import { AvatarValue, Colour, Id, Role, SessionScope, Theme, wholeNumber } from "./blocks";
+import { AvatarValue, Colour, Id, Pin, Role, SessionScope, Theme, wholeNumber } from "./blocks";
 import { PermissionName } from "./permissions";
 
 export const DisplayName = z.string().min(1).max(80);
@@ -64,3 +64,41 @@ export const PinLoginInput = z.object({
   pin: z.string().optional(),
 });
 export type PinLoginInput = z.infer<typeof PinLoginInput>;
+
+/** Body of a change to how a person looks on the kiosk; no other field is allowed. */
+export const UserPresentationInput = z.strictObject({
+  avatar: AvatarValue.nullable().optional(),
+  color: Colour.nullable().optional(),
+  theme: Theme.optional(),
+  backgroundColor: Colour.nullable().optional(),
+});
+export type UserPresentationInput = z.infer<typeof UserPresentationInput>;
+
+/** Body of a PIN change: the new PIN, or null to remove it. */
+export const UserPinInput = z.strictObject({ pin: Pin.nullable() });
+export type UserPinInput = z.infer<typeof UserPinInput>;
+
+/** Body of a new person. */
+export const UserCreateInput = z.object({
+  displayName: z.string().trim().min(1).max(80),
+  role: Role,
+  avatar: AvatarValue.nullable().optional(),
+  color: Colour.nullable().optional(),
+  theme: Theme.optional(),
+  backgroundColor: Colour.nullable().optional(),
+  pin: Pin.optional(),
+  permissions: z.array(PermissionName).optional(),
+});
+export type UserCreateInput = z.infer<typeof UserCreateInput>;
+
+/** Body of a change to a person: only the fields that change; the role never changes. */
+export const UserUpdateInput = z.strictObject({
+  displayName: z.string().trim().min(1).max(80).optional(),
+  avatar: AvatarValue.nullable().optional(),
+  color: Colour.nullable().optional(),
+  theme: Theme.optional(),
+  backgroundColor: Colour.nullable().optional(),
+  permissions: z.array(PermissionName).optional(),
+  pin: Pin.nullable().optional(),
+});
+export type UserUpdateInput = z.infer<typeof UserUpdateInput>;

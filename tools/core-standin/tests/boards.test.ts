@@ -32,8 +32,9 @@ describe("boards", () => {
       .sessionToken;
   const family = { type: "FAMILY" };
   const layout = (answer: { body: { data: unknown } }) => DashboardLayout.parse(answer.body.data);
-  // A widget's content is computed at each read, so boards are compared without it.
-  const placed = (widgets: { renderData?: unknown }[]) => widgets.map(({ renderData: _content, ...w }) => w);
+  // The widgets' contents are computed on every request; the layout is what these tests compare.
+  const withoutContent = (widgets: readonly { renderData: unknown }[]) =>
+    widgets.map(({ renderData: _content, ...widget }) => widget);
 
   it("serves the published boards and the catalogue of all sixteen types", async () => {
     const home = FamilyDashboard.parse((await call("GET", "/dashboard/family", null)).body.data);
@@ -120,7 +121,7 @@ describe("boards", () => {
 
     // Nothing shows before publishing.
     const before = FamilyDashboard.parse((await call("GET", "/dashboard/family", null)).body.data).widgets!;
-    assert.deepEqual(placed(before), placed(published));
+    assert.deepEqual(withoutContent(before), withoutContent(published));
 
     const events: { name: string; familyId: string }[] = [];
     const ws = new WebSocket(`${core.wsUrl}/ws`);

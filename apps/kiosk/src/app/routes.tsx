@@ -4,6 +4,7 @@ import { type ComponentType, type ReactNode, Suspense, useEffect } from "react";
 import { Navigate, Outlet, type RouteObject, ScrollRestoration } from "react-router";
 
 import { ParentAuthProvider } from "../features/auth/ParentAuthProvider";
+import { calendarPages } from "../features/calendar/pages";
 import { FamilyHomePage } from "../features/home/FamilyHomePage";
 import { HeartRainOverlay } from "../features/live/HeartRainOverlay";
 import { LiveEventBridge } from "../features/live/LiveEventBridge";
@@ -79,7 +80,11 @@ export const GUARDED_ROUTES: readonly PageRoute[] = [
 ];
 
 /** The pages that are built, by page key; every other route shows its placeholder. */
-export const PAGES: Readonly<Record<string, ComponentType>> = { "family-home": FamilyHomePage, ...timetablePages };
+export const PAGES: Readonly<Record<string, ComponentType>> = {
+  "family-home": FamilyHomePage,
+  ...timetablePages,
+  ...calendarPages,
+};
 
 /** A built page, marked with its key, shown once its code has loaded. */
 function PageFrame({ page, children }: { page: string; children: ReactNode }) {

@@ -15,11 +15,13 @@ import {
 import { z } from "zod";
 
 import { ApiFailure, parseBody, type Route, type RouteContext } from "../router";
+import { familyToday } from "../seed";
 import { type BoardPair, CATALOG, newLayout, widgetFrom } from "../seed/boards";
 import type { ApiState } from "../state";
 import { memberOf } from "./members";
+import { withRenderData } from "./renderData";
+import { nextDay, routinesOfDay, routinesTodayRenderData } from "./routines";
 import { tasksTodayRenderData } from "./tasks";
-import { withWidgetContent } from "./widgetContent";
 
 type Layout = DashboardLayout;
 type WidgetRecord = Widget;
@@ -90,7 +92,7 @@ const MoveBody = z.object({ position: WidgetPosition });
 const layoutAnswer = singleEnvelope(DashboardLayout);
 
 export function publishedWidgets(state: ApiState, scope: DashboardScope): WidgetRecord[] {
-  return withWidgetContent(state, scope, boardOf(state, scope).published.widgets);
+  return boardOf(state, scope).published.widgets;
 }
 
 export const boardRoutes: Route[] = [
@@ -110,6 +112,10 @@ export const boardRoutes: Route[] = [
       );
       const greeting = hour < 11 ? "Guten Morgen" : hour < 18 ? "Guten Tag" : "Guten Abend";
       const tasks = tasksTodayRenderData(state, user.id);
+      const routines = routinesTodayRenderData(state, user.id);
+      const scope = { type: "USER", userId: user.id } as const;
+      const tomorrowDay = nextDay(familyToday(state.data.family.timezone, new Date(state.now())));
+      const finished = (r: { status: string }) => r.status === "COMPLETED" || r.status === "VERIFIED";
       return {
         data: {
           user,
@@ -117,10 +123,26 @@ export const boardRoutes: Route[] = [
           greeting,
           eventsToday: [],
           tasksToday: tasks.tasks,
-          routinesToday: [],
-          widgets: publishedWidgets(state, { type: "USER", userId: user.id }),
-          tomorrow: { events: [], tasks: [], routines: [] },
-          summary: { tasks: tasks.progress, routines: { completed: 0, total: 0 } },
+          routinesToday: routines.routines,
+          widgets: withRenderData(state, scope, publishedWidgets(state, scope)),
+          tomorrow: {
+            events: [],
+            tasks: state.data.tasks.filter(
+              (t) =>
+                t.status === "OPEN" &&
+                t.dueAt !== null &&
+                familyToday(state.data.family.timezone, new Date(t.dueAt)) === tomorrowDay &&
+                (t.assigneeId === user.id || (t.assigneeId === null && t.assigneeIds.includes(user.id))),
+            ),
+            routines: routinesOfDay(state, tomorrowDay).filter((r) => r.assigneeId === user.id),
+          },
+          summary: {
+            tasks: tasks.progress,
+            routines: {
+              completed: routines.routines.filter(finished).length,
+              total: routines.routines.length,
+            },
+          },
         },
       };
     },
@@ -131,7 +153,11 @@ export const boardRoutes: Route[] = [
     token: "optional",
     schema: singleEnvelope(FamilyDashboard),
     handle: ({ state }) => ({
-      data: { family: state.data.family, date: today(), widgets: publishedWidgets(state, { type: "FAMILY" }) },
+      data: {
+        family: state.data.family,
+        date: today(),
+        widgets: withRenderData(state, { type: "FAMILY" }, publishedWidgets(state, { type: "FAMILY" })),
+      },
     }),
   },
   {

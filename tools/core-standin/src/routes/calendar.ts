@@ -65,6 +65,13 @@ function refreshEventCalendars(state: ApiState, calendar: Calendar): void {
     if (event.calendarId === calendar.id) event.calendar = calendarSummary(calendar);
 }
 
+/** The events a change reaches: the one event, or with "SERIES" every date of its series. */
+function affected(state: ApiState, event: CalendarEvent, scope: RecurrenceEditScope): CalendarEvent[] {
+  const seriesId = event.recurringEventId ?? (event.recurrenceInstanceType === "MASTER" ? event.id : null);
+  if (scope !== "SERIES" || seriesId === null) return [event];
+  return state.data.events.filter((e) => e === event || e.recurringEventId === seriesId || e.id === seriesId);
+}
+
 function checkSpan(startAt: string, endAt: string): void {
   if (Date.parse(endAt) < Date.parse(startAt)) {
     throw new ApiFailure(400, "VALIDATION_ERROR", "Das Ende des Termins liegt vor seinem Beginn.");
@@ -257,20 +264,42 @@ export const calendarRoutes: Route[] = [
     handle: ({ params, body, session, state }) => {
       const event = eventOf(state, params[0]!);
       const user = changeAllowed(state, session, calendarOf(state, event.calendarId), "canEdit");
-      const { participantUserIds, recurrenceEditScope: _scope, ...fields } = parseBody(CalendarEventUpdateInput, body);
+      const { participantUserIds, recurrenceEditScope, ...fields } = parseBody(CalendarEventUpdateInput, body);
       checkSpan(fields.startAt ?? event.startAt, fields.endAt ?? event.endAt);
-      const defined = Object.fromEntries(Object.entries(fields).filter(([, v]) => v !== undefined));
-      Object.assign(event, defined, { updatedAt: new Date().toISOString(), version: event.version + 1 });
-      if (participantUserIds) {
-        for (const id of participantUserIds) memberOf(state, id);
-        event.participants = participantUserIds.map((userId, i) => ({
-          id: `${event.id}-p${Date.now().toString(36)}${i}`,
-          calendarEventId: event.id,
-          userId,
-          role: "PARTICIPANT" as const,
-        }));
+      for (const id of participantUserIds ?? []) memberOf(state, id);
+      const targets = affected(state, event, recurrenceEditScope);
+      // A change of the whole series moves every date by as much as this one moved.
+      const startShift = fields.startAt === undefined ? 0 : Date.parse(fields.startAt) - Date.parse(event.startAt);
+      const endShift = fields.endAt === undefined ? 0 : Date.parse(fields.endAt) - Date.parse(event.endAt);
+      const now = new Date().toISOString();
+      for (const target of targets) {
+        const { startAt: _s, endAt: _e, ...rest } = fields;
+        const defined = Object.fromEntries(Object.entries(rest).filter(([, v]) => v !== undefined));
+        const times =
+          target === event
+            ? { startAt: fields.startAt ?? event.startAt, endAt: fields.endAt ?? event.endAt }
+            : {
+                startAt: new Date(Date.parse(target.startAt) + startShift).toISOString(),
+                endAt: new Date(Date.parse(target.endAt) + endShift).toISOString(),
+              };
+        Object.assign(target, defined, times, { updatedAt: now, version: target.version + 1 });
+        if (recurrenceEditScope === "THIS_INSTANCE" && target.recurrenceInstanceType === "INSTANCE") {
+          target.recurrenceInstanceType = "EXCEPTION";
+        }
+        if (participantUserIds) {
+          target.participants = participantUserIds.map((userId, i) => ({
+            id: `${target.id}-p${Date.now().toString(36)}${i}`,
+            calendarEventId: target.id,
+            userId,
+            role: "PARTICIPANT" as const,
+          }));
+        }
       }
-      announce(state, "calendar.event.updated", user, { eventId: event.id, calendarId: event.calendarId });
+      announce(state, "calendar.event.updated", user, {
+        eventId: event.id,
+        calendarId: event.calendarId,
+        recurringEventId: event.recurringEventId,
+      });
       return { data: event };
     },
   },
@@ -286,8 +315,13 @@ export const calendarRoutes: Route[] = [
       }
       const event = eventOf(state, params[0]!);
       const user = changeAllowed(state, session, calendarOf(state, event.calendarId), "canDelete");
-      state.data.events = state.data.events.filter((e) => e !== event);
-      announce(state, "calendar.event.deleted", user, { eventId: event.id, calendarId: event.calendarId });
+      const gone = new Set(affected(state, event, (scope ?? "THIS_INSTANCE") as RecurrenceEditScope));
+      state.data.events = state.data.events.filter((e) => !gone.has(e));
+      announce(state, "calendar.event.deleted", user, {
+        eventId: event.id,
+        calendarId: event.calendarId,
+        recurringEventId: event.recurringEventId,
+      });
       return { data: event };
     },
   },

@@ -6,6 +6,8 @@ import { calendarRoutes } from "./calendar";
 import { kioskRoutes } from "./kiosk";
 import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
+import { profileRoutes } from "./profile";
+import { routineRoutes } from "./routines";
 import { setupRoutes } from "./setup";
 import { taskRoutes } from "./tasks";
 import { timetableRoutes } from "./timetables";
@@ -18,6 +20,8 @@ export const allRoutes: readonly Route[] = [
   ...passkeyRoutes,
   ...boardRoutes,
   ...taskRoutes,
+  ...routineRoutes,
+  ...profileRoutes,
   ...calendarRoutes,
   ...timetableRoutes,
 ];

@@ -1,8 +1,50 @@
-// The profile tiles, the person list and the session's parent state.
-import { listEnvelope, Profile, SessionInfo, singleEnvelope, User } from "@pellora/contracts";
+// The profile tiles, the person list and the session's parent state, and the parents' changes
+// to the family's persons. The family always keeps at least one administrator.
+import { randomUUID } from "node:crypto";
 
-import { requireParent } from "../rights";
-import { type Route } from "../router";
+import {
+  listEnvelope,
+  Profile,
+  SessionInfo,
+  singleEnvelope,
+  User,
+  UserCreateInput,
+  UserUpdateInput,
+} from "@pellora/contracts";
+
+import { holds, requireParent, requireParentWith } from "../rights";
+import { ApiFailure, parseBody, type Route } from "../router";
+import type { DemoMember } from "../seed";
+import type { ApiState } from "../state";
+import { announce, memberOf } from "./members";
+
+const isAdmin = (m: DemoMember) => m.user.active && m.user.permissions.includes("admin");
+
+/** Refuses a change that would leave the family without an administrator. */
+function keepAnAdmin(state: ApiState, member: DemoMember, message: string): void {
+  if (isAdmin(member) && state.data.members.filter(isAdmin).length <= 1) {
+    throw new ApiFailure(409, "LAST_ADMIN", message);
+  }
+}
+
+/** Refuses a name another person already has (trimmed, any letter case). */
+function uniqueName(state: ApiState, name: string, ownId: string | null): void {
+  const wanted = name.trim().toLocaleLowerCase("de-DE");
+  if (
+    state.data.members.some(
+      (m) => m.user.id !== ownId && m.user.displayName.trim().toLocaleLowerCase("de-DE") === wanted,
+    )
+  ) {
+    throw new ApiFailure(409, "CONFLICT", "Name muss eindeutig sein");
+  }
+}
+
+/** Only an administrator gives or takes the right "admin". */
+function adminGrantAllowed(actor: DemoMember, before: readonly string[], after: readonly string[]): void {
+  if (before.includes("admin") !== after.includes("admin") && !actor.user.permissions.includes("admin")) {
+    throw new ApiFailure(403, "FORBIDDEN", "Nur ein Administrator kann das Recht „admin“ vergeben oder entziehen.");
+  }
+}
 
 export const peopleRoutes: Route[] = [
   {
@@ -45,5 +87,95 @@ export const peopleRoutes: Route[] = [
         parentUserId: session?.scope === "PARENT" ? session.userId : null,
       },
     }),
+  },
+  {
+    method: "POST",
+    pattern: /^\/users$/,
+    token: "required",
+    schema: singleEnvelope(User),
+    handle: ({ body, session, state }) => {
+      const actor = requireParentWith(state, session, ["admin.users.manage"]);
+      const input = parseBody(UserCreateInput, body);
+      uniqueName(state, input.displayName, null);
+      const permissions = [...new Set(input.permissions ?? [])];
+      adminGrantAllowed(actor, [], permissions);
+      // A parent signs in to the parent area with the PIN.
+      if (input.role === "PARENT" && input.pin === undefined) {
+        throw new ApiFailure(400, "VALIDATION_ERROR", "Eltern-PIN fehlt");
+      }
+      const user: User = {
+        id: `user-${randomUUID()}`,
+        familyId: state.data.family.id,
+        displayName: input.displayName,
+        role: input.role,
+        avatar: input.avatar ?? null,
+        color: input.color ?? null,
+        theme: input.theme ?? "SYSTEM",
+        backgroundColor: input.backgroundColor ?? null,
+        active: true,
+        permissions,
+        pinConfigured: input.pin !== undefined,
+      };
+      state.data.members.push({ user, pin: input.pin ?? null, starTotal: 0 });
+      announce(state, "user.created", session, { userId: user.id });
+      return { data: user };
+    },
+  },
+  {
+    method: "PATCH",
+    pattern: /^\/users\/([^/]+)$/,
+    token: "required",
+    schema: singleEnvelope(User),
+    handle: ({ params, body, session, state }) => {
+      const actor = requireParentWith(state, session, ["admin.users.manage"]);
+      const member = memberOf(state, params[0]!);
+      const input = parseBody(UserUpdateInput, body);
+      if (input.displayName !== undefined) uniqueName(state, input.displayName, member.user.id);
+      if (input.permissions !== undefined) {
+        const permissions = [...new Set(input.permissions)];
+        adminGrantAllowed(actor, member.user.permissions, permissions);
+        if (!permissions.includes("admin")) {
+          keepAnAdmin(state, member, "Der letzte Administrator behält das Recht „admin“.");
+        }
+      }
+      if (input.pin !== undefined) {
+        if (!holds(actor, "admin") && actor.user.id !== member.user.id) {
+          throw new ApiFailure(403, "FORBIDDEN", "Dafür fehlt das Recht „admin“.");
+        }
+        if (input.pin === null && member.user.role === "PARENT") {
+          throw new ApiFailure(409, "CONFLICT", "Die PIN eines Elternteils kann nicht entfernt werden.");
+        }
+      }
+      const { pin, permissions, ...fields } = input;
+      for (const [key, value] of Object.entries(fields)) {
+        if (value !== undefined) (member.user as Record<string, unknown>)[key] = value;
+      }
+      if (permissions !== undefined) member.user.permissions = [...new Set(permissions)];
+      if (pin !== undefined) {
+        member.pin = pin;
+        member.user.pinConfigured = pin !== null;
+      }
+      announce(state, "user.updated", session, { userId: member.user.id });
+      return { data: member.user };
+    },
+  },
+  {
+    method: "DELETE",
+    pattern: /^\/users\/([^/]+)$/,
+    token: "required",
+    schema: singleEnvelope(User),
+    handle: ({ params, session, state }) => {
+      requireParentWith(state, session, ["admin.users.delete"]);
+      const member = memberOf(state, params[0]!);
+      keepAnAdmin(state, member, "Der letzte Administrator kann nicht gelöscht werden.");
+      // The person goes with their calendar rights and sessions; what they did stays.
+      state.data.members = state.data.members.filter((m) => m !== member);
+      for (const calendar of state.data.calendars) {
+        calendar.access = calendar.access.filter((a) => a.userId !== member.user.id);
+      }
+      state.sessions.closeAllOf(member.user.id);
+      announce(state, "user.deleted", session, { userId: member.user.id });
+      return { data: member.user };
+    },
   },
 ];

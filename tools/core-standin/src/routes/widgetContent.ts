@@ -150,17 +150,15 @@ const RENDERERS: Partial<Record<Widget["widgetType"], Renderer>> = {
   }),
 };
 
-/** The board's widgets with their current content; types without a renderer keep what they hold. */
+/** The widget with its current content and status; types without a renderer keep what they hold. */
 export function withWidgetContent(
   state: ApiState,
   scope: DashboardScope,
-  widgets: readonly Widget[],
+  widget: Widget,
   now: Date = new Date(state.now()),
-): Widget[] {
-  return widgets.map((widget) => {
-    const render = RENDERERS[widget.widgetType];
-    if (!render) return widget;
-    const content = render(state, widget.settings, scope, now);
-    return { ...widget, renderData: content.renderData as Widget["renderData"], status: content.status ?? "READY" };
-  });
+): Widget {
+  const render = RENDERERS[widget.widgetType];
+  if (!render) return widget;
+  const content = render(state, widget.settings, scope, now);
+  return { ...widget, renderData: content.renderData as Widget["renderData"], status: content.status ?? "READY" };
 }

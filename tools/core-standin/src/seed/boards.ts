@@ -204,7 +204,7 @@ export function demoBoards(familyId: string, members: readonly DemoMember[]): De
     const types: WidgetType[] =
       user.role === "CHILD"
         ? ["tasks.today", "routines.today", "stars.summary", "timetable.view", "library.loans", "canteen.pca"]
-        : ["tasks.today", "calendar.agenda", "calendar.view"];
+        : ["parent.verifications", "tasks.today", "calendar.agenda", "calendar.view"];
     boards[dashboardScopeKey(scope)] = seedBoard(familyId, scope, types);
   }
   return { boards };

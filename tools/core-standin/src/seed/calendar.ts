@@ -36,9 +36,11 @@ export interface NewEvent {
   participants: { userId: string; role: CalendarEventParticipant["role"] }[];
   /** Creation time. */
   at: string;
+  /** The series the event is one date of: its id and rule. */
+  series?: { id: string; rule: string };
 }
 
-/** A single (not recurring) event of `calendar`, as the core keeps it. */
+/** An event of `calendar` as the core keeps it: a single one, or one date of a series. */
 export function calendarEventRecord(calendar: Calendar, event: NewEvent): CalendarEvent {
   return {
     id: event.id,
@@ -55,10 +57,10 @@ export function calendarEventRecord(calendar: Calendar, event: NewEvent): Calend
     source: calendar.provider,
     syncStatus: "SYNCED",
     externalUpdatedAt: null,
-    recurringEventId: null,
-    originalStartAt: null,
-    recurrenceRule: null,
-    recurrenceInstanceType: "SINGLE",
+    recurringEventId: event.series?.id ?? null,
+    originalStartAt: event.series ? event.startAt : null,
+    recurrenceRule: event.series?.rule ?? null,
+    recurrenceInstanceType: event.series ? "INSTANCE" : "SINGLE",
     deletedAt: null,
     conflict: null,
     createdAt: event.at,
@@ -143,7 +145,14 @@ export function demoCalendars(people: DemoPeople, now: Date): DemoCalendars {
   };
 
   const events: CalendarEvent[] = [];
-  const add = (key: Key, title: string, startAt: string, endAt: string, allDay: boolean) => {
+  const add = (
+    key: Key,
+    title: string,
+    startAt: string,
+    endAt: string,
+    allDay: boolean,
+    series?: NewEvent["series"],
+  ) => {
     const userId = owner[key];
     events.push(
       calendarEventRecord(calendars.get(key)!, {
@@ -154,12 +163,22 @@ export function demoCalendars(people: DemoPeople, now: Date): DemoCalendars {
         allDay,
         participants: userId ? [{ userId, role: "OWNER" }] : [],
         at: STAMP,
+        series,
       }),
     );
   };
   /** A timed event from `from` on day `offset` to `to`, on the same day or `days` later. */
-  const timed = (key: Key, offset: number, from: string, to: string, title: string, days = 0) =>
-    add(key, title, at(offset, from), at(offset + days, to), false);
+  const timed = (
+    key: Key,
+    offset: number,
+    from: string,
+    to: string,
+    title: string,
+    days = 0,
+    series?: NewEvent["series"],
+  ) => add(key, title, at(offset, from), at(offset + days, to), false, series);
+  // The Saturday shopping is a weekly series (but for this week's trip to the sea).
+  const shopping = { id: "series-shopping", rule: "RRULE:FREQ=WEEKLY;BYDAY=SA" };
   /** An all-day event over `days` days from day `offset`. */
   const allDay = (key: Key, offset: number, days: number, title: string) =>
     add(key, title, `${dateKey(offset)}T00:00:00.000Z`, `${dateKey(offset + days)}T00:00:00.000Z`, true);
@@ -173,7 +192,7 @@ export function demoCalendars(people: DemoPeople, now: Date): DemoCalendars {
     timed("childB", o + 1, "16:00", "17:00", "Schwimmkurs");
     timed("childB", o + 3, "17:00", "18:30", "Fußballtraining");
     timed("parentB", o + 4, "07:00", "07:45", "Joggen");
-    if (week !== 0) timed("family", o + 5, "10:00", "12:00", "Wocheneinkauf");
+    if (week !== 0) timed("family", o + 5, "10:00", "12:00", "Wocheneinkauf", 0, shopping);
   }
 
   // This week.

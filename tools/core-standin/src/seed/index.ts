@@ -1,11 +1,12 @@
 // The demo data the stand-in starts with, gathered from one file per area.
-import type { Task } from "@pellora/contracts";
+import type { RoutineInstance, Task } from "@pellora/contracts";
 
 import type { TimetableData } from "../timetables/store";
 import { type DemoBoards, demoBoards } from "./boards";
 import { type DemoCalendars, demoCalendars } from "./calendar";
 import { type DemoPeople, demoPeople } from "./people";
 import { type DemoSchoolAccounts, demoSchoolAccounts } from "./schoolAccounts";
+import { demoRoutineTemplates, type RoutineTemplateSeed } from "./routines";
 import { demoTasks } from "./tasks";
 import { demoTimetables } from "./timetables";
 
@@ -15,7 +16,10 @@ export type { DemoMember } from "./people";
 export type DemoData = DemoPeople &
   DemoCalendars &
   DemoBoards &
-  DemoSchoolAccounts & { tasks: Task[]; timetables: TimetableData };
+  DemoSchoolAccounts & { tasks: Task[]; timetables: TimetableData } & {
+    routineTemplates: RoutineTemplateSeed[];
+    routines: RoutineInstance[];
+  };
 
 /** Today's date in the family's time zone. */
 export function familyToday(timezone: string, now: Date = new Date()): string {
@@ -37,5 +41,7 @@ export function demoFamily(now: Date = new Date()): DemoData {
     tasks: demoTasks(people, now),
     timetables: demoTimetables(people.family.id, familyToday(people.family.timezone, now)),
     ...demoSchoolAccounts(people.members, familyToday(people.family.timezone, now), now),
+    routineTemplates: demoRoutineTemplates(people),
+    routines: [],
   };
 }

@@ -1,4 +1,6 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { cleanup, fireEvent, render as renderPlain, screen, waitFor } from "@testing-library/react";
+import type { ReactElement } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 vi.hoisted(() => {
@@ -7,16 +9,40 @@ vi.hoisted(() => {
 
 import type { Calendar, CalendarEvent } from "@pellora/contracts";
 
+import { coreApi } from "../../../src/app/runtimeConfig";
+import { usePermissionStore } from "../../../src/features/auth/permissions";
+import { type WidgetActions, WidgetActionsProvider } from "../../../src/features/board/widgetActions";
 import { agendaTimeText } from "../../../src/features/widgets/calendar/agendaFormat";
 import { CalendarAgendaWidget } from "../../../src/features/widgets/calendar/CalendarAgendaWidget";
 import { CalendarViewWidget } from "../../../src/features/widgets/calendar/CalendarViewWidget";
 import { makeCalendar, makeEvent } from "../calendar/calendarFixtures";
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+  usePermissionStore.setState({ userPermissions: {} });
+});
 
-const calendar = (fields: Parameters<typeof makeCalendar>[0] = {}): Calendar => ({
+/** Renders inside a fresh query cache, on a board with `actions` when given. */
+function render(element: ReactElement, actions?: Partial<WidgetActions>) {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  const invalidated: unknown[] = [];
+  vi.spyOn(client, "invalidateQueries").mockImplementation(async (filters) => {
+    invalidated.push(filters?.queryKey);
+  });
+  const view = renderPlain(
+    <QueryClientProvider client={client}>
+      {actions ? <WidgetActionsProvider value={actions as WidgetActions}>{element}</WidgetActionsProvider> : element}
+    </QueryClientProvider>,
+  );
+  const rerender = (next: ReactElement) =>
+    view.rerender(<QueryClientProvider client={client}>{next}</QueryClientProvider>);
+  return { ...view, rerender, invalidated };
+}
+
+const calendar = (fields: Parameters<typeof makeCalendar>[0] = {}, access: Calendar["access"] = []): Calendar => ({
   ...makeCalendar(fields),
-  access: [],
+  access,
 });
 const content = (events: CalendarEvent[]) => ({
   calendars: [calendar()],
@@ -90,6 +116,57 @@ describe("agenda widget", () => {
     expect(screen.getByTestId("event-detail-location").textContent).toBe("Halle");
     fireEvent.click(screen.getAllByRole("button", { name: "Schliessen" })[0]!);
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("on a board, lets a person with the rights create events and edit one, with the board's token", async () => {
+    usePermissionStore.setState({ userPermissions: { mia: ["calendar.create", "calendar.editAll"] } });
+    const update = vi.spyOn(coreApi, "updateCalendarEvent").mockResolvedValue({} as CalendarEvent);
+    vi.spyOn(coreApi, "listProfiles").mockResolvedValue([]);
+    const own = calendar({}, [
+      {
+        id: "acc",
+        calendarId: "cal-family",
+        userId: "mia",
+        canView: true,
+        canCreate: true,
+        canEdit: true,
+        canDelete: true,
+      },
+    ]);
+    const event = makeEvent({
+      id: "e",
+      title: "Turnen",
+      startAt: "2026-03-02T15:00:00Z",
+      endAt: "2026-03-02T16:00:00Z",
+    });
+    const { invalidated } = render(
+      <CalendarAgendaWidget
+        widget={{ id: "w", settings: {}, renderData: { calendars: [own], events: [event], generatedAt: "" } }}
+      />,
+      { sessionUserId: null, actorUserId: "mia", sessionToken: "board-token" },
+    );
+    expect(screen.getByRole("button", { name: "Termin" })).toBeTruthy();
+    fireEvent.click(screen.getByTestId("calendar-widget-event-e"));
+    expect(screen.getByRole("dialog", { name: "Termin bearbeiten" })).toBeTruthy();
+    fireEvent.click(screen.getByTestId("event-save-button"));
+    await waitFor(() => expect(update).toHaveBeenCalled());
+    expect(update.mock.calls[0]![0]).toBe("e");
+    expect(update.mock.calls[0]![2]).toBe("board-token");
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(invalidated).toEqual([["calendar-events"], ["dashboard"]]);
+  });
+
+  it("a person without rights on the board sees no new-event button and only the details", () => {
+    usePermissionStore.setState({ userPermissions: { tom: [] } });
+    const event = makeEvent({ id: "e", startAt: "2026-03-02T15:00:00Z", endAt: "2026-03-02T16:00:00Z" });
+    render(<CalendarAgendaWidget widget={{ id: "w", settings: {}, renderData: content([event]) }} />, {
+      sessionUserId: "tom",
+      actorUserId: null,
+      sessionToken: "t",
+    });
+    expect(screen.queryByRole("button", { name: "Termin" })).toBeNull();
+    fireEvent.click(screen.getByTestId("calendar-widget-event-e"));
+    expect(screen.getByRole("dialog", { name: "Termindetails" })).toBeTruthy();
   });
 });
 

@@ -1,0 +1,128 @@
+// The family calendar page of the built app against the stand-in core, in Chromium on a 1280x800
+// touch screen: a parent creates, changes and deletes an event; a child only looks.
+import { mkdirSync } from "node:fs";
+import { join, resolve } from "node:path";
+
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { kioskDir, startBrowser, startCore } from "./harness.mjs";
+import { signInByDialog } from "./kioskSignIn";
+
+const shots = join(resolve(kioskDir, "..", "..", "build"), "screenshots", "family-calendar");
+
+let core: Awaited<ReturnType<typeof startCore>>;
+let browser: Awaited<ReturnType<typeof startBrowser>>;
+
+beforeAll(async () => {
+  mkdirSync(shots, { recursive: true });
+  core = await startCore();
+  browser = await startBrowser();
+});
+
+afterAll(async () => {
+  await browser?.stop();
+  await core?.stop();
+});
+
+/** Today's date key in Berlin, the zone the pages are opened in. */
+const today = () => new Intl.DateTimeFormat("sv-SE", { timeZone: "Europe/Berlin" }).format(new Date());
+
+async function open(): Promise<Page> {
+  const page = await browser.context.newPage();
+  const cdp = await browser.context.newCDPSession(page);
+  await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
+  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(`${core.ready.httpUrl}/f/demo/calendar`);
+  await page.waitForSelector('[data-testid^="calendar-widget-event-"]');
+  return page;
+}
+
+const shoot = (page: Page, name: string) =>
+  page.screenshot({ path: join(shots, `${name}.png`), animations: "disabled" });
+const eventBlock = (page: Page, title: string) =>
+  page.locator('[data-testid^="calendar-widget-event-"]', { hasText: title });
+const dialog = (page: Page) => page.getByTestId("event-dialog");
+
+describe("family calendar page", () => {
+  it("a parent creates, changes and deletes an event", async () => {
+    const page = await open();
+    expect(await page.getByRole("heading", { name: "Kalender" }).isVisible()).toBe(true);
+    await shoot(page, "signed-out");
+    await signInByDialog(page, "user-anna", "1234");
+
+    const slot = page.getByTestId(`calendar-hour-slot-${today()}-20`);
+    await expect.poll(() => slot.isEnabled()).toBe(true);
+    await slot.click();
+    await expect.poll(() => dialog(page).getByRole("heading").textContent()).toBe("Termin erstellen");
+    expect(await page.getByTestId("event-start-input").inputValue()).toBe(`${today()}T20:00`);
+    expect(await page.getByTestId("event-end-input").inputValue()).toBe(`${today()}T21:00`);
+    expect(await dialog(page).getByLabel("Kalender").inputValue()).toBe("cal-family");
+    await page.getByTestId("event-title-input").fill("Frühstück mit Oma");
+    await dialog(page).getByPlaceholder("Ort").fill("Café am Markt");
+    await page.getByTestId("event-participant-user-mia").check();
+    await shoot(page, "create-dialog");
+    await page.getByTestId("event-save-button").click();
+    await dialog(page).waitFor({ state: "detached" });
+    await eventBlock(page, "Frühstück mit Oma").waitFor();
+    await shoot(page, "created");
+
+    await eventBlock(page, "Frühstück mit Oma").click();
+    await expect.poll(() => dialog(page).getByRole("heading").textContent()).toBe("Termin bearbeiten");
+    expect(await page.getByTestId("event-participant-user-mia").isChecked()).toBe(true);
+    // An end before the start is refused in the form and nothing is sent.
+    await page.getByTestId("event-end-input").fill(`${today()}T19:00`);
+    await page.getByTestId("event-save-button").click();
+    expect(await dialog(page).getByRole("alert").textContent()).toBe("Das Ende liegt vor dem Beginn.");
+    await page.getByTestId("event-end-input").fill(`${today()}T22:00`);
+    await page.getByTestId("event-title-input").fill("Großes Frühstück");
+    await shoot(page, "edit-dialog");
+    await page.getByTestId("event-save-button").click();
+    await dialog(page).waitFor({ state: "detached" });
+    await eventBlock(page, "Großes Frühstück").waitFor();
+    const stored = await fetch(`${core.ready.httpUrl}/api/v1/calendar/events?calendarId=cal-family`);
+    const mine = ((await stored.json()) as { data: { title: string; endAt: string; location: string }[] }).data.find(
+      (e) => e.title === "Großes Frühstück",
+    );
+    expect(mine?.location).toBe("Café am Markt");
+    expect(new Date(mine!.endAt).toLocaleTimeString("de-DE", { timeZone: "Europe/Berlin" })).toBe("22:00:00");
+    await shoot(page, "changed");
+
+    await eventBlock(page, "Großes Frühstück").click();
+    await dialog(page).getByRole("button", { name: "Löschen" }).click();
+    await dialog(page).waitFor({ state: "detached" });
+    await eventBlock(page, "Großes Frühstück").waitFor({ state: "detached" });
+    await shoot(page, "deleted");
+    await page.close();
+  });
+
+  it("a date of a series says so and is changed on its own", async () => {
+    const page = await open();
+    await signInByDialog(page, "user-anna", "1234");
+    await page.getByRole("button", { name: "Nächster Zeitraum" }).click();
+    await eventBlock(page, "Wocheneinkauf").click();
+    await dialog(page).getByText("Dieser Termin ist Teil einer Terminserie.").waitFor();
+    expect(await dialog(page).getByRole("radio").count()).toBe(0);
+    await shoot(page, "series-date");
+    await dialog(page).getByRole("button", { name: "Schliessen" }).click();
+    await page.close();
+  });
+
+  it("a child without the right to write only looks at events", async () => {
+    const page = await open();
+    await signInByDialog(page, "user-mia", "");
+    expect(await page.getByTestId(`calendar-hour-slot-${today()}-20`).isDisabled()).toBe(true);
+    await page.locator('[data-testid^="calendar-widget-event-"]').first().click();
+    await expect.poll(() => dialog(page).getByRole("heading").textContent()).toBe("Termindetails");
+    expect(await page.getByTestId("event-save-button").count()).toBe(0);
+    expect(await dialog(page).getByRole("button", { name: "Löschen" }).count()).toBe(0);
+    expect(await page.getByTestId("event-detail-time").textContent()).toMatch(/^\d{2}\.\d{2}\.\d{4}/);
+    await shoot(page, "child-details");
+    await page.keyboard.press("Escape");
+    expect(await dialog(page).isVisible()).toBe(true);
+    await dialog(page).getByRole("button", { name: "Schliessen" }).last().click();
+    await dialog(page).waitFor({ state: "detached" });
+    await page.close();
+  });
+});

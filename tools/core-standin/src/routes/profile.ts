@@ -1,0 +1,56 @@
+// A person's own settings: how they look on the kiosk and their PIN, changed by the person
+// themselves or by a parent, each with its own right.
+import { type PermissionName, singleEnvelope, User, UserPinInput, UserPresentationInput } from "@pellora/contracts";
+
+import { ApiFailure, parseBody, type Route } from "../router";
+import type { ApiState, Session } from "../state";
+import { allowOnly, announce, holds, memberOf, sessionOf } from "./members";
+
+/**
+ * The checks of a change to a person's own settings: a session whose person holds `right`, and
+ * either a parent session or the person's own one.
+ */
+function managedMember(state: ApiState, session: Session | null, userId: string, right: PermissionName) {
+  const user = sessionOf(session);
+  const member = memberOf(state, userId);
+  allowOnly(user.scope === "PARENT" || user.userId === userId, "Du darfst nur dein eigenes Profil ändern.");
+  allowOnly(holds(state, user, right), `Dafür fehlt das Recht „${right}“.`);
+  return { user, member };
+}
+
+export const profileRoutes: Route[] = [
+  {
+    method: "PATCH",
+    pattern: /^\/users\/([^/]+)\/presentation$/,
+    token: "optional",
+    schema: singleEnvelope(User),
+    handle: ({ params, body, session, state }) => {
+      const { user, member } = managedMember(state, session, params[0]!, "profile.manage");
+      const input = parseBody(UserPresentationInput, body);
+      if (input.avatar !== undefined) member.user.avatar = input.avatar;
+      if (input.color !== undefined) member.user.color = input.color;
+      if (input.theme !== undefined) member.user.theme = input.theme;
+      if (input.backgroundColor !== undefined) member.user.backgroundColor = input.backgroundColor;
+      announce(state, "user.updated", user, { userId: member.user.id });
+      return { data: member.user };
+    },
+  },
+  {
+    method: "PATCH",
+    pattern: /^\/users\/([^/]+)\/pin$/,
+    token: "optional",
+    schema: singleEnvelope(User),
+    handle: ({ params, body, session, state }) => {
+      const { user, member } = managedMember(state, session, params[0]!, "profile.pin.change");
+      const { pin } = parseBody(UserPinInput, body);
+      // A parent signs in to the parent area with the PIN; without one the area would be shut.
+      if (pin === null && member.user.role === "PARENT") {
+        throw new ApiFailure(409, "CONFLICT", "Die PIN eines Elternteils kann nicht entfernt werden.");
+      }
+      member.pin = pin;
+      member.user.pinConfigured = pin !== null;
+      announce(state, "user.updated", user, { userId: member.user.id });
+      return { data: member.user };
+    },
+  },
+];
