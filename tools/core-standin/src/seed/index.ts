@@ -5,8 +5,8 @@ import type { TimetableData } from "../timetables/store";
 import { type DemoBoards, demoBoards } from "./boards";
 import { type DemoCalendars, demoCalendars } from "./calendar";
 import { type DemoPeople, demoPeople } from "./people";
-import { type DemoSchoolAccounts, demoSchoolAccounts } from "./schoolAccounts";
 import { demoRoutineTemplates, type RoutineTemplateSeed } from "./routines";
+import { type DemoSchoolAccounts, demoSchoolAccounts } from "./schoolAccounts";
 import { demoTasks } from "./tasks";
 import { demoTimetables } from "./timetables";
 
