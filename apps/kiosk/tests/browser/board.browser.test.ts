@@ -78,7 +78,9 @@ describe("family board", () => {
     await shoot(page, "catalog");
     await page.click('[data-testid="widget-catalog-item-stars.summary"]');
     await page.waitForSelector('[data-testid="widget-catalog-dialog"]', { state: "detached" });
-    await expect.poll(() => page.textContent('[data-testid="dashboard-widget-count-label"]')).toBe(`${seeded + 1} Widgets`);
+    await expect
+      .poll(() => page.textContent('[data-testid="dashboard-widget-count-label"]'))
+      .toBe(`${seeded + 1} Widgets`);
 
     // Make the weather widget (not auto-height) two rows taller with its bottom handle.
     const before = await familyLayout();
