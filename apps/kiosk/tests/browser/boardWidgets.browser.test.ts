@@ -67,6 +67,31 @@ describe("board widgets with the demo family's data", () => {
     await dialog.waitFor({ state: "detached" });
   });
 
+  it("signed in as a parent, the agenda edits an event and shows the change", async () => {
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.getByRole("button", { name: "Anmelden" }).first().click();
+    await page.locator('[data-testid="auth-account-tile-user-anna"]').click();
+    for (const digit of "1234") await page.locator(`[data-testid="parent-pin-key-${digit}"]`).click();
+    await page.locator('[data-testid="parent-unlock-button"]').click();
+    await page.locator('[data-testid="parent-auth-modal"]').waitFor({ state: "detached" });
+
+    const agenda = await widget("Termine", '[data-testid^="calendar-widget-event-"]');
+    await agenda.getByRole("button", { name: "Termin", exact: true }).waitFor();
+    const first = agenda.locator('[data-testid^="calendar-widget-event-"]').first();
+    const testId = (await first.getAttribute("data-testid"))!;
+    await first.click();
+    const dialog = page.getByRole("dialog", { name: "Termin bearbeiten" });
+    await dialog.waitFor();
+    await dialog.getByLabel("Titel").fill("Schulfest-Planung mit Kuchen");
+    await shoot(page, "agenda-event-edit");
+    await dialog.getByTestId("event-save-button").click();
+    await dialog.waitFor({ state: "detached" });
+    await expect
+      .poll(() => page.locator(`[data-testid="${testId}"] span`).first().textContent())
+      .toBe("Schulfest-Planung mit Kuchen");
+    await shoot(agenda, "agenda-after-edit");
+  });
+
   it("the calendar view shows the week and opens an event too", async () => {
     const view = await widget("Kalender", '[data-testid="calendar-view-widget"]');
     expect(await view.getByRole("button", { name: "Woche", pressed: true }).count()).toBe(1);
@@ -74,9 +99,9 @@ describe("board widgets with the demo family's data", () => {
     const event = view.locator('[data-testid^="calendar-widget-event-"]').first();
     await event.scrollIntoViewIfNeeded();
     await event.click();
-    const dialog = page.getByRole("dialog", { name: "Termindetails" });
+    const dialog = page.getByRole("dialog", { name: /^Termin/ });
     await dialog.waitFor();
-    await dialog.getByRole("button", { name: "Schliessen" }).last().click();
+    await dialog.getByRole("button", { name: "Schliessen" }).first().click();
     await dialog.waitFor({ state: "detached" });
   });
 
