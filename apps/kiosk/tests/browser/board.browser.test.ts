@@ -37,9 +37,9 @@ async function openHome() {
 async function signIn(page: Page, name: string, pin: string) {
   await page.getByRole("button", { name: "Anmelden" }).click();
   const dialog = page.getByRole("dialog", { name: "Anmelden" });
-  await dialog.getByRole("button", { name }).click();
-  if (pin) await dialog.getByLabel("PIN").fill(pin);
-  await dialog.getByRole("button", { name: "Anmelden" }).click();
+  await dialog.getByRole("radio", { name }).click();
+  for (const digit of pin) await dialog.getByTestId(`parent-pin-key-${digit}`).click();
+  await dialog.getByTestId("parent-unlock-button").click();
   await page.getByRole("button", { name: "Abmelden" }).waitFor();
 }
 
