@@ -94,6 +94,18 @@ describe("widget content", () => {
     }
   });
 
+  it("gives the widgets of a board's draft their content while it is edited", async () => {
+    const token = await signIn(core, "user-anna", "1234");
+    const scope = { type: "USER", userId: "user-tom" };
+    assert.equal((await call(core, "POST", "/dashboard-layouts/edit", { token, body: scope })).status, 200);
+    const answer = await call(core, "GET", "/dashboard-layouts?scopeType=USER&userId=user-tom&status=DRAFT", { token });
+    const widgets = (answer.body.data as { widgets: Widget[] }).widgets;
+    const timetable = TimetableRenderData.parse(ofType(widgets, "timetable.view").renderData);
+    assert.equal(timetable.effective?.timetable?.name, "Grundschule am Park");
+    assert.ok(LibraryLoansRenderData.safeParse(ofType(widgets, "library.loans").renderData).success);
+    assert.equal((await call(core, "DELETE", "/dashboard-layouts/draft", { token, body: scope })).status, 200);
+  });
+
   it("asks for a connection when the chosen accounts do not exist", async () => {
     const token = await signIn(core, "user-anna", "1234");
     const scope = { type: "FAMILY" };

@@ -180,7 +180,11 @@ export const boardRoutes: Route[] = [
           : { type: ctx.query.get("scopeType") },
       );
       const status = ctx.query.get("status") ?? "PUBLISHED";
-      if (status === "DRAFT") return { data: draftOf(ctx, scope) };
+      if (status === "DRAFT") {
+        // The draft's widgets show their content while the board is edited.
+        const draft = draftOf(ctx, scope);
+        return { data: { ...draft, widgets: withRenderData(ctx.state, scope, draft.widgets) } };
+      }
       if (status !== "PUBLISHED") throw new ApiFailure(400, "VALIDATION_ERROR", "Unbekannter Status.");
       return { data: boardOf(ctx.state, scope).published };
     },
