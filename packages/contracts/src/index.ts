@@ -24,4 +24,5 @@ export * from "./uiEvents";
 export * from "./vision";
 export * from "./weather";
 export * from "./weatherWidgets";
+export * from "./widgetContent";
 export * from "./widgetSettings";

@@ -51,6 +51,11 @@ describe("boards", () => {
         "weather.rain-radar",
         "football.matches",
         "stars.summary",
+        "timetable.view",
+        "library.loans",
+        "canteen.pca",
+        "timetable.webuntis",
+        "calendar.view",
       ],
     );
     const mia = (await call("GET", "/dashboard/users/user-mia", null)).body.data as {
@@ -58,7 +63,7 @@ describe("boards", () => {
     };
     assert.deepEqual(
       mia.widgets.map((w) => w.widgetType),
-      ["tasks.today", "routines.today", "stars.summary"],
+      ["tasks.today", "routines.today", "stars.summary", "timetable.view", "library.loans", "canteen.pca"],
     );
     const catalog = (await call("GET", "/widgets/catalog", null)).body.data as unknown[];
     assert.equal(catalog.length, 16);

@@ -62,6 +62,25 @@ async function coreToken(): Promise<string> {
   return ((await res.json()) as { data: { sessionToken: string } }).data.sessionToken;
 }
 
+/** Points the family board's timetable widget at `timetableId`, through the board's editing calls. */
+async function showOnFamilyBoard(timetableId: string) {
+  const token = await coreToken();
+  const call = async (method: string, path: string, body: unknown) => {
+    const res = await fetch(`${core.ready.httpUrl}/api/v1${path}`, {
+      method,
+      headers: { "content-type": "application/json", "x-session-token": token },
+      body: JSON.stringify(body),
+    });
+    expect(res.status).toBe(200);
+    return ((await res.json()) as { data: { widgets: { id: string; widgetType: string; settings: object }[] } }).data;
+  };
+  const family = { type: "FAMILY" };
+  const draft = await call("POST", "/dashboard-layouts/edit", family);
+  const widget = draft.widgets.find((w) => w.widgetType === "timetable.view")!;
+  await call("PATCH", `/widgets/${widget.id}`, { settings: { ...widget.settings, timetableId } });
+  await call("POST", "/dashboard-layouts/publish", family);
+}
+
 describe("timetables in the parent area", () => {
   it("imports a CSV: a bad line is named, fixed, previewed, saved, and the person's timetable shows it", async () => {
     const page = await open("/parent/timetables");
@@ -118,6 +137,17 @@ describe("timetables in the parent area", () => {
     expect(await person.textContent('[data-testid="timetable-cell-label-TUESDAY-0"]')).toBe("Gitarre");
     await shoot(person, "admin-import-saved-person");
     await person.close();
+
+    // The family board's timetable widget, set to the new plan, shows it.
+    const timetableId = decodeURIComponent(new URL(page.url()).pathname.split("/").pop()!);
+    await showOnFamilyBoard(timetableId);
+    const home = await open("/", { signedIn: false });
+    const widget = home.locator('[data-testid="timetable-widget"]');
+    await widget.scrollIntoViewIfNeeded();
+    await widget.getByText("Musikschule").waitFor();
+    expect(await widget.locator('[data-testid="timetable-cell-label-MONDAY-0"]').textContent()).toBe("Klavier");
+    await widget.screenshot({ path: join(shots, "admin-import-saved-widget.png"), animations: "disabled" });
+    await home.close();
     await page.close();
   });
 

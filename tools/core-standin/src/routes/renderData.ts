@@ -1,5 +1,6 @@
 // What the core computes for a widget when it serves a board: the widget's `renderData`, by type.
-// Types without an entry keep what they have (null: nothing to show yet).
+// Types without an entry take the content of widgetContent.ts (calendars, timetables, school
+// accounts) or keep what they have (null: nothing to show yet).
 import type { DashboardLayout, DashboardScope, Widget, WidgetType } from "@pellora/contracts";
 
 import type { ApiState } from "../state";
@@ -9,6 +10,7 @@ import { notesBoardRenderData } from "./notes";
 import { parentVerificationsRenderData, routinesTodayRenderData } from "./routines";
 import { starsSummaryRenderData } from "./stars";
 import { tasksTodayRenderData } from "./tasks";
+import { withWidgetContent } from "./widgetContent";
 
 /** The content of one widget on a board of `scope` (`userId`: the board's person, null for the family). */
 type RenderDataOf = (state: ApiState, widget: Widget, userId: string | null) => object;
@@ -36,7 +38,9 @@ export function withRenderData(state: ApiState, scope: DashboardScope, widgets: 
   const userId = scope.type === "USER" ? scope.userId : null;
   return widgets.map((widget) => {
     const compute = RENDER_DATA[widget.widgetType];
-    return compute ? { ...widget, renderData: compute(state, widget, userId) as Widget["renderData"] } : widget;
+    return compute
+      ? { ...widget, renderData: compute(state, widget, userId) as Widget["renderData"] }
+      : withWidgetContent(state, scope, widget);
   });
 }
 

@@ -197,14 +197,19 @@ export function demoBoards(familyId: string, members: readonly DemoMember[]): De
       "weather.rain-radar",
       "football.matches",
       "stars.summary",
+      "timetable.view",
+      "library.loans",
+      "canteen.pca",
+      "timetable.webuntis",
+      "calendar.view",
     ]),
   };
   for (const { user } of members) {
     const scope: DashboardScope = { type: "USER", userId: user.id };
     const types: WidgetType[] =
       user.role === "CHILD"
-        ? ["tasks.today", "routines.today", "stars.summary"]
-        : ["parent.verifications", "tasks.today", "calendar.agenda"];
+        ? ["tasks.today", "routines.today", "stars.summary", "timetable.view", "library.loans", "canteen.pca"]
+        : ["parent.verifications", "tasks.today", "calendar.agenda", "calendar.view"];
     boards[dashboardScopeKey(scope)] = seedBoard(familyId, scope, types);
   }
   return { boards };

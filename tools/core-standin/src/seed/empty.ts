@@ -21,6 +21,8 @@ export function emptyFamily(): DemoData {
     integrationSecrets: {},
     weatherLocations: [],
     notes: [],
+    librarySync: [],
+    canteenSync: [],
     // Nothing fetched yet; the daily allowance as a new core has it.
     football: { ...demoFootball(new Date()).football, days: {}, fetchedAt: {} },
   };

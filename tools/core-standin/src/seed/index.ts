@@ -9,6 +9,7 @@ import { type DemoIntegrations, demoIntegrations } from "./integrations";
 import { type DemoNotes, demoNotes } from "./notes";
 import { type DemoPeople, demoPeople } from "./people";
 import { demoRoutineTemplates, type RoutineTemplateSeed } from "./routines";
+import { type DemoSchoolAccounts, demoSchoolAccounts } from "./schoolAccounts";
 import { demoTasks } from "./tasks";
 import { demoTimetables } from "./timetables";
 import { type DemoWeather, demoWeather } from "./weather";
@@ -23,6 +24,7 @@ export type DemoData = DemoPeople &
   DemoIntegrations &
   DemoNotes &
   DemoFootball &
+  DemoSchoolAccounts &
   DemoWeather & {
     tasks: Task[];
     timetables: TimetableData;
@@ -52,6 +54,7 @@ export function demoFamily(now: Date = new Date()): DemoData {
     ...demoBoards(people.family.id, people.members),
     tasks: demoTasks(people, now),
     timetables: demoTimetables(people.family.id, familyToday(people.family.timezone, now)),
+    ...demoSchoolAccounts(people.members, familyToday(people.family.timezone, now), now),
     routineTemplates: demoRoutineTemplates(people),
     routines: [],
     ...demoIntegrations(now),

@@ -3,6 +3,7 @@ import { EMPTY_ROW_MARKER } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { type WidgetActions, WidgetActionsProvider } from "../board/widgetActions";
 import { effective, entry } from "./fixtures.test-util";
 import { renderRoute, signIn } from "./render.test-util";
 import { TimetableWidget } from "./TimetableWidget";
@@ -88,6 +89,19 @@ describe("TimetableWidget", () => {
     expect(button.title).toBe("Stundenplan bearbeiten");
     fireEvent.click(button);
     expect(router.state.location.pathname).toBe("/profile/user-mia/timetable/edit");
+  });
+
+  it("takes the acting person of the board it sits on when it is given none", () => {
+    signIn(null, null, { "user-mia": ["timetable.edit"] });
+    const actions = { actorUserId: "user-mia" } as WidgetActions;
+    renderRoute(
+      "/",
+      <WidgetActionsProvider value={actions}>
+        <TimetableWidget widget={widget(effective(week))} now={tuesdayAt("10:00")} />
+      </WidgetActionsProvider>,
+      "/",
+    );
+    expect(screen.getByRole("button", { name: "Bearbeiten" })).toBeTruthy();
   });
 
   it.each([

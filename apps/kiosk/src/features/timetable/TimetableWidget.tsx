@@ -11,6 +11,7 @@ import { Pencil } from "lucide-react";
 import { useNavigate } from "react-router";
 
 import { usePermissions } from "../auth/permissions";
+import { useWidgetActions } from "../board/widgetActions";
 import { currentSchoolDay, weekdayOf } from "./schoolDay";
 import { TimetableGrid } from "./TimetableGrid";
 
@@ -87,7 +88,8 @@ export function TimetableDayList({
 
 export function TimetableWidget({ widget, actorUserId, now = new Date() }: TimetableWidgetProps) {
   const navigate = useNavigate();
-  const actor = actorUserId ?? null;
+  const boardActor = useWidgetActions()?.actorUserId ?? null;
+  const actor = actorUserId ?? boardActor;
   const actorPermissions = usePermissions(actor);
   const settings = readTimetableSettings(widget.settings);
 

@@ -82,10 +82,7 @@ const adjustHeight = (whenAbsent: boolean) => (widget: Widget) => {
 const always = () => true;
 const never = () => false;
 
-// Widget types whose own module has not landed yet show the pending card under their export name.
-const pending = () => import("./pending/PendingWidget");
 const tasks = () => import("./tasks/TasksTodayWidget");
-const timetables = () => import("../timetable/boardWidgets");
 const routines = () => import("./routines/RoutinesTodayWidget");
 const verifications = () => import("./verifications/ParentVerificationsWidget");
 const weather = () => import("./weather/WeatherWidgets");
@@ -133,7 +130,7 @@ const ENTRIES: readonly Entry[] = [
     "Planung",
     10,
     CalendarClock,
-    pending,
+    () => import("./calendar/CalendarAgendaWidget"),
     "CalendarAgendaWidget",
     "Kalender wird geladen.",
     adjustHeight(false),
@@ -143,18 +140,27 @@ const ENTRIES: readonly Entry[] = [
     "Planung",
     20,
     CalendarDays,
-    pending,
+    () => import("./calendar/CalendarViewWidget"),
     "CalendarViewWidget",
     "Kalenderansicht wird geladen.",
     adjustHeight(false),
   ],
-  ["timetable.view", "Planung", 30, Table, timetables, "TimetableWidget", "Stundenplan wird geladen.", never],
+  [
+    "timetable.view",
+    "Planung",
+    30,
+    Table,
+    () => import("../timetable/TimetableWidget"),
+    "TimetableWidget",
+    "Stundenplan wird geladen.",
+    never,
+  ],
   [
     "timetable.webuntis",
     "Planung",
     35,
     CalendarRange,
-    timetables,
+    () => import("../timetable/webuntis/WebuntisTimetableWidget"),
     "WebuntisTimetableWidget",
     "Stundenplan wird geladen.",
     adjustHeight(false),
@@ -164,7 +170,7 @@ const ENTRIES: readonly Entry[] = [
     "Planung",
     36,
     BookOpen,
-    pending,
+    () => import("./library/LibraryLoansWidget"),
     "LibraryLoansWidget",
     "Büchereiausleihen werden geladen.",
     adjustHeight(true),
@@ -174,7 +180,7 @@ const ENTRIES: readonly Entry[] = [
     "Planung",
     37,
     Utensils,
-    pending,
+    () => import("./canteen/PcaCanteenWidget"),
     "PcaCanteenWidget",
     "PCA-Kantinenbuchungen werden geladen.",
     adjustHeight(true),

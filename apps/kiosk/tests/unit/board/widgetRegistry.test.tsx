@@ -245,7 +245,6 @@ describe("WidgetBody", () => {
       </QueryClientProvider>,
     );
     expect(await screen.findByText(text)).toBeTruthy();
-    expect(screen.queryByText("Dieses Widget ist noch in Arbeit.")).toBeNull();
   });
 
   it("reports a missing export and a failing component for that widget only", async () => {

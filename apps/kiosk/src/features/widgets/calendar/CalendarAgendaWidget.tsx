@@ -1,0 +1,61 @@
+// The agenda widget: the coming events the core chose for the widget, each opening the event dialog.
+import { CalendarRenderData, type Widget } from "@pellora/contracts";
+import { Plus } from "lucide-react";
+
+import { mergeClasses } from "../../../ui";
+import { calendarColor } from "../../calendar/calendarFormat";
+import { WidgetNote } from "../widgetParts";
+import { agendaTimeText } from "./agendaFormat";
+import { useWidgetEventDialog } from "./useWidgetEventDialog";
+
+export type CalendarWidgetRecord = Pick<Widget, "id" | "settings" | "renderData">;
+
+const EMPTY: CalendarRenderData = { calendars: [], events: [], generatedAt: "" };
+
+/** Dark slate for a calendar without a colour of its own. */
+const titleColor = (color: string | null) => (color ? calendarColor(color) : "#0f172a");
+
+export function CalendarAgendaWidget({ widget }: { widget: CalendarWidgetRecord }) {
+  const hasContent = widget.renderData !== null && widget.renderData !== undefined;
+  const data = hasContent ? CalendarRenderData.parse(widget.renderData) : EMPTY;
+  const dialog = useWidgetEventDialog(data.calendars);
+  if (!hasContent) return <WidgetNote>Termine werden geladen.</WidgetNote>;
+  const natural = (widget.settings as Record<string, unknown>).adjustHeight === true;
+
+  return (
+    <div className={mergeClasses("flex flex-col gap-2", natural ? "" : "h-full min-h-0")}>
+      {dialog.canCreate ? (
+        <button
+          type="button"
+          className="widget-action inline-flex min-h-11 items-center gap-2 self-start rounded-xl bg-slate-100 px-4 font-semibold text-slate-900 active:bg-slate-200"
+          onClick={() => dialog.create(new Date())}
+        >
+          <Plus size={18} aria-hidden />
+          Termin
+        </button>
+      ) : null}
+      {data.events.length === 0 ? (
+        <WidgetNote>Keine anstehenden Termine.</WidgetNote>
+      ) : (
+        <ul className={mergeClasses("flex flex-col gap-1.5", natural ? "" : "min-h-0 flex-1 overflow-y-auto")}>
+          {data.events.map((event) => (
+            <li key={event.id}>
+              <button
+                type="button"
+                data-testid={`calendar-widget-event-${event.id}`}
+                className="widget-action flex min-h-14 w-full flex-col items-start rounded-2xl border border-slate-200 bg-white px-3 py-2 text-left active:bg-slate-50"
+                onClick={() => dialog.open(event)}
+              >
+                <span className="font-bold" style={{ color: titleColor(event.calendar.color) }}>
+                  {event.title}
+                </span>
+                <span className="text-sm text-slate-600">{`${agendaTimeText(event)} - ${event.calendar.name}`}</span>
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+      {dialog.dialog}
+    </div>
+  );
+}

@@ -1,0 +1,139 @@
+// The calendar, timetable, WebUntis, library and canteen widgets on the demo family board in
+// Chromium at 1280x800, with the stand-in's content: an agenda event opens its details, the
+// widgets show the demo data, and each widget is saved as a screenshot.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+
+import type { Locator, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { type CoreReady, kioskDir, startBrowser, startCore } from "./harness.mjs";
+
+let core: Awaited<ReturnType<typeof startCore>>;
+let browser: Awaited<ReturnType<typeof startBrowser>>;
+let ready: CoreReady;
+let page: Page;
+const shots = join(kioskDir, "..", "..", "build", "screenshots", "board-widgets");
+
+beforeAll(async () => {
+  core = await startCore();
+  ready = core.ready;
+  browser = await startBrowser();
+  mkdirSync(shots, { recursive: true });
+  page = await browser.context.newPage();
+  const cdp = await browser.context.newCDPSession(page);
+  await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
+  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(`${ready.httpUrl}/f/demo/`);
+  await page.waitForSelector('[data-testid^="dashboard-widget-widget-"]');
+});
+
+afterAll(async () => {
+  await page?.close();
+  await browser?.stop();
+  await core?.stop();
+});
+
+/** The board's widget whose title is `title`, scrolled into view once its content has loaded. */
+async function widget(title: string, ready: string): Promise<Locator> {
+  const frame = page.locator('[data-testid^="dashboard-widget-widget-"]', {
+    has: page.locator(`[data-testid^="dashboard-widget-title-"]:text-is("${title}")`),
+  });
+  await frame.scrollIntoViewIfNeeded();
+  await frame.locator(ready).first().waitFor();
+  return frame;
+}
+const shoot = (target: Page | Locator, name: string) =>
+  target.screenshot({ path: join(shots, `${name}.png`), animations: "disabled" });
+
+describe("board widgets with the demo family's data", () => {
+  it("the agenda lists the coming events and opens one in the event dialog", async () => {
+    const agenda = await widget("Termine", '[data-testid^="calendar-widget-event-"]');
+    const entries = agenda.locator('[data-testid^="calendar-widget-event-"]');
+    expect(await entries.count()).toBeGreaterThan(0);
+    expect(await entries.count()).toBeLessThanOrEqual(5);
+    const first = entries.first();
+    const box = await first.boundingBox();
+    expect(box!.height).toBeGreaterThanOrEqual(44);
+    const title = (await first.locator("span").first().textContent())!;
+    await shoot(agenda, "agenda");
+    await first.click();
+    const dialog = page.getByRole("dialog", { name: "Termindetails" });
+    await dialog.waitFor();
+    expect(await dialog.textContent()).toContain(title);
+    await shoot(page, "agenda-event-dialog");
+    await dialog.getByRole("button", { name: "Schliessen" }).last().click();
+    await dialog.waitFor({ state: "detached" });
+  });
+
+  it("signed in as a parent, the agenda edits an event and shows the change", async () => {
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.getByRole("button", { name: "Anmelden" }).first().click();
+    await page.locator('[data-testid="auth-account-tile-user-anna"]').click();
+    for (const digit of "1234") await page.locator(`[data-testid="parent-pin-key-${digit}"]`).click();
+    await page.locator('[data-testid="parent-unlock-button"]').click();
+    await page.locator('[data-testid="parent-auth-modal"]').waitFor({ state: "detached" });
+
+    const agenda = await widget("Termine", '[data-testid^="calendar-widget-event-"]');
+    await agenda.getByRole("button", { name: "Termin", exact: true }).waitFor();
+    const first = agenda.locator('[data-testid^="calendar-widget-event-"]').first();
+    const testId = (await first.getAttribute("data-testid"))!;
+    await first.click();
+    const dialog = page.getByRole("dialog", { name: "Termin bearbeiten" });
+    await dialog.waitFor();
+    await dialog.getByLabel("Titel").fill("Schulfest-Planung mit Kuchen");
+    await shoot(page, "agenda-event-edit");
+    await dialog.getByTestId("event-save-button").click();
+    await dialog.waitFor({ state: "detached" });
+    await expect
+      .poll(() => page.locator(`[data-testid="${testId}"] span`).first().textContent())
+      .toBe("Schulfest-Planung mit Kuchen");
+    await shoot(agenda, "agenda-after-edit");
+  });
+
+  it("the calendar view shows the week and opens an event too", async () => {
+    const view = await widget("Kalender", '[data-testid="calendar-view-widget"]');
+    expect(await view.getByRole("button", { name: "Woche", pressed: true }).count()).toBe(1);
+    await shoot(view, "calendar-view");
+    const event = view.locator('[data-testid^="calendar-widget-event-"]').first();
+    await event.scrollIntoViewIfNeeded();
+    await event.click();
+    const dialog = page.getByRole("dialog", { name: /^Termin/ });
+    await dialog.waitFor();
+    await dialog.getByRole("button", { name: "Schliessen" }).first().click();
+    await dialog.waitFor({ state: "detached" });
+  });
+
+  it("the library widget shows each child's loans with the overdue one marked", async () => {
+    const library = await widget("Bücherei", '[data-testid="library-loans-list"]');
+    const overview = library.locator('[data-testid^="library-loans-overview-"]');
+    expect(await overview.count()).toBe(2);
+    expect(await overview.first().textContent()).toMatch(/Nächste Rückgabe/);
+    const overdue = library.locator('[data-testid^="library-loan-"][data-status="OVERDUE"]');
+    expect(await overdue.count()).toBe(1);
+    expect(await overdue.textContent()).toContain("Die Schule der magischen Tiere");
+    expect(await overdue.textContent()).toContain("Nicht verlängerbar");
+    await shoot(library, "library");
+  });
+
+  it("the canteen widget shows both accounts with reservations and bookings", async () => {
+    const canteen = await widget("Mensa", '[data-testid="pca-canteen-widget"]');
+    expect(await canteen.locator('[data-testid^="pca-canteen-account-"]:not([data-testid$="groups"])').count()).toBe(2);
+    expect(await canteen.locator('[data-testid^="pca-canteen-reservation-"]').count()).toBe(6);
+    expect(await canteen.textContent()).toContain("Guthaben aufgeladen");
+    expect(await canteen.textContent()).toMatch(/3,80\s€/);
+    await shoot(canteen, "canteen");
+  });
+
+  it("the timetable widget shows the plan and the WebUntis widget marks the cancelled lesson", async () => {
+    const timetable = await widget("Stundenplan", '[data-testid="timetable-widget"]');
+    expect(await timetable.textContent()).toContain("Gymnasium Nord");
+    expect(await timetable.getByRole("button", { name: "Bearbeiten" }).count()).toBe(0);
+    await shoot(timetable, "timetable");
+    const webuntis = await widget("WebUntis-Stundenplan", '[data-testid^="webuntis-lesson-"]');
+    const cancelled = webuntis.locator('[data-testid^="webuntis-lesson-"][data-change="CANCELLED"]');
+    expect(await cancelled.count()).toBeGreaterThan(0);
+    await shoot(webuntis, "webuntis");
+  });
+});

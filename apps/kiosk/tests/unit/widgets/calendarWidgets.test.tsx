@@ -1,0 +1,187 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { cleanup, fireEvent, render as renderPlain, screen, waitFor } from "@testing-library/react";
+import type { ReactElement } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+vi.hoisted(() => {
+  process.env.TZ = "Europe/Berlin";
+});
+
+import type { Calendar, CalendarEvent } from "@pellora/contracts";
+
+import { coreApi } from "../../../src/app/runtimeConfig";
+import { usePermissionStore } from "../../../src/features/auth/permissions";
+import { type WidgetActions, WidgetActionsProvider } from "../../../src/features/board/widgetActions";
+import { agendaTimeText } from "../../../src/features/widgets/calendar/agendaFormat";
+import { CalendarAgendaWidget } from "../../../src/features/widgets/calendar/CalendarAgendaWidget";
+import { CalendarViewWidget } from "../../../src/features/widgets/calendar/CalendarViewWidget";
+import { makeCalendar, makeEvent } from "../calendar/calendarFixtures";
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+  usePermissionStore.setState({ userPermissions: {} });
+});
+
+/** Renders inside a fresh query cache, on a board with `actions` when given. */
+function render(element: ReactElement, actions?: Partial<WidgetActions>) {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  const invalidated: unknown[] = [];
+  vi.spyOn(client, "invalidateQueries").mockImplementation(async (filters) => {
+    invalidated.push(filters?.queryKey);
+  });
+  const view = renderPlain(
+    <QueryClientProvider client={client}>
+      {actions ? <WidgetActionsProvider value={actions as WidgetActions}>{element}</WidgetActionsProvider> : element}
+    </QueryClientProvider>,
+  );
+  const rerender = (next: ReactElement) =>
+    view.rerender(<QueryClientProvider client={client}>{next}</QueryClientProvider>);
+  return { ...view, rerender, invalidated };
+}
+
+const calendar = (fields: Parameters<typeof makeCalendar>[0] = {}, access: Calendar["access"] = []): Calendar => ({
+  ...makeCalendar(fields),
+  access,
+});
+const content = (events: CalendarEvent[]) => ({
+  calendars: [calendar()],
+  events,
+  generatedAt: "2026-03-02T07:00:00Z",
+});
+
+describe("agenda time text", () => {
+  it.each([
+    [
+      "timed, Berlin clock",
+      { startAt: "2026-03-02T13:00:00Z", endAt: "2026-03-02T14:00:00Z", allDay: false },
+      "Mo., 02.03., 14:00",
+    ],
+    [
+      "all day, one day",
+      { startAt: "2026-03-02T00:00:00Z", endAt: "2026-03-03T00:00:00Z", allDay: true },
+      "Mo., 02.03.",
+    ],
+    [
+      "all day, 2nd to 4th",
+      { startAt: "2026-03-02T00:00:00Z", endAt: "2026-03-04T00:00:00Z", allDay: true },
+      "Mo., 02.03. - Di., 03.03.",
+    ],
+    [
+      "all day, end not later",
+      { startAt: "2026-03-02T00:00:00Z", endAt: "2026-03-02T00:00:00Z", allDay: true },
+      "Mo., 02.03.",
+    ],
+  ])("%s", (_name, event, text) => expect(agendaTimeText(event)).toBe(text));
+});
+
+describe("agenda widget", () => {
+  it("says when it waits and when nothing is coming", () => {
+    render(<CalendarAgendaWidget widget={{ id: "w", settings: {}, renderData: null }} />);
+    expect(screen.getByText("Termine werden geladen.")).toBeTruthy();
+    cleanup();
+    render(<CalendarAgendaWidget widget={{ id: "w", settings: {}, renderData: content([]) }} />);
+    expect(screen.getByText("Keine anstehenden Termine.")).toBeTruthy();
+  });
+
+  it("lists the events in the content's order and opens one read-only outside a board", () => {
+    const grey = makeCalendar({ id: "cal-grey", name: "Ohne Farbe", color: null });
+    const events = [
+      makeEvent({
+        id: "b",
+        title: "Turnen",
+        startAt: "2026-03-02T15:00:00Z",
+        endAt: "2026-03-02T16:00:00Z",
+        location: "Halle",
+      }),
+      makeEvent({
+        id: "a",
+        title: "Zahnarzt",
+        startAt: "2026-03-03T08:00:00Z",
+        endAt: "2026-03-03T09:00:00Z",
+        calendar: grey,
+      }),
+    ];
+    render(<CalendarAgendaWidget widget={{ id: "w", settings: {}, renderData: content(events) }} />);
+    const buttons = screen.getAllByTestId(/^calendar-widget-event-/);
+    expect(buttons.map((b) => b.dataset.testid)).toEqual(["calendar-widget-event-b", "calendar-widget-event-a"]);
+    expect(buttons[0]!.textContent).toBe("TurnenMo., 02.03., 16:00 - Familie");
+    expect(screen.getByText("Turnen").style.color).toBe("rgb(37, 99, 235)");
+    expect(screen.getByText("Zahnarzt").style.color).toBe("rgb(15, 23, 42)");
+    expect(screen.queryByRole("button", { name: "Termin" })).toBeNull();
+
+    fireEvent.click(buttons[0]!);
+    const dialog = screen.getByRole("dialog", { name: "Termindetails" });
+    expect(dialog.textContent).toContain("Turnen");
+    expect(screen.getByTestId("event-detail-location").textContent).toBe("Halle");
+    fireEvent.click(screen.getAllByRole("button", { name: "Schliessen" })[0]!);
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("on a board, lets a person with the rights create events and edit one, with the board's token", async () => {
+    usePermissionStore.setState({ userPermissions: { mia: ["calendar.create", "calendar.editAll"] } });
+    const update = vi.spyOn(coreApi, "updateCalendarEvent").mockResolvedValue({} as CalendarEvent);
+    vi.spyOn(coreApi, "listProfiles").mockResolvedValue([]);
+    const own = calendar({}, [
+      {
+        id: "acc",
+        calendarId: "cal-family",
+        userId: "mia",
+        canView: true,
+        canCreate: true,
+        canEdit: true,
+        canDelete: true,
+      },
+    ]);
+    const event = makeEvent({
+      id: "e",
+      title: "Turnen",
+      startAt: "2026-03-02T15:00:00Z",
+      endAt: "2026-03-02T16:00:00Z",
+    });
+    const { invalidated } = render(
+      <CalendarAgendaWidget
+        widget={{ id: "w", settings: {}, renderData: { calendars: [own], events: [event], generatedAt: "" } }}
+      />,
+      { sessionUserId: null, actorUserId: "mia", sessionToken: "board-token" },
+    );
+    expect(screen.getByRole("button", { name: "Termin" })).toBeTruthy();
+    fireEvent.click(screen.getByTestId("calendar-widget-event-e"));
+    expect(screen.getByRole("dialog", { name: "Termin bearbeiten" })).toBeTruthy();
+    fireEvent.click(screen.getByTestId("event-save-button"));
+    await waitFor(() => expect(update).toHaveBeenCalled());
+    expect(update.mock.calls[0]![0]).toBe("e");
+    expect(update.mock.calls[0]![2]).toBe("board-token");
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(invalidated).toEqual([["calendar-events"], ["dashboard"]]);
+  });
+
+  it("a person without rights on the board sees no new-event button and only the details", () => {
+    usePermissionStore.setState({ userPermissions: { tom: [] } });
+    const event = makeEvent({ id: "e", startAt: "2026-03-02T15:00:00Z", endAt: "2026-03-02T16:00:00Z" });
+    render(<CalendarAgendaWidget widget={{ id: "w", settings: {}, renderData: content([event]) }} />, {
+      sessionUserId: "tom",
+      actorUserId: null,
+      sessionToken: "t",
+    });
+    expect(screen.queryByRole("button", { name: "Termin" })).toBeNull();
+    fireEvent.click(screen.getByTestId("calendar-widget-event-e"));
+    expect(screen.getByRole("dialog", { name: "Termindetails" })).toBeTruthy();
+  });
+});
+
+describe("calendar view widget", () => {
+  it("starts in the setting's mode and follows a change of that setting", () => {
+    const now = new Date("2026-03-02T10:00:00+01:00");
+    const widget = (mode: string) => ({ id: "w", settings: { defaultViewMode: mode }, renderData: content([]) });
+    const { rerender } = render(<CalendarViewWidget widget={widget("MONTH")} now={now} />);
+    const pressed = () => screen.getAllByRole("button", { pressed: true }).map((b) => b.textContent);
+    expect(pressed()).toEqual(["Monat"]);
+    fireEvent.click(screen.getByRole("button", { name: "Jahr" }));
+    expect(pressed()).toEqual(["Jahr"]);
+    rerender(<CalendarViewWidget widget={widget("DAY")} now={now} />);
+    expect(pressed()).toEqual(["Tag"]);
+    rerender(<CalendarViewWidget widget={{ ...widget("DAY"), renderData: null }} now={now} />);
+    expect(screen.getByText("Kalender wird geladen.")).toBeTruthy();
+  });
+});
