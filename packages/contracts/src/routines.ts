@@ -5,4 +5,3 @@
 import { areaRecord } from "./areaRecord";
 
 export const RoutineInstance = areaRecord();
-export const RoutineTemplate = areaRecord();

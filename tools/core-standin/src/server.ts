@@ -14,6 +14,7 @@ import { PasskeyStore } from "./passkeyStore";
 import { PinThrottle } from "./pinCheck";
 import { handleApi } from "./router";
 import { allRoutes } from "./routes";
+import { handleFakeGoogle } from "./routes/googleCalendar";
 import { demoFamily } from "./seed";
 import { SessionStore } from "./sessions";
 import type { ApiState } from "./state";
@@ -186,6 +187,8 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
 
     const url = new URL(req.url ?? "/", `http://${HOST}`);
     const path = url.pathname;
+
+    if (req.method === "GET" && handleFakeGoogle(state, url, res)) return;
 
     if (path.startsWith("/api/v1/") || path === "/api/v1") {
       let body: unknown;

@@ -8,6 +8,7 @@ import { FamilyHomePage } from "../features/home/FamilyHomePage";
 import { HeartRainOverlay } from "../features/live/HeartRainOverlay";
 import { LiveEventBridge } from "../features/live/LiveEventBridge";
 import { useHeartRain } from "../features/live/useHeartRain";
+import { parentAdminPages } from "../features/parents/adminPages";
 import { ParentRouteGuard } from "../features/parents/ParentRouteGuard";
 import { ParentStartPage } from "../features/parents/ParentStartPage";
 import { timetablePages } from "../features/timetable/pages";
@@ -79,7 +80,11 @@ export const GUARDED_ROUTES: readonly PageRoute[] = [
 ];
 
 /** The pages that are built, by page key; every other route shows its placeholder. */
-export const PAGES: Readonly<Record<string, ComponentType>> = { "family-home": FamilyHomePage, ...timetablePages };
+export const PAGES: Readonly<Record<string, ComponentType>> = {
+  "family-home": FamilyHomePage,
+  ...timetablePages,
+  ...parentAdminPages,
+};
 
 /** A built page, marked with its key, shown once its code has loaded. */
 function PageFrame({ page, children }: { page: string; children: ReactNode }) {

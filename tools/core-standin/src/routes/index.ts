@@ -3,9 +3,11 @@ import type { Route } from "../router";
 import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
 import { calendarRoutes } from "./calendar";
+import { googleCalendarRoutes } from "./googleCalendar";
 import { kioskRoutes } from "./kiosk";
 import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
+import { routineTemplateRoutes } from "./routineTemplates";
 import { setupRoutes } from "./setup";
 import { taskRoutes } from "./tasks";
 import { timetableRoutes } from "./timetables";
@@ -19,5 +21,7 @@ export const allRoutes: readonly Route[] = [
   ...boardRoutes,
   ...taskRoutes,
   ...calendarRoutes,
+  ...googleCalendarRoutes,
+  ...routineTemplateRoutes,
   ...timetableRoutes,
 ];
