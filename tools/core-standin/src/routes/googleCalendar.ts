@@ -135,7 +135,7 @@ export function syncCalendarNow(state: ApiState, calendar: Calendar): void {
 }
 
 const page = (title: string, body: string) =>
-  `<!doctype html><html lang="de"><head><meta charset="utf-8"><title>${title}</title>` +
+  `<!doctype html><html lang="de"><head><meta charset="utf-8"><link rel="icon" href="data:,"><title>${title}</title>` +
   `<style>body{font:18px sans-serif;max-width:36rem;margin:4rem auto;padding:0 1rem}a{display:inline-block;margin:1rem 1rem 0 0;padding:.8rem 1.4rem;border-radius:.8rem;background:#1a73e8;color:#fff;text-decoration:none}a.secondary{background:#e8eaed;color:#202124}</style>` +
   `</head><body>${body}</body></html>`;
 
