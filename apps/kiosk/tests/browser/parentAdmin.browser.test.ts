@@ -223,6 +223,17 @@ describe("calendar administration", () => {
     expect(await card.textContent()).toContain("Nicht im Homescreen - GOOGLE - Read-only - Synchronisiert");
     expect(await card.textContent()).toContain("Tom");
     await shoot(page, "calendars-imported");
+
+    await card.getByRole("button", { name: "Kalender anzeigen" }).click();
+    await page.getByRole("heading", { name: "TSV Sportverein" }).waitFor();
+    await page.locator('[data-testid^="event-row-"]', { hasText: "Elternsprechtag (Google)" }).waitFor();
+    expect(await page.getByTestId("calendar-detail-heading").textContent()).toBe(
+      "GOOGLE - Nicht im Homescreen - Read-only - SYNCED",
+    );
+    await shoot(page, "calendar-detail-list");
+    await page.getByRole("button", { name: "Full Calendar View" }).click();
+    await page.getByRole("heading", { name: "Kalenderansicht" }).waitFor();
+    await shoot(page, "calendar-detail-view");
     await page.close();
   });
 

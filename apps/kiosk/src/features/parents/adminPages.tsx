@@ -16,6 +16,9 @@ const CalendarManagementPage = lazy(() =>
 const CalendarFormPage = lazy(() =>
   import("./calendars/CalendarFormPage").then((m) => ({ default: m.CalendarFormPage })),
 );
+const CalendarDetailPage = lazy(() =>
+  import("./calendars/CalendarDetailPage").then((m) => ({ default: m.CalendarDetailPage })),
+);
 
 export const parentAdminPages: Record<string, ComponentType> = {
   tasks: TaskListPage,
@@ -27,4 +30,5 @@ export const parentAdminPages: Record<string, ComponentType> = {
   "calendar-admin": CalendarManagementPage,
   "calendar-editor-new": CalendarFormPage,
   "calendar-editor": CalendarFormPage,
+  "calendar-view": CalendarDetailPage,
 };

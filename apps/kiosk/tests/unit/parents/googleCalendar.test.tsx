@@ -3,6 +3,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { eventTimeText, viewPeriod } from "../../../src/features/parents/calendars/CalendarDetailPage";
 import {
   accessList,
   accessMapOf,
@@ -174,5 +175,28 @@ describe("calendar texts and rights", () => {
       { userId: "mia", canView: true, canCreate: false, canEdit: false, canDelete: false },
       { userId: "ben", canView: false, canCreate: true, canEdit: false, canDelete: false },
     ]);
+  });
+});
+
+describe("calendar detail periods and times", () => {
+  it.each([
+    ["DAY", new Date(2026, 2, 4, 15), new Date(2026, 2, 4), new Date(2026, 2, 5)],
+    ["WEEK", new Date(2026, 2, 4, 15), new Date(2026, 2, 2), new Date(2026, 2, 9)],
+    ["MONTH", new Date(2026, 2, 20), new Date(2026, 1, 23), new Date(2026, 3, 6)],
+    ["YEAR", new Date(2026, 2, 20), new Date(2026, 1, 23), new Date(2026, 3, 6)],
+  ] as const)("%s around %s", (mode, date, from, nextMidnight) => {
+    expect(viewPeriod(mode, date)).toEqual({ from, to: new Date(nextMidnight.getTime() - 1) });
+  });
+
+  it.each([
+    [{ startAt: "2026-03-04T09:00:00Z", endAt: "2026-03-04T10:30:00Z", allDay: false }, "04.03.2026 10:00"],
+    [
+      { startAt: "2026-03-04T19:00:00Z", endAt: "2026-03-05T00:30:00Z", allDay: false },
+      "04.03.2026 20:00 - 05.03.2026 01:30",
+    ],
+    [{ startAt: "2026-03-04T00:00:00Z", endAt: "2026-03-05T00:00:00Z", allDay: true }, "04.03.2026"],
+    [{ startAt: "2026-03-06T00:00:00Z", endAt: "2026-03-09T00:00:00Z", allDay: true }, "06.03.2026 - 08.03.2026"],
+  ])("%j reads %s", (event, text) => {
+    expect(eventTimeText(event)).toBe(text);
   });
 });

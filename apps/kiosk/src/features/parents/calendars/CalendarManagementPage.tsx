@@ -1,7 +1,6 @@
 // "/parent/calendars": every calendar with its people, sync state and errors, and per calendar
 // view, edit, sync, Google reconnect and removal.
 import type { Calendar, User } from "@pellora/contracts";
-import { DEFAULT_CALENDAR_COLOR } from "@pellora/contracts";
 import { useMutation, useQuery } from "@tanstack/react-query";
 import { Eye, Plus, RefreshCw, RotateCcw, SquarePen, Trash2, TriangleAlert } from "lucide-react";
 import { useState } from "react";
@@ -10,6 +9,7 @@ import { Link, useNavigate } from "react-router";
 import { coreApi } from "../../../app/runtimeConfig";
 import { Button, Card, ConfirmDialog } from "../../../ui";
 import { useKioskSessionStore } from "../../auth/kioskSession";
+import { calendarColor } from "../../calendar/calendarFormat";
 import { BackLink, IconButton, LoadError, messageOf, PageHead, useUsers } from "../admin/AdminKit";
 import { RedirectToParentLogin } from "../RedirectToParentLogin";
 import {
@@ -119,9 +119,7 @@ function CalendarManagement({ token }: { token: string }) {
                   <span
                     aria-hidden
                     className="size-4 shrink-0 rounded-full"
-                    style={{
-                      backgroundColor: /^#[0-9a-f]{6}$/i.test(c.color ?? "") ? c.color! : DEFAULT_CALENDAR_COLOR,
-                    }}
+                    style={{ backgroundColor: calendarColor(c.color) }}
                   />
                   <p className="truncate text-xl font-bold">{c.name}</p>
                 </div>
@@ -177,6 +175,7 @@ function CalendarManagement({ token }: { token: string }) {
                   <Button
                     type="button"
                     variant="secondary"
+                    className="min-h-12"
                     data-testid={`calendar-sync-${c.id}`}
                     disabled={syncing}
                     onClick={(e) => {
@@ -197,7 +196,7 @@ function CalendarManagement({ token }: { token: string }) {
                   <Button
                     type="button"
                     variant="ghost"
-                    className="text-red-600"
+                    className="min-h-12 text-red-600"
                     data-testid={`calendar-delete-${c.id}`}
                     onClick={(e) => {
                       e.stopPropagation();

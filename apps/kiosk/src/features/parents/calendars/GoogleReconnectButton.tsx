@@ -53,7 +53,7 @@ export function GoogleReconnectButton({
       <Button
         type="button"
         variant={highlight ? "primary" : "secondary"}
-        className={highlight ? "bg-red-600 hover:bg-red-700 disabled:hover:bg-red-600" : undefined}
+        className={highlight ? "min-h-12 bg-red-600 hover:bg-red-700 disabled:hover:bg-red-600" : "min-h-12"}
         data-testid={`calendar-reconnect-${calendarAccountId}`}
         disabled={waiting || start.isPending}
         onClick={(e) => {
