@@ -227,7 +227,8 @@ describe("calendar administration", () => {
     await card.getByRole("button", { name: "Kalender anzeigen" }).click();
     await page.getByRole("heading", { name: "TSV Sportverein" }).waitFor();
     await page.locator('[data-testid^="event-row-"]', { hasText: "Elternsprechtag (Google)" }).waitFor();
-    expect(await page.getByTestId("calendar-detail-heading").textContent()).toBe(
+    expect(await page.getByTestId("calendar-detail-heading").textContent()).toBe("TSV Sportverein");
+    expect(await page.getByTestId("calendar-detail-info").textContent()).toBe(
       "GOOGLE - Nicht im Homescreen - Read-only - SYNCED",
     );
     await shoot(page, "calendar-detail-list");

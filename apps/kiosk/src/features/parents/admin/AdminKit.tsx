@@ -50,11 +50,13 @@ export function PageHead({
   back,
   overline,
   title,
+  titleTestId,
   action,
 }: {
   back: ReactNode;
   overline?: string;
   title: string;
+  titleTestId?: string;
   action?: ReactNode;
 }) {
   return (
@@ -63,7 +65,9 @@ export function PageHead({
       <div className="flex flex-wrap items-end justify-between gap-3">
         <div>
           {overline ? <p className="text-sm font-semibold uppercase tracking-wide text-slate-500">{overline}</p> : null}
-          <h1 className="text-3xl font-black text-slate-950">{title}</h1>
+          <h1 className="text-3xl font-black text-slate-950" data-testid={titleTestId}>
+            {title}
+          </h1>
         </div>
         {action}
       </div>

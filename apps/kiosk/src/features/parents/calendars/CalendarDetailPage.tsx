@@ -8,19 +8,14 @@ import { Link, useNavigate, useParams } from "react-router";
 
 import { coreApi } from "../../../app/runtimeConfig";
 import { Card } from "../../../ui";
-import { useKioskSessionStore } from "../../auth/kioskSession";
 import { addLocalDays, startOfLocalDay, startOfLocalWeek } from "../../calendar/calendarDays";
 import { CALENDAR_TIME_ZONE } from "../../calendar/calendarFormat";
 import { CalendarView } from "../../calendar/CalendarView";
+import { withParentToken } from "../admin/AdminForm";
 import { BackLink, Chip, LoadError, ModeButton, PageHead } from "../admin/AdminKit";
-import { RedirectToParentLogin } from "../RedirectToParentLogin";
 import { homeScreenText, writabilityText } from "./calendarTexts";
 
-export function CalendarDetailPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <CalendarDetail />;
-}
+export const CalendarDetailPage = withParentToken(CalendarDetail);
 
 /** The first and last instant the calendar view of `mode` around `date` shows. */
 export function viewPeriod(mode: CalendarViewMode, date: Date): { from: Date; to: Date } {
@@ -100,6 +95,7 @@ function CalendarDetail() {
       <PageHead
         back={<BackLink onClick={() => void navigate(-1)} />}
         title={c?.name ?? "Kalender"}
+        titleTestId="calendar-detail-heading"
         action={
           <Link
             to={editRoute}
@@ -110,7 +106,7 @@ function CalendarDetail() {
           </Link>
         }
       />
-      <p className="-mt-4 text-slate-600" data-testid="calendar-detail-heading">
+      <p className="-mt-4 text-slate-600" data-testid="calendar-detail-info">
         {c ? `${c.provider} - ${homeScreenText(c)} - ${writabilityText(c)} - ${c.syncStatus}` : "Wird geladen..."}
       </p>
       {calendar.isError ? <LoadError error={calendar.error} onRetry={() => void calendar.refetch()} /> : null}

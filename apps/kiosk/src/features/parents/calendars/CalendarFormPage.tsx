@@ -3,15 +3,14 @@
 import type { Calendar, GoogleCalendarCandidate } from "@pellora/contracts";
 import { DEFAULT_CALENDAR_COLOR } from "@pellora/contracts";
 import { useMutation, useQuery } from "@tanstack/react-query";
-import { Save, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 
 import { coreApi } from "../../../app/runtimeConfig";
-import { Button, Card } from "../../../ui";
-import { useKioskSessionStore } from "../../auth/kioskSession";
+import { Card } from "../../../ui";
 import { usePermissions } from "../../auth/permissions";
 import { useActor } from "../../auth/useActor";
+import { CheckField, FormButtons, withParentToken } from "../admin/AdminForm";
 import {
   BackLink,
   fieldClass,
@@ -22,7 +21,6 @@ import {
   useAdoptRecord,
   useUsers,
 } from "../admin/AdminKit";
-import { RedirectToParentLogin } from "../RedirectToParentLogin";
 import { CalendarAccessEditor } from "./CalendarAccessEditor";
 import { accessList, type AccessMap, accessMapOf, toggleAccess } from "./calendarTexts";
 import { GoogleConnectPanel } from "./GoogleConnectPanel";
@@ -30,11 +28,7 @@ import { googleRedirectUri, openExternalUrl } from "./googleLinks";
 import { useCalendarRefresh } from "./useCalendarRefresh";
 import { useOAuthStatus } from "./useOAuthStatus";
 
-export function CalendarFormPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <CalendarForm token={token} />;
-}
+export const CalendarFormPage = withParentToken(CalendarForm);
 
 type Provider = "LOCAL" | "GOOGLE";
 
@@ -234,24 +228,12 @@ function CalendarForm({ token }: { token: string }) {
               </label>
             </div>
             <div className="flex flex-wrap gap-6">
-              <label className="flex min-h-12 items-center gap-3 font-semibold">
-                <input
-                  type="checkbox"
-                  className="size-6"
-                  checked={fields.isFamilyCalendar}
-                  onChange={(e) => set({ isFamilyCalendar: e.target.checked })}
-                />
-                Zeige im Homescreen
-              </label>
-              <label className="flex min-h-12 items-center gap-3 font-semibold">
-                <input
-                  type="checkbox"
-                  className="size-6"
-                  checked={fields.active}
-                  onChange={(e) => set({ active: e.target.checked })}
-                />
-                Aktiv
-              </label>
+              <CheckField
+                label="Zeige im Homescreen"
+                checked={fields.isFamilyCalendar}
+                onChange={(isFamilyCalendar) => set({ isFamilyCalendar })}
+              />
+              <CheckField label="Aktiv" checked={fields.active} onChange={(active) => set({ active })} />
             </div>
             <CalendarAccessEditor
               users={users.data ?? []}
@@ -262,16 +244,13 @@ function CalendarForm({ token }: { token: string }) {
         ) : null}
       </Card>
       {showFields ? (
-        <div className="flex justify-end gap-3">
-          <Button type="button" variant="secondary" onClick={leave}>
-            <X aria-hidden className="size-5" />
-            Abbrechen
-          </Button>
-          <Button type="button" data-testid="calendar-save-button" disabled={!canSave} onClick={() => save.mutate()}>
-            <Save aria-hidden className="size-5" />
-            Kalender speichern
-          </Button>
-        </div>
+        <FormButtons
+          onCancel={leave}
+          saveLabel="Kalender speichern"
+          saveTestId="calendar-save-button"
+          saveDisabled={!canSave}
+          onSave={() => save.mutate()}
+        />
       ) : null}
     </main>
   );

@@ -2,16 +2,15 @@
 // view, edit, sync, Google reconnect and removal.
 import type { Calendar, User } from "@pellora/contracts";
 import { useMutation, useQuery } from "@tanstack/react-query";
-import { Eye, Plus, RefreshCw, RotateCcw, SquarePen, Trash2, TriangleAlert } from "lucide-react";
+import { Eye, RefreshCw, RotateCcw, SquarePen, Trash2, TriangleAlert } from "lucide-react";
 import { useState } from "react";
-import { Link, useNavigate } from "react-router";
+import { useNavigate } from "react-router";
 
 import { coreApi } from "../../../app/runtimeConfig";
 import { Button, Card, ConfirmDialog } from "../../../ui";
-import { useKioskSessionStore } from "../../auth/kioskSession";
 import { calendarColor } from "../../calendar/calendarFormat";
+import { NewLink, withParentToken } from "../admin/AdminForm";
 import { BackLink, IconButton, LoadError, messageOf, PageHead, useUsers } from "../admin/AdminKit";
-import { RedirectToParentLogin } from "../RedirectToParentLogin";
 import {
   formatLocalDateTime,
   homeScreenText,
@@ -23,14 +22,7 @@ import {
 import { GoogleReconnectButton } from "./GoogleReconnectButton";
 import { useCalendarRefresh } from "./useCalendarRefresh";
 
-const newButtonClass =
-  "inline-flex min-h-14 items-center gap-2 rounded-2xl bg-slate-950 px-5 font-semibold text-white hover:bg-slate-800";
-
-export function CalendarManagementPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <CalendarManagement token={token} />;
-}
+export const CalendarManagementPage = withParentToken(CalendarManagement);
 
 /** The names of the users with an entry on `calendar`, in the users' order. */
 export function accessNames(calendar: Calendar, users: readonly User[]): string {
@@ -76,10 +68,9 @@ function CalendarManagement({ token }: { token: string }) {
         back={<BackLink to="/parents" />}
         title="Kalenderverwaltung"
         action={
-          <Link to="/parent/calendars/new" className={newButtonClass} data-testid="calendars-new-button">
-            <Plus aria-hidden className="size-5" />
+          <NewLink to="/parent/calendars/new" testId="calendars-new-button">
             Neuen Kalender einfügen
-          </Link>
+          </NewLink>
         }
       />
       <Card className="flex flex-col gap-4">

@@ -1,28 +1,32 @@
 // "/parents/routines/new" and "/parents/routines/:routineId/edit": one form to create, edit or
 // duplicate a routine template with its people, recurrence, time of visibility and steps.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { ArrowDown, ArrowUp, Plus, Save, Trash2, X } from "lucide-react";
+import { useQuery } from "@tanstack/react-query";
+import { ArrowDown, ArrowUp, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
-import { Link, useLocation, useNavigate, useParams } from "react-router";
+import { useLocation, useParams } from "react-router";
 
 import { coreApi } from "../../../app/runtimeConfig";
 import { Button, Card } from "../../../ui";
-import { useKioskSessionStore } from "../../auth/kioskSession";
 import {
-  AssigneeToggles,
+  CheckField,
+  DescriptionField,
+  FormButtons,
+  PeopleField,
+  useFormSave,
+  withParentToken,
+} from "../admin/AdminForm";
+import {
   BackLink,
   ErrorLine,
   fieldClass,
   IconButton,
   labelClass,
-  messageOf,
   ModeButton,
   PageHead,
   toggleInList,
   useAdoptRecord,
   useUsers,
 } from "../admin/AdminKit";
-import { RedirectToParentLogin } from "../RedirectToParentLogin";
 import {
   DAY_CODES,
   DAY_LABEL,
@@ -49,27 +53,17 @@ const TIME_MODES: { mode: TimeMode; label: string }[] = [
   { mode: "window", label: "Zeitfenster" },
 ];
 
-const cancelClass =
-  "inline-flex min-h-14 items-center gap-2 rounded-2xl bg-slate-100 px-5 font-semibold text-slate-950 hover:bg-slate-200";
-
-export function RoutineTemplateFormPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <RoutineForm token={token} />;
-}
+export const RoutineTemplateFormPage = withParentToken(RoutineForm);
 
 function RoutineForm({ token }: { token: string }) {
   const { routineId } = useParams();
   const location = useLocation();
-  const navigate = useNavigate();
-  const queryClient = useQueryClient();
   const users = useUsers(token);
   const editing = routineId !== undefined;
 
   const [form, setForm] = useState<RoutineFormState>(
     () => (editing ? null : readRoutineCopy(location.state)) ?? NEW_ROUTINE_FORM,
   );
-  const [error, setError] = useState<string | null>(null);
   const set = (patch: Partial<RoutineFormState>) => setForm((f) => ({ ...f, ...patch }));
 
   const template = useQuery({
@@ -79,30 +73,18 @@ function RoutineForm({ token }: { token: string }) {
   });
   useAdoptRecord(template.data, (record) => setForm(formFromTemplate(record)));
 
-  const save = useMutation({
-    mutationFn: () => {
+  const save = useFormSave({
+    check: () => checkRoutineForm(form),
+    save: () => {
       const body = { ...routineBody(form), steps: routineBody(form).steps.map((s) => ({ ...s })) };
       return editing
         ? coreApi.updateRoutineTemplate(routineId, body, token)
         : coreApi.createRoutineTemplate(body, token);
     },
-    onSuccess: async (saved) => {
-      setError(null);
-      await queryClient.invalidateQueries({ queryKey: ["routine-templates"] });
-      await queryClient.invalidateQueries({ queryKey: ["routine-template", saved.id] });
-      await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
-      void navigate("/parents/routines");
-    },
-    onError: (e) => setError(messageOf(e, "Routine ungültig")),
+    keys: (saved) => [["routine-templates"], ["routine-template", saved.id], ["dashboard"]],
+    leaveTo: "/parents/routines",
+    fallback: "Routine ungültig",
   });
-  const submit = () => {
-    const failed = checkRoutineForm(form);
-    if (failed) {
-      setError(failed);
-      return;
-    }
-    save.mutate();
-  };
 
   const userList = users.data ?? [];
   const saveDisabled = userList.length === 0 || save.isPending || (editing && template.isPending);
@@ -122,15 +104,7 @@ function RoutineForm({ token }: { token: string }) {
       <Card className="flex flex-col gap-5">
         <div className="flex items-center justify-between gap-3">
           <h2 className="text-xl font-bold">Vorlage</h2>
-          <label className="flex min-h-12 items-center gap-3 font-semibold">
-            <input
-              type="checkbox"
-              className="size-6"
-              checked={form.active}
-              onChange={(e) => set({ active: e.target.checked })}
-            />
-            Aktiv
-          </label>
+          <CheckField label="Aktiv" checked={form.active} onChange={(active) => set({ active })} />
         </div>
         <div className="grid grid-cols-1 items-end gap-4 md:grid-cols-[1fr_auto]">
           <label className={labelClass}>
@@ -143,32 +117,14 @@ function RoutineForm({ token }: { token: string }) {
               onChange={(e) => set({ title: e.target.value })}
             />
           </label>
-          <label className="flex min-h-12 items-center gap-3 font-semibold">
-            <input
-              type="checkbox"
-              className="size-6"
-              checked={form.verificationRequired}
-              onChange={(e) => set({ verificationRequired: e.target.checked })}
-            />
-            Bestätigung nötig
-          </label>
-        </div>
-        <label className={labelClass}>
-          Beschreibung
-          <textarea
-            className={`${fieldClass} min-h-20 py-2`}
-            value={form.description}
-            onChange={(e) => set({ description: e.target.value })}
-          />
-        </label>
-        <div className="flex flex-col gap-2">
-          <p className="font-semibold">Personen</p>
-          <AssigneeToggles
-            users={userList}
-            chosen={form.assigneeIds}
-            onToggle={(id) => set({ assigneeIds: toggleInList(form.assigneeIds, id) })}
+          <CheckField
+            label="Bestätigung nötig"
+            checked={form.verificationRequired}
+            onChange={(verificationRequired) => set({ verificationRequired })}
           />
         </div>
+        <DescriptionField value={form.description} onChange={(description) => set({ description })} />
+        <PeopleField users={userList} chosen={form.assigneeIds} onChange={(assigneeIds) => set({ assigneeIds })} />
         <div className="flex flex-col gap-2">
           <p className="font-semibold">Wiederholung</p>
           <div className="flex flex-wrap gap-2">
@@ -291,23 +247,19 @@ function RoutineForm({ token }: { token: string }) {
             </div>
           ))}
         </div>
-        <ErrorLine message={error} testId="routine-form-error" />
+        <ErrorLine message={save.error} testId="routine-form-error" />
         {editing && template.isError ? (
           <p role="alert" className="font-semibold text-red-600">
             Routine konnte nicht geladen werden.
           </p>
         ) : null}
       </Card>
-      <div className="flex justify-end gap-3">
-        <Link to="/parents/routines" className={cancelClass}>
-          <X aria-hidden className="size-5" />
-          Abbrechen
-        </Link>
-        <Button type="button" data-testid="routine-save-button" disabled={saveDisabled} onClick={submit}>
-          <Save aria-hidden className="size-5" />
-          Speichern
-        </Button>
-      </div>
+      <FormButtons
+        cancelTo="/parents/routines"
+        saveTestId="routine-save-button"
+        saveDisabled={saveDisabled}
+        onSave={save.submit}
+      />
     </main>
   );
 }

@@ -2,26 +2,18 @@
 // edit, duplicate and delete on each card.
 import type { RoutineTemplate, User } from "@pellora/contracts";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { Copy, Plus, SquarePen, Trash2 } from "lucide-react";
+import { Copy, SquarePen, Trash2 } from "lucide-react";
 import { useState } from "react";
-import { Link, useNavigate } from "react-router";
+import { useNavigate } from "react-router";
 
 import { coreApi } from "../../../app/runtimeConfig";
 import { Card } from "../../../ui";
-import { useKioskSessionStore } from "../../auth/kioskSession";
+import { NewLink, withParentToken } from "../admin/AdminForm";
 import { BackLink, Chip, IconButton, LoadError, nameOf, PageHead, PersonFilter, useUsers } from "../admin/AdminKit";
-import { RedirectToParentLogin } from "../RedirectToParentLogin";
 import { recurrenceChip } from "./recurrence";
 import { arrangeTemplates, timeChip } from "./routineRules";
 
-const newButtonClass =
-  "inline-flex min-h-14 items-center gap-2 rounded-2xl bg-slate-950 px-5 font-semibold text-white hover:bg-slate-800";
-
-export function RoutineTemplateListPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <RoutineList token={token} />;
-}
+export const RoutineTemplateListPage = withParentToken(RoutineList);
 
 function RoutineList({ token }: { token: string }) {
   const queryClient = useQueryClient();
@@ -49,10 +41,9 @@ function RoutineList({ token }: { token: string }) {
         overline="Vorlagen"
         title="Routinen"
         action={
-          <Link to="/parents/routines/new" className={newButtonClass} data-testid="routines-new-button">
-            <Plus aria-hidden className="size-5" />
+          <NewLink to="/parents/routines/new" testId="routines-new-button">
             Neue Routine
-          </Link>
+          </NewLink>
         }
       />
       <Card>

@@ -1,27 +1,21 @@
 // "/parents/tasks/new" and "/parents/tasks/:taskId/edit": one form to create a task, to give an
 // earlier one again ("Noch mal", through the router's state) or to edit one.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { Save, X } from "lucide-react";
+import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { Link, useLocation, useNavigate, useParams } from "react-router";
+import { useLocation, useParams } from "react-router";
 
 import { coreApi } from "../../../app/runtimeConfig";
 import { Button, Card } from "../../../ui";
-import { useKioskSessionStore } from "../../auth/kioskSession";
 import { TaskStarsInput } from "../../tasks/TaskStarsInput";
 import {
-  AssigneeToggles,
-  BackLink,
-  ErrorLine,
-  fieldClass,
-  labelClass,
-  messageOf,
-  PageHead,
-  toggleInList,
-  useAdoptRecord,
-  useUsers,
-} from "../admin/AdminKit";
-import { RedirectToParentLogin } from "../RedirectToParentLogin";
+  CheckField,
+  DescriptionField,
+  FormButtons,
+  PeopleField,
+  useFormSave,
+  withParentToken,
+} from "../admin/AdminForm";
+import { BackLink, ErrorLine, fieldClass, labelClass, PageHead, useAdoptRecord, useUsers } from "../admin/AdminKit";
 import {
   checkTaskForm,
   endOfTodayText,
@@ -33,20 +27,11 @@ import {
   type TaskFormState,
 } from "./taskAdminRules";
 
-export function TaskFormPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <TaskForm token={token} />;
-}
-
-const cancelClass =
-  "inline-flex min-h-14 items-center gap-2 rounded-2xl bg-slate-100 px-5 font-semibold text-slate-950 hover:bg-slate-200";
+export const TaskFormPage = withParentToken(TaskForm);
 
 function TaskForm({ token }: { token: string }) {
   const { taskId } = useParams();
   const location = useLocation();
-  const navigate = useNavigate();
-  const queryClient = useQueryClient();
   const users = useUsers(token);
   const editing = taskId !== undefined;
 
@@ -54,7 +39,6 @@ function TaskForm({ token }: { token: string }) {
     const copy = editing ? null : readCopySource(location.state);
     return copy ? formFromCopy(copy) : NEW_TASK_FORM;
   });
-  const [error, setError] = useState<string | null>(null);
   const set = (patch: Partial<TaskFormState>) => setForm((f) => ({ ...f, ...patch }));
 
   const task = useQuery({
@@ -64,29 +48,16 @@ function TaskForm({ token }: { token: string }) {
   });
   useAdoptRecord(task.data, (record) => setForm(formFromTask(record)));
 
-  const save = useMutation({
-    mutationFn: () => {
+  const save = useFormSave({
+    check: () => checkTaskForm(form),
+    save: () => {
       const body = { ...taskBody(form) };
       return editing ? coreApi.updateTask(taskId, body, token) : coreApi.createTask(body, { sessionToken: token });
     },
-    onSuccess: async (saved) => {
-      setError(null);
-      await queryClient.invalidateQueries({ queryKey: ["tasks"] });
-      await queryClient.invalidateQueries({ queryKey: ["task", saved.id] });
-      await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
-      void navigate("/parents/tasks");
-    },
-    onError: (e) => setError(messageOf(e, "Aufgabe ungültig")),
+    keys: (saved) => [["tasks"], ["task", saved.id], ["dashboard"]],
+    leaveTo: "/parents/tasks",
+    fallback: "Aufgabe ungültig",
   });
-
-  const submit = () => {
-    const failed = checkTaskForm(form);
-    if (failed) {
-      setError(failed);
-      return;
-    }
-    save.mutate();
-  };
 
   const userList = users.data ?? [];
   const saveDisabled = userList.length === 0 || save.isPending || (editing && task.isPending);
@@ -138,33 +109,13 @@ function TaskForm({ token }: { token: string }) {
             />
           </label>
         </div>
-        <label className={labelClass}>
-          Beschreibung
-          <textarea
-            className={`${fieldClass} min-h-24 py-2`}
-            value={form.description}
-            onChange={(e) => set({ description: e.target.value })}
-          />
-        </label>
-        <div className="flex flex-col gap-2">
-          <p className="font-semibold">Personen</p>
-          <AssigneeToggles
-            users={userList}
-            chosen={form.assigneeIds}
-            onToggle={(id) => set({ assigneeIds: toggleInList(form.assigneeIds, id) })}
-          />
-        </div>
-        <label className="flex min-h-12 items-center gap-3 font-semibold">
-          <input
-            type="checkbox"
-            className="size-6"
-            checked={form.verificationRequired}
-            onChange={(e) =>
-              set(e.target.checked ? { verificationRequired: true } : { verificationRequired: false, stars: 0 })
-            }
-          />
-          Bestätigung nötig
-        </label>
+        <DescriptionField value={form.description} onChange={(description) => set({ description })} />
+        <PeopleField users={userList} chosen={form.assigneeIds} onChange={(assigneeIds) => set({ assigneeIds })} />
+        <CheckField
+          label="Bestätigung nötig"
+          checked={form.verificationRequired}
+          onChange={(on) => set(on ? { verificationRequired: true } : { verificationRequired: false, stars: 0 })}
+        />
         <div className={`flex flex-col gap-2 ${form.verificationRequired ? "" : "opacity-50"}`}>
           <p className="font-semibold">Sterne</p>
           <p className="text-sm text-slate-500">
@@ -179,23 +130,19 @@ function TaskForm({ token }: { token: string }) {
             className="max-w-sm"
           />
         </div>
-        <ErrorLine message={error} testId="task-form-error" />
+        <ErrorLine message={save.error} testId="task-form-error" />
         {editing && task.isError ? (
           <p role="alert" className="font-semibold text-red-600">
             Aufgabe konnte nicht geladen werden.
           </p>
         ) : null}
       </Card>
-      <div className="flex justify-end gap-3">
-        <Link to="/parents/tasks" className={cancelClass}>
-          <X aria-hidden className="size-5" />
-          Abbrechen
-        </Link>
-        <Button type="button" data-testid="task-save-button" disabled={saveDisabled} onClick={submit}>
-          <Save aria-hidden className="size-5" />
-          Speichern
-        </Button>
-      </div>
+      <FormButtons
+        cancelTo="/parents/tasks"
+        saveTestId="task-save-button"
+        saveDisabled={saveDisabled}
+        onSave={save.submit}
+      />
     </main>
   );
 }

@@ -2,13 +2,13 @@
 // text, with "Noch mal", edit and delete on each row.
 import type { Task, User } from "@pellora/contracts";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { Copy, Plus, SquarePen, Trash2 } from "lucide-react";
+import { Copy, SquarePen, Trash2 } from "lucide-react";
 import { useState } from "react";
-import { Link, useNavigate } from "react-router";
+import { useNavigate } from "react-router";
 
 import { coreApi } from "../../../app/runtimeConfig";
 import { Card } from "../../../ui";
-import { useKioskSessionStore } from "../../auth/kioskSession";
+import { NewLink, withParentToken } from "../admin/AdminForm";
 import {
   BackLink,
   Chip,
@@ -21,17 +21,9 @@ import {
   PersonFilter,
   useUsers,
 } from "../admin/AdminKit";
-import { RedirectToParentLogin } from "../RedirectToParentLogin";
 import { arrangeTaskList, TASK_STATUS_LABEL, taskTimeFormat } from "./taskAdminRules";
 
-const newButtonClass =
-  "inline-flex min-h-14 items-center gap-2 rounded-2xl bg-slate-950 px-5 font-semibold text-white hover:bg-slate-800";
-
-export function TaskListPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <TaskList token={token} />;
-}
+export const TaskListPage = withParentToken(TaskList);
 
 function TaskList({ token }: { token: string }) {
   const queryClient = useQueryClient();
@@ -81,10 +73,9 @@ function TaskList({ token }: { token: string }) {
         overline="Einmalaufgaben"
         title="Aufgaben"
         action={
-          <Link to="/parents/tasks/new" className={newButtonClass} data-testid="tasks-new-button">
-            <Plus aria-hidden className="size-5" />
+          <NewLink to="/parents/tasks/new" testId="tasks-new-button">
             Neue Aufgabe
-          </Link>
+          </NewLink>
         }
       />
       <Card className="grid grid-cols-1 gap-4 md:grid-cols-2">
