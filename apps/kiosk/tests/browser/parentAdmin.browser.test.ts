@@ -235,6 +235,18 @@ describe("calendar administration", () => {
     await page.getByRole("button", { name: "Full Calendar View" }).click();
     await page.getByRole("heading", { name: "Kalenderansicht" }).waitFor();
     await shoot(page, "calendar-detail-view");
+
+    await page.getByTestId("parent-back-button").click();
+    await card.waitFor();
+    const id = ((await card.getAttribute("data-testid")) ?? "").replace("calendar-card-", "");
+    await page.getByTestId(`calendar-delete-${id}`).click();
+    const dialog = page.getByRole("dialog");
+    expect(await dialog.textContent()).toContain(
+      "TSV Sportverein wird aus Kios entfernt. Die Termine bleiben in Google unverändert erhalten.",
+    );
+    await shoot(page, "calendar-remove");
+    await dialog.getByRole("button", { name: "Entfernen" }).click();
+    await expect.poll(() => card.count()).toBe(0);
     await page.close();
   });
 
