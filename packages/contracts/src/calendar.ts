@@ -1,7 +1,6 @@
 // Records of calendars, their per-person rights and events, and the Google calendar import.
 import { z } from "zod";
 
-import { areaRecord } from "./areaRecord";
 import { DateTime, Id } from "./blocks";
 
 export const CalendarProvider = z.enum(["LOCAL", "GOOGLE", "OUTLOOK", "CALDAV"]);
@@ -180,6 +179,3 @@ export const CalendarEventUpdateInput = z.object({
   recurrenceEditScope: RecurrenceEditScope.default(DEFAULT_RECURRENCE_EDIT_SCOPE),
 });
 export type CalendarEventUpdateInput = z.input<typeof CalendarEventUpdateInput>;
-
-/** A calendar of a connected Google account that may be imported. */
-export const GoogleCalendarCandidate = areaRecord();

@@ -2,7 +2,6 @@
 // list them, and the routine templates.
 import { z } from "zod";
 
-import { areaRecord } from "./areaRecord";
 import { DateTime, Id, wholeNumber } from "./blocks";
 import { Task } from "./tasks";
 
@@ -69,5 +68,3 @@ export const ParentVerificationsRenderData = z.object({
   generatedAt: z.string(),
 });
 export type ParentVerificationsRenderData = z.infer<typeof ParentVerificationsRenderData>;
-
-export const RoutineTemplate = areaRecord();

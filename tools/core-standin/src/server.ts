@@ -15,6 +15,7 @@ import { PasskeyStore } from "./passkeyStore";
 import { PinThrottle } from "./pinCheck";
 import { handleApi } from "./router";
 import { allRoutes } from "./routes";
+import { handleFakeGoogle } from "./routes/googleCalendar";
 import { demoFamily, emptyFamily } from "./seed";
 import { SessionStore } from "./sessions";
 import type { ApiState } from "./state";
@@ -197,6 +198,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
       res.end(req.method === "HEAD" ? undefined : image.body);
       return;
     }
+    if (req.method === "GET" && handleFakeGoogle(state, url, res)) return;
 
     if (path.startsWith("/api/v1/") || path === "/api/v1") {
       let body: unknown;

@@ -167,7 +167,7 @@ describe("calendars and events", () => {
     const calendars = (await call("GET", "/calendars")).body.data as Calendar[];
     assert.deepEqual(
       calendars.map((c) => c.name),
-      ["Familie", "Anna", "Ben", "Mia", "Tom", "Schule"],
+      ["Familie", "Anna", "Ben", "Mia", "Tom", "Schule", "Arbeit (Google)"],
     );
     assert.deepEqual(
       calendar("cal-childA").access.find((a) => a.userId === "user-mia"),

@@ -123,8 +123,12 @@ export const calendarApi = (http: CoreHttp) => ({
   async googleCalendarOAuthStatus(state: string, token: string) {
     const q = buildQuery([["state", state, true]]);
     const raw = await http.request(`/calendar/google/callback-status${q}`, { headers: requiredToken(token) });
-    return requireObjectData("PELLORA_GOOGLE_OAUTH_STATUS_INVALID", raw, (d) => typeof d.status === "string") as {
-      status: string;
+    const data = requireObjectData("PELLORA_GOOGLE_OAUTH_STATUS_INVALID", raw, (d) => typeof d.status === "string");
+    const account = data.account as { accountId?: unknown } | null | undefined;
+    return {
+      status: data.status as string,
+      account: typeof account?.accountId === "string" ? { accountId: account.accountId } : undefined,
+      error: typeof data.error === "string" ? data.error : undefined,
     };
   },
 

@@ -9,6 +9,7 @@ import { homePages } from "../features/home/pages";
 import { HeartRainOverlay } from "../features/live/HeartRainOverlay";
 import { LiveEventBridge } from "../features/live/LiveEventBridge";
 import { useHeartRain } from "../features/live/useHeartRain";
+import { parentAdminPages } from "../features/parents/adminPages";
 import { integrationPages } from "../features/parents/integrations/pages";
 import { LazyParentStartPage } from "../features/parents/pages";
 import { ParentRouteGuard } from "../features/parents/ParentRouteGuard";
@@ -90,6 +91,7 @@ export const PAGES: Readonly<Record<string, ComponentType>> = {
   ...calendarPages,
   ...peoplePages,
   ...integrationPages,
+  ...parentAdminPages,
 };
 
 /** A built page, marked with its key, shown once its code has loaded. */

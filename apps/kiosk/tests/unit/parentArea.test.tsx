@@ -66,7 +66,9 @@ describe("parent-area guard", () => {
     withPermissions(permissions);
     useKioskSessionStore.getState().setSession("tok", "u1", "PARENT");
     show(path);
-    if (shown) expect(await screen.findByTestId("page-placeholder")).toBeTruthy();
+    // A built page is marked with its key; one still to come shows its placeholder.
+    if (shown)
+      await waitFor(() => expect(document.querySelector("[data-page], [data-testid=page-placeholder]")).not.toBeNull());
     else expect(await screen.findByTestId("parent-access-denied-login-link")).toBeTruthy();
   });
 

@@ -20,6 +20,7 @@ import { z } from "zod";
 import { ApiFailure, parseBody, type Route } from "../router";
 import { calendarEventRecord, calendarSummary } from "../seed/calendar";
 import type { ApiState, Session } from "../state";
+import { syncCalendarNow } from "./googleCalendar";
 import { allowOnly, announce, holds, memberOf, sessionOf } from "./members";
 
 type Right = "canView" | "canCreate" | "canEdit" | "canDelete";
@@ -193,7 +194,7 @@ export const calendarRoutes: Route[] = [
       const user = sessionOf(session);
       allowOnly(mayManage(state, user), "Nur Eltern können Kalender abgleichen.");
       const calendar = calendarOf(state, params[0]!);
-      Object.assign(calendar, { syncStatus: "SYNCED", lastSyncAt: new Date().toISOString(), lastSyncError: null });
+      syncCalendarNow(state, calendar);
       announce(state, "calendar.sync.completed", user, { calendarId: calendar.id });
       return { data: calendar };
     },

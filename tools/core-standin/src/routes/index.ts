@@ -4,6 +4,7 @@ import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
 import { calendarRoutes } from "./calendar";
 import { footballRoutes } from "./football";
+import { googleCalendarRoutes } from "./googleCalendar";
 import { integrationRoutes } from "./integrations";
 import { kioskRoutes } from "./kiosk";
 import { noteRoutes } from "./notes";
@@ -11,6 +12,7 @@ import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
 import { profileRoutes } from "./profile";
 import { routineRoutes } from "./routines";
+import { routineTemplateRoutes } from "./routineTemplates";
 import { setupRoutes } from "./setup";
 import { taskRoutes } from "./tasks";
 import { timetableRoutes } from "./timetables";
@@ -27,6 +29,8 @@ export const allRoutes: readonly Route[] = [
   ...routineRoutes,
   ...profileRoutes,
   ...calendarRoutes,
+  ...googleCalendarRoutes,
+  ...routineTemplateRoutes,
   ...timetableRoutes,
   ...integrationRoutes,
   ...weatherRoutes,

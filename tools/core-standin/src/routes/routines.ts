@@ -52,6 +52,33 @@ function visibility(state: ApiState, routine: RoutineInstance, now: Date): Routi
   return "active";
 }
 
+const BYDAY = ["MO", "TU", "WE", "TH", "FR", "SA", "SU"];
+
+/**
+ * Whether a template's rule lets it run on `isoWeekday` (1 = Monday): no rule or a daily one runs
+ * every day, a weekly one on its BYDAY days (every day without them); other rules are not made here.
+ */
+export function runsOn(rule: string | null, isoWeekday: number): boolean {
+  if (rule === null) return true;
+  const parts = new Map(
+    rule
+      .replace(/^RRULE:/i, "")
+      .split(";")
+      .map((part) => part.split("=") as [string, string]),
+  );
+  const freq = parts.get("FREQ")?.toUpperCase();
+  if (freq === "DAILY") return true;
+  if (freq !== "WEEKLY") return false;
+  const days = parts.get("BYDAY");
+  return (
+    days === undefined ||
+    days
+      .toUpperCase()
+      .split(",")
+      .includes(BYDAY[isoWeekday - 1]!)
+  );
+}
+
 /** Makes the routines of `day` from the active templates that run on it, once per template and day. */
 export function ensureRoutinesFor(state: ApiState, day: string): void {
   const zone = state.data.family.timezone;
@@ -59,40 +86,46 @@ export function ensureRoutinesFor(state: ApiState, day: string): void {
   const scheduledFor = new TZDate(y, m - 1, d, 0, 0, zone).toISOString();
   const stamp = new Date(state.now()).toISOString();
   for (const template of state.data.routineTemplates) {
-    if (!template.active || !template.weekdays.includes(weekday(day))) continue;
-    const id = `routine-${template.id}-${day}`;
-    if (state.data.routines.some((r) => r.id === id)) continue;
-    if (!state.data.members.some((mb) => mb.user.id === template.assigneeId && mb.user.active)) continue;
-    state.data.routines.push({
-      id,
-      routineTemplateId: template.id,
-      familyId: template.familyId,
-      assigneeId: template.assigneeId,
-      titleSnapshot: template.title,
-      scheduledFor,
-      status: "OPEN",
-      verificationRequired: template.verificationRequired,
-      visibleFromTime: template.visibleFromTime,
-      visibleUntilTime: template.visibleUntilTime,
-      startedAt: null,
-      completedAt: null,
-      verifiedAt: null,
-      completedBy: null,
-      verifiedBy: null,
-      visibilityState: "active",
-      createdAt: stamp,
-      updatedAt: stamp,
-      steps: template.steps.map((step, i) => ({
-        id: `${id}-s${i + 1}`,
-        routineInstanceId: id,
-        stepTemplateId: step.id,
-        titleSnapshot: step.title,
-        position: i + 1,
-        required: step.required,
-        completed: false,
+    if (!template.active || !runsOn(template.recurrenceRule, weekday(day))) continue;
+    for (const assigneeId of template.assigneeIds) {
+      // One person's routine keeps the plain id; a shared template makes one per person.
+      const id =
+        template.assigneeIds.length === 1
+          ? `routine-${template.id}-${day}`
+          : `routine-${template.id}-${assigneeId}-${day}`;
+      if (state.data.routines.some((r) => r.id === id)) continue;
+      if (!state.data.members.some((mb) => mb.user.id === assigneeId && mb.user.active)) continue;
+      state.data.routines.push({
+        id,
+        routineTemplateId: template.id,
+        familyId: template.familyId,
+        assigneeId,
+        titleSnapshot: template.title,
+        scheduledFor,
+        status: "OPEN",
+        verificationRequired: template.verificationRequired,
+        visibleFromTime: template.visibleFromTime,
+        visibleUntilTime: template.visibleUntilTime,
+        startedAt: null,
         completedAt: null,
-      })),
-    });
+        verifiedAt: null,
+        completedBy: null,
+        verifiedBy: null,
+        visibilityState: "active",
+        createdAt: stamp,
+        updatedAt: stamp,
+        steps: template.steps.map((step, i) => ({
+          id: `${id}-s${i + 1}`,
+          routineInstanceId: id,
+          stepTemplateId: step.id,
+          titleSnapshot: step.title,
+          position: i + 1,
+          required: step.required,
+          completed: false,
+          completedAt: null,
+        })),
+      });
+    }
   }
 }
 

@@ -231,7 +231,14 @@ export const taskRoutes: Route[] = [
       if (input.title !== undefined) fields.titleSnapshot = input.title;
       if (input.description !== undefined) fields.descriptionSnapshot = input.description;
       if (input.assigneeId !== undefined) fields.assigneeId = input.assigneeId;
-      if (input.assigneeIds !== undefined) fields.assigneeIds = input.assigneeIds;
+      if (input.assigneeIds !== undefined) {
+        fields.assigneeIds = input.assigneeIds;
+        // A new list of people decides who holds the task unless the body names that person:
+        // the only one, else whoever grabbed it while still on the list.
+        const holder = input.assigneeId ?? task.assigneeId;
+        if (input.assigneeId === undefined && (holder === null || !input.assigneeIds.includes(holder)))
+          fields.assigneeId = input.assigneeIds.length === 1 ? input.assigneeIds[0]! : null;
+      }
       if (input.dueAt !== undefined) fields.dueAt = input.dueAt;
       if (input.startsAt !== undefined) fields.startsAt = input.startsAt;
       if (input.verificationRequired !== undefined) fields.verificationRequired = input.verificationRequired;

@@ -1,14 +1,15 @@
 // The demo data the stand-in starts with, gathered from one file per area.
-import type { RoutineInstance, Task } from "@pellora/contracts";
+import type { RoutineInstance, RoutineTemplate, Task } from "@pellora/contracts";
 
 import type { TimetableData } from "../timetables/store";
 import { type DemoBoards, demoBoards } from "./boards";
 import { type DemoCalendars, demoCalendars } from "./calendar";
 import { type DemoFootball, demoFootball } from "./football";
+import { lapsedGoogleCalendar } from "./googleCalendar";
 import { type DemoIntegrations, demoIntegrations } from "./integrations";
 import { type DemoNotes, demoNotes } from "./notes";
 import { type DemoPeople, demoPeople } from "./people";
-import { demoRoutineTemplates, type RoutineTemplateSeed } from "./routines";
+import { demoRoutineTemplates } from "./routines";
 import { type DemoSchoolAccounts, demoSchoolAccounts } from "./schoolAccounts";
 import { demoTasks } from "./tasks";
 import { demoTimetables } from "./timetables";
@@ -28,7 +29,7 @@ export type DemoData = DemoPeople &
   DemoWeather & {
     tasks: Task[];
     timetables: TimetableData;
-    routineTemplates: RoutineTemplateSeed[];
+    routineTemplates: RoutineTemplate[];
     routines: RoutineInstance[];
     /** False until the first-run set-up has made the family. */
     hasFamily: boolean;
@@ -47,10 +48,12 @@ export function familyToday(timezone: string, now: Date = new Date()): string {
 /** The demo family with its calendars, today's tasks and timetables around `now`. */
 export function demoFamily(now: Date = new Date()): DemoData {
   const people = demoPeople();
+  const calendars = demoCalendars(people, now);
+  calendars.calendars.push(lapsedGoogleCalendar(people, new Date(now.getTime() - 3 * 3600_000).toISOString()));
   return {
     hasFamily: true,
     ...people,
-    ...demoCalendars(people, now),
+    ...calendars,
     ...demoBoards(people.family.id, people.members),
     tasks: demoTasks(people, now),
     timetables: demoTimetables(people.family.id, familyToday(people.family.timezone, now)),

@@ -1,56 +1,44 @@
 // The demo family's routine templates: a morning and an evening routine per child and a short
 // evening round for a parent. The routines of a day are made from them on first use.
+import type { RoutineTemplate } from "@pellora/contracts";
+
 import type { DemoPeople } from "./people";
 
-export interface RoutineStepTemplate {
-  id: string;
-  title: string;
-  required: boolean;
-}
+const STAMP = "2026-01-01T00:00:00.000Z";
 
-/** What a routine of the day is made from; the core's own template record is richer. */
-export interface RoutineTemplateSeed {
-  id: string;
-  familyId: string;
-  assigneeId: string;
-  title: string;
-  verificationRequired: boolean;
-  visibleFromTime: string | null;
-  visibleUntilTime: string | null;
-  /** Weekdays it runs on, 1 = Monday ... 7 = Sunday. */
-  weekdays: readonly number[];
-  active: boolean;
-  steps: RoutineStepTemplate[];
-}
-
-const EVERY_DAY = [1, 2, 3, 4, 5, 6, 7] as const;
-
-export function demoRoutineTemplates(people: DemoPeople): RoutineTemplateSeed[] {
+export function demoRoutineTemplates(people: DemoPeople): RoutineTemplate[] {
   const { family, members } = people;
   const byName = (name: string) => members.find((m) => m.user.displayName === name)?.user.id;
   const mia = byName("Mia");
   const tom = byName("Tom");
   const anna = byName("Anna");
-  const templates: RoutineTemplateSeed[] = [];
+  const templates: RoutineTemplate[] = [];
+  const parent = members.find((m) => m.user.role === "PARENT")?.user.id ?? "user-unknown";
   const template = (
     id: string,
     assigneeId: string | undefined,
     title: string,
-    fields: Pick<RoutineTemplateSeed, "verificationRequired" | "visibleFromTime" | "visibleUntilTime">,
+    fields: Pick<RoutineTemplate, "verificationRequired" | "visibleFromTime" | "visibleUntilTime">,
     steps: readonly (string | [string, "optional"])[],
   ) => {
     if (!assigneeId) return;
     templates.push({
       id,
       familyId: family.id,
-      assigneeId,
       title,
-      weekdays: EVERY_DAY,
+      description: null,
+      assigneeIds: [assigneeId],
+      recurrenceRule: "FREQ=DAILY",
       active: true,
+      createdBy: parent,
+      createdAt: STAMP,
+      updatedAt: STAMP,
       ...fields,
       steps: steps.map((step, i) => ({
         id: `${id}-step-${i + 1}`,
+        routineTemplateId: id,
         title: typeof step === "string" ? step : step[0],
+        position: i,
         required: typeof step === "string",
       })),
     });

@@ -1,0 +1,161 @@
+// "/parent/calendars/:calendarId/view": one calendar's events, as a list of the coming year or in
+// the calendar view.
+import type { CalendarEvent, CalendarViewMode } from "@pellora/contracts";
+import { useQuery } from "@tanstack/react-query";
+import { SquarePen } from "lucide-react";
+import { useState } from "react";
+import { Link, useNavigate, useParams } from "react-router";
+
+import { coreApi } from "../../../app/runtimeConfig";
+import { Card } from "../../../ui";
+import { addLocalDays, startOfLocalDay, startOfLocalWeek } from "../../calendar/calendarDays";
+import { CALENDAR_TIME_ZONE } from "../../calendar/calendarFormat";
+import { CalendarView } from "../../calendar/CalendarView";
+import { withParentToken } from "../admin/AdminForm";
+import { BackLink, Chip, LoadError, ModeButton, PageHead } from "../admin/AdminKit";
+import { homeScreenText, writabilityText } from "./calendarTexts";
+
+export const CalendarDetailPage = withParentToken(CalendarDetail);
+
+/** The first and last instant the calendar view of `mode` around `date` shows. */
+export function viewPeriod(mode: CalendarViewMode, date: Date): { from: Date; to: Date } {
+  let first: Date;
+  let days: number;
+  if (mode === "DAY") [first, days] = [startOfLocalDay(date), 1];
+  else if (mode === "WEEK") [first, days] = [startOfLocalWeek(date), 7];
+  else [first, days] = [startOfLocalWeek(new Date(date.getFullYear(), date.getMonth(), 1)), 42];
+  return { from: first, to: new Date(addLocalDays(first, days).getTime() - 1) };
+}
+
+/** From today 00:00 to the same date a year later, 23:59:59.999 (local). */
+export function listPeriod(now: Date): { from: Date; to: Date } {
+  const from = startOfLocalDay(now);
+  const to = new Date(now.getFullYear() + 1, now.getMonth(), now.getDate(), 23, 59, 59, 999);
+  return { from, to };
+}
+
+const zoned = new Intl.DateTimeFormat("de-DE", {
+  timeZone: CALENDAR_TIME_ZONE,
+  day: "2-digit",
+  month: "2-digit",
+  year: "numeric",
+  hour: "2-digit",
+  minute: "2-digit",
+  hourCycle: "h23",
+});
+const dayOnly = new Intl.DateTimeFormat("de-DE", {
+  timeZone: "UTC",
+  day: "2-digit",
+  month: "2-digit",
+  year: "numeric",
+});
+const dayKey = (ms: number) => new Intl.DateTimeFormat("en-CA", { timeZone: CALENDAR_TIME_ZONE }).format(ms);
+
+/** The time text of a list row. */
+export function eventTimeText(event: Pick<CalendarEvent, "startAt" | "endAt" | "allDay">): string {
+  const start = Date.parse(event.startAt);
+  const end = Date.parse(event.endAt);
+  if (event.allDay) {
+    // All-day events end at the midnight after their last day.
+    const last = Math.max(start, end - 86_400_000);
+    const a = dayOnly.format(start);
+    const b = dayOnly.format(last);
+    return a === b ? a : `${a} - ${b}`;
+  }
+  const text = (ms: number) => zoned.format(ms).replace(",", "");
+  if (dayKey(start) === dayKey(end) && end - start < 86_400_000) return text(start);
+  return `${text(start)} - ${text(end)}`;
+}
+
+function CalendarDetail() {
+  const { calendarId = "" } = useParams();
+  const navigate = useNavigate();
+  const [view, setView] = useState<"LIST" | "CALENDAR">("LIST");
+  const [mode, setMode] = useState<CalendarViewMode>("WEEK");
+  const [date, setDate] = useState(() => new Date());
+  const [listRange] = useState(() => listPeriod(new Date()));
+
+  const calendar = useQuery({ queryKey: ["calendar", calendarId], queryFn: () => coreApi.getCalendar(calendarId) });
+  const range = view === "LIST" ? listRange : viewPeriod(mode, date);
+  const from = range.from.toISOString();
+  const to = range.to.toISOString();
+  const events = useQuery({
+    queryKey: ["calendar-events", calendarId, view, from, to],
+    queryFn: () =>
+      coreApi.listCalendarEvents(
+        view === "LIST" ? { calendarId, from, to, dedupeRecurring: true, limit: 100 } : { calendarId, from, to },
+      ),
+  });
+  const sorted = [...(events.data ?? [])].sort((a, b) => Date.parse(a.startAt) - Date.parse(b.startAt));
+  const c = calendar.data;
+  const editRoute = `/parent/calendars/${encodeURIComponent(calendarId)}/edit`;
+
+  return (
+    <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="calendar-detail-page">
+      <PageHead
+        back={<BackLink onClick={() => void navigate(-1)} />}
+        title={c?.name ?? "Kalender"}
+        titleTestId="calendar-detail-heading"
+        action={
+          <Link
+            to={editRoute}
+            className="inline-flex min-h-14 items-center gap-2 rounded-2xl bg-slate-100 px-5 font-semibold hover:bg-slate-200"
+          >
+            <SquarePen aria-hidden className="size-5" />
+            Bearbeiten
+          </Link>
+        }
+      />
+      <p className="-mt-4 text-slate-600" data-testid="calendar-detail-info">
+        {c ? `${c.provider} - ${homeScreenText(c)} - ${writabilityText(c)} - ${c.syncStatus}` : "Wird geladen..."}
+      </p>
+      {calendar.isError ? <LoadError error={calendar.error} onRetry={() => void calendar.refetch()} /> : null}
+      <Card className="flex flex-col gap-4">
+        <div className="flex flex-wrap items-center justify-between gap-3">
+          <h2 className="text-xl font-bold">{view === "LIST" ? "Einträge" : "Kalenderansicht"}</h2>
+          <div className="flex gap-2">
+            <ModeButton chosen={view === "LIST"} onPress={() => setView("LIST")}>
+              Terminliste
+            </ModeButton>
+            <ModeButton chosen={view === "CALENDAR"} onPress={() => setView("CALENDAR")}>
+              Full Calendar View
+            </ModeButton>
+          </div>
+        </div>
+        {events.isError ? <LoadError error={events.error} onRetry={() => void events.refetch()} /> : null}
+        {view === "LIST" ? (
+          <div className="flex flex-col divide-y divide-slate-100">
+            {events.isPending ? <p className="text-slate-500">Termine werden geladen.</p> : null}
+            {events.isSuccess && sorted.length === 0 ? (
+              <p className="text-slate-500">Keine zukünftigen Einträge vorhanden.</p>
+            ) : null}
+            {sorted.map((e) => (
+              <div key={e.id} data-testid={`event-row-${e.id}`} className="flex flex-wrap items-center gap-4 py-3">
+                <p className="w-72 shrink-0 font-semibold tabular-nums text-slate-700">{eventTimeText(e)}</p>
+                <div className="min-w-0 flex-1">
+                  <p className="font-bold">{e.title}</p>
+                  {e.location ? <p className="text-sm text-slate-500">{e.location}</p> : null}
+                </div>
+                <Chip>{e.allDay ? "Ganztag" : "Termin"}</Chip>
+              </div>
+            ))}
+          </div>
+        ) : (
+          <CalendarView
+            events={sorted}
+            mode={mode}
+            date={date}
+            canCreate={false}
+            canEdit={false}
+            canDelete={false}
+            onCreateEvent={() => undefined}
+            onSelectEvent={() => undefined}
+            onDateChange={setDate}
+            onModeChange={setMode}
+            className="h-[70vh]"
+          />
+        )}
+      </Card>
+    </main>
+  );
+}
