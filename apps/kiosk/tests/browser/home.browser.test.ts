@@ -150,6 +150,38 @@ describe("home of the demo family", () => {
     await page.close();
   });
 
+  it("a child takes a family task and ticks it off; a parent confirms it with stars, which the tile shows", async () => {
+    const page = await open(core.ready);
+    await page.getByTestId("claimable-task-claim-task-6").waitFor();
+    expect(await page.getByTestId("profile-card-user-mia").textContent()).toContain("12");
+    const signIn = async (userId: string, pin: string) => {
+      await page.getByTestId("login-button").click();
+      await page.getByTestId(`auth-account-tile-${userId}`).click();
+      for (const digit of pin) await page.getByTestId(`parent-pin-key-${digit}`).click();
+      await page.getByTestId("parent-unlock-button").click();
+      await page.getByTestId("account-login-badge").waitFor();
+    };
+
+    await signIn("user-mia", "");
+    await page.getByTestId("claimable-task-claim-task-6").click();
+    await page.getByTestId("task-action-task-6").click();
+    await expect.poll(() => page.getByTestId("task-status-task-6").textContent()).toBe("Wartet auf Bestätigung");
+    await expect.poll(() => page.getByTestId("home-today-family-tasks").textContent()).toBe("1");
+    await shoot(page, "child-completed");
+    await page.getByRole("button", { name: "Abmelden" }).click();
+
+    await signIn("user-anna", "1234");
+    await page.getByTestId("task-verify-inline-task-6").click();
+    const stars = page.getByTestId("task-stars-cycle-button");
+    await stars.click();
+    await stars.click();
+    await page.getByTestId("confirm-task").click();
+    await expect.poll(() => page.getByTestId("profile-card-user-mia").textContent()).toContain("14");
+    await shoot(page, "parent-verified");
+    await page.getByRole("button", { name: "Abmelden" }).click();
+    await page.close();
+  });
+
   it("shows the core's errors and recovers when the core answers again", async () => {
     await control(core.ready, "faults", [{ pathPrefix: "/dashboard/family", status: 500 }]);
     const page = await open(core.ready);
