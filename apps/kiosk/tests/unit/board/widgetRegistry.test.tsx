@@ -242,7 +242,7 @@ describe("WidgetBody", () => {
         </MemoryRouter>
       </QueryClientProvider>,
     );
-    expect(await screen.findByText(text, {})).toBeTruthy();
+    expect(await screen.findByText(text)).toBeTruthy();
     expect(screen.queryByText("Dieses Widget ist noch in Arbeit.")).toBeNull();
   });
 
