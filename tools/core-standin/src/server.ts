@@ -241,7 +241,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
       return;
     }
 
-    if (options.testControl && path.startsWith("/__standin/")) {
+    if (options.testControl && path.startsWith("/__standin/") && !path.startsWith(VISION_HOOK_PREFIX)) {
       let body: unknown;
       try {
         const text = await readBody(req);

@@ -101,3 +101,22 @@ describe("seed setting", () => {
     assert.equal(read("full"), "unknown PELLORA_STANDIN_SEED: full");
   });
 });
+
+describe("test controls beside the vision hooks", () => {
+  it("leave the vision hooks reachable", async () => {
+    const core = await startTestStandin({ testControl: true });
+    try {
+      const hook = await fetch(`${core.httpUrl}/__standin/vision/enroll`, {
+        method: "POST",
+        headers: { "content-type": "application/json", authorization: "Bearer s3cret" },
+        body: JSON.stringify({ userId: "user-mia" }),
+      });
+      const body = (await hook.json()) as { sessionId?: string };
+      assert.ok(body.sessionId, JSON.stringify(body));
+      const control = await fetch(`${core.httpUrl}/__standin/faults`, { method: "POST", body: "[]" });
+      assert.equal(control.status, 200);
+    } finally {
+      await core.close();
+    }
+  });
+});

@@ -6,8 +6,17 @@ import { join } from "node:path";
 
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import WebSocket from "ws";
 
-import { control, type CoreReady, kioskDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
+import {
+  control,
+  type CoreReady,
+  kioskDir,
+  startBrowser,
+  startCore,
+  takeConsoleErrors,
+  VISION_SECRET,
+} from "./harness.mjs";
 
 type Core = Awaited<ReturnType<typeof startCore>>;
 let browser: Awaited<ReturnType<typeof startBrowser>>;
@@ -39,6 +48,52 @@ function expectOnlyErrors(...patterns: RegExp[]) {
       patterns.some((p) => p.test(line)),
       line,
     ).toBe(true);
+}
+
+const visionEvent = (type: string, payload: Record<string, unknown>) =>
+  JSON.stringify({
+    version: 1,
+    id: `evt_${crypto.randomUUID()}`,
+    type,
+    timestamp: new Date().toISOString(),
+    serviceId: "vision-kiosk",
+    payload,
+  });
+
+/**
+ * Plays the vision sidecar on the stand-in's /ws/vision: enrols the person's face (three poses),
+ * then reports that face as seen by the camera.
+ */
+async function cameraRecognises(ready: CoreReady, userId: string) {
+  const ws = new WebSocket(`${ready.wsUrl}/ws/vision`, { headers: { authorization: `Bearer ${VISION_SECRET}` } });
+  const inbox: { type?: string }[] = [];
+  ws.on("message", (data) => inbox.push(JSON.parse(String(data)) as { type?: string }));
+  await new Promise((resolve, reject) => {
+    ws.once("open", resolve);
+    ws.once("error", reject);
+  });
+  try {
+    const enrolled = await fetch(`${ready.httpUrl}/__standin/vision/enroll`, {
+      method: "POST",
+      headers: { "content-type": "application/json", authorization: `Bearer ${VISION_SECRET}` },
+      body: JSON.stringify({ userId }),
+    });
+    const { sessionId } = (await enrolled.json()) as { sessionId: string };
+    for (const [pose, embedding] of [
+      ["FRONTAL", [1, 0, 0]],
+      ["LEFT", [0.9, 0.1, 0]],
+      ["RIGHT", [0.9, -0.1, 0]],
+    ] as const) {
+      const sample = { sessionId, embedding, modelVersion: "insightface-buffalo_m-v1", qualityScore: 0.95, pose };
+      ws.send(visionEvent("vision.enrollment.sample.accepted", sample));
+    }
+    await expect.poll(() => inbox.some((m) => m.type === "vision.face.templates.set")).toBe(true);
+    ws.send(
+      visionEvent("vision.face.identified", { candidates: [{ faceIdentityId: `face_${userId}`, confidence: 0.97 }] }),
+    );
+  } finally {
+    ws.close();
+  }
 }
 
 const statusText = (page: Page) => page.getByTestId("system-status-button").getAttribute("title");
@@ -126,7 +181,7 @@ describe("home of the demo family", () => {
     const mia = page.getByTestId("profile-card-user-mia");
     await mia.waitFor();
     await expect.poll(() => control(core.ready, "ui-socket-count").then((r) => (r as { open: number }).open)).toBe(1);
-    await control(core.ready, "ui-event", { name: "person.identified", payload: { userId: "user-mia" } });
+    await cameraRecognises(core.ready, "user-mia");
     await expect.poll(() => mia.getAttribute("aria-label")).toBe("Mia Gesicht erkannt");
     const since = Date.now();
     await shoot(page, "recognised");
@@ -147,6 +202,38 @@ describe("home of the demo family", () => {
     await shoot(page, "parent-signed-in");
     await page.getByRole("button", { name: "Abmelden" }).click();
     await page.getByTestId("login-button").waitFor();
+    await page.close();
+  });
+
+  it("a child takes a family task and ticks it off; a parent confirms it with stars, which the tile shows", async () => {
+    const page = await open(core.ready);
+    await page.getByTestId("claimable-task-claim-task-6").waitFor();
+    expect(await page.getByTestId("profile-card-user-mia").textContent()).toContain("12");
+    const signIn = async (userId: string, pin: string) => {
+      await page.getByTestId("login-button").click();
+      await page.getByTestId(`auth-account-tile-${userId}`).click();
+      for (const digit of pin) await page.getByTestId(`parent-pin-key-${digit}`).click();
+      await page.getByTestId("parent-unlock-button").click();
+      await page.getByTestId("account-login-badge").waitFor();
+    };
+
+    await signIn("user-mia", "");
+    await page.getByTestId("claimable-task-claim-task-6").click();
+    await page.getByTestId("task-action-task-6").click();
+    await expect.poll(() => page.getByTestId("task-status-task-6").textContent()).toBe("Wartet auf Bestätigung");
+    await expect.poll(() => page.getByTestId("home-today-family-tasks").textContent()).toBe("1");
+    await shoot(page, "child-completed");
+    await page.getByRole("button", { name: "Abmelden" }).click();
+
+    await signIn("user-anna", "1234");
+    await page.getByTestId("task-verify-inline-task-6").click();
+    const stars = page.getByTestId("task-stars-cycle-button");
+    await stars.click();
+    await stars.click();
+    await page.getByTestId("confirm-task").click();
+    await expect.poll(() => page.getByTestId("profile-card-user-mia").textContent()).toContain("14");
+    await shoot(page, "parent-verified");
+    await page.getByRole("button", { name: "Abmelden" }).click();
     await page.close();
   });
 

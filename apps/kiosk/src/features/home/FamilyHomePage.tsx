@@ -4,7 +4,7 @@
 import type { Family } from "@pellora/contracts";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Lock, RefreshCw, TriangleAlert } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 
 import { coreApi, describeStartupError } from "../../app/runtimeConfig";
@@ -121,6 +121,16 @@ function Home({ family, health }: { family: Family | null; health: CoreHealth })
     if (dashboard.isError) void dashboard.refetch();
     if (profiles.isError) void profiles.refetch();
   });
+
+  // Stars and people change with the board's data (a confirmed task, a new person): each fresh
+  // family dashboard after the first also refreshes the tiles' profiles.
+  const dashboardAt = dashboard.dataUpdatedAt;
+  const firstDashboardAt = useRef(0);
+  useEffect(() => {
+    if (dashboardAt === 0) return;
+    if (firstDashboardAt.current === 0) firstDashboardAt.current = dashboardAt;
+    else if (dashboardAt !== firstDashboardAt.current) void queryClient.invalidateQueries({ queryKey: ["profiles"] });
+  }, [dashboardAt, queryClient]);
 
   // The moment the family's board first has its data, for the start-up benchmark.
   const boardShown = dashboard.isSuccess;
