@@ -182,6 +182,20 @@ describe("routines", () => {
     assert.equal(evening.visibilityState, "overdue");
     clock = Date.parse("2026-03-02T11:00:00Z");
   });
+
+  it("announces a new day's routines once, when they are made", async () => {
+    const events = await uiClient(core);
+    try {
+      await call(core, "GET", "/routines?date=2026-03-04");
+      await call(core, "GET", "/routines?date=2026-03-04");
+      await settle();
+      const made = events.events.filter((e) => e.name === "routine.instance.created");
+      assert.equal(made.length, 1);
+      assert.equal((made[0]!.payload as { routineIds: string[] }).routineIds.length, 5);
+    } finally {
+      events.close();
+    }
+  });
 });
 
 describe("profile settings", () => {

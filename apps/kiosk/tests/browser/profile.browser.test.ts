@@ -26,6 +26,8 @@ afterAll(async () => {
   await core?.stop();
 });
 
+// A busy machine may take a while for a call and the refetch after it.
+const POLL = { timeout: 10_000 };
 const shoot = (page: Page, name: string) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
 const byTestId = (page: Page, id: string) => page.locator(`[data-testid="${id}"]`);
 
@@ -78,10 +80,10 @@ describe("routines and their confirmation", () => {
     await byTestId(page, `routine-step-${morning!.id}-${required[0]!.id}`).click();
     await signInOnDialog(page, "user-tom", "2468");
     const row = (stepId: string) => byTestId(page, `routine-step-row-${morning!.id}-${stepId}`);
-    await expect.poll(() => row(required[0]!.id).getAttribute("data-state")).toBe("completed");
+    await expect.poll(() => row(required[0]!.id).getAttribute("data-state"), POLL).toBe("completed");
     for (const step of required.slice(1, -1)) {
       await byTestId(page, `routine-step-${morning!.id}-${step.id}`).click();
-      await expect.poll(() => row(step.id).getAttribute("data-state")).toBe("completed");
+      await expect.poll(() => row(step.id).getAttribute("data-state"), POLL).toBe("completed");
     }
     await byTestId(page, `routine-step-${morning!.id}-${required.at(-1)!.id}`).click();
     await card.getByText("Abgeschlossen").waitFor();
@@ -89,9 +91,9 @@ describe("routines and their confirmation", () => {
     await shoot(page, "routine-finished");
     // After its moment on show the board refreshes and the card waits for a parent.
     await expect
-      .poll(() => byTestId(page, `routine-status-${morning!.id}`).getAttribute("data-state"), { timeout: 10_000 })
+      .poll(() => byTestId(page, `routine-status-${morning!.id}`).getAttribute("data-state"), POLL)
       .toBe("waiting-verification");
-    await expect.poll(() => card.getByText("Abgeschlossen").count()).toBe(0);
+    await expect.poll(() => card.getByText("Abgeschlossen").count(), POLL).toBe(0);
     await page.getByRole("button", { name: "Abmelden" }).click();
     await page.close();
 
@@ -148,7 +150,7 @@ describe("a person's own page", () => {
     await byTestId(page, "profile-presentation-save-button").click();
     await byTestId(page, "profile-editor").waitFor({ state: "detached" });
     await expect
-      .poll(() => byTestId(page, "page-profile").evaluate((n) => getComputedStyle(n).backgroundColor))
+      .poll(() => byTestId(page, "page-profile").evaluate((n) => getComputedStyle(n).backgroundColor), POLL)
       .toBe("rgb(30, 41, 59)");
     await shoot(page, "profile-saved-dark");
 

@@ -85,6 +85,7 @@ export function ensureRoutinesFor(state: ApiState, day: string): void {
   const [y, m, d] = day.split("-").map(Number) as [number, number, number];
   const scheduledFor = new TZDate(y, m - 1, d, 0, 0, zone).toISOString();
   const stamp = new Date(state.now()).toISOString();
+  const made: string[] = [];
   for (const template of state.data.routineTemplates) {
     if (!template.active || !runsOn(template.recurrenceRule, weekday(day))) continue;
     for (const assigneeId of template.assigneeIds) {
@@ -125,8 +126,10 @@ export function ensureRoutinesFor(state: ApiState, day: string): void {
           completedAt: null,
         })),
       });
+      made.push(id);
     }
   }
+  if (made.length > 0) state.uiEvents.publish("routine.instance.created", { date: day, routineIds: made });
 }
 
 /** The routines of `day` (today unless given), made first when needed, with their visibility now. */
