@@ -12,6 +12,9 @@ import {
 import { AppearanceEditor } from "../../../src/features/people/AppearanceEditor";
 import { PinSection, type PinSectionProps } from "../../../src/features/people/PinSection";
 
+// The artwork is tested with the avatar itself; here every pick would draw it again.
+vi.mock("../../../src/features/avatar/AvatarArt", () => ({ default: () => null }));
+
 afterEach(cleanup);
 
 const EMPTY: AppearanceValue = { avatar: null, color: null, theme: null, backgroundColor: null };
@@ -78,14 +81,12 @@ describe("AppearanceEditor avatar round trip", () => {
     expect(screen.getByText("Hallo, Mia")).toBeTruthy();
     for (const picker of AVATAR_PICKERS) {
       for (const option of picker.values) {
-        fireEvent.click(screen.getByRole("button", { name: `${picker.heading} ${option}` }));
+        fireEvent.click(screen.getByLabelText(`${picker.heading} ${option}`));
         const reported = onChange.mock.lastCall![0] as AppearanceValue;
         expect(reported.color).toBe("#16a34a");
         expect(reported.avatar).toMatch(/^[0-9a-zA-Z]{15}$/);
         expect(resolveAvatar(reported.avatar)[picker.key]).toBe(option);
-        expect(screen.getByRole("button", { name: `${picker.heading} ${option}` }).getAttribute("aria-pressed")).toBe(
-          "true",
-        );
+        expect(screen.getByLabelText(`${picker.heading} ${option}`).getAttribute("aria-pressed")).toBe("true");
       }
     }
   });
@@ -108,8 +109,9 @@ describe("AppearanceEditor avatar round trip", () => {
     const onChange = vi.fn();
     render(<Owned initial={EMPTY} onChange={onChange} />);
     open("Avatar");
+    const shuffle = screen.getByRole("button", { name: "Zufall" });
     for (let i = 0; i < 20; i++) {
-      fireEvent.click(screen.getByRole("button", { name: "Zufall" }));
+      fireEvent.click(shuffle);
       const options = resolveAvatar((onChange.mock.lastCall![0] as AppearanceValue).avatar);
       for (const picker of AVATAR_PICKERS) expect(picker.values).toContain(options[picker.key]);
     }
