@@ -7,7 +7,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { screenshotDir, startBrowser, startCore } from "./harness.mjs";
+import { screenshotDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
 
 const shots = join(screenshotDir, "integrations");
 
@@ -118,6 +118,46 @@ describe("external connections", () => {
     await shoot(page, "confirm-delete");
     await byTestId(page, "confirmdialog-confirm-button").click();
     await byTestId(page, `integration-row-${id}`).waitFor({ state: "detached" });
+    await page.close();
+  });
+
+  it("a parent adds a canteen account with the client id looked up from the school number", async () => {
+    const page = await openSignedIn("/parents/integrations/pca-kantine/new");
+    await page.getByRole("heading", { name: "Neue PCA-Kantine-Verbindung" }).waitFor();
+    await byTestId(page, "integration-name-input").fill("Mensa Grundschule");
+    await byTestId(page, "integration-school-number-input").fill("99999");
+    await byTestId(page, "integration-resolve-client-id-button").click();
+    await expect
+      .poll(() => byTestId(page, "integration-form-error").textContent())
+      .toBe("Client-ID konnte nicht abgefragt werden.");
+    await byTestId(page, "integration-school-number-input").fill("12345");
+    await byTestId(page, "integration-resolve-client-id-button").click();
+    // The unknown school's 404 is the only error the browser saw.
+    const errors = takeConsoleErrors();
+    expect(errors).toHaveLength(1);
+    expect(errors[0]).toMatch(/status of 404 /);
+    await expect.poll(() => byTestId(page, "integration-client-id-input").inputValue()).toBe("4711");
+    expect(await byTestId(page, "integration-portal-url-input").inputValue()).toBe("https://kantine-park.example.org");
+    expect(await byTestId(page, "integration-form-error").count()).toBe(0);
+    await byTestId(page, "integration-username-input").fill("anna.beispiel");
+    await byTestId(page, "integration-password-input").fill("mensa-geheim");
+    await byTestId(page, "integration-save-test-button").click();
+    const result = byTestId(page, "integration-test-result");
+    await expect.poll(() => result.getAttribute("data-ok")).toBe("true");
+    expect(await result.locator("p").textContent()).toBe("Erfolgreich verbunden mit Anna Beispiel.");
+    expect(await result.locator("li").allTextContents()).toEqual([
+      "Mo, 14.12.: Gemüselasagne (Mia)",
+      "Di, 15.12.: Linseneintopf (Tom)",
+      "Mi, 16.12.: Fischstäbchen mit Kartoffelsalat (Mia)",
+    ]);
+    await shoot(page, "canteen-saved");
+    await byTestId(page, "integration-back-to-list-button").click();
+    await page.waitForURL(`${app()}/parents/integrations`);
+    const row = page.locator('[data-testid^="integration-row-"]', { hasText: "Mensa Grundschule" });
+    await row.waitFor();
+    expect(await row.textContent()).toContain(
+      "Schul-Nr. 12345 · Portal https://kantine-park.example.org · Client-ID 4711 · Benutzer anna.beispiel",
+    );
     await page.close();
   });
 

@@ -63,7 +63,7 @@ function PcaKantineForm({ integrationId, token }: IntegrationFormProps & { token
             <input
               {...ids}
               data-testid="integration-school-number-input"
-              className={`${inputClass} min-w-0 flex-1`}
+              className={`${inputClass} min-h-14 min-w-0 flex-1`}
               value={fields.schoolNumber}
               placeholder="z.B. 12345"
               onChange={(event) => update({ schoolNumber: event.target.value })}
