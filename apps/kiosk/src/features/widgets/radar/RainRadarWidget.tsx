@@ -75,7 +75,7 @@ export function RainRadarWidget({ widget }: WidgetComponentProps) {
   const visible = usePageVisible();
   const online = useOnline();
   const count = times.length;
-  const animate = playing && count >= 2 && visible;
+  const animate = playing && count >= 2 && visible && online;
   useEffect(() => {
     if (!animate) return;
     const timer = setInterval(() => setIndex((i) => nextFrame(i, count)), FRAME_INTERVAL_MS);
