@@ -36,10 +36,10 @@ async function openHome() {
 
 async function signIn(page: Page, name: string, pin: string) {
   await page.getByRole("button", { name: "Anmelden" }).click();
-  const dialog = page.getByRole("dialog", { name: "Anmelden" });
-  await dialog.getByRole("button", { name }).click();
-  if (pin) await dialog.getByLabel("PIN").fill(pin);
-  await dialog.getByRole("button", { name: "Anmelden" }).click();
+  await page.getByRole("dialog", { name: "Anmelden" }).waitFor();
+  await page.locator(`[data-testid="auth-account-tile-user-${name.toLowerCase()}"]`).click();
+  for (const digit of pin) await page.locator(`[data-testid="parent-pin-key-${digit}"]`).click();
+  await page.locator('[data-testid="parent-unlock-button"]').click();
   await page.getByRole("button", { name: "Abmelden" }).waitFor();
 }
 
