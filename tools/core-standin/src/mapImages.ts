@@ -82,10 +82,10 @@ function tile(z: number, x: number, y: number): Buffer {
 
 const MERCATOR_HALF = 20037508.342789244;
 const RAIN_COLOURS: readonly [number, Rgba][] = [
-  [0.82, [220, 38, 38, 230]],
-  [0.74, [250, 204, 21, 220]],
-  [0.66, [37, 99, 235, 210]],
-  [0.58, [96, 165, 250, 180]],
+  [0.84, [220, 38, 38, 230]],
+  [0.77, [250, 204, 21, 220]],
+  [0.7, [37, 99, 235, 210]],
+  [0.62, [96, 165, 250, 180]],
 ];
 
 /** The radar picture of `bbox` (Web Mercator metres) at the frame `time`. */

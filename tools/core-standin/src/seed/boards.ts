@@ -100,7 +100,7 @@ export const CATALOG: readonly WidgetCatalogItem[] = [
   ],
   ["weather.today-hourly", "Wetter heute", "Das Wetter der nächsten Stunden.", 7, { hours: 12 }],
   ["weather.multi-day", "Wettervorschau", "Das Wetter der nächsten Tage.", 7, { days: 5 }],
-  ["weather.daily-advice", "Tageshinweise", "Was heute anzuziehen und mitzunehmen ist.", 6, { daySwitchHour: 20 }],
+  ["weather.daily-advice", "Tageshinweise", "Was heute anzuziehen und mitzunehmen ist.", 7, { daySwitchHour: 20 }],
   [
     "weather.rain-radar",
     "Regenradar",

@@ -151,6 +151,8 @@ export function FootballWidget({ widget }: WidgetComponentProps) {
       queryKey: footballMatchesKey(date),
       queryFn: () => coreApi.getFootballMatches(date) as Promise<FootballMatchDay>,
       initialData: seed(date),
+      // The board's copy is only a start: the day is asked for at once.
+      initialDataUpdatedAt: 0,
       refetchInterval: (query: { state: { data?: FootballMatchDay } }) =>
         query.state.data?.matches.some(isLive) ? LIVE_REFETCH_MS : false,
     })),

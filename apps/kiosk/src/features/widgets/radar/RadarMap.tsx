@@ -36,6 +36,9 @@ export function RadarMap({ latitude, longitude, zoom, tileUrl, wmsUrl, layer, op
       zoom={zoom}
       zoomControl={false}
       attributionControl={false}
+      // Tiles fading in would restyle every tile on each animation frame, nine hundred
+      // milliseconds apart; the frames simply replace each other.
+      fadeAnimation={false}
       className="h-full min-h-72 w-full rounded-2xl bg-slate-100"
     >
       <FollowView latitude={latitude} longitude={longitude} zoom={zoom} />

@@ -2,7 +2,7 @@
 // frame every 900 ms, with a timeline to pause, step and scrub, and the forecast's bars below.
 import { RainRadarRenderData } from "@pellora/contracts";
 import { ChevronLeft, ChevronRight, Pause, Play, WifiOff } from "lucide-react";
-import { lazy, Suspense, useEffect, useState, useSyncExternalStore } from "react";
+import { lazy, Suspense, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 
 import { mergeClasses } from "../../../ui";
 import type { WidgetComponentProps } from "../registry";
@@ -43,16 +43,19 @@ function numberSetting(settings: Record<string, unknown>, name: string, min: num
   return typeof value === "number" && Number.isFinite(value) ? Math.min(max, Math.max(min, value)) : fallback;
 }
 
+const NO_FRAMES: readonly string[] = [];
+
 const CONTROL =
   "widget-action flex size-11 shrink-0 cursor-pointer items-center justify-center rounded-full bg-slate-100 " +
   "text-slate-800 transition touch-manipulation hover:bg-slate-200 active:scale-95 disabled:cursor-not-allowed " +
   "disabled:opacity-40 focus-visible:outline-2 focus-visible:outline-sky-600";
 
 export function RainRadarWidget({ widget }: WidgetComponentProps) {
-  const data = readRenderData(RainRadarRenderData, widget);
+  // Read once per answer of the core, not once per frame.
+  const data = useMemo(() => readRenderData(RainRadarRenderData, widget), [widget]);
   const settings = widget.settings as Record<string, unknown>;
   const autoPlay = settings.autoPlay !== false;
-  const times = data?.times ?? [];
+  const times = data?.times ?? NO_FRAMES;
   const frameKey = data ? JSON.stringify([data.wmsUrl, data.layer, data.times, data.defaultTime]) : "";
 
   const [index, setIndex] = useState(() => initialFrameIndex(times, data?.defaultTime ?? null));
@@ -72,12 +75,15 @@ export function RainRadarWidget({ widget }: WidgetComponentProps) {
   const visible = usePageVisible();
   const online = useOnline();
   const count = times.length;
-  const animate = playing && count >= 2 && visible;
+  const animate = playing && count >= 2 && visible && online;
   useEffect(() => {
     if (!animate) return;
     const timer = setInterval(() => setIndex((i) => nextFrame(i, count)), FRAME_INTERVAL_MS);
     return () => clearInterval(timer);
   }, [animate, count]);
+
+  const marks = useMemo(() => tickMarks(times), [times]);
+  const bars = useMemo(() => forecastBars(data?.forecast ?? []), [data]);
 
   const location = data?.location as Record<string, unknown> | null | undefined;
   const latitude = location?.latitude;
@@ -88,10 +94,8 @@ export function RainRadarWidget({ widget }: WidgetComponentProps) {
 
   const shown = clampFrame(index, count);
   const time = shownTime(times, shown, data.defaultTime);
-  const marks = tickMarks(times);
   const last = count - 1;
   const position = (i: number) => (last > 0 ? (i / last) * 100 : 0);
-  const bars = forecastBars(data.forecast);
   const zoom = Math.round(numberSetting(settings, "zoom", 6, 12, 8));
   const opacity = numberSetting(settings, "opacity", 0.3, 1, 0.7);
   const noFrames = count < 2;

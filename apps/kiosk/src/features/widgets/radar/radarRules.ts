@@ -5,6 +5,16 @@ import type { RainForecastEntry } from "@pellora/contracts";
 import { precipitationAmount } from "../weather/weatherFormat";
 
 export const FRAME_INTERVAL_MS = 900;
+
+// Made once: the timeline is drawn anew for every frame.
+const SHOWN_TIME = new Intl.DateTimeFormat("de-DE", { weekday: "short", hour: "2-digit", minute: "2-digit" });
+const LAST_TIME = new Intl.DateTimeFormat("de-DE", {
+  day: "2-digit",
+  month: "2-digit",
+  hour: "2-digit",
+  minute: "2-digit",
+});
+const CLOCK = new Intl.DateTimeFormat("de-DE", { hour: "2-digit", minute: "2-digit" });
 export const TICK_HOURS = [0, 2, 4, 6, 8, 10, 12] as const;
 
 /** The frame to start at: `defaultTime`'s position when it is a frame, else the last (0 for none). */
@@ -61,14 +71,14 @@ export function shownTimeText(time: string | null): string {
   if (time === null) return "Keine Zeitreihe verfügbar";
   const at = new Date(time);
   if (Number.isNaN(at.getTime())) return time;
-  return at.toLocaleString("de-DE", { weekday: "short", hour: "2-digit", minute: "2-digit" });
+  return SHOWN_TIME.format(at);
 }
 
 /** The last frame's time as two-digit day, month, hour and minute. */
 export function lastTimeText(time: string): string {
   const at = new Date(time);
   if (Number.isNaN(at.getTime())) return time;
-  return at.toLocaleString("de-DE", { day: "2-digit", month: "2-digit", hour: "2-digit", minute: "2-digit" });
+  return LAST_TIME.format(at);
 }
 
 export interface ForecastBar {
@@ -84,7 +94,7 @@ const entryValue = (e: RainForecastEntry) => e.rain ?? e.precipitation ?? 0;
 function clockOf(time: string): string {
   const at = new Date(time);
   if (Number.isNaN(at.getTime())) return time.slice(11, 16);
-  return at.toLocaleTimeString("de-DE", { hour: "2-digit", minute: "2-digit" });
+  return CLOCK.format(at);
 }
 
 /** One bar per forecast entry, scaled to the largest value (at least 1), 6 to 64 px high. */
