@@ -18,6 +18,9 @@ export interface StandinConfig {
   sessionTtlMs: number;
   /** Answers the /__standin/ controls of browser tests; never set in the demo. */
   testControl: boolean;
+  /** The supervisor's runtime and log folders, when it started the stand-in. */
+  runtimeDir: string | null;
+  logDir: string | null;
 }
 
 import { DEFAULT_SESSION_TTL_MS } from "./sessions";
@@ -79,5 +82,7 @@ export function readConfig(
     passkeyOrigins: list(env.PELLORA_STANDIN_PASSKEY_ORIGINS),
     sessionTtlMs,
     testControl: env.PELLORA_STANDIN_TEST_CONTROL === "1",
+    runtimeDir: env.PELLORA_RUNTIME_DIR?.trim() ? env.PELLORA_RUNTIME_DIR : null,
+    logDir: env.PELLORA_LOG_DIR?.trim() ? env.PELLORA_LOG_DIR : null,
   };
 }

@@ -26,6 +26,7 @@ async function main(): Promise<number> {
     passkeyOrigins: config.passkeyOrigins,
     sessionTtlMs: config.sessionTtlMs,
     testControl: config.testControl,
+    system: { runtimeDir: config.runtimeDir, logDir: config.logDir },
   });
   process.stdout.write(`core stand-in listening on ${running.httpUrl}\n`);
   if (config.readyFile) {

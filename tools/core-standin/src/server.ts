@@ -15,10 +15,12 @@ import { PinThrottle } from "./pinCheck";
 import { handleApi } from "./router";
 import { allRoutes } from "./routes";
 import { demoFamily } from "./seed";
+import { demoSystem } from "./seed/system";
 import { SessionStore } from "./sessions";
 import type { ApiState } from "./state";
 import { sendStatic } from "./staticFiles";
 import { faultFor, handleTestControl, type TestControls } from "./testControl";
+import { type SystemOptions, SystemStore } from "./system/store";
 import { UiEventHub } from "./uiEvents";
 import { handleVisionHook, VISION_HOOK_PREFIX, VisionHub } from "./vision";
 
@@ -36,6 +38,8 @@ export interface StandinOptions {
   /** Page origins passkey ceremonies may come from besides the stand-in's own. */
   passkeyOrigins?: readonly string[];
   sessionTtlMs?: number;
+  /** The system pages' supervisor folders and step times; see `SystemOptions`. */
+  system?: Partial<SystemOptions>;
   /** Answers the /__standin/ controls of browser tests. */
   testControl?: boolean;
 }
@@ -131,6 +135,11 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     routeReports: [],
     visionStatus: () => vision.status(),
     pinThrottle: new PinThrottle(now),
+    system: new SystemStore(
+      demoSystem(data),
+      { runtimeDir: null, logDir: null, updateStepMs: 1500, backupMs: 1200, ...options.system },
+      now,
+    ),
     now,
   };
   const controls: TestControls = {
@@ -148,7 +157,11 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     const text = JSON.stringify(message);
     for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
   };
-  state.uiEvents.connect(broadcast);
+  state.uiEvents.connect((event) => {
+    broadcast(event);
+    state.system.noteBroadcast(event, uiSockets.clients.size);
+  });
+  state.system.uiClientCount = () => uiSockets.clients.size;
   const vision = new VisionHub({
     familyId: state.data.family.id,
     relay: (event) => state.uiEvents.forward(event),

@@ -3,6 +3,7 @@ import type { PasskeyStore } from "./passkeyStore";
 import type { PinThrottle } from "./pinCheck";
 import type { DemoData } from "./seed";
 import type { SessionStore } from "./sessions";
+import type { SystemStore } from "./system/store";
 import type { UiEventHub } from "./uiEvents";
 import type { VisionStatus } from "./vision";
 
@@ -26,5 +27,7 @@ export interface ApiState {
   /** The vision sidecar as the vision socket last saw it. */
   visionStatus: () => VisionStatus;
   pinThrottle: PinThrottle;
+  /** Update, backups, sync queue, logs and audit trail of the system pages. */
+  system: SystemStore;
   now: () => number;
 }

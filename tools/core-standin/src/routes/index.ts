@@ -7,6 +7,7 @@ import { kioskRoutes } from "./kiosk";
 import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
 import { setupRoutes } from "./setup";
+import { systemRoutes } from "./system";
 import { taskRoutes } from "./tasks";
 import { timetableRoutes } from "./timetables";
 
@@ -20,4 +21,5 @@ export const allRoutes: readonly Route[] = [
   ...taskRoutes,
   ...calendarRoutes,
   ...timetableRoutes,
+  ...systemRoutes,
 ];
