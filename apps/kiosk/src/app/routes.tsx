@@ -10,6 +10,7 @@ import { LiveEventBridge } from "../features/live/LiveEventBridge";
 import { useHeartRain } from "../features/live/useHeartRain";
 import { ParentRouteGuard } from "../features/parents/ParentRouteGuard";
 import { ParentStartPage } from "../features/parents/ParentStartPage";
+import { systemPages } from "../features/system/pages";
 import { timetablePages } from "../features/timetable/pages";
 import { KioskRouteReporter } from "./KioskRouteReporter";
 import { PlaceholderPage } from "./PlaceholderPage";
@@ -79,7 +80,11 @@ export const GUARDED_ROUTES: readonly PageRoute[] = [
 ];
 
 /** The pages that are built, by page key; every other route shows its placeholder. */
-export const PAGES: Readonly<Record<string, ComponentType>> = { "family-home": FamilyHomePage, ...timetablePages };
+export const PAGES: Readonly<Record<string, ComponentType>> = {
+  "family-home": FamilyHomePage,
+  ...timetablePages,
+  ...systemPages,
+};
 
 /** A built page, marked with its key, shown once its code has loaded. */
 function PageFrame({ page, children }: { page: string; children: ReactNode }) {
