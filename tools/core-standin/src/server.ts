@@ -19,8 +19,8 @@ import { demoSystem } from "./seed/system";
 import { SessionStore } from "./sessions";
 import type { ApiState } from "./state";
 import { sendStatic } from "./staticFiles";
-import { faultFor, handleTestControl, type TestControls } from "./testControl";
 import { type SystemOptions, SystemStore } from "./system/store";
+import { faultFor, handleTestControl, type TestControls } from "./testControl";
 import { UiEventHub } from "./uiEvents";
 import { handleVisionHook, VISION_HOOK_PREFIX, VisionHub } from "./vision";
 

@@ -66,7 +66,8 @@ describe("parent-area guard", () => {
     withPermissions(permissions);
     useKioskSessionStore.getState().setSession("tok", "u1", "PARENT");
     show(path);
-    if (shown) expect(await screen.findByTestId("page-placeholder")).toBeTruthy();
+    // A built page shows itself, one still to come its placeholder.
+    if (shown) expect(await screen.findByTestId(/^(page-placeholder|sync-jobs-page)$/)).toBeTruthy();
     else expect(await screen.findByTestId("parent-access-denied-login-link")).toBeTruthy();
   });
 
