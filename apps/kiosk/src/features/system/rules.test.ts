@@ -115,19 +115,34 @@ describe("filters", () => {
   ] as const)("range %s starts at %s", (range, from) => expect(rangeStart(range, now)).toBe(from));
 
   it.each([
-    [{ range: "TODAY", component: "", severity: "", search: "" }, { from: midnight, limit: 200 }],
+    [
+      { range: "TODAY", component: "", severity: "", search: "" },
+      { from: midnight, limit: 200 },
+    ],
     [
       { range: "ALL", component: "vision", severity: "error", search: "" },
       { component: "vision", severity: "error", limit: 200 },
     ],
     [{ range: "ALL", component: "", severity: "", search: "   " }, { limit: 200 }],
-    [{ range: "ALL", component: "", severity: "", search: " kamera " }, { query: "kamera", limit: 200 }],
+    [
+      { range: "ALL", component: "", severity: "", search: " kamera " },
+      { query: "kamera", limit: 200 },
+    ],
   ] as const)("log choices %j send %j", (choices, filter) => expect(logFilter(choices, now)).toEqual(filter));
 
   it.each([
-    [{ range: "7D", group: "", person: "" }, { from: new Date(2026, 1, 24, 14, 30, 15, 250).toISOString(), limit: 50 }],
-    [{ range: "ALL", group: "", person: "SYSTEM" }, { actorUserId: "SYSTEM", limit: 50 }],
-    [{ range: "ALL", group: "AUTH", person: "user-ben" }, { actionGroup: "AUTH", actorUserId: "user-ben", limit: 50 }],
+    [
+      { range: "7D", group: "", person: "" },
+      { from: new Date(2026, 1, 24, 14, 30, 15, 250).toISOString(), limit: 50 },
+    ],
+    [
+      { range: "ALL", group: "", person: "SYSTEM" },
+      { actorUserId: "SYSTEM", limit: 50 },
+    ],
+    [
+      { range: "ALL", group: "AUTH", person: "user-ben" },
+      { actionGroup: "AUTH", actorUserId: "user-ben", limit: 50 },
+    ],
   ] as const)("audit choices %j send %j", (choices, filter) => expect(auditFilter(choices, now)).toEqual(filter));
 });
 
@@ -174,9 +189,18 @@ describe("audit entries", () => {
 describe("rights of the system page", () => {
   it.each([
     [["admin"], { maySync: true, mayBackUp: true, mayUpdate: true, mayShutDown: false, mayRestart: false }],
-    [["admin.runtimeRestart"], { maySync: false, mayBackUp: false, mayUpdate: false, mayShutDown: false, mayRestart: true }],
-    [["admin.runtimeShutdown", "admin.sync"], { maySync: true, mayBackUp: false, mayUpdate: false, mayShutDown: true, mayRestart: false }],
-    [["admin.backup", "admin.update"], { maySync: false, mayBackUp: true, mayUpdate: true, mayShutDown: false, mayRestart: false }],
+    [
+      ["admin.runtimeRestart"],
+      { maySync: false, mayBackUp: false, mayUpdate: false, mayShutDown: false, mayRestart: true },
+    ],
+    [
+      ["admin.runtimeShutdown", "admin.sync"],
+      { maySync: true, mayBackUp: false, mayUpdate: false, mayShutDown: true, mayRestart: false },
+    ],
+    [
+      ["admin.backup", "admin.update"],
+      { maySync: false, mayBackUp: true, mayUpdate: true, mayShutDown: false, mayRestart: false },
+    ],
     [[], { maySync: false, mayBackUp: false, mayUpdate: false, mayShutDown: false, mayRestart: false }],
   ])("%j", (permissions, rights) => expect(systemRightsOf(permissions)).toEqual(rights));
 });
