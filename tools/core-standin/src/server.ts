@@ -134,6 +134,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     uiEvents: new UiEventHub(() => data.family.id, now),
     routeReports: [],
     visionStatus: () => vision.status(),
+    visionEvents: () => vision.events,
     pinThrottle: new PinThrottle(now),
     system: new SystemStore(
       demoSystem(data),

@@ -5,7 +5,7 @@ import type { DemoData } from "./seed";
 import type { SessionStore } from "./sessions";
 import type { SystemStore } from "./system/store";
 import type { UiEventHub } from "./uiEvents";
-import type { VisionStatus } from "./vision";
+import type { VisionEnvelope, VisionStatus } from "./vision";
 
 export type { Session } from "./sessions";
 
@@ -26,6 +26,8 @@ export interface ApiState {
   routeReports: string[];
   /** The vision sidecar as the vision socket last saw it. */
   visionStatus: () => VisionStatus;
+  /** The sidecar's recorded events, oldest first. */
+  visionEvents: () => readonly VisionEnvelope[];
   pinThrottle: PinThrottle;
   /** Update, backups, sync queue, logs and audit trail of the system pages. */
   system: SystemStore;

@@ -9,8 +9,9 @@ import { join, resolve } from "node:path";
 
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import WebSocket from "ws";
 
-import { kioskDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
+import { kioskDir, startBrowser, startCore, takeConsoleErrors, VISION_SECRET } from "./harness.mjs";
 
 const shots = join(resolve(kioskDir, "..", "..", "build"), "screenshots", "system");
 const runtimeDir = mkdtempSync(join(tmpdir(), "pellora-runtime-"));
@@ -335,6 +336,44 @@ describe("audit log", () => {
       .toEqual(new Set(["System"]));
     expect(await page.locator('[data-testid="audit-more-button"]').count()).toBe(0);
     await shoot(page, "audit-system", true);
+    await page.close();
+  });
+});
+
+describe("hardware page", () => {
+  it("follows the sidecar's events and switches face recognition off", async () => {
+    const sidecar = new WebSocket(`${core.ready.wsUrl}/ws/vision`, {
+      headers: { authorization: `Bearer ${VISION_SECRET}` },
+    });
+    await new Promise((done, fail) => sidecar.once("open", done).once("error", fail));
+    let serial = 0;
+    const send = (type: string, payload: Record<string, unknown>) =>
+      sidecar.send(
+        JSON.stringify({
+          version: 1,
+          id: `evt_00000000-0000-4000-8000-${String(++serial).padStart(12, "0")}`,
+          type,
+          timestamp: new Date().toISOString(),
+          serviceId: "vision-kiosk",
+          payload,
+        }),
+      );
+    send("vision.health", { status: "READY", mode: "MOTION_ONLY", cameraConnected: true });
+    send("vision.camera.connected", { cameraId: "mock:0", label: null });
+
+    const page = await open("/parent/settings/hardware");
+    await page.getByRole("heading", { name: "Hardware" }).waitFor();
+    await page.locator('[data-testid="hardware-camera-card"]').getByText("mock:0").waitFor();
+    send("vision.motion.started", { motionArea: 0.046 });
+    await expect.poll(() => text(page, "hardware-motion-area")).toBe("5%");
+    expect(await text(page, "hardware-motion")).toBe("Aktiv");
+
+    const face = page.locator('[data-testid="hardware-switch-faceRecognitionEnabled"]');
+    expect(await face.isChecked()).toBe(true);
+    await face.click();
+    await expect.poll(() => face.isChecked()).toBe(false);
+    await shoot(page, "hardware", true);
+    sidecar.close();
     await page.close();
   });
 });

@@ -3,6 +3,7 @@ import type { Route } from "../router";
 import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
 import { calendarRoutes } from "./calendar";
+import { hardwareRoutes } from "./hardware";
 import { kioskRoutes } from "./kiosk";
 import { passkeyRoutes } from "./passkeys";
 import { peopleRoutes } from "./people";
@@ -22,4 +23,5 @@ export const allRoutes: readonly Route[] = [
   ...calendarRoutes,
   ...timetableRoutes,
   ...systemRoutes,
+  ...hardwareRoutes,
 ];

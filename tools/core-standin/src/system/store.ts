@@ -7,6 +7,7 @@ import { join } from "node:path";
 
 import type {
   BackupEntry,
+  VisionSettings,
   CoreUpdateInstallStatus,
   CoreUpdateState,
   SyncJob,
@@ -62,6 +63,15 @@ function writeJsonAtomically(path: string, value: unknown): void {
 export class SystemStore {
   readonly audit: AuditTrail;
   readonly syncJobs: SyncJob[];
+  /** The presence switches of the hardware page. */
+  visionSettings: VisionSettings = {
+    visionEnabled: true,
+    motionEnabled: true,
+    wakeOnMotion: true,
+    faceRecognitionEnabled: true,
+    autoProfileEnabled: true,
+    cameraId: null,
+  };
   private readonly backups: { entry: BackupEntry; snapshot: string }[] = [];
   private readonly update: { currentVersion: string; latestVersion: string | null; staged: string | null };
   private install: Install | null = null;

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { coreApi } from "../../app/runtimeConfig";
 import { renderRoute, signIn } from "../timetable/render.test-util";
 import { AuditLogPage } from "./AuditLogPage";
+import { HardwarePage } from "./HardwarePage";
 import { SystemLogsPage } from "./SystemLogsPage";
 import { SystemPage } from "./SystemPage";
 
@@ -296,5 +297,32 @@ describe("log and audit pages", () => {
     expect(days).toBeLessThan(7.1);
     fireEvent.change(screen.getByTestId("audit-person-select"), { target: { value: "SYSTEM" } });
     await waitFor(() => expect(list.mock.calls.at(-1)![0]).toMatchObject({ actorUserId: "SYSTEM", limit: 50 }));
+  });
+});
+
+describe("hardware page", () => {
+  it("shows the fallbacks before the first status, and a switch sends only its own field", async () => {
+    let answer: (value: never) => void = () => undefined;
+    vi.spyOn(coreApi, "getVisionStatus").mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    const update = vi.spyOn(coreApi, "updateVisionSettings").mockResolvedValue({} as never);
+    renderRoute("/parent/settings/hardware", <HardwarePage />, "/parent/settings/hardware");
+    await screen.findByTestId("hardware-page");
+    const values = (card: string) => [...screen.getByTestId(card).querySelectorAll("dd")].map((dd) => dd.textContent);
+    expect(values("hardware-camera-card")).toEqual(["Nicht verbunden", "UNKNOWN", "OFF", "Nicht verbunden", "Auto"]);
+    expect(values("hardware-display-card")).toEqual(["Nicht verfügbar", "Nein", "Nein"]);
+    expect(values("hardware-state-card")).toEqual(["AWAKE", "Ruhig", "-", "Nie", "none", "Nie"]);
+    const switches = screen.getAllByRole("switch") as HTMLInputElement[];
+    expect(switches.map((s) => s.checked)).toEqual([true, true, true, true, true]);
+
+    const face = screen.getByTestId("hardware-switch-faceRecognitionEnabled");
+    fireEvent.click(face);
+    fireEvent.click(face);
+    await waitFor(() => expect(update).toHaveBeenCalledTimes(2));
+    // The switch shows the stored value until the status reports the change: both presses send false.
+    expect(update.mock.calls).toEqual([
+      [{ faceRecognitionEnabled: false }, "token-user-anna"],
+      [{ faceRecognitionEnabled: false }, "token-user-anna"],
+    ]);
+    answer(undefined as never);
   });
 });

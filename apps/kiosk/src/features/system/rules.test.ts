@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 
 import { PelloraApiError } from "../../api/errors";
 import { auditDetailLine, auditFilter, auditMatches } from "./AuditLogPage";
+import { motionAreaText } from "./HardwarePage";
 import {
   clampSyncLimit,
   describeRestoreError,
@@ -203,4 +204,15 @@ describe("rights of the system page", () => {
     ],
     [[], { maySync: false, mayBackUp: false, mayUpdate: false, mayShutDown: false, mayRestart: false }],
   ])("%j", (permissions, rights) => expect(systemRightsOf(permissions)).toEqual(rights));
+});
+
+describe("motion area", () => {
+  it.each([
+    [0.046, "5%"],
+    [0, "0%"],
+    [1, "100%"],
+    [null, "-"],
+    [undefined, "-"],
+    [Number.NaN, "-"],
+  ])("%s shows %s", (area, text) => expect(motionAreaText(area)).toBe(text));
 });
