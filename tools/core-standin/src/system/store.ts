@@ -7,13 +7,13 @@ import { join } from "node:path";
 
 import type {
   BackupEntry,
-  VisionSettings,
   CoreUpdateInstallStatus,
   CoreUpdateState,
   SyncJob,
   SystemDiagnostics,
   SystemLogEntry,
   UiEvent,
+  VisionSettings,
 } from "@pellora/contracts";
 
 import type { DemoData } from "../seed";

@@ -3,7 +3,6 @@ import { describe, expect, it } from "vitest";
 
 import { PelloraApiError } from "../../api/errors";
 import { auditDetailLine, auditFilter, auditMatches } from "./AuditLogPage";
-import { motionAreaText } from "./HardwarePage";
 import {
   clampSyncLimit,
   describeRestoreError,
@@ -15,6 +14,7 @@ import {
   shortError,
   visibleText,
 } from "./format";
+import { motionAreaText } from "./HardwarePage";
 import { entityTypeSuggestions, withText } from "./SyncJobsPage";
 import { logFilter } from "./SystemLogsPage";
 import { systemRightsOf } from "./useSystemRights";
