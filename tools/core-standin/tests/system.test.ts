@@ -344,6 +344,22 @@ describe("audit log", () => {
 
   const page = async (query: string) => (await call(core, "GET", `/audit-logs${query}`, { token: anna })).body as Paged;
 
+  it("records parents' sign-ins: a wrong PIN without an actor, a right one with the parent", async () => {
+    assert.equal(
+      (await call(core, "POST", "/auth/session/pin", { body: { userId: "user-ben", pin: "0000" } })).status,
+      200,
+    );
+    await signIn(core, "user-ben", "5678");
+    const { data } = await page("?actionGroup=AUTH&limit=2");
+    assert.deepEqual(
+      data.map((e) => [e.action, e.actorUserId, e.entityId]),
+      [
+        ["PARENT_LOGIN_SUCCEEDED", "user-ben", "user-ben"],
+        ["PARENT_LOGIN_FAILED", null, "user-ben"],
+      ],
+    );
+  });
+
   it("filters by area, person and time, and pages by cursor", async () => {
     const cases: [string, (e: Record<string, unknown>) => boolean][] = [
       ["?actionGroup=AUTH", (e) => ["PARENT_LOGIN_SUCCEEDED", "PARENT_LOGIN_FAILED"].includes(String(e.action))],
@@ -359,7 +375,7 @@ describe("audit log", () => {
     }
     const recent = new Date(Date.now() - 60 * 60_000).toISOString();
     assert.deepEqual(
-      (await page(`?from=${recent}`)).data.map((e) => e.action),
+      (await page(`?from=${recent}`)).data.map((e) => e.action).filter((a) => !String(a).startsWith("PARENT_LOGIN")),
       ["TASK_STARS_AWARDED", "TASK_CREATED", "SYNC_MANUAL_RETRY"],
     );
 
