@@ -1,10 +1,7 @@
 // Records of the camera: vision settings and status, face identities and enrollments.
-//
-// Until this area's pages give a record its full set of fields and bounds, it only requires
-// a JSON object and keeps what the core sent, so an answer that is not an object still fails.
 import { z } from "zod";
 
-import { areaRecord } from "./areaRecord";
+import { DateTime, Id, wholeNumber } from "./blocks";
 
 /** The presence switches the core stores; a missing switch counts as on. */
 export const VisionSettings = z.object({
@@ -58,6 +55,44 @@ export const VisionStatus = z.object({
   }),
 });
 export type VisionStatus = z.infer<typeof VisionStatus>;
-export const FaceIdentity = areaRecord();
-export const FaceEnrollmentSession = areaRecord();
+export const FACE_POSES = ["FRONTAL", "LEFT", "RIGHT"] as const;
+export const FacePose = z.enum(FACE_POSES);
+
+/** One face template set of a person; only active ones count. */
+export const FaceIdentity = z.object({
+  id: Id,
+  familyId: Id,
+  userId: Id,
+  modelVersion: Id,
+  matchThreshold: z.number().min(0).max(1),
+  templateCount: wholeNumber(1).default(1),
+  active: z.boolean(),
+  createdAt: DateTime,
+  updatedAt: DateTime,
+});
+export type FaceIdentity = z.infer<typeof FaceIdentity>;
+
+export const FACE_ENROLLMENT_END_STATES = ["CONFIRMED", "CANCELLED", "EXPIRED"] as const;
+
+export const FaceEnrollmentSession = z.object({
+  id: Id,
+  userId: Id,
+  status: z.enum(["ACTIVE", "READY", ...FACE_ENROLLMENT_END_STATES]),
+  expiresAt: DateTime,
+  requiredSamples: wholeNumber(1),
+  acceptedSamples: wholeNumber(0),
+  rejectedSamples: wholeNumber(0).default(0),
+  modelVersion: Id,
+  currentPose: FacePose.nullable().default(null),
+  lastRejectedReason: z.string().nullable().default(null),
+});
+export type FaceEnrollmentSession = z.infer<typeof FaceEnrollmentSession>;
+
+export const FaceEnrollmentStartInput = z.object({
+  userId: Id,
+  modelVersion: Id.default("insightface-buffalo_m-v1"),
+});
+export const FaceEnrollmentConfirmInput = z.object({ replaceExisting: z.boolean().default(true) });
+/** The similarity a face must reach to count as the person, as a parent may set it. */
+export const FaceThresholdInput = z.object({ matchThreshold: z.number().min(0.35).max(0.92) });
 export const VisionSettingsUpdate = z.record(z.string(), z.unknown());

@@ -135,6 +135,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     routeReports: [],
     visionStatus: () => vision.status(),
     visionEvents: () => vision.events,
+    visionHub: () => vision,
     pinThrottle: new PinThrottle(now),
     system: new SystemStore(
       demoSystem(data),

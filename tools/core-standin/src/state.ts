@@ -5,7 +5,7 @@ import type { DemoData } from "./seed";
 import type { SessionStore } from "./sessions";
 import type { SystemStore } from "./system/store";
 import type { UiEventHub } from "./uiEvents";
-import type { VisionEnvelope, VisionStatus } from "./vision";
+import type { VisionEnvelope, VisionHub, VisionStatus } from "./vision";
 
 export type { Session } from "./sessions";
 
@@ -28,6 +28,8 @@ export interface ApiState {
   visionStatus: () => VisionStatus;
   /** The sidecar's recorded events, oldest first. */
   visionEvents: () => readonly VisionEnvelope[];
+  /** The vision socket's side, for face enrollment. */
+  visionHub: () => VisionHub;
   pinThrottle: PinThrottle;
   /** Update, backups, sync queue, logs and audit trail of the system pages. */
   system: SystemStore;

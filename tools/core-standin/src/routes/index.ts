@@ -3,6 +3,7 @@ import type { Route } from "../router";
 import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
 import { calendarRoutes } from "./calendar";
+import { faceRoutes } from "./faces";
 import { hardwareRoutes } from "./hardware";
 import { kioskRoutes } from "./kiosk";
 import { passkeyRoutes } from "./passkeys";
@@ -24,4 +25,5 @@ export const allRoutes: readonly Route[] = [
   ...timetableRoutes,
   ...systemRoutes,
   ...hardwareRoutes,
+  ...faceRoutes,
 ];

@@ -5,6 +5,7 @@ import type { AuditLogEntry, SyncJob, SystemLogEntry } from "@pellora/contracts"
 import type { DemoPeople } from "./people";
 
 export interface SystemSeed {
+  familyId: string;
   syncJobs: SyncJob[];
   audit: AuditLogEntry[];
   logs: SystemLogEntry[];
@@ -162,5 +163,5 @@ export function demoSystem(people: DemoPeople, now: Date = new Date()): SystemSe
     log(7, 10 * MINUTE, "vision", "info", "camera opened", { provider: "mock" }),
   ];
 
-  return { syncJobs, audit, logs, currentVersion: "1.4.2", latestVersion: "1.5.0" };
+  return { familyId, syncJobs, audit, logs, currentVersion: "1.4.2", latestVersion: "1.5.0" };
 }

@@ -19,6 +19,7 @@ import type {
 import type { DemoData } from "../seed";
 import type { SystemSeed } from "../seed/system";
 import { AuditTrail } from "./audit";
+import { FaceStore } from "./faces";
 import { readLogFolder } from "./logs";
 
 export interface SystemOptions {
@@ -63,6 +64,8 @@ function writeJsonAtomically(path: string, value: unknown): void {
 export class SystemStore {
   readonly audit: AuditTrail;
   readonly syncJobs: SyncJob[];
+  /** Face identities and enrollment sessions of the identification page. */
+  readonly faces: FaceStore;
   /** The presence switches of the hardware page. */
   visionSettings: VisionSettings = {
     visionEnabled: true,
@@ -87,6 +90,7 @@ export class SystemStore {
     private readonly now: () => number,
   ) {
     this.audit = new AuditTrail(seed.audit, now);
+    this.faces = new FaceStore(() => seed.familyId, now);
     this.syncJobs = seed.syncJobs;
     this.demoLogs = seed.logs;
     this.update = { currentVersion: seed.currentVersion, latestVersion: seed.latestVersion, staged: null };
