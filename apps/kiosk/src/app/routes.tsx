@@ -3,6 +3,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { type ComponentType, type ReactNode, Suspense, useEffect } from "react";
 import { Navigate, Outlet, type RouteObject, ScrollRestoration } from "react-router";
 
+import { accessPages } from "../features/access/pages";
 import { ParentAuthProvider } from "../features/auth/ParentAuthProvider";
 import { FamilyHomePage } from "../features/home/FamilyHomePage";
 import { HeartRainOverlay } from "../features/live/HeartRainOverlay";
@@ -84,6 +85,7 @@ export const PAGES: Readonly<Record<string, ComponentType>> = {
   "family-home": FamilyHomePage,
   ...timetablePages,
   ...systemPages,
+  ...accessPages,
 };
 
 /** A built page, marked with its key, shown once its code has loaded. */
