@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 # What `make run` starts: the programs only, no test or benchmark binaries.
 RUN_TARGETS := pellora-supervisor pellora-apply-update pellora-kiosk vessa_vision vessa_vision_capture
 
-.PHONY: deps build frontend test test-native test-tsan test-frontend test-window test-scripts run run-configure bench clean
+.PHONY: deps build frontend test test-format test-native test-tsan test-frontend test-window test-scripts run run-configure bench clean
 
 deps:
 	@scripts/install-deps
@@ -36,12 +36,16 @@ test-frontend: frontend
 test-window: build
 	@scripts/test-window build
 
+# Every C and C++ file in the house style (.clang-format).
+test-format: deps
+	@scripts/check-format
+
 # Tests of the scripts themselves (the demo wrapper, what `make run` builds).
 test-scripts: deps
 	@scripts/tests/run-demo-test
 	@scripts/tests/run-targets-test
 
-test: test-native test-tsan test-frontend test-window test-scripts
+test: test-format test-native test-tsan test-frontend test-window test-scripts
 
 run-configure:
 	cmake --preset release -B $(RUN_DIR)

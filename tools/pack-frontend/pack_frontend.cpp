@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
   }
   os << "\nconst PackedAsset kAssets[] = {\n";
   for (std::size_t i = 0; i < files.size(); ++i) {
-    os << fmt::format("    {{{}, std::string_view(kAsset{}, {}), {}}},\n", cpp_string(files[i].key), i,
-                      sizes[i].first, sizes[i].second);
+    os << fmt::format("    {{{}, std::string_view(kAsset{}, {}), {}}},\n", cpp_string(files[i].key), i, sizes[i].first,
+                      sizes[i].second);
   }
   os << "};\n\n}  // namespace\n\n"
         "std::span<const PackedAsset> packed_front_end() { return kAssets; }\n\n"

@@ -84,9 +84,8 @@ bool compare(const char* name, const fs::path& archive, const fs::path& out, con
   if (ours <= 0 || theirs <= 0) return false;
   const double ratio = theirs / ours;
   const double mb = static_cast<double>(fs::file_size(archive)) / (1 << 20);
-  std::printf(
-      "%-9s archive %.0f MB: extract_zip_safe %.2f s, %s %.2f s, relative speed %.2f (target >= %.2f) %s\n",
-      name, mb, ours, tool, theirs, ratio, target, ratio >= target ? "ok" : "MISSED");
+  std::printf("%-9s archive %.0f MB: extract_zip_safe %.2f s, %s %.2f s, relative speed %.2f (target >= %.2f) %s\n",
+              name, mb, ours, tool, theirs, ratio, target, ratio >= target ? "ok" : "MISSED");
   return ratio >= target;
 }
 
@@ -105,12 +104,11 @@ int main() {
   if (ok) {
     const fs::path out = dir / "out";
     const bool a = compare("deflate", dir / "deflate.zip", out,
-                           "bsdtar -xf '" + (dir / "deflate.zip").string() + "' -C '" + out.string() + "'",
-                           "bsdtar -x", 0.9);
-    const bool b =
-        compare("deflate64", dir / "deflate64.zip", out,
-                "7z x -bd -y '-o" + out.string() + "' '" + (dir / "deflate64.zip").string() + "' >/dev/null",
-                "7z x", 0.7);
+                           "bsdtar -xf '" + (dir / "deflate.zip").string() + "' -C '" + out.string() + "'", "bsdtar -x",
+                           0.9);
+    const bool b = compare("deflate64", dir / "deflate64.zip", out,
+                           "7z x -bd -y '-o" + out.string() + "' '" + (dir / "deflate64.zip").string() + "' >/dev/null",
+                           "7z x", 0.7);
     ok = a && b;
   }
   fs::remove_all(dir);

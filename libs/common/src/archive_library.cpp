@@ -10,8 +10,7 @@ Api g_api{};
 Status open_archive(void* handle) {
   Api api{};
   SymbolFinder symbols(handle);
-  symbols
-      .find("archive_read_new", api.read_new)
+  symbols.find("archive_read_new", api.read_new)
       .find("archive_read_free", api.read_free)
       .find("archive_read_support_format_zip_streamable", api.read_support_format_zip_streamable)
       .find("archive_read_open", api.read_open)

@@ -82,8 +82,7 @@ Status write_json_atomic(const fs::path& target, const OrderedJson& value, bool 
   return write_file_atomic(target, *text, tmp_path, mode);
 }
 
-Status write_json_atomic(const fs::path& target, const Json& value, bool trailing_newline,
-                         const fs::path& tmp_path) {
+Status write_json_atomic(const fs::path& target, const Json& value, bool trailing_newline, const fs::path& tmp_path) {
   return write_json_atomic(target, OrderedJson(value), trailing_newline, tmp_path);
 }
 
@@ -124,7 +123,7 @@ Result<std::string> read_regular_file_utf8(const fs::path& path, std::size_t max
     if (errno == ELOOP) return fail(Error::io(fmt::format("{}: is a symbolic link", path.string())));
     return fail(path_error(path, errno));
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail(path_error(path, errno));
   if (!S_ISREG(st.st_mode)) return fail(Error::io(fmt::format("{}: not a regular file", path.string())));
   auto too_large = [&] { return Error::io(fmt::format("{}: larger than {} bytes", path.string(), max_bytes)); };

@@ -10,8 +10,7 @@ Api g_api{};
 Status open_curl(void* handle) {
   Api api{};
   SymbolFinder symbols(handle);
-  symbols
-      .find("curl_global_init", api.global_init)
+  symbols.find("curl_global_init", api.global_init)
       .find("curl_global_cleanup", api.global_cleanup)
       .find("curl_easy_init", api.easy_init)
       .find("curl_easy_cleanup", api.easy_cleanup)

@@ -155,7 +155,8 @@ Result<HttpResponse> http_download(std::string_view url, const std::filesystem::
   if (!out) return fail(Error::io(fmt::format("{}: {}", file.string(), Error::from_errno(errno).text)));
   Sink sink{nullptr, out.get(), false};
   auto r = perform(url, options, sink, [&]() -> Status {
-    if (std::fflush(out.get()) != 0 || ::ftruncate(fileno(out.get()), 0) != 0 || std::fseek(out.get(), 0, SEEK_SET) != 0) {
+    if (std::fflush(out.get()) != 0 || ::ftruncate(fileno(out.get()), 0) != 0 ||
+        std::fseek(out.get(), 0, SEEK_SET) != 0) {
       return fail(Error::io(fmt::format("{}: {}", file.string(), Error::from_errno(errno).text)));
     }
     return {};

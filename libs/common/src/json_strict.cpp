@@ -176,8 +176,8 @@ Result<Json> parse_json_with(std::string_view text, bool refuse_duplicates) {
     std::size_t byte = *builder.error_byte();
     std::size_t offset = byte == 0 ? 0 : byte - 1;
     auto pos = position_at(text, offset + 1);
-    return fail(Error::json(fmt::format("{} at line {} column {}", short_parse_message(builder.error_text()),
-                                        pos.line, pos.column)));
+    return fail(Error::json(
+        fmt::format("{} at line {} column {}", short_parse_message(builder.error_text()), pos.line, pos.column)));
   }
   return fail(Error::json(fmt::format("invalid JSON {}", at(text, consumed))));
 }
@@ -185,8 +185,8 @@ Result<Json> parse_json_with(std::string_view text, bool refuse_duplicates) {
 }  // namespace
 
 Result<Json> parse_json_strict(std::string_view text, DuplicateKeys duplicates) {
-  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
+      static_cast<unsigned char>(text[2]) == 0xBF) {
     return fail(Error::json("unexpected byte-order mark at line 1 column 1"));
   }
   return parse_json_with(text, duplicates == DuplicateKeys::Refuse);
@@ -198,8 +198,7 @@ RecordReader::RecordReader(const Json& object, std::string_view record, std::str
     : object_(object), record_(record) {
   // Field-level faults are placed at the end of the record's text, after trailing white space.
   std::size_t end = text.size();
-  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\n' || text[end - 1] == '\r' ||
-                     text[end - 1] == '\t')) {
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == '\t')) {
     --end;
   }
   end_ = position_at(text, end);
@@ -257,28 +256,32 @@ const Json* RecordReader::find(std::string_view key) const {
 Result<std::string> RecordReader::required_string(std::string_view key) const {
   const Json* v = find(key);
   if (!v) return fail(error(fmt::format("missing field `{}`", key)));
-  if (!v->is_string()) return fail(error(fmt::format("invalid type for `{}`: {}, expected a string", key, v->type_name())));
+  if (!v->is_string())
+    return fail(error(fmt::format("invalid type for `{}`: {}, expected a string", key, v->type_name())));
   return v->get<std::string>();
 }
 
 Result<std::optional<std::string>> RecordReader::optional_string(std::string_view key) const {
   const Json* v = find(key);
   if (!v || v->is_null()) return std::optional<std::string>{};
-  if (!v->is_string()) return fail(error(fmt::format("invalid type for `{}`: {}, expected a string", key, v->type_name())));
+  if (!v->is_string())
+    return fail(error(fmt::format("invalid type for `{}`: {}, expected a string", key, v->type_name())));
   return std::optional<std::string>{v->get<std::string>()};
 }
 
 Result<bool> RecordReader::required_bool(std::string_view key) const {
   const Json* v = find(key);
   if (!v) return fail(error(fmt::format("missing field `{}`", key)));
-  if (!v->is_boolean()) return fail(error(fmt::format("invalid type for `{}`: {}, expected a boolean", key, v->type_name())));
+  if (!v->is_boolean())
+    return fail(error(fmt::format("invalid type for `{}`: {}, expected a boolean", key, v->type_name())));
   return v->get<bool>();
 }
 
 Result<std::optional<bool>> RecordReader::optional_bool(std::string_view key) const {
   const Json* v = find(key);
   if (!v || v->is_null()) return std::optional<bool>{};
-  if (!v->is_boolean()) return fail(error(fmt::format("invalid type for `{}`: {}, expected a boolean", key, v->type_name())));
+  if (!v->is_boolean())
+    return fail(error(fmt::format("invalid type for `{}`: {}, expected a boolean", key, v->type_name())));
   return std::optional<bool>{v->get<bool>()};
 }
 

@@ -43,8 +43,8 @@ Status check_digest(const fs::path& file, const fs::path& named, std::string_vie
   if (!actual) return fail(actual.error());
   if (sha256_matches(expected, *actual)) return {};
   if (text == MismatchText::Short) return fail(Error::message("sha256 mismatch"));
-  return fail(Error::message(
-      fmt::format("sha256 mismatch for {}: expected {}, got {}", named.string(), expected, *actual)));
+  return fail(
+      Error::message(fmt::format("sha256 mismatch for {}: expected {}, got {}", named.string(), expected, *actual)));
 }
 
 }  // namespace
@@ -56,8 +56,7 @@ bool url_prefix_at_boundary(std::string_view url, std::string_view entry) {
   return is_boundary(url[entry.size()]);
 }
 
-bool url_is_allowlisted(std::string_view url, std::span<const std::string> allowlist,
-                        EmptyAllowlistEntry empty_entry) {
+bool url_is_allowlisted(std::string_view url, std::span<const std::string> allowlist, EmptyAllowlistEntry empty_entry) {
   if (!is_valid_utf8(url) || is_blank(url)) return false;
   for (const auto& entry : allowlist) {
     if (entry.empty()) {

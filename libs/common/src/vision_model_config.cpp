@@ -20,7 +20,8 @@ Status expect_record(const RecordReader& reader, const Json& value, std::string_
   if (value.is_object()) return {};
   if (reading.array_form && value.is_array()) {
     if (value.size() <= key_count) return {};
-    return fail(reader.error(fmt::format("invalid length {}, expected {} with {} elements", value.size(), record, key_count)));
+    return fail(
+        reader.error(fmt::format("invalid length {}, expected {} with {} elements", value.size(), record, key_count)));
   }
   return fail(reader.error(fmt::format("invalid type: {}, expected a JSON object", value.type_name())));
 }
@@ -34,7 +35,8 @@ Result<std::vector<std::string>> string_list(const RecordReader& reader, std::st
   }
   for (const auto& item : *list) {
     if (!item.is_string()) {
-      return fail(reader.error(fmt::format("invalid type for `{}` item: {}, expected a string", key, item.type_name())));
+      return fail(
+          reader.error(fmt::format("invalid type for `{}` item: {}, expected a string", key, item.type_name())));
     }
     out.push_back(item.get<std::string>());
   }

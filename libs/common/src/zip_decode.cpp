@@ -203,20 +203,15 @@ Status decode_with_libarchive(RangeReader& in, const Entry& entry, const Inflate
 Status decode_entry(int fd, const Entry& entry, const InflateSink& sink) {
   RangeReader in(fd, entry.data_offset, entry.compressed_size);
   switch (entry.method) {
-    case 0:
-      return copy_stored(in, entry, sink);
-    case 8:
-      return inflate_deflate(in, entry, sink);
-    case 9:
-      return inflate_deflate64(in, entry, sink);
+    case 0: return copy_stored(in, entry, sink);
+    case 8: return inflate_deflate(in, entry, sink);
+    case 9: return inflate_deflate64(in, entry, sink);
     case 12:
     case 14:
     case 93:
     case 95:
-    case 98:
-      return decode_with_libarchive(in, entry, sink);
-    default:
-      return fail(damaged(entry, fmt::format("unsupported compression method {}", entry.method)));
+    case 98: return decode_with_libarchive(in, entry, sink);
+    default: return fail(damaged(entry, fmt::format("unsupported compression method {}", entry.method)));
   }
 }
 
@@ -231,8 +226,8 @@ Status check_lzma_dictionary(int fd, const Entry& entry, std::uint64_t limit) {
                                    (static_cast<std::uint64_t>(head[7]) << 16) |
                                    (static_cast<std::uint64_t>(head[8]) << 24);
   if (dictionary > limit) {
-    return fail(damaged(entry, fmt::format("LZMA dictionary of {} bytes is above the limit of {} bytes", dictionary,
-                                           limit)));
+    return fail(
+        damaged(entry, fmt::format("LZMA dictionary of {} bytes is above the limit of {} bytes", dictionary, limit)));
   }
   return {};
 }

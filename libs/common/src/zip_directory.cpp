@@ -149,7 +149,8 @@ Result<std::vector<Entry>> read_directory(int fd, std::uint64_t file_size) {
   entries.reserve(static_cast<std::size_t>(end->entries));
   std::size_t i = 0;
   while (entries.size() < end->entries) {
-    if (i + kCentralSize > dir.size() || u32(&dir[i]) != kCentralSig) return fail(damaged("bad central directory entry"));
+    if (i + kCentralSize > dir.size() || u32(&dir[i]) != kCentralSig)
+      return fail(damaged("bad central directory entry"));
     const unsigned char* h = &dir[i];
     Entry entry;
     entry.made_by = u16(h + 4);

@@ -67,7 +67,7 @@ Result<UniqueFd> open_folders(int dir, const fs::path& target, const std::vector
     UniqueFd next(::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next) {
       const int err = errno;
-      struct stat st{};
+      struct stat st {};
       if (::fstatat(current.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
         return fail(escapes());
       }
@@ -180,7 +180,7 @@ Result<fs::path> zip_entry_relative_path(std::string_view name) {
 Status extract_zip_safe(const fs::path& archive, const fs::path& target, const ZipLimits& limits) {
   UniqueFd archive_fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
   if (!archive_fd) return fail(io_error(archive, errno));
-  struct stat st{};
+  struct stat st {};
   if (::fstat(archive_fd.get(), &st) != 0) return fail(io_error(archive, errno));
   if (!S_ISREG(st.st_mode)) return fail(io_error(archive, EINVAL));
   const auto archive_size = static_cast<std::uint64_t>(st.st_size);
@@ -194,8 +194,8 @@ Status extract_zip_safe(const fs::path& archive, const fs::path& target, const Z
     total = entry.uncompressed_size > UINT64_MAX - total ? UINT64_MAX : total + entry.uncompressed_size;
   }
   if (total > limits.max_total_bytes) {
-    return fail(Error::message(fmt::format("zip archive unpacks to {} bytes, above the limit of {} bytes", total,
-                                           limits.max_total_bytes)));
+    return fail(Error::message(
+        fmt::format("zip archive unpacks to {} bytes, above the limit of {} bytes", total, limits.max_total_bytes)));
   }
   std::error_code ec;
   fs::create_directories(target, ec);

@@ -55,8 +55,7 @@ TEST(AtomicFile, ModeIsSetEvenOverAnOldTemporary) {
   ASSERT_TRUE(write_file_atomic(dir / "old.tmp", "stale"));
   ::chmod((dir / "old.tmp").c_str(), 0666);
   ASSERT_TRUE(write_file_atomic(dir / "secret", "token", dir / "old.tmp", 0600));
-  EXPECT_EQ(fs::status(dir / "secret").permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(dir / "secret").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(read_file(dir / "secret").value(), "token");
 }
 

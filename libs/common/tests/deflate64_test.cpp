@@ -50,8 +50,12 @@ std::string seven_zip_deflate64(const std::string& data) {
   ss << in.rdbuf();
   const std::string zip = ss.str();
   fs::remove_all(dir);
-  auto u16 = [&](std::size_t i) { return static_cast<unsigned char>(zip[i]) | (static_cast<unsigned char>(zip[i + 1]) << 8); };
-  auto u32 = [&](std::size_t i) { return static_cast<std::uint32_t>(u16(i)) | (static_cast<std::uint32_t>(u16(i + 2)) << 16); };
+  auto u16 = [&](std::size_t i) {
+    return static_cast<unsigned char>(zip[i]) | (static_cast<unsigned char>(zip[i + 1]) << 8);
+  };
+  auto u32 = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(u16(i)) | (static_cast<std::uint32_t>(u16(i + 2)) << 16);
+  };
   EXPECT_EQ(u16(8), 9);
   const std::size_t start = 30 + u16(26) + u16(28);
   return zip.substr(start, u32(18));

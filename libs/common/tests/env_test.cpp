@@ -10,7 +10,8 @@ namespace {
 struct ScopedEnv {
   std::string name;
   ScopedEnv(std::string n, const char* value) : name(std::move(n)) {
-    if (value) ::setenv(name.c_str(), value, 1); else ::unsetenv(name.c_str());
+    if (value) ::setenv(name.c_str(), value, 1);
+    else ::unsetenv(name.c_str());
   }
   ~ScopedEnv() { ::unsetenv(name.c_str()); }
 };
@@ -48,9 +49,22 @@ TEST(Env, U64Rules) {
     const char* text;
     std::uint64_t want;
   } cases[] = {
-      {"30", 30}, {"+30", 30}, {"030", 30}, {"0", 0}, {"18446744073709551615", 18446744073709551615ull},
-      {"", 7}, {" 30", 7}, {"30 ", 7}, {"3e1", 7}, {"-1", 7}, {"+", 7}, {"-", 7}, {"30s", 7},
-      {"++30", 7}, {"18446744073709551616", 7}, {"99999999999999999999", 7},
+      {"30", 30},
+      {"+30", 30},
+      {"030", 30},
+      {"0", 0},
+      {"18446744073709551615", 18446744073709551615ull},
+      {"", 7},
+      {" 30", 7},
+      {"30 ", 7},
+      {"3e1", 7},
+      {"-1", 7},
+      {"+", 7},
+      {"-", 7},
+      {"30s", 7},
+      {"++30", 7},
+      {"18446744073709551616", 7},
+      {"99999999999999999999", 7},
   };
   for (const auto& c : cases) {
     ScopedEnv e("PELLORA_T_NUM", c.text);

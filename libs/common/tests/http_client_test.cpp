@@ -119,12 +119,10 @@ TEST(HttpClient, DownloadsToFileWithProgress) {
 TEST(HttpClient, OriginHeadersStayWithTheFirstOrigin) {
   LoopbackServer first;
   LoopbackServer other;
-  first.server.Get("/to-other", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_redirect(other.base() + "/auth");
-  });
-  first.server.Get("/to-self", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_redirect(first.base() + "/auth");
-  });
+  first.server.Get("/to-other",
+                   [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(other.base() + "/auth"); });
+  first.server.Get("/to-self",
+                   [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(first.base() + "/auth"); });
   struct Case {
     std::string url;
     std::string body;

@@ -68,7 +68,8 @@ TEST(VerifyDigest, TrimsAndIgnoresCase) {
   EXPECT_EQ(bad.error().text, "sha256 mismatch");
   auto detailed = verify_file_sha256(dir / "f", "00", MismatchText::Detailed);
   ASSERT_FALSE(detailed);
-  EXPECT_EQ(detailed.error().text, fmt::format("sha256 mismatch for {}: expected 00, got {}", (dir / "f").string(), hex));
+  EXPECT_EQ(detailed.error().text,
+            fmt::format("sha256 mismatch for {}: expected 00, got {}", (dir / "f").string(), hex));
   EXPECT_EQ(verify_file_sha256(dir / "missing", hex).error().kind, ErrorKind::Io);
 }
 
@@ -128,7 +129,8 @@ TEST(DownloadVerified, CreatesTheTargetFolderAndNamesTheTargetInDetailedMismatch
   d.mismatch_text = MismatchText::Detailed;
   auto r = download_verified(d);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text, fmt::format("sha256 mismatch for {}: expected ab, got {}", d.target.string(), sha256_hex("x")));
+  EXPECT_EQ(r.error().text,
+            fmt::format("sha256 mismatch for {}: expected ab, got {}", d.target.string(), sha256_hex("x")));
   EXPECT_FALSE(fs::exists(d.target));
   EXPECT_EQ(entries_in(d.target.parent_path()), 0u);
   d.sha256 = sha256_hex("x");

@@ -8,11 +8,14 @@
 using namespace pellora::common;
 
 TEST(Utf8, TrimAndSplitOnUnicodeWhiteSpace) {
-  EXPECT_EQ(trim_unicode_ws(" \t\xC2\xA0" "abc\r\n\xE2\x80\xA8"), "abc");  // NBSP, LINE SEPARATOR
-  EXPECT_EQ(trim_unicode_ws("\xC2\x85x y\x0B"), "x y");                     // NEL, vertical tab
+  EXPECT_EQ(trim_unicode_ws(" \t\xC2\xA0"
+                            "abc\r\n\xE2\x80\xA8"),
+            "abc");                                      // NBSP, LINE SEPARATOR
+  EXPECT_EQ(trim_unicode_ws("\xC2\x85x y\x0B"), "x y");  // NEL, vertical tab
   EXPECT_EQ(trim_unicode_ws("   "), "");
   EXPECT_EQ(trim_unicode_ws("\xC3\xA4"), "\xC3\xA4");  // a-umlaut is no white space
-  auto parts = split_unicode_ws("  a\xE3\x80\x80" "bb \t c ");
+  auto parts = split_unicode_ws("  a\xE3\x80\x80"
+                                "bb \t c ");
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_EQ(parts[0], "a");
   EXPECT_EQ(parts[1], "bb");
@@ -24,7 +27,10 @@ TEST(Utf8, ValidationAndLossyDecoding) {
   for (const char* bad : {"\xC3", "\xC0\x80", "\xED\xA0\x80", "\xF5\x80\x80\x80", "\xFF"}) {
     EXPECT_FALSE(is_valid_utf8(bad)) << bad;
   }
-  EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf8_lossy("a\xFF"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(Utf8, FullLowerCase) {

@@ -14,7 +14,8 @@ TEST(VerifiedDownload, NamesAndDigests) {
   for (const char* ok : {"gesture_recognizer.task", "buffalo_m.zip", "model", ".hidden", "a b.bin"}) {
     EXPECT_TRUE(is_plain_file_name(ok)) << ok;
   }
-  for (const std::string& bad : std::vector<std::string>{"", ".", "..", "../x", "a/b", "a\\b", "C:x", std::string("a\0b", 3)}) {
+  for (const std::string& bad :
+       std::vector<std::string>{"", ".", "..", "../x", "a/b", "a\\b", "C:x", std::string("a\0b", 3)}) {
     EXPECT_FALSE(is_plain_file_name(bad)) << bad;
   }
 

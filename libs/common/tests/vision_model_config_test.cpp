@@ -30,11 +30,12 @@ TEST(VisionModelConfigReading, EachProgramWithItsOwnStrictness) {
       {R"([[],[],1])", "invalid length 3", "invalid type: array"},
       {R"({"models":[["g","f","u","s",true,1]]})", "struct VisionModel: invalid length 6", "invalid type: array"},
       // Refused by both.
-      {R"({"models":[{"id":"g","fileName":"f","url":"u","sha256":null}]})", "struct VisionModel: invalid type for `sha256`",
-       "struct VisionModel: invalid type for `sha256`"},
+      {R"({"models":[{"id":"g","fileName":"f","url":"u","sha256":null}]})",
+       "struct VisionModel: invalid type for `sha256`", "struct VisionModel: invalid type for `sha256`"},
       {R"({"models":[{"id":"g","fileName":"g"}]})", "missing field `url`", "struct VisionModel: missing field `url`"},
       {R"({"models":{}})", "struct VisionModelConfig: invalid type for `models`", "invalid type for `models`"},
-      {R"({"allowlist":null})", "struct VisionModelConfig: invalid type for `allowlist`", "invalid type for `allowlist`"},
+      {R"({"allowlist":null})", "struct VisionModelConfig: invalid type for `allowlist`",
+       "invalid type for `allowlist`"},
       {R"({"allowlist":[1]})", "invalid type for `allowlist` item", "invalid type for `allowlist` item"},
       {R"({"allowlist":[],"allowlist":[]})", "duplicate field `allowlist`", "duplicate field `allowlist`"},
       {R"({"models":[{"id":"g","fileName":"g","url":"u","id":"h"}]})", "duplicate field `id`", "duplicate field `id`"},
@@ -43,8 +44,8 @@ TEST(VisionModelConfigReading, EachProgramWithItsOwnStrictness) {
       {R"("text")", "struct VisionModelConfig: invalid type: string", "struct VisionModelConfig: invalid type: string"},
   };
   for (const auto& c : cases) {
-    for (auto [reading, error] : {std::pair{kShellVisionModelReading, c.shell},
-                                  std::pair{kSupervisorVisionModelReading, c.supervisor}}) {
+    for (auto [reading, error] :
+         {std::pair{kShellVisionModelReading, c.shell}, std::pair{kSupervisorVisionModelReading, c.supervisor}}) {
       SCOPED_TRACE(c.text + (reading.array_form ? " (shell)" : " (supervisor)"));
       auto config = parse_vision_model_config(c.text, reading);
       if (!error) {
@@ -79,8 +80,9 @@ TEST(VisionModelConfigReading, ValuesOfBothForms) {
 }
 
 TEST(VisionModelConfigReading, WrittenRecordReadsBack) {
-  VisionModelConfig config{{"https://m.test/"}, {{"gesture", "g.task", "https://m.test/g", "ab", false},
-                                                 {"insightface", "b.zip", "", "", true}}};
+  VisionModelConfig config{
+      {"https://m.test/"},
+      {{"gesture", "g.task", "https://m.test/g", "ab", false}, {"insightface", "b.zip", "", "", true}}};
   const std::string text = to_json(config).dump(2);
   for (const auto& reading : {kShellVisionModelReading, kSupervisorVisionModelReading}) {
     auto back = parse_vision_model_config(text, reading);

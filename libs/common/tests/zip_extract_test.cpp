@@ -44,9 +44,8 @@ std::string deflate64_payload() {
 
 // Names of the files a fixture holds, and a listing of the unpacked folder in the same form.
 std::map<std::string, std::string> fixture_files() {
-  return {{"payload.bin", deflate64_payload()},
-          {"sub/dir/notes.txt", "Vision-Modell wird geprueft\n"},
-          {"empty.txt", ""}};
+  return {
+      {"payload.bin", deflate64_payload()}, {"sub/dir/notes.txt", "Vision-Modell wird geprueft\n"}, {"empty.txt", ""}};
 }
 
 std::map<std::string, std::string> listing(const fs::path& root) {
@@ -64,16 +63,14 @@ std::uint16_t method_of(const fs::path& zip, const std::string& name) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
                                       (static_cast<unsigned char>(bytes[i + 1]) << 8));
   };
-  for (std::size_t i = bytes.find("PK\x01\x02"); i != std::string::npos;
-       i = bytes.find("PK\x01\x02", i + 1)) {
+  for (std::size_t i = bytes.find("PK\x01\x02"); i != std::string::npos; i = bytes.find("PK\x01\x02", i + 1)) {
     if (bytes.compare(i + 46, name.size(), name) == 0 && u16(i + 28) == name.size()) return u16(i + 10);
   }
   return 0xFFFF;
 }
 
 // Packs `files` with 7-Zip's ZIP writer using `method`.
-fs::path seven_zip(const fs::path& dir, const std::string& method,
-                   const std::map<std::string, std::string>& files) {
+fs::path seven_zip(const fs::path& dir, const std::string& method, const std::map<std::string, std::string>& files) {
   const fs::path src = dir / ("src-" + method);
   std::set<std::string> top;
   for (const auto& [name, data] : files) {
@@ -81,8 +78,7 @@ fs::path seven_zip(const fs::path& dir, const std::string& method,
     top.insert(fs::path(name).begin()->string());
   }
   const fs::path zip = dir / (method + ".zip");
-  std::string cmd =
-      "cd '" + src.string() + "' && 7z a -bd -y -tzip -mm=" + method + " -mx=9 '" + zip.string() + "'";
+  std::string cmd = "cd '" + src.string() + "' && 7z a -bd -y -tzip -mm=" + method + " -mx=9 '" + zip.string() + "'";
   for (const auto& t : top) cmd += " '" + t + "'";
   cmd += " >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -112,8 +108,7 @@ TEST(ZipExtract, UnpacksEveryMethodWithSevenZip) {
   struct Case {
     const char* method;
     std::uint16_t id;
-  } cases[] = {{"Copy", 0},  {"Deflate", 8}, {"Deflate64", 9}, {"BZip2", 12},
-               {"LZMA", 14}, {"PPMd", 98},   {"XZ", 95}};
+  } cases[] = {{"Copy", 0}, {"Deflate", 8}, {"Deflate64", 9}, {"BZip2", 12}, {"LZMA", 14}, {"PPMd", 98}, {"XZ", 95}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
     const fs::path zip = seven_zip(dir / "in", c.method, files);
@@ -129,9 +124,8 @@ TEST(ZipExtract, UnpacksZstdAndFolders) {
   Scratch dir;
   const std::string data = deflate64_payload();
   ZipItem zstd{.name = "models\\face.onnx", .data = data, .method = 93, .packed = zstd_compress(data)};
-  write_zip(dir / "z.zip",
-            {ZipItem{.name = "models/"}, ZipItem{.name = "empty\\dir\\"}, zstd,
-             ZipItem{.name = "a\\..\\b.txt", .data = "b"}, ZipItem{.name = "./c/./d.txt", .data = "d"}});
+  write_zip(dir / "z.zip", {ZipItem{.name = "models/"}, ZipItem{.name = "empty\\dir\\"}, zstd,
+                            ZipItem{.name = "a\\..\\b.txt", .data = "b"}, ZipItem{.name = "./c/./d.txt", .data = "d"}});
   auto s = extract_zip_safe(dir / "z.zip", dir / "out");
   ASSERT_TRUE(s) << s.error().text;
   EXPECT_EQ(read_text(dir / "out/models/face.onnx"), data);
@@ -190,9 +184,8 @@ TEST(ZipExtract, RefusesEntriesThatLeaveTheTarget) {
     SCOPED_TRACE(name);
     const fs::path target = dir / "t" / "target";
     fs::remove_all(dir / "t");
-    write_zip(dir / "bad.zip",
-              {ZipItem{.name = "first.txt", .data = "1"}, ZipItem{.name = name, .data = "evil"},
-               ZipItem{.name = "last.txt", .data = "3"}});
+    write_zip(dir / "bad.zip", {ZipItem{.name = "first.txt", .data = "1"}, ZipItem{.name = name, .data = "evil"},
+                                ZipItem{.name = "last.txt", .data = "3"}});
     auto s = extract_zip_safe(dir / "bad.zip", target);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().text, kZipEntryEscapes);
@@ -248,11 +241,9 @@ TEST(ZipExtract, DamagedEntriesLeaveNoFile) {
     ZipItem item;
   } cases[] = {
       {"stored, wrong CRC", ZipItem{.name = "f.bin", .data = data, .crc = 1234}},
-      {"deflate, wrong CRC",
-       ZipItem{.name = "f.bin", .data = data, .method = 8, .packed = deflated, .crc = 1}},
+      {"deflate, wrong CRC", ZipItem{.name = "f.bin", .data = data, .method = 8, .packed = deflated, .crc = 1}},
       {"deflate, damaged", ZipItem{.name = "f.bin", .data = data, .method = 8, .packed = broken_deflate}},
-      {"deflate, cut short",
-       ZipItem{.name = "f.bin", .data = data, .method = 8, .packed = deflated.substr(0, 1000)}},
+      {"deflate, cut short", ZipItem{.name = "f.bin", .data = data, .method = 8, .packed = deflated.substr(0, 1000)}},
       {"zstd, wrong CRC",
        ZipItem{.name = "f.bin", .data = data, .method = 93, .packed = zstd_compress(data), .crc = 9}},
       {"unknown method", ZipItem{.name = "f.bin", .data = data, .method = 77, .packed = "xx"}},
@@ -327,7 +318,9 @@ TEST(ZipExtract, ArchivesAskingForTooMuchAreRefusedBeforeAnythingIsWritten) {
   ZipItem part2 = part;
   part2.name = "p2.bin";
   // ZIP's LZMA header: version 9.20, five bytes of properties, a dictionary of 4 GiB - 1.
-  const ZipItem lzma{.name = "l.bin", .data = "x", .method = 14,
+  const ZipItem lzma{.name = "l.bin",
+                     .data = "x",
+                     .method = 14,
                      .packed = std::string("\x09\x14\x05\x00\x5d\xff\xff\xff\xff", 9) + std::string(16, '\0')};
   struct Case {
     const char* what;
@@ -336,10 +329,14 @@ TEST(ZipExtract, ArchivesAskingForTooMuchAreRefusedBeforeAnythingIsWritten) {
     std::string error;  // empty: unpacks
   } cases[] = {
       {"one stream listed twenty times", listed_often, {}, "overlap"},
-      {"more than the caller allows", {part, part2}, {.max_total_bytes = 1000},
+      {"more than the caller allows",
+       {part, part2},
+       {.max_total_bytes = 1000},
        "zip archive unpacks to 1200 bytes, above the limit of 1000 bytes"},
       {"exactly what the caller allows", {part, part2}, {.max_total_bytes = 1200}, ""},
-      {"a huge LZMA dictionary", {lzma}, {},
+      {"a huge LZMA dictionary",
+       {lzma},
+       {},
        "zip entry l.bin: LZMA dictionary of 4294967295 bytes is above the limit of 67108864 bytes"},
   };
   for (const auto& c : cases) {

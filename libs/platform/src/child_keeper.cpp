@@ -132,7 +132,7 @@ int keeper_sweep(const char* marker, size_t marker_len) {
 [[noreturn]] void keeper_main(int channel, const char* marker, size_t marker_len) {
   ::setsid();
   ::prctl(PR_SET_NAME, "pellora-keeper");
-  struct sigaction ignore{};
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2}) ::sigaction(sig, &ignore, nullptr);
   sigset_t none;

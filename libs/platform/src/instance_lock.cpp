@@ -37,7 +37,7 @@ std::optional<uid_t> effective_uid(pid_t pid) {
 }  // namespace
 
 std::optional<LockHolder> flock_holder(int fd) {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) return std::nullopt;
   // Lines look like "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiting request has "->"
   // after the number. The device is left out of the match: on layered file systems it can differ
@@ -64,7 +64,7 @@ common::Result<std::optional<InstanceLock>> acquire_instance_lock(const fs::path
   if (!file) return common::fail(file_error(lock_path, errno));
   // Anyone who can open the file can lock it: a file made readable for others (as earlier versions
   // made it) is closed to them again.
-  struct stat st{};
+  struct stat st {};
   if (::fstat(file.get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) {
     (void)::fchmod(file.get(), st.st_mode & 07700);
   }

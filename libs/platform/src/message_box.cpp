@@ -78,19 +78,24 @@ enum class Focus { Yes, No };
 void paint(X11Window& window, const Layout& layout, const YesNoQuestion& q, Focus focus, std::optional<Focus> pressed) {
   PixelCanvas canvas(layout.width, layout.height, kContentBackground);
   canvas.fill_rect({0, layout.height - kStripHeight, layout.width, layout.height}, kStripBackground);
-  canvas.round_rect({kMargin, kMargin, kMargin + kIconSize, kMargin + kIconSize}, kIconSize, kIconSize, kErrorRed, kErrorRed);
+  canvas.round_rect({kMargin, kMargin, kMargin + kIconSize, kMargin + kIconSize}, kIconSize, kIconSize, kErrorRed,
+                    kErrorRed);
   std::vector<TextRun> texts;
-  texts.push_back({"\u00D7", {kMargin + 7, kMargin - 2, kMargin + kIconSize, kMargin + kIconSize}, 30, 700, Rgb::hex(0xFFFFFF)});
+  texts.push_back(
+      {"\u00D7", {kMargin + 7, kMargin - 2, kMargin + kIconSize, kMargin + kIconSize}, 30, 700, Rgb::hex(0xFFFFFF)});
   int y = kMargin;
   for (const auto& line : layout.lines) {
-    texts.push_back({line, {kTextLeft, y, layout.width - kMargin + 8, y + layout.line_height}, kTextPixels, 400, kText});
+    texts.push_back(
+        {line, {kTextLeft, y, layout.width - kMargin + 8, y + layout.line_height}, kTextPixels, 400, kText});
     y += layout.line_height;
   }
   YesNoButtons buttons = yes_no_button_rects(layout.width, layout.height);
   auto button = [&](const Rect& r, const std::string& label, Focus which) {
-    canvas.round_rect(r, 0, 0, pressed == which ? kButtonPressed : kButtonFace, focus == which ? kFocusBorder : kButtonBorder);
-    if (focus == which) canvas.round_rect({r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, 0, 0,
-                                          pressed == which ? kButtonPressed : kButtonFace, kFocusBorder);
+    canvas.round_rect(r, 0, 0, pressed == which ? kButtonPressed : kButtonFace,
+                      focus == which ? kFocusBorder : kButtonBorder);
+    if (focus == which)
+      canvas.round_rect({r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, 0, 0,
+                        pressed == which ? kButtonPressed : kButtonFace, kFocusBorder);
     int w = window.measure_text(label, kTextPixels, 400).width;
     int left = r.left + std::max((r.width() - w) / 2, 2);
     texts.push_back({label, {left, r.top, r.right - 2, r.bottom}, kTextPixels, 400, kText});
@@ -135,8 +140,7 @@ DialogAnswer ask_yes_no(const YesNoQuestion& question) {
     bool repaint = false;
     for (const WindowEvent& ev : window->poll_events()) {
       switch (ev.kind) {
-        case WindowEvent::Kind::CloseRequest:
-          return DialogAnswer::No;
+        case WindowEvent::Kind::CloseRequest: return DialogAnswer::No;
         case WindowEvent::Kind::Key:
           if (ev.key == "Return" || ev.key == "KP_Enter" || ev.key == "space") {
             return focus == Focus::Yes ? DialogAnswer::Yes : DialogAnswer::No;

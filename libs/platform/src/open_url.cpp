@@ -30,7 +30,8 @@ struct SpawnActions {
 
 common::Status open_with_system_handler(std::string_view target, std::chrono::milliseconds wait_limit) {
   if (target.empty()) return common::fail(common::Error::io("nothing to open"));
-  if (target.front() == '-') return common::fail(common::Error::io(fmt::format("refusing to open {}: it reads as an option", target)));
+  if (target.front() == '-')
+    return common::fail(common::Error::io(fmt::format("refusing to open {}: it reads as an option", target)));
   std::string program = "xdg-open";
   std::string argument(target);
   char* argv[] = {program.data(), argument.data(), nullptr};
@@ -41,7 +42,9 @@ common::Status open_with_system_handler(std::string_view target, std::chrono::mi
   posix_spawn_file_actions_addopen(&file_actions.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, program.c_str(), &file_actions.actions, nullptr, argv, environ);
-  if (rc != 0) return common::fail(common::Error::io(fmt::format("cannot start xdg-open: {}", common::Error::from_errno(rc).text)));
+  if (rc != 0)
+    return common::fail(
+        common::Error::io(fmt::format("cannot start xdg-open: {}", common::Error::from_errno(rc).text)));
 
   auto deadline = std::chrono::steady_clock::now() + wait_limit;
   while (true) {
@@ -49,7 +52,8 @@ common::Status open_with_system_handler(std::string_view target, std::chrono::mi
     pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) {
       if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-      if (WIFEXITED(status)) return common::fail(common::Error::io(fmt::format("xdg-open exited with status {}", WEXITSTATUS(status))));
+      if (WIFEXITED(status))
+        return common::fail(common::Error::io(fmt::format("xdg-open exited with status {}", WEXITSTATUS(status))));
       return common::fail(common::Error::io(fmt::format("xdg-open ended by signal {}", WTERMSIG(status))));
     }
     if (done < 0 && errno != EINTR) return common::fail(common::Error::from_errno(errno));

@@ -162,7 +162,7 @@ common::Result<std::string> find_program(std::string_view name, std::string_view
     auto colon = path_env.find(':');
     std::string_view dir = path_env.substr(0, colon);
     std::string candidate = dir.empty() ? std::string(name) : std::string(dir) + "/" + std::string(name);
-    struct stat st{};
+    struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       if (::access(candidate.c_str(), X_OK) == 0) return dir.empty() ? "./" + candidate : candidate;
       err = EACCES;

@@ -33,8 +33,8 @@ common::Status install_stop_handler(ShutdownFlag flag) {
   sa.sa_flags = SA_RESTART;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     if (::sigaction(sig, &sa, nullptr) != 0) {
-      return common::fail(common::Error::message(fmt::format("Ctrl-C error: Unexpected system error ({})",
-                                                             std::strerror(errno))));
+      return common::fail(
+          common::Error::message(fmt::format("Ctrl-C error: Unexpected system error ({})", std::strerror(errno))));
     }
   }
   return {};

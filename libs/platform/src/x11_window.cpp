@@ -11,9 +11,9 @@
 
 // Xlib defines macros (Status, None, Bool, ...) that clash with ordinary names: include it last.
 #include <X11/Xatom.h>
+#include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/Xft/Xft.h>
 #include <X11/extensions/Xrandr.h>
 #include <fontconfig/fontconfig.h>
 
@@ -128,7 +128,8 @@ struct X11Window::Impl {
     std::lock_guard lock(g_xft_lock);
     if (draw) XftDrawDestroy(draw);
     if (back) XFreePixmap(dpy, back);
-    back = XCreatePixmap(dpy, window, static_cast<unsigned>(width), static_cast<unsigned>(height), static_cast<unsigned>(depth));
+    back = XCreatePixmap(dpy, window, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                         static_cast<unsigned>(depth));
     draw = XftDrawCreate(dpy, back, visual, colormap);
   }
 
@@ -142,8 +143,8 @@ struct X11Window::Impl {
     XImage* image = XCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                                  static_cast<unsigned>(canvas.width()), static_cast<unsigned>(canvas.height()), 32, 0);
     if (!image) return;
-    const bool direct = image->bits_per_pixel == 32 && visual->red_mask == 0xFF0000 &&
-                        visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+    const bool direct = image->bits_per_pixel == 32 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                        visual->blue_mask == 0xFF;
     std::vector<std::uint32_t> converted;
     if (direct) {
       // Our pixels are 0x00RRGGBB in host order; tell Xlib so and let it swap for the server.
@@ -177,8 +178,8 @@ struct X11Window::Impl {
   XftFont* open_font(const std::string& face, int pixel_height, int weight) {
     int fc_weight = FcWeightFromOpenType(std::clamp(weight, 1, 1000));
     return XftFontOpen(dpy, screen, XFT_FAMILY, XftTypeString, face.c_str(), XFT_PIXEL_SIZE, XftTypeDouble,
-                       static_cast<double>(std::max(pixel_height, 1)), XFT_WEIGHT, XftTypeInteger, fc_weight,
-                       XFT_SLANT, XftTypeInteger, FC_SLANT_ROMAN, nullptr);
+                       static_cast<double>(std::max(pixel_height, 1)), XFT_WEIGHT, XftTypeInteger, fc_weight, XFT_SLANT,
+                       XftTypeInteger, FC_SLANT_ROMAN, nullptr);
   }
 
   void draw_text(const TextRun& run) {
@@ -338,11 +339,13 @@ std::vector<WindowEvent> X11Window::poll_events() {
       }
       case ButtonPress:
       case ButtonRelease:
-        out.push_back({ev.type == ButtonPress ? WindowEvent::Kind::MouseDown : WindowEvent::Kind::MouseUp, {},
-                       ev.xbutton.x, ev.xbutton.y, static_cast<int>(ev.xbutton.button)});
+        out.push_back({ev.type == ButtonPress ? WindowEvent::Kind::MouseDown : WindowEvent::Kind::MouseUp,
+                       {},
+                       ev.xbutton.x,
+                       ev.xbutton.y,
+                       static_cast<int>(ev.xbutton.button)});
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (!impl_->broken) XFlush(dpy);
@@ -364,7 +367,8 @@ TextExtent X11Window::measure_text(const std::string& text, int pixel_height, in
   if (!font) return {};
   std::string valid = common::utf8_lossy(text);
   XGlyphInfo info{};
-  XftTextExtentsUtf8(impl_->dpy, font, reinterpret_cast<const FcChar8*>(valid.data()), static_cast<int>(valid.size()), &info);
+  XftTextExtentsUtf8(impl_->dpy, font, reinterpret_cast<const FcChar8*>(valid.data()), static_cast<int>(valid.size()),
+                     &info);
   TextExtent extent{info.xOff, font->ascent + font->descent};
   XftFontClose(impl_->dpy, font);
   return extent;

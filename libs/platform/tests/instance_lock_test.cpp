@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -118,7 +118,7 @@ TEST(InstanceLock, NobodyElseCanTakeTheLockFirst) {
   ::close(sock);
 
   // The file is for its owner alone, also when an older version left it readable for everyone.
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ::chmod(file.c_str(), 0644);

@@ -79,7 +79,7 @@ TEST(PixelCanvas, SquareCornersWhenEllipseIsZero) {
 TEST(PixelCanvas, BlitClipsAndBlends) {
   Image img{3, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF, 0x00FFFFFF, 0xFF123456}};
   PixelCanvas c(4, 4, Rgb::hex(0x000000));
-  c.blit(img, 2, -1);  // the top row and the last column fall outside
+  c.blit(img, 2, -1);                         // the top row and the last column fall outside
   EXPECT_EQ(c.at(2, 0), Rgb::hex(0x808080));  // half white over black
   EXPECT_EQ(c.at(3, 0), Rgb::hex(0x000000));  // fully transparent
   EXPECT_EQ(c.at(2, 1), Rgb::hex(0x000000));

@@ -39,8 +39,7 @@ std::optional<int> wait_exit(pid_t pid) {
 }  // namespace
 
 TEST(Process, RunsInItsOwnGroupWithOutputOnPipesAndGivenEnvironment) {
-  auto child = spawn_process(shell("echo out:$FOO; echo err >&2; exit 3"),
-                             nullptr);
+  auto child = spawn_process(shell("echo out:$FOO; echo err >&2; exit 3"), nullptr);
   ASSERT_TRUE(child) << child.error().error.text;
   EXPECT_EQ(read_all(child->stdout_fd.get()), "out:\n");
   EXPECT_EQ(read_all(child->stderr_fd.get()), "err\n");

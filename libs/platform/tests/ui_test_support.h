@@ -58,7 +58,8 @@ inline std::vector<std::uint8_t> dib(const std::vector<std::vector<std::uint32_t
 
 inline void write_bytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
   fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A 24-bit BMP file of the rows (0x..RRGGBB, top row first).

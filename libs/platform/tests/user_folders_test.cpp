@@ -20,7 +20,7 @@ EnvReader env_of(std::map<std::string, std::string> vars) {
 TEST(UserFolders, BaseFolderVariableThenHomeThenNothing) {
   struct Case {
     std::map<std::string, std::string> vars;
-    const char* data;   // nullptr: unknown
+    const char* data;  // nullptr: unknown
     const char* cache;
   } cases[] = {
       {{{"XDG_DATA_HOME", "/x/data"}, {"XDG_CACHE_HOME", "/x/cache"}, {"HOME", "/h"}}, "/x/data", "/x/cache"},

@@ -107,8 +107,8 @@ std::vector<std::pair<std::string, long>> rss_by_mapping(pid_t pid) {
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("Rss:", 0) == 0) {
       sums[current] += std::atol(line.c_str() + 4);
-    } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
-               line.find(':') > line.find(' ')) {
+    } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+               line.find('-') != std::string::npos && line.find(':') > line.find(' ')) {
       std::istringstream header(line);
       std::string range, perms, offset, dev, inode, name;
       header >> range >> perms >> offset >> dev >> inode >> name;
@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
     ::setenv("PELLORA_RESTART_MAX_FAILURES", "1000", 1);
     ::setenv("PELLORA_RESTART_MAX_BACKOFF_SECONDS", "1", 1);
     ::setenv("PELLORA_MIGRATIONS_DIR", PELLORA_MIGRATIONS_DIR, 1);  // a real start runs the migrations
-    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen((dir / "stderr.txt").c_str(), "w", stderr)) ::_exit(126);
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen((dir / "stderr.txt").c_str(), "w", stderr))
+      ::_exit(126);
     ::execl(kSupervisor.c_str(), kSupervisor.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -163,8 +164,7 @@ int main(int argc, char** argv) {
   // Memory while four children run.
   long rss = rollup_kib(sup, "Rss");
   bool rss_ok = rss >= 0 && rss <= 16 * 1024;
-  std::printf("supervisor RSS with four children: %ld KiB (target <= 16384 KiB) %s\n", rss,
-              rss_ok ? "PASS" : "MISSED");
+  std::printf("supervisor RSS with four children: %ld KiB (target <= 16384 KiB) %s\n", rss, rss_ok ? "PASS" : "MISSED");
   // For judging the figure: most of it is shared library pages, resident in every process that maps them.
   std::printf("  of which private: %ld KiB; proportional share (PSS): %ld KiB; shared clean: %ld KiB\n",
               rollup_kib(sup, "Private_Clean") + rollup_kib(sup, "Private_Dirty"), rollup_kib(sup, "Pss"),
@@ -195,10 +195,12 @@ int main(int argc, char** argv) {
     pid_t pid = before["ui"]["pid"].get<pid_t>();
     auto killed_at = system_clock::now();
     ::kill(pid, SIGKILL);
-    if (!wait_until([&] {
-          Json j = runtime(dir);
-          return j["ui"]["status"] == "READY" && j["ui"]["pid"].is_number() && j["ui"]["pid"] != pid;
-        }, seconds(10))) {
+    if (!wait_until(
+            [&] {
+              Json j = runtime(dir);
+              return j["ui"]["status"] == "READY" && j["ui"]["pid"].is_number() && j["ui"]["pid"] != pid;
+            },
+            seconds(10))) {
       std::fprintf(stderr, "ui was not restarted\n");
       return finish(1);
     }

@@ -16,8 +16,8 @@
 
 #include <fmt/format.h>
 
-#include "migrations/run_migrations.h"
 #include "migrations/migration_connection.h"
+#include "migrations/run_migrations.h"
 #include "migrations/runner_steps.h"
 
 namespace fs = std::filesystem;
@@ -26,9 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void write_file(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());

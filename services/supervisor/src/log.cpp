@@ -12,12 +12,12 @@
 #include <optional>
 #include <thread>
 
-#include "startup/env_files.h"
 #include "numeric_settings.h"
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/env.h"
 #include "pellora/common/unique_fd.h"
 #include "pellora/common/utf8.h"
+#include "startup/env_files.h"
 
 namespace pellora::supervisor {
 namespace fs = std::filesystem;
@@ -29,7 +29,6 @@ namespace {
 std::mutex g_log_dir_mutex;
 std::optional<fs::path> g_log_dir;  // the set-once LOG_DIR_CELL
 std::mutex g_log_lock;              // LOG_LOCK
-
 
 // Appends `text` as a JSON string: quotation mark, reverse solidus and control characters escaped,
 // everything else as UTF-8 (invalid bytes become U+FFFD).
@@ -66,8 +65,8 @@ void append_json_string(std::string& out, std::string_view text) {
 }
 
 // One record in its fixed key order (which is the byte-wise sorted order); `fields` must be an object.
-std::string format_record(std::string_view component, const Json& fields, std::string_view message,
-                          std::uint32_t pid, const std::string_view* runtime_instance_id, std::string_view severity,
+std::string format_record(std::string_view component, const Json& fields, std::string_view message, std::uint32_t pid,
+                          const std::string_view* runtime_instance_id, std::string_view severity,
                           std::string_view stream, std::string_view timestamp) {
   std::string out;
   out.reserve(160 + message.size());
@@ -126,9 +125,7 @@ std::string now_text(const common::WallClock& clock) {
 
 }  // namespace
 
-LogSettings log_settings_from_env() {
-  return {number_setting(kLogMaxBytes), number_setting(kLogMaxFiles)};
-}
+LogSettings log_settings_from_env() { return {number_setting(kLogMaxBytes), number_setting(kLogMaxFiles)}; }
 
 std::uint32_t own_pid() { return static_cast<std::uint32_t>(::getpid()); }
 
@@ -300,8 +297,8 @@ class Pump {
       size_ = 0;
     }
     // A cut line says so in its record instead of being silently shortened.
-    std::string record = child_record(line, t_.component, t_.stream, t_.runtime_instance_id, t_.pid,
-                                      common::system_now, truncated);
+    std::string record = child_record(line, t_.component, t_.stream, t_.runtime_instance_id, t_.pid, common::system_now,
+                                      truncated);
 
     record.push_back('\n');
     pending_ += record;
@@ -328,7 +325,6 @@ class Pump {
   std::uint64_t size_ = 0;
   std::string pending_;
 };
-
 
 // Waits until the pipe has data (true) or the stop pipe is readable or closed (false).
 bool wait_for_data(int pipe_fd, int stop_fd) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "pellora/common/json_strict.h"
 #include "numeric_settings.h"
+#include "pellora/common/json_strict.h"
 #include "pellora/common/time_format.h"
 #include "pellora/common/unique_fd.h"
 #include "supervisor_error.h"

@@ -105,7 +105,8 @@ Status write_runtime_json(RuntimeState& state, const fs::path& path, WallTime no
   if (fs::path dir = path.parent_path(); !dir.empty()) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return fail(SupervisorError::io(fmt::format("{}: {}", dir.string(), SupervisorError::from_error_code(ec).text)));
+    if (ec)
+      return fail(SupervisorError::io(fmt::format("{}: {}", dir.string(), SupervisorError::from_error_code(ec).text)));
   }
   std::string text;
   try {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "pellora/common/json_strict.h"
-#include "pellora/common/unique_fd.h"
 #include "pellora/common/time_format.h"
+#include "pellora/common/unique_fd.h"
 #include "supervisor_error.h"
 
 namespace pellora::platform {
@@ -68,8 +68,8 @@ struct RunningChild {
 
 // What the supervisor keeps per configured child.
 struct ChildRecord {
-  std::string name;                // "core", "agent", "vision" or "ui"
-  std::vector<std::string> args;   // the first names the program
+  std::string name;               // "core", "agent", "vision" or "ui"
+  std::vector<std::string> args;  // the first names the program
   std::optional<RunningChild> child;
   std::vector<MonoTime> failures;  // oldest first, pruned to the failure window
   std::optional<std::string> version, http_url, ws_url;

@@ -1,9 +1,9 @@
 #include <sys/stat.h>
 
 #include "paths.h"
+#include "pellora/common/json_strict.h"
 #include "requests/apply_update_request.h"
 #include "requests/overlay_run.h"
-#include "pellora/common/json_strict.h"
 #include "test_support.h"
 
 using namespace pellora::supervisor;
@@ -37,8 +37,8 @@ class ApplyUpdateHandler : public ::testing::Test {
   void request(const std::string& mode, const std::string& archive, const std::string& version,
                const std::string& extra = "") {
     write_text(paths.apply_update_request_path, R"({"mode":")" + mode + R"(","archivePath":")" + archive +
-                                                    R"(","targetVersion":")" + version +
-                                                    R"(","requestedAt":"t")" + extra + "}");
+                                                    R"(","targetVersion":")" + version + R"(","requestedAt":"t")" +
+                                                    extra + "}");
   }
 };
 
@@ -107,7 +107,8 @@ TEST(StartDetached, ReportsExecErrorsAndDetaches) {
   write_text(dir / "marker.sh", "#!/bin/sh\necho \"$1\" > \"$2\"\n");
   ::chmod((dir / "marker.sh").c_str(), 0755);
   ASSERT_TRUE(start_detached(dir / "marker.sh", {"it ran", (dir / "out").string()}));
-  for (int i = 0; i < 200 && read_text(dir / "out").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && read_text(dir / "out").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(read_text(dir / "out"), "it ran\n");
 }
 
@@ -136,8 +137,9 @@ class Overlay : public ::testing::Test {
     write_text(release / "Data/family.db", "from the archive");
     write_text(release / "LOGS/x", "from the archive");
     write_text(release / "runtime/x", "from the archive");
-    job = {root, dir / "release.zip", root / "pellora-supervisor", runtime / "apply-update-request.json", runtime,
-           "0.7.0", 0};
+    job = {
+        root, dir / "release.zip", root / "pellora-supervisor", runtime / "apply-update-request.json", runtime, "0.7.0",
+        0};
   }
   pellora::common::Status run() { return run_overlay(job, launcher, std::chrono::milliseconds(0)); }
 };

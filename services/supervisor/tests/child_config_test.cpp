@@ -15,10 +15,12 @@ TEST(SplitCommandLine, ExistingPathIsOneProgramOtherwiseUnicodeWhitespace) {
     Args args;
   } cases[] = {
       {prog.string(), {prog.string()}},
-      {(dir / "folder with spaces/missing").string(),
-       {(dir / "folder").string(), "with", "spaces/missing"}},
+      {(dir / "folder with spaces/missing").string(), {(dir / "folder").string(), "with", "spaces/missing"}},
       {"node  \"my app.js\"\t--flag\\x", {"node", "\"my", "app.js\"", "--flag\\x"}},
-      {"a\xC2\xA0" "b\xE2\x80\x83" "c\r\nd", {"a", "b", "c", "d"}},
+      {"a\xC2\xA0"
+       "b\xE2\x80\x83"
+       "c\r\nd",
+       {"a", "b", "c", "d"}},
       {"  \t ", {}},
       {"", {}},
   };
@@ -82,11 +84,11 @@ TEST(ChildEnvironment, CoreGetsItsVariablesOthersGetTheEndpoints) {
   };
   for (const char* e : {"PATH=/bin", "PELLORA_MODE=production", "PELLORA_RUNTIME_INSTANCE_ID=rid",
                         "PELLORA_INSTALLATION_ID=iid", "PELLORA_RUNTIME_DIR=rt", "PELLORA_DATA_DIR=dt",
-                        "PELLORA_LOG_DIR=lg", "PELLORA_PORT_MODE=preferred_with_fallback",
-                        "PELLORA_PORT=not-a-number", "PELLORA_CORE_READY_FILE=rt/core.ready.json"}) {
+                        "PELLORA_LOG_DIR=lg", "PELLORA_PORT_MODE=preferred_with_fallback", "PELLORA_PORT=not-a-number",
+                        "PELLORA_CORE_READY_FILE=rt/core.ready.json"}) {
     EXPECT_TRUE(has(core, e)) << e;
   }
-  EXPECT_FALSE(has(core, "PELLORA_MODE=development"));  // overridden in place, not doubled
+  EXPECT_FALSE(has(core, "PELLORA_MODE=development"));    // overridden in place, not doubled
   EXPECT_TRUE(has(core, "PELLORA_CORE_HTTP_URL=stale"));  // inherited; the core gets no endpoints
 
   CoreReady ready{1, "http://h:1/", "ws://h:1", 1, std::nullopt};

@@ -15,8 +15,7 @@ const std::string kFake = PELLORA_FAKE_CHILD_BIN;
 struct ChildFixture : ::testing::Test {
   ScratchDir dir;
   std::optional<pellora::platform::ChildKeeper> keeper{pellora::platform::ChildKeeper::start("").value()};
-  ChildLaunch launch{supervisor_paths_from(dir / "runtime", dir / "data", dir / "logs"), "rid", "iid", &*keeper,
-                     500ms};
+  ChildLaunch launch{supervisor_paths_from(dir / "runtime", dir / "data", dir / "logs"), "rid", "iid", &*keeper, 500ms};
   RuntimeState state = make_runtime_state("iid", "rid", pellora::common::system_now());
 
   ChildRecord record(std::string name, std::string args) {
@@ -151,7 +150,7 @@ TEST_F(Children, NonUtf8OutputEndsThePumpButNotTheChild) {
   auto r = record("vision", "vision non_utf8=1");
   ASSERT_TRUE(spawn_child(r, launch, std::nullopt));
   ASSERT_TRUE(eventually([&] { return read_lines(dir / "logs/vision.log.jsonl").size() == 1; }));
-  std::this_thread::sleep_for(300ms);  // the child goes on writing a line every 10 ms meanwhile
+  std::this_thread::sleep_for(300ms);                   // the child goes on writing a line every 10 ms meanwhile
   EXPECT_EQ(poll_child_exit(r).value(), std::nullopt);  // still running: no SIGPIPE
   auto lines = read_lines(dir / "logs/vision.log.jsonl");
   ASSERT_EQ(lines.size(), 1u);

@@ -6,22 +6,26 @@ using namespace pellora::supervisor;
 using namespace pellora::supervisor::testing;
 
 TEST(EnvFileText, LinesKeysValuesAndQuotes) {
-  auto pairs = parse_env_text(
-      "# comment\r\n"
-      "\n"
-      "  PELLORA_CORE_COMMAND =  \"node core.js --flag\"  \r\n"
-      "NO_EQUALS_LINE\n"
-      "ONE_QUOTE=\"abc\n"
-      "EQ=a=b#c\n"
-      "SINGLE='x'\n"
-      "=empty key\n"
-      "EMPTY=\n"
-      "Q=\"\"\n"
-      "\xC2\xA0SPACED\xC2\xA0=\xC2\xA0v\xC2\xA0\n"
-      "LAST=no newline");
-  std::vector<std::pair<std::string, std::string>> want = {
-      {"PELLORA_CORE_COMMAND", "node core.js --flag"}, {"ONE_QUOTE", "\"abc"}, {"EQ", "a=b#c"},
-      {"SINGLE", "'x'"}, {"EMPTY", ""}, {"Q", ""}, {"SPACED", "v"}, {"LAST", "no newline"}};
+  auto pairs = parse_env_text("# comment\r\n"
+                              "\n"
+                              "  PELLORA_CORE_COMMAND =  \"node core.js --flag\"  \r\n"
+                              "NO_EQUALS_LINE\n"
+                              "ONE_QUOTE=\"abc\n"
+                              "EQ=a=b#c\n"
+                              "SINGLE='x'\n"
+                              "=empty key\n"
+                              "EMPTY=\n"
+                              "Q=\"\"\n"
+                              "\xC2\xA0SPACED\xC2\xA0=\xC2\xA0v\xC2\xA0\n"
+                              "LAST=no newline");
+  std::vector<std::pair<std::string, std::string>> want = {{"PELLORA_CORE_COMMAND", "node core.js --flag"},
+                                                           {"ONE_QUOTE", "\"abc"},
+                                                           {"EQ", "a=b#c"},
+                                                           {"SINGLE", "'x'"},
+                                                           {"EMPTY", ""},
+                                                           {"Q", ""},
+                                                           {"SPACED", "v"},
+                                                           {"LAST", "no newline"}};
   EXPECT_EQ(pairs, want);
 }
 

@@ -17,9 +17,9 @@
 //   ignore_term=1                          ignore SIGTERM
 //   signal_parent_after_ms=N               send SIGTERM to the parent after N ms
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -178,8 +178,9 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(at(opt_long("ready_delay_ms", 0)));
     std::string url = "http://127.0.0.1:" + std::to_string(port);
     long pid = ready == "wrongpid" ? ::getpid() + 100000 : ::getpid();
-    std::string text = "{\"pid\": " + std::to_string(pid) + ", \"httpUrl\": \"" + url + "\", \"wsUrl\": \"ws://127.0.0.1:" +
-                       std::to_string(port) + "\", \"port\": " + std::to_string(port) + ", \"extra\": [1, 2]";
+    std::string text = "{\"pid\": " + std::to_string(pid) + ", \"httpUrl\": \"" + url +
+                       "\", \"wsUrl\": \"ws://127.0.0.1:" + std::to_string(port) +
+                       "\", \"port\": " + std::to_string(port) + ", \"extra\": [1, 2]";
     if (auto v = opt("version")) text += ", \"version\": \"" + *v + "\"";
     text += "}\n";
     if (ready == "invalid") text = "{\"pid\": " + std::to_string(pid) + ", \"httpUrl\": ";

@@ -28,9 +28,8 @@ TEST(NormalizeChildLine, PlainAndNonObjectLinesKeepDefaults) {
 
 TEST(NormalizeChildLine, RecordLayoutIsSortedAndComplete) {
   std::string text = normalize_child_log_line(R"({"msg":"m","z":{"b":1,"a":2}})", "ui", "stdout", "rid", 7, fixed_now);
-  EXPECT_EQ(text,
-            R"({"component":"ui","fields":{"z":{"a":2,"b":1}},"message":"m","pid":7,"runtimeInstanceId":"rid",)"
-            R"("severity":"info","stream":"stdout","timestamp":"2026-12-17T01:00:00+00:00"})");
+  EXPECT_EQ(text, R"({"component":"ui","fields":{"z":{"a":2,"b":1}},"message":"m","pid":7,"runtimeInstanceId":"rid",)"
+                  R"("severity":"info","stream":"stdout","timestamp":"2026-12-17T01:00:00+00:00"})");
 }
 
 TEST(NormalizeChildLine, KeyPairsAndSeverityMapping) {
@@ -39,7 +38,9 @@ TEST(NormalizeChildLine, KeyPairsAndSeverityMapping) {
     const char* stream;
     Json want;  // subset of the record
   } cases[] = {
-      {R"({"timestamp":"T1","time":"T2","message":"x"})", "stdout", {{"timestamp", "T1"}, {"fields", {{"time", "T2"}}}}},
+      {R"({"timestamp":"T1","time":"T2","message":"x"})",
+       "stdout",
+       {{"timestamp", "T1"}, {"fields", {{"time", "T2"}}}}},
       {R"({"time":"T2"})", "stdout", {{"timestamp", "T2"}, {"fields", Json::object()}}},
       {R"({"timestamp":""})", "stdout", {{"timestamp", ""}}},
       {R"({"timestamp":5})", "stdout", {{"timestamp", "2026-12-17T01:00:00+00:00"}, {"fields", Json::object()}}},
@@ -51,7 +52,8 @@ TEST(NormalizeChildLine, KeyPairsAndSeverityMapping) {
       {R"({"level":30})", "stderr", {{"severity", "error"}}},
       {R"({"level":"DEBUG"})", "stderr", {{"severity", "debug"}}},
       {R"({"message":5,"msg":"m"})", "stdout", {{"message", R"({"message":5,"msg":"m"})"}, {"fields", {{"msg", "m"}}}}},
-      {R"({"msg":"m","component":"x","stream":"y","runtimeInstanceId":"z","pid":1,"k":true})", "stdout",
+      {R"({"msg":"m","component":"x","stream":"y","runtimeInstanceId":"z","pid":1,"k":true})",
+       "stdout",
        {{"message", "m"}, {"fields", {{"k", true}}}, {"component", "core"}, {"pid", 42}, {"runtimeInstanceId", "rid"}}},
   };
   for (const auto& c : cases) {
@@ -136,5 +138,6 @@ TEST(LogEvent, HugeNumberSettingsAreHeldToTheirLimitsAndSaidOnce) {
       if (record["severity"] == "warn") notices.push_back(record["message"]);
     }
   }
-  EXPECT_EQ(notices, std::vector<std::string>{"PELLORA_LOG_MAX_FILES=18446744073709551615 is above its limit; using 100"});
+  EXPECT_EQ(notices,
+            std::vector<std::string>{"PELLORA_LOG_MAX_FILES=18446744073709551615 is above its limit; using 100"});
 }

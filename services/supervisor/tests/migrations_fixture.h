@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "migrations/run_migrations.h"
 #include "migrations/migration_connection.h"
+#include "migrations/run_migrations.h"
 #include "migrations/sqlite_handle.h"
 #include "pellora/common/json_strict.h"
 #include "test_support.h"
@@ -139,7 +139,8 @@ inline std::vector<std::string> query_file(const fs::path& path, const std::stri
 // The whole content of a database: its schema and every row of every table, in a stable order.
 inline std::vector<std::string> dump(const fs::path& path) {
   auto db = open_db(path);
-  std::vector<std::string> out = query(db, "SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master ORDER BY type, name");
+  std::vector<std::string> out = query(
+      db, "SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master ORDER BY type, name");
   for (const auto& table : query(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
     std::string quoted = "\"" + table + "\"";
     for (auto& row : query(db, "SELECT * FROM " + quoted + " ORDER BY rowid")) out.push_back(table + ": " + row);

@@ -71,8 +71,10 @@ TEST_F(ExistingDatabaseTest, PendingMigrationsAfterExistingOnesAreBackedUpFirst)
 
   auto files = backups();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_match(files[0].filename().string(),
-                               std::regex(R"(pre-migration-\d{8}T\d{6}Z-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\.db)")));
+  EXPECT_TRUE(std::regex_match(
+      files[0].filename().string(),
+      std::regex(
+          R"(pre-migration-\d{8}T\d{6}Z-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\.db)")));
   EXPECT_EQ(dump(files[0]), before);
 
   auto records = log_records("pre-migration database backup created");
@@ -149,15 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCase{"SecondStatementFails",
                     "CREATE TABLE `notes` (`id` integer);\n--> statement-breakpoint\nINSERT INTO `missing` VALUES (1);",
                     "no such table: missing"},
-        FailingCase{"SecondStatementOfOnePieceFails", "CREATE TABLE `notes` (`id` integer); INSERT INTO `missing` VALUES (1);",
-                    "no such table: missing"},
-        FailingCase{"CommitInsideMigration",
-                    "CREATE TABLE `notes` (`id` integer);\n--> statement-breakpoint\nCOMMIT;\n--> statement-breakpoint\n"
-                    "INSERT INTO `missing` VALUES (1);",
-                    "may not begin, commit or roll back a transaction"},
+        FailingCase{"SecondStatementOfOnePieceFails",
+                    "CREATE TABLE `notes` (`id` integer); INSERT INTO `missing` VALUES (1);", "no such table: missing"},
+        FailingCase{
+            "CommitInsideMigration",
+            "CREATE TABLE `notes` (`id` integer);\n--> statement-breakpoint\nCOMMIT;\n--> statement-breakpoint\n"
+            "INSERT INTO `missing` VALUES (1);",
+            "may not begin, commit or roll back a transaction"},
         FailingCase{"NulByteInsideMigration",
-                    std::string("CREATE TABLE `notes` (`id` integer);") + '\0' + "DROP TABLE `profiles`;",
-                    "NUL byte"}),
+                    std::string("CREATE TABLE `notes` (`id` integer);") + '\0' + "DROP TABLE `profiles`;", "NUL byte"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MigrationRunTest, AdoptsAnExistingDatabaseWithoutRunningMigrations) {
@@ -292,13 +294,18 @@ TEST_F(MigrationRunTest, RunErrorsNameTheirCause) {
   std::vector<Case> cases = {
       {"journal missing", [&] { fs::remove(journal); }, "migration journal missing: " + journal.string(),
        ErrorKind::Message},
-      {"sql file missing", [&] { folder.add("0000_profiles", kProfiles); fs::remove(folder.path() / "0000_profiles.sql"); },
+      {"sql file missing",
+       [&] {
+         folder.add("0000_profiles", kProfiles);
+         fs::remove(folder.path() / "0000_profiles.sql");
+       },
        "failed to read " + (folder.path() / "0000_profiles.sql").string() + ": ", ErrorKind::Message},
       {"not utf-8", [&] { folder.add("0000_bad", "CREATE TABLE `a` (x); -- \xff\n"); },
        "migration " + (folder.path() / "0000_bad.sql").string() + " is not UTF-8: invalid byte 0xff at offset 25",
        ErrorKind::Message},
       {"tag with separator", [&] { folder.add_entry("../escape", 0, 1, "CREATE TABLE `a` (x);"); },
-       "struct MigrationJournalEntry: invalid value for `tag`: \"../escape\" is not a plain file name", ErrorKind::Json},
+       "struct MigrationJournalEntry: invalid value for `tag`: \"../escape\" is not a plain file name",
+       ErrorKind::Json},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,8 +338,11 @@ TEST_F(MigrationRunTest, SchemaIsVerifiedAgainstTheNewestSnapshotAfterTheRun) {
 TEST_F(MigrationRunTest, ShippedDemoMigrationsBuildTheFamilySchema) {
   ScopedEnv dir("PELLORA_MIGRATIONS_DIR", PELLORA_DEMO_MIGRATIONS_DIR);
   ASSERT_TRUE(run().has_value());
-  EXPECT_EQ(query_file(db_path(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('families', 'profiles', 'tasks') ORDER BY name"),
-            (std::vector<std::string>{"families", "profiles", "tasks"}));
+  EXPECT_EQ(
+      query_file(
+          db_path(),
+          "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('families', 'profiles', 'tasks') ORDER BY name"),
+      (std::vector<std::string>{"families", "profiles", "tasks"}));
   std::vector<ProgressLine> lines;
   ASSERT_TRUE(run(&lines).has_value());
   EXPECT_EQ(lines.size(), 1u);

@@ -58,7 +58,8 @@ TEST(MigrationJournal, RefusesMalformedJournals) {
 }
 
 TEST(MigrationJournal, SortsByIdxKeepingJournalOrderForEqualIdx) {
-  std::vector<mig::MigrationJournalEntry> entries = {{2, 0, "c"}, {1, 0, "b1"}, {4000000000u, 0, "big"}, {1, 0, "b2"}, {0, 0, "a"}};
+  std::vector<mig::MigrationJournalEntry> entries = {
+      {2, 0, "c"}, {1, 0, "b1"}, {4000000000u, 0, "big"}, {1, 0, "b2"}, {0, 0, "a"}};
   std::vector<std::string> tags;
   for (const auto& e : mig::sort_journal_entries(entries)) tags.push_back(e.tag);
   EXPECT_EQ(tags, (std::vector<std::string>{"a", "b1", "b2", "c", "big"}));
@@ -76,8 +77,14 @@ TEST(MigrationStatements, SplitsAtBreakpointsAndTrimsUnicodeWhiteSpace) {
       {"SELECT 1;", {"SELECT 1;"}},
       {"A;\n--> statement-breakpoint\nB;", {"A;", "B;"}},
       {"A;--> statement-breakpointB;--> statement-breakpoint", {"A;", "B;"}},
-      {"\xC2\xA0" "A;\xE3\x80\x80\r\n--> statement-breakpoint\r\n\xE2\x80\xA8" "B; C;\n", {"A;", "B; C;"}},
-      {"\xEF\xBB\xBF" "A;", {"\xEF\xBB\xBF" "A;"}},  // a byte-order mark is no white space
+      {"\xC2\xA0"
+       "A;\xE3\x80\x80\r\n--> statement-breakpoint\r\n\xE2\x80\xA8"
+       "B; C;\n",
+       {"A;", "B; C;"}},
+      {"\xEF\xBB\xBF"
+       "A;",
+       {"\xEF\xBB\xBF"
+        "A;"}},  // a byte-order mark is no white space
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -100,9 +107,8 @@ class SchemaTest : public ::testing::Test {
 };
 
 TEST_F(SchemaTest, ReflectedInSchemaLooksAtBackquotedNamesOnly) {
-  exec_ok(conn.db(),
-          "CREATE TABLE users (id integer, email text); CREATE INDEX users_email_idx ON users (email);"
-          "CREATE TABLE \"we\"\"ird)\" (c integer);");
+  exec_ok(conn.db(), "CREATE TABLE users (id integer, email text); CREATE INDEX users_email_idx ON users (email);"
+                     "CREATE TABLE \"we\"\"ird)\" (c integer);");
   struct Case {
     std::string sql;
     bool reflected;
@@ -125,7 +131,8 @@ TEST_F(SchemaTest, ReflectedInSchemaLooksAtBackquotedNamesOnly) {
       {"ALTER TABLE `users` RENAME `email` TO `mail`;", false},
       {"ALTER TABLE `we\"ird)` ADD `c` integer;", true},  // a name that needs quoting is looked up exactly
       {"ALTER TABLE `we\"ird)` ADD `d` integer;", false},
-      {"CREATE TABLE `users` (`id` integer);\n--> statement-breakpoint\nCREATE INDEX `users_email_idx` ON `users` (`email`);", true},
+      {"CREATE TABLE `users` (`id` integer);\n--> statement-breakpoint\nCREATE INDEX `users_email_idx` ON `users` (`email`);",
+       true},
       {"CREATE TABLE `users` (`id` integer);\n--> statement-breakpoint\nINSERT INTO `users` VALUES (1, 'a');", false},
       {"CREATE TABLE `users", true},  // an unpaired backquote still names what follows it
       {"", false},
@@ -243,9 +250,8 @@ TEST_F(SchemaTest, AdoptionRecordsAllEntriesOrNone) {
 
 TEST_F(SchemaTest, MigrationsTableIsCreatedWithItsExactStatement) {
   auto sql = query(conn.db(), "SELECT sql FROM sqlite_master WHERE name = '__drizzle_migrations'");
-  EXPECT_EQ(sql, std::vector<std::string>{
-                     "CREATE TABLE \"__drizzle_migrations\" (\n          id SERIAL PRIMARY KEY,\n"
-                     "          hash text NOT NULL,\n          created_at numeric\n        )"});
+  EXPECT_EQ(sql, std::vector<std::string>{"CREATE TABLE \"__drizzle_migrations\" (\n          id SERIAL PRIMARY KEY,\n"
+                                          "          hash text NOT NULL,\n          created_at numeric\n        )"});
 }
 
 }  // namespace

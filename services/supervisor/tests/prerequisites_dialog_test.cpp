@@ -27,7 +27,8 @@ TEST(RuntimeDialog, AsksWithTheExactCaptionAndText) {
   EXPECT_EQ(asked->text,
             "Pellora kann nicht starten, weil die Microsoft Visual C++ Runtime fehlt.\n\n"
             "Bitte installiere das Microsoft Visual C++ Redistributable x64 und starte Pellora danach erneut.\n\n"
-            "Download jetzt \xC3\xB6" "ffnen?\n\n" +
+            "Download jetzt \xC3\xB6"
+            "ffnen?\n\n" +
                 std::string(kVcRedistDownloadUrl));
   EXPECT_EQ(asked->yes_label, "Ja");
   EXPECT_EQ(asked->no_label, "Nein");
@@ -42,12 +43,12 @@ TEST(RuntimeDialog, AnswersAndTheirLogRecords) {
     std::string logged;  // the stderr log's one message, or empty for none
   };
   const std::string url = kVcRedistDownloadUrl;
-  for (const Case& tc : {Case{"yes, opened", DialogAnswer::Yes, true, 1, ""},
-                         Case{"yes, open failed", DialogAnswer::Yes, false, 1,
-                              "failed to open Visual C++ Runtime download URL: " + url},
-                         Case{"no", DialogAnswer::No, true, 0, ""},
-                         Case{"no display", DialogAnswer::NoDisplay, true, 0,
-                              "Visual C++ Runtime dialog not shown (no display); answered No"}}) {
+  for (const Case& tc :
+       {Case{"yes, opened", DialogAnswer::Yes, true, 1, ""},
+        Case{"yes, open failed", DialogAnswer::Yes, false, 1, "failed to open Visual C++ Runtime download URL: " + url},
+        Case{"no", DialogAnswer::No, true, 0, ""},
+        Case{"no display", DialogAnswer::NoDisplay, true, 0,
+             "Visual C++ Runtime dialog not shown (no display); answered No"}}) {
     ScratchDir dir;
     ScopedEnv logdir("PELLORA_LOG_DIR", dir.path().string());
     int opens = 0;

@@ -20,8 +20,9 @@ TEST(Progress, ClampsLogsAndDeliversInOrder) {
   while (receiver.receive(m, std::chrono::milliseconds(0)) == ProgressChannel::RecvStatus::Message) {
     got.emplace_back(m.text, m.percent, m.done);
   }
-  EXPECT_EQ(got, (decltype(got){{"Konfiguration wird geladen", 3, false}, {"zu viel", 100, false},
-                                 {"Pellora ist bereit.", 100, true}}));
+  EXPECT_EQ(
+      got, (decltype(got){
+               {"Konfiguration wird geladen", 3, false}, {"zu viel", 100, false}, {"Pellora ist bereit.", 100, true}}));
   auto lines = read_lines(dir / "supervisor.log.jsonl");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(Json::parse(lines[1])["message"], "bootstrap progress 100% zu viel");

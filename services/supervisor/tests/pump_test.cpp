@@ -35,7 +35,8 @@ PumpTarget target_in(const ScratchDir& dir, std::string stream, LogSettings sett
 
 TEST(Pump, LinesBlankLinesAndLineEndings) {
   ScratchDir dir;
-  ASSERT_TRUE(pump_text(target_in(dir, "stdout"), "first\r\n \t \n\nin\rside\r\n{\"level\":\"warn\",\"msg\":\"j\"}\nlast"));
+  ASSERT_TRUE(
+      pump_text(target_in(dir, "stdout"), "first\r\n \t \n\nin\rside\r\n{\"level\":\"warn\",\"msg\":\"j\"}\nlast"));
   auto lines = read_lines(dir / "logs/core.log.jsonl");
   ASSERT_EQ(lines.size(), 4u);
   std::vector<std::string> messages;

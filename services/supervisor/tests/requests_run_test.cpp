@@ -64,9 +64,7 @@ std::string shutdown_request(const std::string& extra = "") {
          extra + "}";
 }
 
-bool alive(pid_t pid) {
-  return !process_gone(pid);
-}
+bool alive(pid_t pid) { return !process_gone(pid); }
 
 // True once the order file holds `count` start lines of `name`: the child has set up its stop handler.
 bool started_times(const fs::path& order, const std::string& name, std::size_t count) {
@@ -79,14 +77,12 @@ bool started_times(const fs::path& order, const std::string& name, std::size_t c
 TEST_F(SupervisorRun, RestartRequestReloadsTheEnvironmentFileWithOverrideAndStartsCountsAfresh) {
   auto order = dir / "order";
   auto core_env = dir / "core.env";
-  env["PELLORA_CORE_COMMAND"] =
-      fake("core", "order_file=" + order.string() + " dump_env=" + core_env.string());
+  env["PELLORA_CORE_COMMAND"] = fake("core", "order_file=" + order.string() + " dump_env=" + core_env.string());
   env["PELLORA_AGENT_COMMAND"] = fake("agent", "order_file=" + order.string());
   env["PELLORA_UI_COMMAND"] = fake("ui", "order_file=" + order.string());
   env["PELLORA_TEST_MARKER"] = "from-env";  // set before start-up: the first load keeps it
-  write_text(dir / "data/config/launcher.env",
-             "PELLORA_TEST_MARKER=first\nPELLORA_TEST_KEPT=kept\n"
-             "PELLORA_TEST_VERSION_DIR={{version_dir}}\n");
+  write_text(dir / "data/config/launcher.env", "PELLORA_TEST_MARKER=first\nPELLORA_TEST_KEPT=kept\n"
+                                               "PELLORA_TEST_VERSION_DIR={{version_dir}}\n");
   start();
   ASSERT_TRUE(runtime_reaches(status_is("ui", "READY")));
   ASSERT_TRUE(eventually([&] { return fs::exists(core_env); }));
@@ -96,8 +92,8 @@ TEST_F(SupervisorRun, RestartRequestReloadsTheEnvironmentFileWithOverrideAndStar
   for (const char* svc : {"core", "agent"}) {
     ::kill(runtime()[svc]["pid"].get<pid_t>(), SIGKILL);
     ASSERT_TRUE(runtime_reaches([&](const Json& j) {
-      return j[svc]["restartCount"] == 1 && j["core"]["status"] == "READY" &&
-             j["agent"]["status"] == "READY" && j["ui"]["status"] == "READY";
+      return j[svc]["restartCount"] == 1 && j["core"]["status"] == "READY" && j["agent"]["status"] == "READY" &&
+             j["ui"]["status"] == "READY";
     })) << svc;
   }
   const Json before = runtime();
@@ -139,8 +135,7 @@ TEST_F(SupervisorRun, RestartRequestReloadsTheEnvironmentFileWithOverrideAndStar
   auto text = read_text(core_env);
   EXPECT_NE(text.find("\nPELLORA_TEST_MARKER=reloaded\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nPELLORA_TEST_KEPT=kept\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nPELLORA_TEST_VERSION_DIR=" + (dir / "versions/0.6.7").string() + "\n"),
-            std::string::npos)
+  EXPECT_NE(text.find("\nPELLORA_TEST_VERSION_DIR=" + (dir / "versions/0.6.7").string() + "\n"), std::string::npos)
       << text;
   // Stops one after the other, then the core before the others. Agent and vision are started one
   // right after the other without waiting, so which of them records its start first is up to the
@@ -171,13 +166,10 @@ TEST_F(SupervisorRun, ShutdownRequestStopsInOrderWritesFiveTimesAndEnds) {
     SCOPED_TRACE(c.all_four ? "all four" : "core only");
     auto order = dir / (c.all_four ? "order-all" : "order-core");
     env["PELLORA_CORE_COMMAND"] = fake("core", "order_file=" + order.string());
-    for (auto [svc, var] :
-         {std::pair{"agent", "PELLORA_AGENT_COMMAND"}, std::pair{"vision", "PELLORA_VISION_COMMAND"},
-          std::pair{"ui", "PELLORA_UI_COMMAND"}}) {
-      if (c.all_four)
-        env[var] = fake(svc, "order_file=" + order.string());
-      else
-        env.erase(var);
+    for (auto [svc, var] : {std::pair{"agent", "PELLORA_AGENT_COMMAND"}, std::pair{"vision", "PELLORA_VISION_COMMAND"},
+                            std::pair{"ui", "PELLORA_UI_COMMAND"}}) {
+      if (c.all_four) env[var] = fake(svc, "order_file=" + order.string());
+      else env.erase(var);
     }
     start();
     ASSERT_TRUE(runtime_reaches(status_is(c.all_four ? "ui" : "core", "READY")));
@@ -189,10 +181,9 @@ TEST_F(SupervisorRun, ShutdownRequestStopsInOrderWritesFiveTimesAndEnds) {
     auto done = program->wait_exit(10s);
     ASSERT_TRUE(done);
     EXPECT_EQ(done->exit_code, 0) << done->err;
-    EXPECT_NE(
-        done->err.find("runtime shutdown requested: request_id=r-1, reason=user, requested_at=1700000000, "
-                       "actor=u-7\n"),
-        std::string::npos)
+    EXPECT_NE(done->err.find("runtime shutdown requested: request_id=r-1, reason=user, requested_at=1700000000, "
+                             "actor=u-7\n"),
+              std::string::npos)
         << done->err;
     EXPECT_EQ(writes.count(), 5);
     Json rt = runtime();
@@ -222,8 +213,7 @@ TEST_F(SupervisorRun, RestartAndShutdownInOnePassRestartFirst) {
   ASSERT_NE(restart, std::string::npos) << done->err;
   ASSERT_NE(shutdown, std::string::npos) << done->err;
   EXPECT_LT(restart, shutdown);
-  EXPECT_EQ(order_from(order, 0),
-            (std::vector<std::string>{"start core", "stop core", "start core", "stop core"}));
+  EXPECT_EQ(order_from(order, 0), (std::vector<std::string>{"start core", "stop core", "start core", "stop core"}));
   for (const char* f : {"restart-request.json", "shutdown-request.json", "restart-request.failed.json"}) {
     EXPECT_FALSE(fs::exists(runtime_file(f))) << f;
   }
@@ -241,15 +231,11 @@ TEST_F(SupervisorRun, MalformedRequestsAreMovedToTheirFailedNamesAndChildrenKeep
       {"restart-request.json", "\xEF\xBB\xBF{\"requestedAt\":\"1\",\"reason\":\"update\"}",
        "runtime restart request failed: "},
       // A second failure of the same kind replaces the first failed file.
-      {"restart-request.json", R"({"requestedAt":1700000000,"reason":"update"})",
-       "runtime restart request failed: "},
+      {"restart-request.json", R"({"requestedAt":1700000000,"reason":"update"})", "runtime restart request failed: "},
       {"restart-request.json", R"({"requestedAt":"1"})", "runtime restart request failed: "},
-      {"restart-request.json", R"({"requestedAt":"1","reason":"a","reason":"b"})",
-       "runtime restart request failed: "},
-      {"restart-request.json", R"({"requestedAt":"1","reason":"update"} x)",
-       "runtime restart request failed: "},
-      {"restart-request.json", "{\"requestedAt\":\"1\",\"reason\":\"\xff\"}",
-       "runtime restart request failed: "},
+      {"restart-request.json", R"({"requestedAt":"1","reason":"a","reason":"b"})", "runtime restart request failed: "},
+      {"restart-request.json", R"({"requestedAt":"1","reason":"update"} x)", "runtime restart request failed: "},
+      {"restart-request.json", "{\"requestedAt\":\"1\",\"reason\":\"\xff\"}", "runtime restart request failed: "},
       {"shutdown-request.json", R"({"requestId":"r","requestedAt":"1","actorUserId":"u","reason":"x"})",
        "runtime shutdown request failed: "},
       {"shutdown-request.json", shutdown_request() + "\n}", "runtime shutdown request failed: "},
@@ -364,8 +350,7 @@ TEST_F(SupervisorRun, ApplyUpdateOverlaysTheInstallRootAndStartsTheSupervisorAga
   write_text(release_src / "logs/x.log", "x");
   auto zip = (dir / "release.zip");
   ASSERT_EQ(
-      std::system(
-          ("cd '" + release_src.string() + "' && bsdtar --format zip -cf '" + zip.string() + "' *").c_str()),
+      std::system(("cd '" + release_src.string() + "' && bsdtar --format zip -cf '" + zip.string() + "' *").c_str()),
       0);
   write_text(dir / "defaults/kept.txt", "old");
 
@@ -447,8 +432,7 @@ TEST_F(SupervisorRun, RuntimeJsonUnwritableFailsRequestsBeforeAnyChildStops) {
     std::string text;
     std::string notice;
   } cases[] = {
-      {"restart-request.json", R"({"requestedAt":"1","reason":"update"})",
-       "runtime restart request failed: "},
+      {"restart-request.json", R"({"requestedAt":"1","reason":"update"})", "runtime restart request failed: "},
       {"shutdown-request.json", shutdown_request(), "runtime shutdown request failed: "},
   };
   for (const auto& c : cases) {
@@ -469,8 +453,7 @@ TEST_F(SupervisorRun, RuntimeJsonUnwritableFailsRequestsBeforeAnyChildStops) {
   auto done = program->wait_exit(10s);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->exit_code, 0) << done->err;
-  for (const char* svc : {"core", "ui"})
-    EXPECT_TRUE(eventually([&] { return process_gone(before[svc]["pid"]); }));
+  for (const char* svc : {"core", "ui"}) EXPECT_TRUE(eventually([&] { return process_gone(before[svc]["pid"]); }));
 }
 
 TEST_F(SupervisorRun, FailedRestartLeavesChildrenStoppedUntilTheNextRequest) {
@@ -507,8 +490,7 @@ TEST_F(SupervisorRun, FailedRestartLeavesChildrenStoppedUntilTheNextRequest) {
     EXPECT_FALSE(fs::exists(runtime_file("restart-request.json")));
     EXPECT_NE(program->stderr_so_far().find(c.failure), std::string::npos) << program->stderr_so_far();
     // The stopped children are not started again by the loop.
-    for (const char* svc : {"core", "agent"})
-      EXPECT_TRUE(process_gone(before[svc]["pid"].get<pid_t>())) << svc;
+    for (const char* svc : {"core", "agent"}) EXPECT_TRUE(process_gone(before[svc]["pid"].get<pid_t>())) << svc;
     std::this_thread::sleep_for(1200ms);  // two passes of the loop
     EXPECT_EQ(runtime()["agent"]["status"], "STOPPING");
     EXPECT_TRUE(program->wait_exit(0ms) == std::nullopt);

@@ -56,13 +56,18 @@ TEST(RequestReading, ShutdownAndApplyUpdateRecords) {
     const char* pid_json;
     bool ok;
     std::optional<std::uint32_t> pid;
-  } cases[] = {{"", true, std::nullopt},  {",\"supervisorPid\":null", true, std::nullopt},
-               {",\"supervisorPid\":0", true, 0u}, {",\"supervisorPid\":4294967295", true, 4294967295u},
-               {",\"supervisorPid\":4294967296", false, {}}, {",\"supervisorPid\":-1", false, {}},
-               {",\"supervisorPid\":1.5", false, {}}, {",\"supervisorPid\":\"1\"", false, {}}};
+  } cases[] = {{"", true, std::nullopt},
+               {",\"supervisorPid\":null", true, std::nullopt},
+               {",\"supervisorPid\":0", true, 0u},
+               {",\"supervisorPid\":4294967295", true, 4294967295u},
+               {",\"supervisorPid\":4294967296", false, {}},
+               {",\"supervisorPid\":-1", false, {}},
+               {",\"supervisorPid\":1.5", false, {}},
+               {",\"supervisorPid\":\"1\"", false, {}}};
   for (const auto& c : cases) {
     write_text(dir / "a.json", std::string(R"({"mode":"inPlaceOverlay","archivePath":"/x.zip","targetVersion":"1",)"
-                                           R"("requestedAt":"t")") + c.pid_json + "}");
+                                           R"("requestedAt":"t")") +
+                                   c.pid_json + "}");
     auto a = read_apply_update_request(dir / "a.json");
     ASSERT_EQ(a.has_value(), c.ok) << c.pid_json;
     if (c.ok) {

@@ -19,7 +19,7 @@ TEST(RuntimeState, ExactLayoutWithNullsEscapesAndNegativeExitCode) {
   s.supervisor_pid = 42;
   ChildRecord core;
   core.name = "core";
-  core.started_at = at(1772348709);                 // 2026-03-01T07:05:09Z
+  core.started_at = at(1772348709);                  // 2026-03-01T07:05:09Z
   core.last_healthy_at = at(1772348709, 120000000);  // .120
   core.version = "1.2.3";
   core.port = 43120;
@@ -62,9 +62,15 @@ TEST(RuntimeState, ExactLayoutWithNullsEscapesAndNegativeExitCode) {
                                "    \"restartCount\": 4294967295,\n"
                                "    \"lastHealthyAt\": \"2026-03-01T07:05:09.120Z\"\n"
                                "  },\n"
-                               "  \"agent\": {" + nulls + ",\n"
-                               "  \"vision\": {" + nulls + ",\n"
-                               "  \"ui\": {" + nulls + "\n"
+                               "  \"agent\": {" +
+                               nulls +
+                               ",\n"
+                               "  \"vision\": {" +
+                               nulls +
+                               ",\n"
+                               "  \"ui\": {" +
+                               nulls +
+                               "\n"
                                "}\n";
   EXPECT_EQ(runtime_state_text(s), expected);
 }

@@ -49,7 +49,7 @@ TEST(SplashAssets, ShippedPicturesLieBesideTheBuiltProgramAndAreReadable) {
   ASSERT_TRUE(assets.hero);
   auto icon = pellora::platform::load_image_file(*assets.icon, 64, 64);
   ASSERT_TRUE(icon) << icon.error().text;
-  EXPECT_EQ(icon->argb[0] >> 24, 0u);            // transparent corner
+  EXPECT_EQ(icon->argb[0] >> 24, 0u);               // transparent corner
   EXPECT_EQ(icon->argb[32 * 64 + 32] >> 24, 255u);  // opaque middle
   auto hero = pellora::platform::load_image_file(*assets.hero, 772, 330);
   ASSERT_TRUE(hero) << hero.error().text;

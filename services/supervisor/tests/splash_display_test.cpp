@@ -83,7 +83,9 @@ class Shot {
   ~Shot() {
     if (image_) XDestroyImage(image_);
   }
-  std::uint32_t at(int px, int py) const { return image_ ? static_cast<std::uint32_t>(XGetPixel(image_, px, py)) & 0xFFFFFF : 0; }
+  std::uint32_t at(int px, int py) const {
+    return image_ ? static_cast<std::uint32_t>(XGetPixel(image_, px, py)) & 0xFFFFFF : 0;
+  }
   int bright_pixels(int left, int top, int right, int bottom) const {
     int n = 0;
     for (int py = top; py < bottom; ++py) {
@@ -189,8 +191,8 @@ TEST(SplashOnScreen, ShowsTheStepsThenHoldsTheFinalFrameAndCloses) {
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(dpy.get(), *w, XInternAtom(dpy.get(), "_NET_WM_ICON", False), 0, 2, False,
-                                 XA_CARDINAL, &type, &format, &count, &after, &data),
+    ASSERT_EQ(XGetWindowProperty(dpy.get(), *w, XInternAtom(dpy.get(), "_NET_WM_ICON", False), 0, 2, False, XA_CARDINAL,
+                                 &type, &format, &count, &after, &data),
               Success);
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(reinterpret_cast<unsigned long*>(data)[0], 64u);
@@ -198,7 +200,8 @@ TEST(SplashOnScreen, ShowsTheStepsThenHoldsTheFinalFrameAndCloses) {
     EXPECT_EQ(after, 64u * 64u * 4u);  // bytes left: one 32-bit item per pixel
     XFree(data);
     Atom motif = XInternAtom(dpy.get(), "_MOTIF_WM_HINTS", False);
-    ASSERT_EQ(XGetWindowProperty(dpy.get(), *w, motif, 0, 5, False, motif, &type, &format, &count, &after, &data), Success);
+    ASSERT_EQ(XGetWindowProperty(dpy.get(), *w, motif, 0, 5, False, motif, &type, &format, &count, &after, &data),
+              Success);
     ASSERT_EQ(count, 5u);
     EXPECT_EQ(reinterpret_cast<long*>(data)[2], 0);
     XFree(data);
@@ -206,9 +209,8 @@ TEST(SplashOnScreen, ShowsTheStepsThenHoldsTheFinalFrameAndCloses) {
 
   // The final message is shown at 100 % before the window goes.
   bootstrap_finish(sender, "Pellora ist bereit.");
-  bool full = wait_for(dpy.get(), "Pellora", kSplashClass, [](Window, const Shot& s) {
-    return s.at(750, 521) == 0xFACC5B && s.at(762, 521) == 0xFFFFFF;
-  });
+  bool full = wait_for(dpy.get(), "Pellora", kSplashClass,
+                       [](Window, const Shot& s) { return s.at(750, 521) == 0xFACC5B && s.at(762, 521) == 0xFFFFFF; });
   EXPECT_TRUE(full);
   splash.join();
   EXPECT_TRUE(gone(dpy.get(), "Pellora", kSplashClass));
@@ -268,7 +270,8 @@ TEST(SplashOnScreen, ALostDisplayNeitherEndsTheProgramNorBlocksProgress) {
   auto [sender, receiver] = make_progress_channel();
   std::thread splash([r = std::move(receiver)]() mutable { run_bootstrap_window(std::move(r), SplashAssets{}); });
   sender.send({"Core wird gestartet", 45, false});
-  ASSERT_TRUE(wait_for(dpy.get(), "Pellora", kSplashClass, [](Window, const Shot& s) { return s.at(5, 5) == 0x0C161E; }));
+  ASSERT_TRUE(
+      wait_for(dpy.get(), "Pellora", kSplashClass, [](Window, const Shot& s) { return s.at(5, 5) == 0x0C161E; }));
   dpy.reset();
   server.kill();
   // The window thread notices, keeps receiving and ends on the final message.
@@ -284,7 +287,10 @@ namespace {
 // The dialog on a thread of its own; left running (not joined) should a case fail, so that the test
 // reports instead of hanging.
 std::shared_future<DialogAnswer> start_dialog() {
-  pellora::platform::YesNoQuestion q{"Pellora kann nicht starten", "Eine Frage.\n\nDownload jetzt \xC3\xB6" "ffnen?", "Ja", "Nein"};
+  pellora::platform::YesNoQuestion q{"Pellora kann nicht starten",
+                                     "Eine Frage.\n\nDownload jetzt \xC3\xB6"
+                                     "ffnen?",
+                                     "Ja", "Nein"};
   auto promise = std::make_shared<std::promise<DialogAnswer>>();
   std::shared_future<DialogAnswer> answer = promise->get_future().share();
   std::thread([q, promise] { promise->set_value(pellora::platform::ask_yes_no(q)); }).detach();
@@ -338,18 +344,29 @@ TEST(QuestionDialog, EachWayOfAnswering) {
     std::function<void(Display*, Window, const Shot&)> act;
     DialogAnswer expected;
   };
-  auto centre = [](const pellora::platform::Rect& r) { return std::pair{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  auto centre = [](const pellora::platform::Rect& r) {
+    return std::pair{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
   const Case cases[] = {
-      {"click Ja", [&](Display* d, Window w, const Shot& s) {
+      {"click Ja",
+       [&](Display* d, Window w, const Shot& s) {
          auto [x, y] = centre(pellora::platform::yes_no_button_rects(s.width, s.height).yes);
          send_click(d, w, x, y);
-       }, DialogAnswer::Yes},
-      {"click Nein", [&](Display* d, Window w, const Shot& s) {
+       },
+       DialogAnswer::Yes},
+      {"click Nein",
+       [&](Display* d, Window w, const Shot& s) {
          auto [x, y] = centre(pellora::platform::yes_no_button_rects(s.width, s.height).no);
          send_click(d, w, x, y);
-       }, DialogAnswer::No},
-      {"Return on the default button", [](Display* d, Window w, const Shot&) { send_key(d, w, XK_Return); }, DialogAnswer::Yes},
-      {"Tab then Return", [](Display* d, Window w, const Shot&) { send_key(d, w, XK_Tab); send_key(d, w, XK_Return); },
+       },
+       DialogAnswer::No},
+      {"Return on the default button", [](Display* d, Window w, const Shot&) { send_key(d, w, XK_Return); },
+       DialogAnswer::Yes},
+      {"Tab then Return",
+       [](Display* d, Window w, const Shot&) {
+         send_key(d, w, XK_Tab);
+         send_key(d, w, XK_Return);
+       },
        DialogAnswer::No},
       {"letter n", [](Display* d, Window w, const Shot&) { send_key(d, w, XK_n); }, DialogAnswer::No},
       {"letter j", [](Display* d, Window w, const Shot&) { send_key(d, w, XK_j); }, DialogAnswer::Yes},
@@ -390,7 +407,8 @@ TEST(QuestionDialog, OpensWhileTheSplashHoldsItsFinalFrame) {
   ASSERT_TRUE(dpy);
   auto [sender, receiver] = make_progress_channel();
   std::thread splash([r = std::move(receiver)]() mutable { run_bootstrap_window(std::move(r), SplashAssets{}); });
-  ASSERT_TRUE(wait_for(dpy.get(), "Pellora", kSplashClass, [](Window, const Shot& s) { return s.at(5, 5) == 0x0C161E; }));
+  ASSERT_TRUE(
+      wait_for(dpy.get(), "Pellora", kSplashClass, [](Window, const Shot& s) { return s.at(5, 5) == 0x0C161E; }));
   bootstrap_finish(sender, "Windows-Voraussetzung fehlt.");
   auto answer = start_dialog();
   std::optional<Window> window;

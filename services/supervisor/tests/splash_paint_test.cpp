@@ -49,8 +49,8 @@ TEST(SplashPaint, BarWidthFollowsThePercentage) {
     std::uint32_t percent;
     int white_end, yellow_end;  // 0: not drawn
   };
-  for (const Case& tc : {Case{0, 0, 0}, Case{1, 59, 0}, Case{2, 66, 56}, Case{50, 410, 400}, Case{100, 768, 758},
-                         Case{150, 768, 758}}) {
+  for (const Case& tc :
+       {Case{0, 0, 0}, Case{1, 59, 0}, Case{2, 66, 56}, Case{50, 410, 400}, Case{100, 768, 758}, Case{150, 768, 758}}) {
     BootstrapState state{"Schritt", tc.percent};
     SplashFrame f = paint_bootstrap_frame(state, nullptr);
     EXPECT_EQ(bar_row(f), expected_row(tc.white_end, tc.yellow_end)) << tc.percent << "%";

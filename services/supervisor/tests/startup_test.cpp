@@ -1,9 +1,9 @@
 #include <functional>
 
-#include "startup/installation_id.h"
-#include "pellora/common/json_strict.h"
 #include "paths.h"
+#include "pellora/common/json_strict.h"
 #include "pellora/platform/instance_lock.h"
+#include "startup/installation_id.h"
 #include "startup/supervisor_main.h"
 #include "test_support.h"
 
@@ -81,8 +81,9 @@ TEST_F(SupervisorProgram, FreshFolderGetsFoldersIdAndLogs) {
   ASSERT_GE(messages.size(), 3u);
   EXPECT_EQ(messages[0], "bootstrap progress 3% Konfiguration wird geladen");
   EXPECT_NE(std::find(messages.begin(), messages.end(), "pellora-supervisor starting"), messages.end());
-  EXPECT_NE(std::find(messages.begin(), messages.end(), "bootstrap progress 19% Windows-Voraussetzungen werden geprüft"),
-            messages.end());
+  EXPECT_NE(
+      std::find(messages.begin(), messages.end(), "bootstrap progress 19% Windows-Voraussetzungen werden geprüft"),
+      messages.end());
   EXPECT_NE(std::find(messages.begin(), messages.end(), "bootstrap finished Pellora ist bereit."), messages.end());
   EXPECT_EQ(Json::parse(read_text(dir / "runtime/runtime.json"))["core"]["status"], "STOPPING");
   // The lock is free again once the program has ended.
@@ -143,7 +144,8 @@ TEST_F(SupervisorProgram, ClosedStandardStreamsDoNotBreakStartUp) {
     ::setenv("PELLORA_INSTALL_ROOT", dir.path().c_str(), 1);
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     ::setenv("PELLORA_SKIP_MIGRATIONS", "1", 1);
-    ::setenv("PELLORA_CORE_COMMAND", (std::string(PELLORA_FAKE_CHILD_BIN) + " core signal_parent_after_ms=300").c_str(), 1);
+    ::setenv("PELLORA_CORE_COMMAND", (std::string(PELLORA_FAKE_CHILD_BIN) + " core signal_parent_after_ms=300").c_str(),
+             1);
     ::close(0);
     ::close(1);
     ::close(2);

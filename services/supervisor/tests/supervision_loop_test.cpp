@@ -1,6 +1,6 @@
+#include "children/supervision_loop.h"
 #include "children/core_start.h"
 #include "pellora/common/json_strict.h"
-#include "children/supervision_loop.h"
 #include "test_support.h"
 
 using namespace pellora::supervisor;
@@ -59,8 +59,18 @@ TEST(Backoff, TableCapAndClamp) {
     std::uint32_t count;
     std::uint64_t max;
     std::uint64_t want;
-  } cases[] = {{0, 30, 1}, {1, 30, 1}, {2, 30, 2}, {3, 30, 5}, {4, 30, 10}, {5, 30, 30}, {4000000000u, 30, 30},
-               {3, 3, 3},  {5, 3, 3},  {1, 0, 1},  {5, 0, 1},  {5, UINT64_MAX, UINT64_MAX}};
+  } cases[] = {{0, 30, 1},
+               {1, 30, 1},
+               {2, 30, 2},
+               {3, 30, 5},
+               {4, 30, 10},
+               {5, 30, 30},
+               {4000000000u, 30, 30},
+               {3, 3, 3},
+               {5, 3, 3},
+               {1, 0, 1},
+               {5, 0, 1},
+               {5, UINT64_MAX, UINT64_MAX}};
   for (const auto& c : cases) EXPECT_EQ(backoff_seconds(c.count, c.max), c.want) << c.count << "/" << c.max;
 
   // The default settings: the first six restarts wait 1, 2, 5, 10, 30, 30 seconds.
@@ -174,8 +184,9 @@ TEST_F(Loop, CoreExitStopsOptionalChildrenAndRestartsEverything) {
   ASSERT_TRUE(start_optional_children(s));
   pid_t old_core = s.children.core.child->pid, old_ui = s.children.ui->child->pid;
   ::kill(old_core, SIGKILL);
-  ASSERT_TRUE(passes_until([&] { return s.children.core.child && s.children.core.child->pid != old_core &&
-                                        runtime()["ui"]["status"] == "READY"; }));
+  ASSERT_TRUE(passes_until([&] {
+    return s.children.core.child && s.children.core.child->pid != old_core && runtime()["ui"]["status"] == "READY";
+  }));
   Json rt = runtime();
   EXPECT_EQ(rt["core"]["status"], "READY");
   EXPECT_EQ(rt["core"]["restartCount"], 1);
@@ -184,7 +195,8 @@ TEST_F(Loop, CoreExitStopsOptionalChildrenAndRestartsEverything) {
   EXPECT_TRUE(process_gone(old_ui));
   EXPECT_NE(s.children.ui->child->pid, old_ui);
   EXPECT_EQ(s.core_endpoints->http_url, rt["core"]["httpUrl"]);
-  ASSERT_TRUE(eventually([&] { return read_text(dir / "ui.env").find(s.core_endpoints->http_url) != std::string::npos; }));
+  ASSERT_TRUE(
+      eventually([&] { return read_text(dir / "ui.env").find(s.core_endpoints->http_url) != std::string::npos; }));
 }
 
 TEST_F(Loop, CoreCrashLoopEndsFailedWithOptionalChildrenStopped) {
@@ -205,7 +217,8 @@ TEST_F(Loop, CoreCrashLoopEndsFailedWithOptionalChildrenStopped) {
 TEST_F(Loop, StopFlagStopsUiVisionAgentThenCore) {
   auto order = (dir / "order").string();
   s.children.core = make_child_record(spec("core", "order_file=" + order));
-  for (auto [slot, name] : {std::pair{&s.children.agent, "agent"}, {&s.children.vision, "vision"}, {&s.children.ui, "ui"}})
+  for (auto [slot, name] :
+       {std::pair{&s.children.agent, "agent"}, {&s.children.vision, "vision"}, {&s.children.ui, "ui"}})
     *slot = make_child_record(spec(name, "order_file=" + order));
   auto ready = start_core_and_wait(s.children.core, s.launch, s.state, 600, s.clocks);
   ASSERT_TRUE(ready) << ready.error().text;
@@ -231,8 +244,7 @@ TEST_F(Loop, StopFlagDuringTheBackoffSkipsTheRestart) {
     inner(d);
     s.shutdown_flag->store(true);
   };
-  ASSERT_TRUE(passes_until([&] { return runtime()["ui"]["status"] == "RESTARTING"; }) ||
-              s.shutdown_flag->load());
+  ASSERT_TRUE(passes_until([&] { return runtime()["ui"]["status"] == "RESTARTING"; }) || s.shutdown_flag->load());
   EXPECT_FALSE(s.children.ui->child);
   EXPECT_EQ(runtime()["ui"]["status"], "RESTARTING");
   auto end = supervision_pass(s);

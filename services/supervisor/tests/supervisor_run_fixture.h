@@ -21,9 +21,7 @@ class SupervisorRun : public ::testing::Test {
                                          {"PELLORA_RESTART_MAX_BACKOFF_SECONDS", "1"}};
   std::optional<BackgroundProgram> program;
 
-  std::string fake(const std::string& name, const std::string& args = "") {
-    return kFake + " " + name + " " + args;
-  }
+  std::string fake(const std::string& name, const std::string& args = "") { return kFake + " " + name + " " + args; }
   void start(const fs::path& bin = kBin) { program.emplace(bin, dir.path(), env); }
 
   fs::path runtime_file(const std::string& name) const { return dir / "runtime" / name; }
@@ -47,16 +45,15 @@ class SupervisorRun : public ::testing::Test {
         })) {
       return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure()
-           << "runtime.json: " << last.dump(2) << "\nstderr: " << program->stderr_so_far();
+    return ::testing::AssertionFailure() << "runtime.json: " << last.dump(2)
+                                         << "\nstderr: " << program->stderr_so_far();
   }
   static auto status_is(const char* svc, const char* status) {
     return [svc, status](const Json& j) { return j[svc]["status"] == status; };
   }
   std::vector<std::string> log_messages() {
     std::vector<std::string> out;
-    for (auto& line : read_lines(dir / "logs/supervisor.log.jsonl"))
-      out.push_back(Json::parse(line)["message"]);
+    for (auto& line : read_lines(dir / "logs/supervisor.log.jsonl")) out.push_back(Json::parse(line)["message"]);
     return out;
   }
   bool logged(const std::string& message) {

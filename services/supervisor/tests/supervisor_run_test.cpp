@@ -10,7 +10,8 @@ using namespace std::chrono_literals;
 
 TEST_F(SupervisorRun, StartsReportsReadyAndStopsChildrenInOrderOnSigterm) {
   auto order = (dir / "order").string();
-  env["PELLORA_CORE_COMMAND"] = fake("core", "version=2.0.1 order_file=" + order + " dump_env=" + (dir / "core.env").string());
+  env["PELLORA_CORE_COMMAND"] = fake("core",
+                                     "version=2.0.1 order_file=" + order + " dump_env=" + (dir / "core.env").string());
   env["PELLORA_AGENT_COMMAND"] = fake("agent", "order_file=" + order);
   env["PELLORA_VISION_COMMAND"] = fake("vision", "order_file=" + order + " dump_env=" + (dir / "vision.env").string());
   env["PELLORA_UI_COMMAND"] = fake("ui", "order_file=" + order);
@@ -37,13 +38,14 @@ TEST_F(SupervisorRun, StartsReportsReadyAndStopsChildrenInOrderOnSigterm) {
   auto from = std::find(messages.begin(), messages.end(), "bootstrap progress 41% Runtime-Status wird geschrieben");
   for (auto it = from; it != messages.end(); ++it)
     if (it->rfind("bootstrap progress ", 0) == 0) tail.push_back(*it);
-  EXPECT_EQ(tail, (std::vector<std::string>{
-                      "bootstrap progress 41% Runtime-Status wird geschrieben", "bootstrap progress 45% Core wird gestartet",
-                      "bootstrap progress 62% Core ist bereit", "bootstrap progress 68% Agent wird gestartet",
-                      "bootstrap progress 72% Agent Status wird geschrieben", "bootstrap progress 76% Vision wird gestartet",
-                      "bootstrap progress 80% Vision Status wird geschrieben",
-                      "bootstrap progress 88% Kioskfenster wird gestartet",
-                      "bootstrap progress 92% Kioskfenster Status wird geschrieben"}));
+  EXPECT_EQ(
+      tail,
+      (std::vector<std::string>{
+          "bootstrap progress 41% Runtime-Status wird geschrieben", "bootstrap progress 45% Core wird gestartet",
+          "bootstrap progress 62% Core ist bereit", "bootstrap progress 68% Agent wird gestartet",
+          "bootstrap progress 72% Agent Status wird geschrieben", "bootstrap progress 76% Vision wird gestartet",
+          "bootstrap progress 80% Vision Status wird geschrieben", "bootstrap progress 88% Kioskfenster wird gestartet",
+          "bootstrap progress 92% Kioskfenster Status wird geschrieben"}));
 
   // The children's environments.
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(dir / "vision.env"); }));
@@ -144,7 +146,8 @@ TEST_F(SupervisorRun, StartUpFailuresOfTheCoreAreFatalAndLeaveNothingRunning) {
       {fake("core", "ready=none grandchild=" + (dir / "gc").string()), "0",
        "pellora-supervisor failed: core did not become ready before timeout\n"},
       {fake("core", "ready=invalid"), "20", "column"},
-      {fake("core", "ready=refuse"), "20", "pellora-supervisor failed: error sending request for url (http://127.0.0.1:"},
+      {fake("core", "ready=refuse"), "20",
+       "pellora-supervisor failed: error sending request for url (http://127.0.0.1:"},
       {(dir / "missing core").string(), "20",
        "pellora-supervisor failed: failed to start core: No such file or directory (os error 2)"},
   };
@@ -179,7 +182,8 @@ TEST_F(SupervisorRun, OptionalStartFailureIsDegradedAndMismatchedPidOnlyNoted) {
   EXPECT_EQ(rt["ui"]["restartCount"], 1);
   EXPECT_EQ(rt["vision"]["status"], "STOPPED");
   auto err = program->stderr_so_far();
-  EXPECT_NE(err.find("ui start failed: failed to start ui: No such file or directory (os error 2)\n"), std::string::npos)
+  EXPECT_NE(err.find("ui start failed: failed to start ui: No such file or directory (os error 2)\n"),
+            std::string::npos)
       << err;
   int pid = rt["core"]["pid"];
   EXPECT_NE(err.find(fmt::format("core ready pid {} differs from supervised pid {}\n", pid + 100000, pid)),

@@ -10,13 +10,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clocks.h"
@@ -29,10 +29,10 @@ namespace pellora::supervisor::testing {
 
 namespace fs = std::filesystem;
 
+using pellora::testing::names_in;
 using pellora::testing::read_text;
 using pellora::testing::ScopedEnv;
 using pellora::testing::ScratchDir;
-using pellora::testing::names_in;
 using pellora::testing::write_text;
 
 inline std::vector<std::string> read_lines(const fs::path& p) {
@@ -77,8 +77,8 @@ class BackgroundProgram : public pellora::testing::BackgroundProgram {
 // long timeouts and back-offs pass in fake time while real child processes still get time to act.
 struct FakeTime {
   std::chrono::milliseconds real_step{5};
-  std::shared_ptr<pellora::supervisor::MonoTime> now =
-      std::make_shared<pellora::supervisor::MonoTime>(pellora::supervisor::MonoTime{} + std::chrono::hours(1));
+  std::shared_ptr<pellora::supervisor::MonoTime> now = std::make_shared<pellora::supervisor::MonoTime>(
+      pellora::supervisor::MonoTime{} + std::chrono::hours(1));
   std::shared_ptr<std::vector<std::chrono::milliseconds>> slept =
       std::make_shared<std::vector<std::chrono::milliseconds>>();
   pellora::supervisor::Clocks clocks() const {

@@ -56,9 +56,7 @@ struct Step {
   bool operator==(const Step&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Step& s) {
-  return os << s.percent << " " << s.text;
-}
+std::ostream& operator<<(std::ostream& os, const Step& s) { return os << s.percent << " " << s.text; }
 
 struct Run {
   Status status;
@@ -81,9 +79,7 @@ Run provision(const fs::path& root) {
   return run;
 }
 
-fs::path models(const ScratchDir& dir) {
-  return dir / "data/vision/models";
-}
+fs::path models(const ScratchDir& dir) { return dir / "data/vision/models"; }
 
 std::string model_json(const std::string& id, const std::string& file, const std::string& url,
                        const std::string& extra = "") {
@@ -138,8 +134,7 @@ TEST(VisionModels, PresentModelsAreNeitherDownloadedNorChecked) {
   // The shipped file names an address that would fail; presence wins before it is looked at.
   write_text(dir / "defaults/vision-models.json",
              config_json(R"(["http://127.0.0.1:1"])",
-                         {model_json("gesture", "gesture_recognizer.task", "http://127.0.0.1:1/g",
-                                     R"(,"sha256":"00")"),
+                         {model_json("gesture", "gesture_recognizer.task", "http://127.0.0.1:1/g", R"(,"sha256":"00")"),
                           model_json("insightface", "buffalo_m.zip", "http://127.0.0.1:1/f",
                                      R"(,"requiresLicenseAcceptance":"any type")")}));
   write_text(models(dir) / "gesture_recognizer.task", "x");
@@ -166,8 +161,7 @@ TEST(VisionModels, UnconfiguredModelsAreSkippedWithANotice) {
       {R"(["  "])", server.base() + "/m/gesture.task", "vision model gesture URL is not allowlisted\n"},
       {"[\"" + server.base() + "/m\"]", " " + server.base() + "/m/gesture.task",
        "vision model gesture URL is not allowlisted\n"},
-      {"[\"http://127.0.0.1\"]", server.base() + "/m/gesture.task",
-       "vision model gesture URL is not allowlisted\n"},
+      {"[\"http://127.0.0.1\"]", server.base() + "/m/gesture.task", "vision model gesture URL is not allowlisted\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.allowlist + " " + c.url);
@@ -207,8 +201,7 @@ TEST(VisionModels, DownloadsVerifiesAndUnpacks) {
   EXPECT_EQ(read_text(models(dir) / "gesture_recognizer.task"), kGesture);
   EXPECT_EQ(read_text(models(dir) / "buffalo_m/det.onnx"), std::string(5000, 'd'));
   EXPECT_EQ(read_text(models(dir) / "buffalo_m/w600k.onnx"), "weights");
-  EXPECT_EQ(names_in(models(dir)),
-            (std::vector<std::string>{"buffalo_m", "buffalo_m.zip", "gesture_recognizer.task"}));
+  EXPECT_EQ(names_in(models(dir)), (std::vector<std::string>{"buffalo_m", "buffalo_m.zip", "gesture_recognizer.task"}));
 
   const int hits = server.hits();
   run = provision(dir.path());
@@ -222,16 +215,15 @@ TEST(VisionModels, DigestMismatchLeavesNothingThatCountsAsPresent) {
   ScratchDir dir;
   const std::string m = server.base() + "/m";
   const std::string wrong = " " + std::string(64, 'A');
-  write_text(
-      dir / "data/config/vision-models.json",
-      config_json("[\"" + m + "\"]", {model_json("gesture", "gesture_recognizer.task", m + "/gesture.task",
-                                                 R"(,"sha256":")" + wrong + "\"")}));
+  write_text(dir / "data/config/vision-models.json",
+             config_json("[\"" + m + "\"]", {model_json("gesture", "gesture_recognizer.task", m + "/gesture.task",
+                                                        R"(,"sha256":")" + wrong + "\"")}));
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto run = provision(dir.path());
     ASSERT_FALSE(run.status);
-    EXPECT_EQ(run.status.error().text,
-              "sha256 mismatch for " + fs::absolute(models(dir) / "gesture_recognizer.task").string() +
-                  ": expected " + wrong + ", got " + pellora::common::sha256_hex(kGesture));
+    EXPECT_EQ(run.status.error().text, "sha256 mismatch for " +
+                                           fs::absolute(models(dir) / "gesture_recognizer.task").string() +
+                                           ": expected " + wrong + ", got " + pellora::common::sha256_hex(kGesture));
     EXPECT_EQ(run.steps.back(), (Step{"Vision-Modell gesture wird verifiziert", 31}));
     EXPECT_TRUE(names_in(models(dir)).empty());
   }
@@ -246,8 +238,7 @@ TEST(VisionModels, DownloadFailuresEndTheStart) {
     std::string url;
     std::string error_part;
   } cases[] = {
-      {"gesture_recognizer.task", m + "/away",
-       "redirect to " + server.base() + "/x/gesture.task is not allowlisted"},
+      {"gesture_recognizer.task", m + "/away", "redirect to " + server.base() + "/x/gesture.task is not allowlisted"},
       {"gesture_recognizer.task", m + "/missing", "404"},
       {"../gesture_recognizer.task", m + "/gesture.task", "fileName must be a plain file name"},
       {"sub/gesture.task", m + "/gesture.task", "fileName must be a plain file name"},

@@ -162,10 +162,11 @@ class PhasedCamera final : public CameraProvider {
 };
 
 bool post(unsigned short port, const std::string& path, const std::string& body, const std::string& secret) {
-  std::string command = "node -e \"fetch('http://127.0.0.1:" + std::to_string(port) + path +
-                        "',{method:'POST',headers:{authorization:'Bearer " + secret +
-                        "','content-type':'application/json'},body:process.argv[1]}).then(r=>process.exit(r.ok?0:1),()=>process.exit(1))\" '" +
-                        body + "'";
+  std::string command =
+      "node -e \"fetch('http://127.0.0.1:" + std::to_string(port) + path +
+      "',{method:'POST',headers:{authorization:'Bearer " + secret +
+      "','content-type':'application/json'},body:process.argv[1]}).then(r=>process.exit(r.ok?0:1),()=>process.exit(1))\" '" +
+      body + "'";
   return std::system(command.c_str()) == 0;
 }
 
@@ -225,7 +226,8 @@ bool bench_end_to_end() {
     bench::PageSocket page(port);
     for (int i = 0; i < 100 && !camera; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (!camera || !post(port, "/__standin/vision/enroll", R"({"userId":"user-mia"})", secret)) throw std::runtime_error("enrollment could not start");
+    if (!camera || !post(port, "/__standin/vision/enroll", R"({"userId":"user-mia"})", secret))
+      throw std::runtime_error("enrollment could not start");
     // Enrollment takes three good cycles; the stand-in then sends templates and IDENTIFICATION.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     camera->phase = PhasedCamera::Wait;

@@ -30,10 +30,12 @@ namespace {
 
 bool bench_framing() {
   constexpr int kEvents = 200000;
-  OrderedJson payload{{"status", "READY"}, {"cameraConnected", true}, {"mode", "MOTION_ONLY"}, {"cameraId", "mock-camera-01"}};
+  OrderedJson payload{
+      {"status", "READY"}, {"cameraConnected", true}, {"mode", "MOTION_ONLY"}, {"cameraId", "mock-camera-01"}};
   std::size_t bytes = 0;
   auto start = Clock::now();
-  for (int i = 0; i < kEvents; ++i) bytes += to_dict(make_event("vision-kiosk", "vision.health", payload)).dump().size();
+  for (int i = 0; i < kEvents; ++i)
+    bytes += to_dict(make_event("vision-kiosk", "vision.health", payload)).dump().size();
   double secs = std::chrono::duration<double>(Clock::now() - start).count();
   double rate = kEvents / secs;
   bool ok = rate >= 100000;

@@ -80,7 +80,8 @@ common::Result<WsAddress> parse_ws_address(std::string_view address) {
   }
   if (out.host.empty()) return fail(Error::message("address has no host"));
   for (char c : out.host) {
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return fail(Error::message("address host holds a control character"));
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+      return fail(Error::message("address host holds a control character"));
   }
   if (port.empty()) {
     out.port = "80";
@@ -94,7 +95,8 @@ common::Result<WsAddress> parse_ws_address(std::string_view address) {
   }
   out.target = std::string(p.path.empty() ? "/" : p.path) + std::string(p.query);
   for (char c : out.target) {
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return fail(Error::message("address path holds a space or control character"));
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+      return fail(Error::message("address path holds a space or control character"));
   }
   return out;
 }

@@ -5,7 +5,8 @@
 namespace pellora::vision {
 
 asio::awaitable<Status> report_camera_unavailable(VisionRun& run, std::string camera_id, std::string error) {
-  log_error("camera unavailable", OrderedJson{{"provider", run.settings.provider}, {"cameraId", camera_id}, {"error", error}});
+  log_error("camera unavailable",
+            OrderedJson{{"provider", run.settings.provider}, {"cameraId", camera_id}, {"error", error}});
   OrderedJson payload{{"code", "CAMERA_UNAVAILABLE"}, {"message", error}, {"cameraId", camera_id}};
   co_return co_await run.send(std::string(event::error), std::move(payload));
 }
@@ -22,7 +23,8 @@ asio::awaitable<Status> report_camera_connected(VisionRun& run, const std::vecto
 asio::awaitable<Status> send_camera_list(VisionRun& run) {
   auto health = run.camera->health();
   OrderedJson cameras = OrderedJson::array();
-  for (const auto& device : run.camera->list_devices()) cameras.push_back(OrderedJson{{"id", device.id}, {"label", device.label}});
+  for (const auto& device : run.camera->list_devices())
+    cameras.push_back(OrderedJson{{"id", device.id}, {"label", device.label}});
   OrderedJson payload = OrderedJson::object();
   payload["status"] = health.camera_connected && !run.face_model_error ? "READY" : "DEGRADED";
   payload["cameraConnected"] = health.camera_connected;

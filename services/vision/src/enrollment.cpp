@@ -44,7 +44,10 @@ asio::awaitable<Status> send_enrollment_result(const SendEvent& send, Enrollment
   std::size_t detected = result.detected_count;
   std::size_t accepted = result.accepted_count;
   auto log_rejected = [&](const std::string& reason, OrderedJson extra) {
-    OrderedJson fields{{"sessionId", session.session_id}, {"reason", reason}, {"detectedFaces", detected}, {"acceptedFaces", accepted}};
+    OrderedJson fields{{"sessionId", session.session_id},
+                       {"reason", reason},
+                       {"detectedFaces", detected},
+                       {"acceptedFaces", accepted}};
     for (auto& [key, value] : extra.items()) fields[key] = value;
     log_info("enrollment sample rejected", fields);
   };
@@ -55,7 +58,7 @@ asio::awaitable<Status> send_enrollment_result(const SendEvent& send, Enrollment
   if (accepted != 1) {
     auto quality = summarize_quality_rejection(result.rejected_faces);
     std::string reason = quality && (*quality)["reason"].is_string() ? (*quality)["reason"].get<std::string>()
-                                                                      : std::string("face_quality_rejected");
+                                                                     : std::string("face_quality_rejected");
     OrderedJson extra = OrderedJson::object();
     extra["quality"] = quality ? *quality : OrderedJson(nullptr);
     log_rejected(reason, std::move(extra));

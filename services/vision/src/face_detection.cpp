@@ -57,8 +57,8 @@ FaceQualityResult FaceQualityChecker::check(const Frame& frame, const FaceBox& b
 
 std::vector<fs::path> haar_cascade_candidates() {
   std::vector<fs::path> out;
-  for (const char* dir : {"/usr/share/opencv4/haarcascades", "/usr/local/share/opencv4/haarcascades",
-                          "/usr/share/opencv/haarcascades"}) {
+  for (const char* dir :
+       {"/usr/share/opencv4/haarcascades", "/usr/local/share/opencv4/haarcascades", "/usr/share/opencv/haarcascades"}) {
     out.push_back(fs::path(dir) / kHaarCascadeFile);
   }
   if (auto program = platform::own_program_file()) out.push_back(program->parent_path() / "data" / kHaarCascadeFile);
@@ -74,7 +74,7 @@ fs::path find_haar_cascade(const std::vector<fs::path>& candidates) {
 }
 
 common::Result<std::unique_ptr<HaarFaceDetector>> HaarFaceDetector::create(const fs::path& cascade,
-                                                                          FaceQualityChecker checker) {
+                                                                           FaceQualityChecker checker) {
   cv::CascadeClassifier classifier;
   try {
     classifier.load(cascade.string());
@@ -82,7 +82,8 @@ common::Result<std::unique_ptr<HaarFaceDetector>> HaarFaceDetector::create(const
     // An unreadable or malformed file leaves the classifier empty: reported below.
   }
   if (classifier.empty()) {
-    return common::fail(common::Error::message(fmt::format("OpenCV Haar face cascade unavailable: {}", cascade.string())));
+    return common::fail(
+        common::Error::message(fmt::format("OpenCV Haar face cascade unavailable: {}", cascade.string())));
   }
   return std::unique_ptr<HaarFaceDetector>(new HaarFaceDetector(std::move(classifier), checker));
 }

@@ -65,7 +65,8 @@ inline constexpr const char* kHaarCascadeFile = "haarcascade_frontalface_default
 // beside the program.
 std::vector<std::filesystem::path> haar_cascade_candidates();
 // The first candidate that exists; the first candidate when none does (so loading names it).
-std::filesystem::path find_haar_cascade(const std::vector<std::filesystem::path>& candidates = haar_cascade_candidates());
+std::filesystem::path find_haar_cascade(
+    const std::vector<std::filesystem::path>& candidates = haar_cascade_candidates());
 
 class HaarFaceDetector final : public FaceDetector {
  public:

@@ -56,7 +56,8 @@ Result<FaceEmbedding> MockFaceEmbedder::embed(const AlignedFace& face) {
 Result<fs::path> find_recognition_model(const fs::path& folder, const std::string& pack) {
   if (pack.empty() || pack == "." || pack == ".." || pack.find('/') != std::string::npos ||
       pack.find('\\') != std::string::npos || pack.find('\0') != std::string::npos) {
-    return fail(Error::message(fmt::format("face model pack must be a plain folder name: \"{}\"", common::utf8_lossy(pack))));
+    return fail(
+        Error::message(fmt::format("face model pack must be a plain folder name: \"{}\"", common::utf8_lossy(pack))));
   }
   fs::path pack_dir = folder / pack;
   std::error_code ec;

@@ -11,12 +11,9 @@ namespace pellora::vision {
 
 std::string_view match_status_text(MatchStatus status) {
   switch (status) {
-    case MatchStatus::Match:
-      return "MATCH";
-    case MatchStatus::Ambiguous:
-      return "AMBIGUOUS";
-    case MatchStatus::Unknown:
-      break;
+    case MatchStatus::Match: return "MATCH";
+    case MatchStatus::Ambiguous: return "AMBIGUOUS";
+    case MatchStatus::Unknown: break;
   }
   return "UNKNOWN";
 }
@@ -126,8 +123,9 @@ FaceMatchResult FaceMatcher::match(const FaceEmbedding& embedding) const {
     return result;
   }
   const FaceMatchCandidate& best = plausible.front();
-  auto competitor = std::find_if(plausible.begin() + 1, plausible.end(),
-                                 [&](const FaceMatchCandidate& c) { return c.face_identity_id != best.face_identity_id; });
+  auto competitor = std::find_if(plausible.begin() + 1, plausible.end(), [&](const FaceMatchCandidate& c) {
+    return c.face_identity_id != best.face_identity_id;
+  });
   result.nearest_candidate = best;
   result.match_threshold = thresholds[best.face_identity_id];
   if (competitor != plausible.end() && best.confidence - competitor->confidence < ambiguity_margin_ - kFloatSlack) {
@@ -180,7 +178,8 @@ asio::awaitable<Status> send_face_result(const SendEvent& send, FaceEventState& 
   std::optional<std::string> first_id;
   for (const auto& m : matches) {
     if (m.status != MatchStatus::Match || !m.candidate) continue;
-    candidates.push_back(OrderedJson{{"faceIdentityId", m.candidate->face_identity_id}, {"confidence", m.candidate->confidence}});
+    candidates.push_back(
+        OrderedJson{{"faceIdentityId", m.candidate->face_identity_id}, {"confidence", m.candidate->confidence}});
     if (first_id) signature += ",";
     else first_id = m.candidate->face_identity_id;
     signature += m.candidate->face_identity_id;
@@ -217,13 +216,14 @@ void log_face_result(FaceEventState& state, const std::vector<FaceMatchResult>& 
   }
   if (accepted == 0) {
     if (state.should_send(fmt::format("quality_rejected:{}", detected), now)) {
-      log_info("face recognition quality rejected", OrderedJson{{"detectedFaces", detected}, {"acceptedFaces", accepted}});
+      log_info("face recognition quality rejected",
+               OrderedJson{{"detectedFaces", detected}, {"acceptedFaces", accepted}});
     }
     return;
   }
   if (matches.empty()) return;
   const auto& first = matches.front();
-  std::optional<FaceMatchCandidate> shown = first.candidate ? first.candidate
+  std::optional<FaceMatchCandidate> shown = first.candidate           ? first.candidate
                                             : first.nearest_candidate ? first.nearest_candidate
                                             : first.plausible_candidates.empty()
                                                 ? std::nullopt

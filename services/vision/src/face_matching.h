@@ -42,7 +42,8 @@ struct SkippedTemplate {
 
 class FaceMatcher {
  public:
-  FaceMatcher(const std::vector<FaceIdentityTemplate>& templates, double threshold = 0.92, double ambiguity_margin = 0.04)
+  FaceMatcher(const std::vector<FaceIdentityTemplate>& templates, double threshold = 0.92,
+              double ambiguity_margin = 0.04)
       : templates_(templates), threshold_(threshold), ambiguity_margin_(ambiguity_margin) {}
   FaceMatchResult match(const FaceEmbedding& embedding) const;
   // The active templates that `embedding` cannot be compared with, and why.

@@ -24,8 +24,8 @@ namespace {
 
 const std::map<std::string, std::string>& category_map() {
   static const std::map<std::string, std::string> map = {
-      {"Open_Palm", "OPEN_PALM"}, {"Closed_Fist", "CLOSED_FIST"}, {"Pointing_Up", "POINTING_UP"},
-      {"Thumb_Down", "THUMB_DOWN"}, {"Thumb_Up", "THUMB_UP"},     {"Victory", "VICTORY"},
+      {"Open_Palm", "OPEN_PALM"},   {"Closed_Fist", "CLOSED_FIST"}, {"Pointing_Up", "POINTING_UP"},
+      {"Thumb_Down", "THUMB_DOWN"}, {"Thumb_Up", "THUMB_UP"},       {"Victory", "VICTORY"},
       {"ILoveYou", "ILOVEYOU"},
   };
   return map;

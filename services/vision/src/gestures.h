@@ -46,8 +46,8 @@ class GestureRecognizer {
 
 // Makes a recognizer from the model file, with `min_confidence` as the detection, presence and
 // tracking confidence; fails with a text when it cannot.
-using RecognizerFactory =
-    std::function<common::Result<std::unique_ptr<GestureRecognizer>>(const std::filesystem::path& model, double min_confidence)>;
+using RecognizerFactory = std::function<common::Result<std::unique_ptr<GestureRecognizer>>(
+    const std::filesystem::path& model, double min_confidence)>;
 
 // The recognizer of this system. No hand-landmark runtime is packaged for it, so this reads the model
 // file (its failure named) and then fails with that finding.

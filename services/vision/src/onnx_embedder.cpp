@@ -41,7 +41,8 @@ Result<FaceEmbedding> InsightFaceOnnxEmbedder::embed(const AlignedFace& face) {
     if (sized.channels() == 1) cv::cvtColor(sized, rgb, cv::COLOR_GRAY2RGB);
     else cv::cvtColor(sized, rgb, cv::COLOR_BGR2RGB);
     // (value - 127.5) / 127.5, laid out 1 x 3 x 112 x 112.
-    cv::Mat blob = cv::dnn::blobFromImage(rgb, 1.0 / 127.5, cv::Size(), cv::Scalar(127.5, 127.5, 127.5), false, false, CV_32F);
+    cv::Mat blob = cv::dnn::blobFromImage(rgb, 1.0 / 127.5, cv::Size(), cv::Scalar(127.5, 127.5, 127.5), false, false,
+                                          CV_32F);
     session_->net.setInput(blob);
     cv::Mat output = session_->net.forward();
     cv::Mat flat = output.reshape(1, 1);

@@ -29,7 +29,8 @@ common::Result<int> camera_index(const std::optional<std::string>& id) {
   int index = 0;
   auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), index);
   if (t.empty() || ec == std::errc::invalid_argument || end != t.data() + t.size()) {
-    return fail(Error::message(fmt::format("camera id is not a whole number: {}", common::utf8_lossy(id->substr(0, 40)))));
+    return fail(
+        Error::message(fmt::format("camera id is not a whole number: {}", common::utf8_lossy(id->substr(0, 40)))));
   }
   if (ec == std::errc::result_out_of_range) {
     return fail(Error::message(fmt::format("camera index out of range: {}", common::utf8_lossy(id->substr(0, 40)))));
@@ -46,9 +47,14 @@ common::Result<CaptureFactory> opencv_capture_factory() {
     auto program = platform::own_program_file();
     return ((program ? program->parent_path() : std::filesystem::path(".")) / kCaptureModuleName).string();
   }();
-  static common::LibraryHandle module(module_path.c_str(), [](void* handle) -> Status {
-    return common::SymbolFinder(handle).find("pellora_vision_open_capture", open_capture).status(kCaptureModuleName);
-  }, nullptr);
+  static common::LibraryHandle module(
+      module_path.c_str(),
+      [](void* handle) -> Status {
+        return common::SymbolFinder(handle)
+            .find("pellora_vision_open_capture", open_capture)
+            .status(kCaptureModuleName);
+      },
+      nullptr);
   if (auto loaded = module.acquire(); !loaded) return fail(loaded.error());
   // Capture back ends start threads of their own: the module stays for the rest of the process.
   module.keep_open();
@@ -57,7 +63,7 @@ common::Result<CaptureFactory> opencv_capture_factory() {
 
 std::string_view current_os_name() {
   static const std::string name = [] {
-    struct utsname u{};
+    struct utsname u {};
     if (::uname(&u) != 0) return std::string("linux");
     return common::ascii_lower(u.sysname);
   }();

@@ -70,7 +70,7 @@ std::set<std::string>& refused_env_files() {
 
 // Why a .env file must not be loaded, or none when it may be.
 std::optional<std::string> unsafe_env_file(const fs::path& file) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return fmt::format("cannot inspect: {}", Error::from_errno(errno).text);
   if (st.st_uid != ::geteuid() && st.st_uid != 0) return "owned by another user";
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "writable by other users";
@@ -97,7 +97,8 @@ Result<double> parse_decimal_setting(std::string_view name, std::string_view tex
     // Underflow rounds to zero as any decimal reader does; overflow is refused.
     std::string copy(digits);
     value = std::strtod(copy.c_str(), nullptr);
-    if (std::isinf(value)) return fail(Error::message(fmt::format("{}: decimal number out of range: \"{}\"", name, shown(text))));
+    if (std::isinf(value))
+      return fail(Error::message(fmt::format("{}: decimal number out of range: \"{}\"", name, shown(text))));
   } else if (ec != std::errc() || end != digits.data() + digits.size()) {
     return fail(Error::message(fmt::format("{}: not a decimal number: \"{}\"", name, shown(text))));
   }
@@ -147,7 +148,8 @@ void load_dotenv(const fs::path& start) {
   auto text = common::read_file_utf8(*found);
   if (!text) {
     if (refused_env_files().insert(found->string()).second) {
-      log_error("env file ignored", OrderedJson{{"path", common::utf8_lossy(found->string())}, {"reason", text.error().text}});
+      log_error("env file ignored",
+                OrderedJson{{"path", common::utf8_lossy(found->string())}, {"reason", text.error().text}});
     }
     return;
   }
@@ -185,8 +187,10 @@ Result<Settings> load_settings() {
   s.mode = env_value("PELLORA_VISION_MODE", "MOTION_ONLY");
   Status st;
   if (!(st = decimal("PELLORA_VISION_MOTION_FPS", "0.5", s.motion_fps))) return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_MOTION_ENTER_THRESHOLD", "0.04", s.motion_enter_threshold))) return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_MOTION_EXIT_THRESHOLD", "0.015", s.motion_exit_threshold))) return fail(st.error());
+  if (!(st = decimal("PELLORA_VISION_MOTION_ENTER_THRESHOLD", "0.04", s.motion_enter_threshold)))
+    return fail(st.error());
+  if (!(st = decimal("PELLORA_VISION_MOTION_EXIT_THRESHOLD", "0.015", s.motion_exit_threshold)))
+    return fail(st.error());
   if (!(st = whole("PELLORA_VISION_MOTION_ENTER_FRAMES", "3", s.motion_enter_frames))) return fail(st.error());
   if (!(st = whole("PELLORA_VISION_MOTION_EXIT_FRAMES", "10", s.motion_exit_frames))) return fail(st.error());
   if (!(st = decimal("PELLORA_VISION_FACE_MIN_SIZE_RATIO", "0.08", s.face_min_size_ratio))) return fail(st.error());
@@ -194,16 +198,19 @@ Result<Settings> load_settings() {
   if (!(st = decimal("PELLORA_VISION_FACE_MIN_SHARPNESS", "20", s.face_min_sharpness))) return fail(st.error());
   if (!(st = decimal("PELLORA_VISION_FACE_MATCH_THRESHOLD", "0.92", s.face_match_threshold))) return fail(st.error());
   if (!(st = decimal("PELLORA_VISION_FACE_AMBIGUITY_MARGIN", "0.04", s.face_ambiguity_margin))) return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_FACE_EVENT_REPEAT_SECONDS", "10", s.face_event_repeat_seconds))) return fail(st.error());
+  if (!(st = decimal("PELLORA_VISION_FACE_EVENT_REPEAT_SECONDS", "10", s.face_event_repeat_seconds)))
+    return fail(st.error());
   s.face_model_dir = env_value("PELLORA_VISION_FACE_MODEL_DIR", ".pellora-data/vision/models");
   s.face_model_pack = env_value("PELLORA_VISION_FACE_MODEL_PACK", "buffalo_m");
   s.gesture_enabled = env_value("PELLORA_VISION_GESTURE_ENABLED", "1") == "1";
   if (!(st = decimal("PELLORA_VISION_GESTURE_FPS", "5", s.gesture_fps))) return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_GESTURE_MIN_CONFIDENCE", "0.65", s.gesture_min_confidence))) return fail(st.error());
+  if (!(st = decimal("PELLORA_VISION_GESTURE_MIN_CONFIDENCE", "0.65", s.gesture_min_confidence)))
+    return fail(st.error());
   if (!(st = decimal("PELLORA_VISION_GESTURE_EVENT_REPEAT_SECONDS", "3", s.gesture_event_repeat_seconds))) {
     return fail(st.error());
   }
-  s.gesture_model_path = env_value("PELLORA_VISION_GESTURE_MODEL_PATH", ".pellora-data/vision/models/gesture_recognizer.task");
+  s.gesture_model_path = env_value("PELLORA_VISION_GESTURE_MODEL_PATH",
+                                   ".pellora-data/vision/models/gesture_recognizer.task");
   return s;
 }
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <limits>
 
-#include <boost/asio/co_spawn.hpp>
 #include <fmt/format.h>
+#include <boost/asio/co_spawn.hpp>
 
 #include "address.h"
 #include "commands.h"
@@ -135,11 +135,13 @@ asio::awaitable<Status> motion_step(VisionRun& run, RunPipelines& p, const Frame
 }
 
 // One line per template that cannot be compared with this run's embeddings, once per template set.
-void report_skipped_templates(VisionRun& run, const FaceMatcher& matcher, const std::vector<FaceEmbedding>& embeddings) {
+void report_skipped_templates(VisionRun& run, const FaceMatcher& matcher,
+                              const std::vector<FaceEmbedding>& embeddings) {
   if (embeddings.empty()) return;
   for (const auto& skipped : matcher.incomparable(embeddings.front())) {
     if (!run.reported_skipped_templates.insert(skipped.face_identity_id).second) continue;
-    log_info("face template skipped", OrderedJson{{"faceIdentityId", skipped.face_identity_id}, {"reason", skipped.reason}});
+    log_info("face template skipped",
+             OrderedJson{{"faceIdentityId", skipped.face_identity_id}, {"reason", skipped.reason}});
   }
 }
 
@@ -246,7 +248,8 @@ asio::awaitable<Status> run_vision(SendEvent send, CommandSource* commands, cons
   auto detector = deps.make_face_detector ? deps.make_face_detector(run.settings) : make_face_detector(run.settings);
   if (!detector) co_return fail(detector.error());
   pipelines.face_detector = std::move(*detector);
-  auto [embedder, face_error] = deps.load_embedder ? deps.load_embedder(run.settings) : load_face_embedder(run.settings);
+  auto [embedder, face_error] = deps.load_embedder ? deps.load_embedder(run.settings)
+                                                   : load_face_embedder(run.settings);
   pipelines.embedder = std::move(embedder);
   run.face_model_error = std::move(face_error);
   if (run.face_model_error) log_info("face recognition degraded", OrderedJson{{"reason", *run.face_model_error}});
@@ -255,7 +258,8 @@ asio::awaitable<Status> run_vision(SendEvent send, CommandSource* commands, cons
                                                              : system_recognizer_factory();
     pipelines.gestures.emplace(run.settings.gesture_model_path, run.settings.gesture_min_confidence,
                                mute_recognizer_stderr(), factory);
-    if (auto reason = pipelines.gestures->degraded_reason()) log_info("gesture recognition degraded", OrderedJson{{"reason", *reason}});
+    if (auto reason = pipelines.gestures->degraded_reason())
+      log_info("gesture recognition degraded", OrderedJson{{"reason", *reason}});
   }
 
   run.cameras = run.camera->list_devices();
@@ -332,7 +336,8 @@ asio::awaitable<Status> run(const VisionDeps& deps) {
     co_return co_await run_vision(stdout_sender(settings->service_id), nullptr, deps);
   }
   if (!settings->service_secret || settings->service_secret->empty()) {
-    co_return fail(Error::message("PELLORA_VISION_SECRET is not set: the core's vision socket needs the shared secret"));
+    co_return fail(
+        Error::message("PELLORA_VISION_SECRET is not set: the core's vision socket needs the shared secret"));
   }
   SteadyLoopClock steady;
   LoopClock& clock = deps.clock ? *deps.clock : steady;

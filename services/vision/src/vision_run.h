@@ -19,8 +19,8 @@
 #include "command_source.h"
 #include "enrollment.h"
 #include "face_records.h"
-#include "pellora/common/error.h"
 #include "log.h"
+#include "pellora/common/error.h"
 #include "protocol.h"
 #include "settings.h"
 

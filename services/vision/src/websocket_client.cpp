@@ -4,13 +4,13 @@
 
 #include <chrono>
 
+#include <fmt/format.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <fmt/format.h>
 
 #include "address.h"
 #include "async_support.h"
@@ -64,7 +64,8 @@ asio::awaitable<common::Status> VisionWebSocketClient::connect() {
   boost::system::error_code ec;
 
   tcp::resolver resolver(executor);
-  auto endpoints = co_await resolver.async_resolve(parsed->host, parsed->port, asio::redirect_error(asio::use_awaitable, ec));
+  auto endpoints = co_await resolver.async_resolve(parsed->host, parsed->port,
+                                                   asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return fail(Error::io(fmt::format("cannot resolve {}: {}", parsed->host, describe(ec))));
 
   d.ws.emplace(executor);

@@ -116,16 +116,18 @@ const std::string kSecret = "q9-S3cret-Value_x";
 template <typename F>
 std::optional<std::size_t> wait_for_message(const TestVisionCore& core, F match, std::size_t from = 0) {
   std::optional<std::size_t> found;
-  pellora::testing::eventually([&] {
-    auto messages = core.messages();
-    for (std::size_t i = from; i < messages.size(); ++i) {
-      if (match(messages[i])) {
-        found = i;
-        return true;
-      }
-    }
-    return false;
-  }, std::chrono::seconds(20));
+  pellora::testing::eventually(
+      [&] {
+        auto messages = core.messages();
+        for (std::size_t i = from; i < messages.size(); ++i) {
+          if (match(messages[i])) {
+            found = i;
+            return true;
+          }
+        }
+        return false;
+      },
+      std::chrono::seconds(20));
   return found;
 }
 
@@ -166,7 +168,8 @@ TEST(VisionConnection, ReconnectsTwoSecondsAfterTheCoreCloses) {
   core.close_current();
   ASSERT_TRUE(core.wait_upgrades(2));
   // The second connection starts afresh with the whole start sequence.
-  auto second_ready = wait_for_message(core, [](const Json& m) { return m["type"] == "vision.ready"; }, 1);
+  auto second_ready = wait_for_message(
+      core, [](const Json& m) { return m["type"] == "vision.ready"; }, 1);
   ASSERT_TRUE(second_ready);
   ASSERT_TRUE(core.wait_messages(*second_ready + 2));
   EXPECT_EQ(core.messages()[*second_ready + 1]["type"], "vision.camera.connected");

@@ -67,7 +67,8 @@ TEST(Enrollment, RejectionsAreSentOnceLoggedEveryCycle) {
   s.cycle(faces(2, 2));
   auto rejected = s.sent.of_type("vision.enrollment.sample.rejected");
   ASSERT_EQ(rejected.size(), 1u);
-  EXPECT_EQ(rejected[0].payload, (Json{{"sessionId", "enr-1"}, {"reason", "face_count_not_one"}, {"detectedFaces", 2}}));
+  EXPECT_EQ(rejected[0].payload,
+            (Json{{"sessionId", "enr-1"}, {"reason", "face_count_not_one"}, {"detectedFaces", 2}}));
   EXPECT_EQ(lines.logs("enrollment sample rejected").size(), 3u);
 
   // Alternating between nobody and a dark face: every change is sent.

@@ -19,7 +19,8 @@ Frame frame_with(cv::Rect area, int value, bool textured) {
   if (textured) {
     for (int y = 0; y < region.rows; y += 8) {
       for (int x = (y / 8 % 2) * 8; x < region.cols; x += 16) {
-        region(cv::Rect(x, y, std::min(8, region.cols - x), std::min(8, region.rows - y))).setTo(cv::Scalar(250, 250, 250));
+        region(cv::Rect(x, y, std::min(8, region.cols - x), std::min(8, region.rows - y)))
+            .setTo(cv::Scalar(250, 250, 250));
       }
     }
   }
@@ -63,11 +64,36 @@ TEST(FaceDetection, QualityGateInItsOrder) {
     bool measured_sharpness;
   };
   const std::vector<Case> cases = {
-      {"120 x 120 is too small", frame_with({100, 100, 120, 120}, 200, true), {100, 100, 120, 120}, "face_too_small", false, false},
-      {"small and dark is too small", frame_with({100, 100, 120, 120}, 5, false), {100, 100, 120, 120}, "face_too_small", false, false},
-      {"large and dark", frame_with({100, 100, 200, 200}, 10, false), {100, 100, 200, 200}, "face_too_dark", true, false},
-      {"large, bright and blurred", frame_with({100, 100, 200, 200}, 180, false), {100, 100, 200, 200}, "face_too_blurry", true, true},
-      {"large, bright and sharp", frame_with({100, 100, 200, 200}, 120, true), {100, 100, 200, 200}, std::nullopt, true, true},
+      {"120 x 120 is too small",
+       frame_with({100, 100, 120, 120}, 200, true),
+       {100, 100, 120, 120},
+       "face_too_small",
+       false,
+       false},
+      {"small and dark is too small",
+       frame_with({100, 100, 120, 120}, 5, false),
+       {100, 100, 120, 120},
+       "face_too_small",
+       false,
+       false},
+      {"large and dark",
+       frame_with({100, 100, 200, 200}, 10, false),
+       {100, 100, 200, 200},
+       "face_too_dark",
+       true,
+       false},
+      {"large, bright and blurred",
+       frame_with({100, 100, 200, 200}, 180, false),
+       {100, 100, 200, 200},
+       "face_too_blurry",
+       true,
+       true},
+      {"large, bright and sharp",
+       frame_with({100, 100, 200, 200}, 120, true),
+       {100, 100, 200, 200},
+       std::nullopt,
+       true,
+       true},
       {"outside the frame", frame_with({0, 0, 1, 1}, 0, false), {700, 500, 200, 200}, "empty_face_crop", false, false},
   };
   FaceQualityChecker checker;
@@ -108,7 +134,8 @@ TEST(FaceDetection, StaticDetectorSplitsItsBoxes) {
 TEST(FaceDetection, CascadeSearchAndMissingCascade) {
   auto dir = std::filesystem::temp_directory_path() / ("pellora-cascade-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "b");
-  std::filesystem::copy_file(cascade(), dir / "b" / kHaarCascadeFile, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(cascade(), dir / "b" / kHaarCascadeFile,
+                             std::filesystem::copy_options::overwrite_existing);
   auto a = dir / "a" / kHaarCascadeFile, b = dir / "b" / kHaarCascadeFile;
   EXPECT_EQ(find_haar_cascade({a, b}), b);
   EXPECT_EQ(find_haar_cascade({a}), a) << "none exists: the first one, so that loading names it";

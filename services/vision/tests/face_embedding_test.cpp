@@ -73,8 +73,12 @@ TEST(RecognitionModel, FoundInThePack) {
   };
   const std::vector<Case> cases = {
       {"preferred name over a larger model", {{"recognition.onnx", 10}, {"other.onnx", 5000}}, "recognition.onnx"},
-      {"first preferred name wins", {{"recognition.onnx", 10}, {"w600k_mbf.onnx", 10}, {"w600k_r50.onnx", 1}}, "w600k_r50.onnx"},
-      {"largest otherwise", {{"det_10g.onnx", 300}, {"genderage.onnx", 20}, {"rec.onnx", 900}, {"notes.txt", 9000}}, "rec.onnx"},
+      {"first preferred name wins",
+       {{"recognition.onnx", 10}, {"w600k_mbf.onnx", 10}, {"w600k_r50.onnx", 1}},
+       "w600k_r50.onnx"},
+      {"largest otherwise",
+       {{"det_10g.onnx", 300}, {"genderage.onnx", 20}, {"rec.onnx", 900}, {"notes.txt", 9000}},
+       "rec.onnx"},
       {"no model", {{"readme.txt", 1}}, "No ONNX files found in InsightFace model pack: "},
   };
   for (const auto& c : cases) {
@@ -98,14 +102,16 @@ TEST(RecognitionModel, FoundInThePack) {
     SCOPED_TRACE(bad);
     auto refused = find_recognition_model(dir.path(), bad);
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().text.starts_with("face model pack must be a plain folder name")) << refused.error().text;
+    EXPECT_TRUE(refused.error().text.starts_with("face model pack must be a plain folder name"))
+        << refused.error().text;
   }
 }
 
 // The numpy reference of the generated model for an image written as raw bytes.
 std::vector<double> reference_output(const std::filesystem::path& model, const cv::Mat& image, const ScratchDir& dir) {
   auto raw = dir / "input.raw";
-  std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(image.data), image.total() * image.elemSize());
+  std::ofstream(raw, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data), image.total() * image.elemSize());
   std::string command = "/usr/bin/python3 '" + std::string(PELLORA_VISION_MODEL_SCRIPT) + "' reference '" +
                         model.string() + "' '" + raw.string() + "' " + std::to_string(image.cols) + " " +
                         std::to_string(image.rows) + " " + std::to_string(image.channels()) + " > '" +
@@ -178,7 +184,8 @@ TEST(LoadFaceEmbedder, ByProvider) {
   s.face_model_pack = "buffalo_m";
   auto [missing, reason] = load_face_embedder(s);
   EXPECT_FALSE(missing);
-  EXPECT_EQ(reason, std::optional<std::string>("InsightFace model pack missing: " + (dir / "models" / "buffalo_m").string()));
+  EXPECT_EQ(reason,
+            std::optional<std::string>("InsightFace model pack missing: " + (dir / "models" / "buffalo_m").string()));
 
   ASSERT_TRUE(make_model("tiny", dir / "models" / "buffalo_m" / "w600k_mbf.onnx"));
   auto [onnx, ok] = load_face_embedder(s);

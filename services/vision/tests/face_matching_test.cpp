@@ -41,19 +41,71 @@ TEST(FaceMatcher, Decisions) {
   };
   const std::vector<Case> cases = {
       {"no templates", {}, MatchStatus::Unknown, std::nullopt, "below_threshold", std::nullopt, std::nullopt, 0},
-      {"two templates of one identity", {tmpl("A", at(0.99)), tmpl("A", at(0.95))}, MatchStatus::Match, "A", std::nullopt, "A", 0.92, 2},
-      {"A 0.95 and B 0.93 are ambiguous", {tmpl("A", at(0.95)), tmpl("B", at(0.93))}, MatchStatus::Ambiguous, std::nullopt,
-       "multiple_plausible_matches", "A", 0.92, 2},
-      {"A 0.96 and B 0.92 is a match", {tmpl("B", at(0.92)), tmpl("A", at(0.96))}, MatchStatus::Match, "A", std::nullopt, "A", 0.92, 2},
+      {"two templates of one identity",
+       {tmpl("A", at(0.99)), tmpl("A", at(0.95))},
+       MatchStatus::Match,
+       "A",
+       std::nullopt,
+       "A",
+       0.92,
+       2},
+      {"A 0.95 and B 0.93 are ambiguous",
+       {tmpl("A", at(0.95)), tmpl("B", at(0.93))},
+       MatchStatus::Ambiguous,
+       std::nullopt,
+       "multiple_plausible_matches",
+       "A",
+       0.92,
+       2},
+      {"A 0.96 and B 0.92 is a match",
+       {tmpl("B", at(0.92)), tmpl("A", at(0.96))},
+       MatchStatus::Match,
+       "A",
+       std::nullopt,
+       "A",
+       0.92,
+       2},
       {"own low threshold", {tmpl("A", at(0.40), 0.35)}, MatchStatus::Match, "A", std::nullopt, "A", 0.35, 1},
-      {"below its threshold", {tmpl("A", at(0.40))}, MatchStatus::Unknown, std::nullopt, "below_threshold", "A", 0.92, 0},
-      {"matcher threshold when the template has none", {tmpl("A", at(0.50), std::nullopt)}, MatchStatus::Match, "A",
-       std::nullopt, "A", 0.45, 1},
-      {"other model versions are ignored", {tmpl("A", at(1.0), 0.92, "mock-face-embedding-v1")}, MatchStatus::Unknown,
-       std::nullopt, "below_threshold", std::nullopt, std::nullopt, 0},
-      {"another length scores zero", {tmpl("A", {1, 0, 0})}, MatchStatus::Unknown, std::nullopt, "below_threshold", "A", 0.92, 0},
-      {"the last template of an identity sets its threshold", {tmpl("A", at(0.60), 0.99), tmpl("A", at(0.5), 0.55)},
-       MatchStatus::Match, "A", std::nullopt, "A", 0.55, 1},
+      {"below its threshold",
+       {tmpl("A", at(0.40))},
+       MatchStatus::Unknown,
+       std::nullopt,
+       "below_threshold",
+       "A",
+       0.92,
+       0},
+      {"matcher threshold when the template has none",
+       {tmpl("A", at(0.50), std::nullopt)},
+       MatchStatus::Match,
+       "A",
+       std::nullopt,
+       "A",
+       0.45,
+       1},
+      {"other model versions are ignored",
+       {tmpl("A", at(1.0), 0.92, "mock-face-embedding-v1")},
+       MatchStatus::Unknown,
+       std::nullopt,
+       "below_threshold",
+       std::nullopt,
+       std::nullopt,
+       0},
+      {"another length scores zero",
+       {tmpl("A", {1, 0, 0})},
+       MatchStatus::Unknown,
+       std::nullopt,
+       "below_threshold",
+       "A",
+       0.92,
+       0},
+      {"the last template of an identity sets its threshold",
+       {tmpl("A", at(0.60), 0.99), tmpl("A", at(0.5), 0.55)},
+       MatchStatus::Match,
+       "A",
+       std::nullopt,
+       "A",
+       0.55,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,7 +121,8 @@ TEST(FaceMatcher, Decisions) {
 }
 
 TEST(FaceMatcher, TemplatesThatCannotBeCompared) {
-  std::vector<FaceIdentityTemplate> templates{tmpl("A", at(1.0)), tmpl("B", {1, 0, 0}), tmpl("C", at(1.0), 0.9, "other")};
+  std::vector<FaceIdentityTemplate> templates{tmpl("A", at(1.0)), tmpl("B", {1, 0, 0}),
+                                              tmpl("C", at(1.0), 0.9, "other")};
   FaceMatcher matcher(templates);
   auto skipped = matcher.incomparable(kProbe);
   ASSERT_EQ(skipped.size(), 2u);
@@ -101,7 +154,8 @@ FaceMatchResult matched(std::string id, double confidence) {
   return r;
 }
 
-FaceMatchResult unknown(std::optional<std::string> nearest, double confidence, MatchStatus status = MatchStatus::Unknown) {
+FaceMatchResult unknown(std::optional<std::string> nearest, double confidence,
+                        MatchStatus status = MatchStatus::Unknown) {
   FaceMatchResult r;
   r.status = status;
   r.reason = status == MatchStatus::Unknown ? "below_threshold" : "multiple_plausible_matches";
@@ -126,7 +180,8 @@ TEST(SendFaceResult, IdentifiedRepeatedEveryTenSecondsUntilNobodyIsSeen) {
   for (double t = 0; t <= 21; t += 1) f.cycle({matched("A", 0.97)}, 1, t);
   auto identified = f.sent.of_type("vision.face.identified");
   ASSERT_EQ(identified.size(), 3u) << "at 0, 10 and 20 s";
-  EXPECT_EQ(identified[0].payload, (Json{{"candidates", Json::array({Json{{"faceIdentityId", "A"}, {"confidence", 0.97}}})}}));
+  EXPECT_EQ(identified[0].payload,
+            (Json{{"candidates", Json::array({Json{{"faceIdentityId", "A"}, {"confidence", 0.97}}})}}));
   f.cycle({}, 0, 22);  // nobody in view clears the suppression
   f.cycle({matched("A", 0.97)}, 1, 23);
   EXPECT_EQ(f.sent.of_type("vision.face.identified").size(), 4u);
@@ -192,8 +247,9 @@ TEST(LogFaceResult, LinesAndTheirSuppression) {
   std::vector<std::string> keys;
   auto last = OrderedJson::parse(lines.raw().back());
   for (const auto& [k, v] : last.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"timestamp", "component", "severity", "message", "status", "reason", "detectedFaces",
-                                             "acceptedFaces", "faceIdentityId", "confidence", "threshold"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"timestamp", "component", "severity", "message", "status", "reason",
+                                      "detectedFaces", "acceptedFaces", "faceIdentityId", "confidence", "threshold"}));
 }
 
 }  // namespace

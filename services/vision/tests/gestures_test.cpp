@@ -60,8 +60,10 @@ TEST(GestureMapping, CannedGesturesAndHandedness) {
 }
 
 TEST(GestureMapping, DeduplicationKeepsTheBestOfEachName) {
-  std::vector<Gesture> in = {{"VICTORY", 0.8, "LEFT", "CANNED"}, {"OPEN_PALM", 0.7, "LEFT", "CANNED"},
-                             {"VICTORY", 0.9, "RIGHT", "CANNED"}, {"OPEN_PALM", 0.7, "RIGHT", "CANNED"}};
+  std::vector<Gesture> in = {{"VICTORY", 0.8, "LEFT", "CANNED"},
+                             {"OPEN_PALM", 0.7, "LEFT", "CANNED"},
+                             {"VICTORY", 0.9, "RIGHT", "CANNED"},
+                             {"OPEN_PALM", 0.7, "RIGHT", "CANNED"}};
   EXPECT_EQ(deduplicate_gestures(in),
             (std::vector<Gesture>{{"VICTORY", 0.9, "RIGHT", "CANNED"}, {"OPEN_PALM", 0.7, "LEFT", "CANNED"}}));
   auto payload = to_payload({"WAVE", 0.9, std::nullopt, "DYNAMIC"});
@@ -148,7 +150,8 @@ TEST(GestureDetector, DegradedPaths) {
   ::setenv("TF_CPP_MIN_LOG_LEVEL", "0", 1);
   GestureDetector missing(dir / "gesture_recognizer.task", 0.65, true);
   EXPECT_FALSE(missing.available());
-  EXPECT_EQ(missing.degraded_reason(), std::optional<std::string>("gesture_model_missing:" + (dir / "gesture_recognizer.task").string()));
+  EXPECT_EQ(missing.degraded_reason(),
+            std::optional<std::string>("gesture_model_missing:" + (dir / "gesture_recognizer.task").string()));
   EXPECT_STREQ(std::getenv("GLOG_minloglevel"), "2");
   EXPECT_STREQ(std::getenv("TF_CPP_MIN_LOG_LEVEL"), "0") << "a value already set stays";
   auto none = missing.process(Frame(10, 10, CV_8UC3));
@@ -160,7 +163,8 @@ TEST(GestureDetector, DegradedPaths) {
   std::filesystem::create_directories(dir / "folder.task");
   GestureDetector unreadable(dir / "folder.task", 0.65, false);
   ASSERT_TRUE(unreadable.degraded_reason());
-  EXPECT_TRUE(unreadable.degraded_reason()->starts_with("mediapipe_unavailable:cannot read ")) << *unreadable.degraded_reason();
+  EXPECT_TRUE(unreadable.degraded_reason()->starts_with("mediapipe_unavailable:cannot read "))
+      << *unreadable.degraded_reason();
   pellora::testing::write_text(dir / "gesture_recognizer.task", "PK model");
   GestureDetector present(dir / "gesture_recognizer.task", 0.65, false);
   EXPECT_FALSE(present.available());
@@ -172,7 +176,8 @@ TEST(GestureDetector, ScriptedRecognizerThroughTheDetector) {
   ScratchDir dir;
   pellora::testing::write_text(dir / "g.task", "model");
   double seen_confidence = 0;
-  RecognizerFactory factory = [&](const std::filesystem::path&, double min_confidence) -> common::Result<std::unique_ptr<GestureRecognizer>> {
+  RecognizerFactory factory = [&](const std::filesystem::path&,
+                                  double min_confidence) -> common::Result<std::unique_ptr<GestureRecognizer>> {
     seen_confidence = min_confidence;
     std::deque<RecognizerResult> script;
     for (double x : {0.3, 0.4, 0.3, 0.4}) script.push_back({{hand("Open_Palm", 0.8, "Left", hand_at(x))}});
@@ -297,8 +302,8 @@ struct GestureRun {
   Status run(std::size_t pauses, std::deque<RecognizerResult> script) {
     VisionDeps deps;
     deps.clock = &clock;
-    deps.make_gesture_recognizer = [this, script](const std::filesystem::path&, double)
-        -> common::Result<std::unique_ptr<GestureRecognizer>> {
+    deps.make_gesture_recognizer = [this, script](const std::filesystem::path&,
+                                                  double) -> common::Result<std::unique_ptr<GestureRecognizer>> {
       struct Counting final : GestureRecognizer {
         Counting(GestureRun& owner, std::deque<RecognizerResult> s) : owner(owner), inner(std::move(s)) {}
         common::Result<RecognizerResult> recognize(const cv::Mat& rgb) override {

@@ -86,7 +86,11 @@ TEST(MotionStateMachine, Hysteresis) {
   using enum MotionTransition;
   const std::vector<StepCase> cases = {
       {"three moving cycles start", 3, 10, {true, true, true}, {None, None, Started}},
-      {"a still cycle resets the count", 3, 10, {true, true, false, true, true, true}, {None, None, None, None, None, Started}},
+      {"a still cycle resets the count",
+       3,
+       10,
+       {true, true, false, true, true, true},
+       {None, None, None, None, None, Started}},
       {"nine still and a moving one keep it",
        3,
        10,

@@ -41,7 +41,8 @@ TEST(VisionProgram, FailuresEndWithStatusOneAndTheTextOnStandardError) {
       {{{"PELLORA_VISION_TRANSPORT", "stdout"}, {"PELLORA_VISION_MODE", "SLEEP"}}, "unknown vision mode: \"SLEEP\"\n"},
       {{{"PELLORA_VISION_TRANSPORT", "stdout"}, {"PELLORA_VISION_MOTION_FPS", "12abc"}},
        "PELLORA_VISION_MOTION_FPS: not a decimal number: \"12abc\"\n"},
-      {{{"PELLORA_VISION_MOTION_EXIT_FRAMES", "1.5"}}, "PELLORA_VISION_MOTION_EXIT_FRAMES: not a whole number: \"1.5\"\n"},
+      {{{"PELLORA_VISION_MOTION_EXIT_FRAMES", "1.5"}},
+       "PELLORA_VISION_MOTION_EXIT_FRAMES: not a whole number: \"1.5\"\n"},
       {{}, "PELLORA_VISION_SECRET is not set: the core's vision socket needs the shared secret\n"},
   };
   for (const auto& c : cases) {
@@ -61,7 +62,8 @@ TEST(VisionProgram, NoCameraOverStandardOutput) {
   }
   ScratchDir dir;
   auto r = run_program(kProgram, dir.path(),
-                       {{"PELLORA_VISION_TRANSPORT", "stdout"}, {"PELLORA_VISION_PROVIDER", "opencv"},
+                       {{"PELLORA_VISION_TRANSPORT", "stdout"},
+                        {"PELLORA_VISION_PROVIDER", "opencv"},
                         {"PELLORA_VISION_GESTURE_ENABLED", "0"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<json> events;
@@ -70,8 +72,9 @@ TEST(VisionProgram, NoCameraOverStandardOutput) {
   std::vector<std::string> types;
   for (const auto& e : events) types.push_back(e["type"]);
   ASSERT_EQ(types, (std::vector<std::string>{"vision.error", "vision.ready", "vision.camera.disconnected",
-                                              "vision.health", "vision.camera.disconnected"}));
-  EXPECT_EQ(events[0]["payload"], (json{{"code", "CAMERA_UNAVAILABLE"}, {"message", "camera unavailable: 0"}, {"cameraId", "0"}}));
+                                             "vision.health", "vision.camera.disconnected"}));
+  EXPECT_EQ(events[0]["payload"],
+            (json{{"code", "CAMERA_UNAVAILABLE"}, {"message", "camera unavailable: 0"}, {"cameraId", "0"}}));
   EXPECT_EQ(events[2]["payload"], (json{{"cameraId", "0"}}));
   EXPECT_EQ(events[3]["payload"],
             (json{{"status", "DEGRADED"}, {"cameraConnected", false}, {"mode", "MOTION_ONLY"}, {"cameraId", nullptr}}));

@@ -37,7 +37,8 @@ TEST(Envelope, MakeEventFillsIdTimeAndService) {
   auto b = make_event("kiosk-2", "vision.ready", OrderedJson{{"mode", "OFF"}});
   EXPECT_EQ(a.version, 1);
   EXPECT_EQ(a.id.size(), 40u);
-  EXPECT_TRUE(std::regex_match(a.id, std::regex("evt_[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+  EXPECT_TRUE(
+      std::regex_match(a.id, std::regex("evt_[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << a.id;
   EXPECT_NE(a.id, b.id);
   EXPECT_TRUE(std::regex_match(a.timestamp, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?Z)"))) << a.timestamp;
@@ -76,10 +77,12 @@ struct CommandCase {
 TEST(CommandParsing, ParsedOrDropped) {
   auto dropped = std::function<void(const VisionCommand&)>();
   const std::vector<CommandCase> cases = {
-      {R"({"type":"vision.status.request"})", [](const VisionCommand& c) { EXPECT_TRUE(std::holds_alternative<StatusRequestCommand>(c)); }},
+      {R"({"type":"vision.status.request"})",
+       [](const VisionCommand& c) { EXPECT_TRUE(std::holds_alternative<StatusRequestCommand>(c)); }},
       {R"({"type":"vision.status.request","payload":[1,2]})",
        [](const VisionCommand& c) { EXPECT_TRUE(std::holds_alternative<StatusRequestCommand>(c)); }},
-      {R"({"type":"vision.camera.list","payload":{}})", [](const VisionCommand& c) { EXPECT_TRUE(std::holds_alternative<CameraListCommand>(c)); }},
+      {R"({"type":"vision.camera.list","payload":{}})",
+       [](const VisionCommand& c) { EXPECT_TRUE(std::holds_alternative<CameraListCommand>(c)); }},
       {R"({"type":"vision.enrollment.cancel","payload":null})",
        [](const VisionCommand& c) { EXPECT_TRUE(std::holds_alternative<EnrollmentCancelCommand>(c)); }},
       {R"({"type":"vision.mode.set","payload":{"mode":"IDENTIFICATION"}})",
@@ -89,12 +92,15 @@ TEST(CommandParsing, ParsedOrDropped) {
       {R"({"type":"vision.mode.set","payload":{}})", dropped},
       {R"({"type":"vision.mode.set","payload":["OFF"]})", dropped},
       {R"({"type":"vision.camera.select","payload":{"cameraId":"2"}})",
-       [](const VisionCommand& c) { EXPECT_EQ(std::get<CameraSelectCommand>(c).camera_id, std::optional<std::string>("2")); }},
+       [](const VisionCommand& c) {
+         EXPECT_EQ(std::get<CameraSelectCommand>(c).camera_id, std::optional<std::string>("2"));
+       }},
       {R"({"type":"vision.camera.select","payload":{"cameraId":""}})",
        [](const VisionCommand& c) { EXPECT_FALSE(std::get<CameraSelectCommand>(c).camera_id); }},
       {R"({"type":"vision.camera.select","payload":{"cameraId":3}})",
        [](const VisionCommand& c) { EXPECT_FALSE(std::get<CameraSelectCommand>(c).camera_id); }},
-      {R"({"type":"vision.camera.select"})", [](const VisionCommand& c) { EXPECT_FALSE(std::get<CameraSelectCommand>(c).camera_id); }},
+      {R"({"type":"vision.camera.select"})",
+       [](const VisionCommand& c) { EXPECT_FALSE(std::get<CameraSelectCommand>(c).camera_id); }},
       {R"({"type":"vision.camera.select","payload":"x"})",
        [](const VisionCommand& c) { EXPECT_FALSE(std::get<CameraSelectCommand>(c).camera_id); }},
       {R"({"type":"vision.face.templates.set","payload":{"templates":[]}})",
@@ -113,15 +119,23 @@ TEST(CommandParsing, ParsedOrDropped) {
          EXPECT_EQ(t[1].face_identity_id, "");
          EXPECT_EQ(t[1].match_threshold, 0.92);
        }},
-      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[true]}]}})", dropped},
-      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[]}]}})", dropped},
-      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[1],"matchThreshold":null}]}})", dropped},
-      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[1],"matchThreshold":"0.9"}]}})", dropped},
-      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":1,"modelVersion":"m","embedding":[1]}]}})", dropped},
-      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","embedding":[1]}]}})", dropped},
-      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[1]}, 5]}})", dropped},
+      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[true]}]}})",
+       dropped},
+      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[]}]}})",
+       dropped},
+      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[1],"matchThreshold":null}]}})",
+       dropped},
+      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[1],"matchThreshold":"0.9"}]}})",
+       dropped},
+      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":1,"modelVersion":"m","embedding":[1]}]}})",
+       dropped},
+      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","embedding":[1]}]}})",
+       dropped},
+      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[1]}, 5]}})",
+       dropped},
       {R"({"type":"vision.face.templates.set","payload":{"templates":{}}})", dropped},
-      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[1e400]}]}})", dropped},
+      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[1e400]}]}})",
+       dropped},
       {R"({"type":"vision.enrollment.start","payload":{"sessionId":"s1","modelVersion":"m","requiredPoses":["FRONTAL","LEFT"]}})",
        [](const VisionCommand& c) {
          const auto& e = std::get<EnrollmentStartCommand>(c);
@@ -131,8 +145,10 @@ TEST(CommandParsing, ParsedOrDropped) {
        }},
       {R"({"type":"vision.enrollment.start","payload":{"sessionId":"s1","modelVersion":"m","requiredPoses":[]}})",
        [](const VisionCommand& c) { EXPECT_TRUE(std::get<EnrollmentStartCommand>(c).required_poses.empty()); }},
-      {R"({"type":"vision.enrollment.start","payload":{"sessionId":"s1","modelVersion":"m","requiredPoses":["A",1]}})", dropped},
-      {R"({"type":"vision.enrollment.start","payload":{"sessionId":1,"modelVersion":"m","requiredPoses":[]}})", dropped},
+      {R"({"type":"vision.enrollment.start","payload":{"sessionId":"s1","modelVersion":"m","requiredPoses":["A",1]}})",
+       dropped},
+      {R"({"type":"vision.enrollment.start","payload":{"sessionId":1,"modelVersion":"m","requiredPoses":[]}})",
+       dropped},
       {R"({"type":"vision.enrollment.start","payload":{"sessionId":"s","requiredPoses":[]}})", dropped},
       {R"({"type":"vision.enrollment.start","payload":[]})", dropped},
       // Whole envelopes are read like bare commands.
@@ -165,7 +181,8 @@ TEST(CommandParsing, RefusalNamesTheField) {
       R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[1]},{"faceIdentityId":"b","modelVersion":"m","embedding":[1],"matchThreshold":null}]}})");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text, "vision.face.templates.set: templates[1]: matchThreshold is not a number");
-  auto e = parse_command_text(R"({"type":"vision.enrollment.start","payload":{"sessionId":"s","modelVersion":"m","requiredPoses":["A",2]}})");
+  auto e = parse_command_text(
+      R"({"type":"vision.enrollment.start","payload":{"sessionId":"s","modelVersion":"m","requiredPoses":["A",2]}})");
   ASSERT_FALSE(e);
   EXPECT_EQ(e.error().text, "vision.enrollment.start: requiredPoses[1] is not a text");
 }

@@ -56,7 +56,9 @@ struct FaceRun {
   VisionDeps deps;
   Status run(std::vector<Frame> frames, std::map<std::size_t, std::vector<std::string>> commands_at = {}) {
     deps.clock = &clock;
-    deps.make_camera = [frames = std::move(frames)](const Settings&) { return std::make_unique<ScriptedCamera>(frames); };
+    deps.make_camera = [frames = std::move(frames)](const Settings&) {
+      return std::make_unique<ScriptedCamera>(frames);
+    };
     clock.on_pause = [this, commands_at](std::size_t n) {
       if (auto it = commands_at.find(n); it != commands_at.end()) {
         for (const auto& text : it->second) commands.push_text(text);
@@ -142,8 +144,10 @@ TEST(VisionRunFaces, IdentifiedUnknownAndRepeats) {
 TEST(VisionRunFaces, EnrollmentThroughCommands) {
   FaceRun r;
   Frame a = face_frame("face-a.png");
-  auto status = r.run(repeat(grey(128), 3) + repeat(a, 6),
-                      {{1, {R"({"type":"vision.enrollment.start","payload":{"sessionId":"s-1","modelVersion":"insightface-buffalo_m-v1","requiredPoses":["FRONTAL","LEFT","RIGHT"]}})"}}});
+  auto status = r.run(
+      repeat(grey(128), 3) + repeat(a, 6),
+      {{1,
+        {R"({"type":"vision.enrollment.start","payload":{"sessionId":"s-1","modelVersion":"insightface-buffalo_m-v1","requiredPoses":["FRONTAL","LEFT","RIGHT"]}})"}}});
   ASSERT_TRUE(status) << status.error().text;
   auto rejected = r.sent.of_type("vision.enrollment.sample.rejected");
   ASSERT_EQ(rejected.size(), 1u) << "nobody in view, sent once";
@@ -178,7 +182,8 @@ TEST(VisionRunFaces, MissingCascadeFailsEveryMode) {
   };
   auto status = r.run(repeat(grey(1), 3));
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().text, "OpenCV Haar face cascade unavailable: /nonexistent/haarcascade_frontalface_default.xml");
+  EXPECT_EQ(status.error().text,
+            "OpenCV Haar face cascade unavailable: /nonexistent/haarcascade_frontalface_default.xml");
   EXPECT_TRUE(r.sent.events.empty());
 }
 
@@ -191,7 +196,8 @@ TEST(VisionRunFaces, WithoutAFaceModelTheRunIsDegraded) {
   auto degraded = r.lines.logs("face recognition degraded");
   // At start, then with the health reports at 0, 10 and 20 s.
   ASSERT_EQ(degraded.size(), 4u);
-  EXPECT_EQ(degraded[0]["reason"], "InsightFace model pack missing: " + (r.env.dir() / "models" / "buffalo_m").string());
+  EXPECT_EQ(degraded[0]["reason"],
+            "InsightFace model pack missing: " + (r.env.dir() / "models" / "buffalo_m").string());
   for (const auto& h : r.sent.of_type("vision.health")) EXPECT_EQ(h.payload["status"], "DEGRADED");
   EXPECT_TRUE(r.sent.of_type("vision.face.unknown").empty());
   EXPECT_TRUE(r.sent.of_type("vision.face.identified").empty());

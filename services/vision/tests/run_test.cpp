@@ -121,7 +121,7 @@ TEST(VisionRun, NoCameraSequence) {
   auto status = run_to_end(run_vision(sent.sender(), nullptr, deps));
   ASSERT_TRUE(status) << status.error().text;
   ASSERT_EQ(sent.types(), (std::vector<std::string>{"vision.error", "vision.ready", "vision.camera.disconnected",
-                                                     "vision.health", "vision.camera.disconnected"}));
+                                                    "vision.health", "vision.camera.disconnected"}));
   EXPECT_EQ(sent.events[0].payload,
             (Json{{"code", "CAMERA_UNAVAILABLE"}, {"message", "camera unavailable: 0"}, {"cameraId", "0"}}));
   EXPECT_EQ(sent.events[2].payload, (Json{{"cameraId", "0"}}));
@@ -181,7 +181,7 @@ TEST(VisionRun, LoopPause) {
     double pause;
   };
   const std::vector<Case> cases = {
-      {0.5, 5, false, 2.0}, {0.5, 5, true, 0.2}, {0, 5, false, 10.0}, {0.5, 0, true, 2.0},
+      {0.5, 5, false, 2.0}, {0.5, 5, true, 0.2},  {0, 5, false, 10.0},    {0.5, 0, true, 2.0},
       {5, 0, false, 0.2},   {-3, -1, true, 10.0}, {0.01, 0, false, 10.0}, {100, 5, true, 0.01},
   };
   for (const auto& c : cases) {
@@ -236,11 +236,12 @@ struct CommandRun {
 
 TEST(VisionCommands, StatusModeAndEnrollmentAreAnsweredWithHealth) {
   CommandRun r;
-  r.play({R"({"type":"vision.status.request"})", R"({"type":"vision.mode.set","payload":{"mode":"OFF"}})",
-          R"({"type":"vision.mode.set","payload":{"mode":"off"}})",
-          R"({"type":"vision.enrollment.start","payload":{"sessionId":"s","modelVersion":"m","requiredPoses":["FRONTAL"]}})",
-          R"({"type":"vision.enrollment.cancel"})", R"({"type":"vision.enrollment.cancel"})", R"(garbage)",
-          R"({"type":"vision.status.request","payload":[]})"});
+  r.play(
+      {R"({"type":"vision.status.request"})", R"({"type":"vision.mode.set","payload":{"mode":"OFF"}})",
+       R"({"type":"vision.mode.set","payload":{"mode":"off"}})",
+       R"({"type":"vision.enrollment.start","payload":{"sessionId":"s","modelVersion":"m","requiredPoses":["FRONTAL"]}})",
+       R"({"type":"vision.enrollment.cancel"})", R"({"type":"vision.enrollment.cancel"})", R"(garbage)",
+       R"({"type":"vision.status.request","payload":[]})"});
   std::vector<std::string> modes;
   for (const auto& e : r.replies()) {
     if (e.type == "vision.health") modes.push_back(e.payload["mode"]);
@@ -256,10 +257,11 @@ TEST(VisionCommands, StatusModeAndEnrollmentAreAnsweredWithHealth) {
 
 TEST(VisionCommands, TemplatesAreLoggedNotAnswered) {
   CommandRun r;
-  r.play({R"({"type":"vision.face.templates.set","payload":{"templates":[
+  r.play(
+      {R"({"type":"vision.face.templates.set","payload":{"templates":[
       {"faceIdentityId":"fi-1","modelVersion":"m","embedding":[0.6,0.8]},
       {"faceIdentityId":"fi-2","modelVersion":"m","embedding":[1,0]}]}})",
-          R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"x","modelVersion":"m","embedding":[]}]}})"});
+       R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"x","modelVersion":"m","embedding":[]}]}})"});
   EXPECT_TRUE(r.replies().empty());
   auto updated = r.lines.logs("face templates updated");
   ASSERT_EQ(updated.size(), 1u) << "the dropped command changes nothing";
@@ -274,10 +276,11 @@ TEST(VisionCommands, CameraListAndSelectWithTheMock) {
   auto replies = r.replies();
   ASSERT_EQ(replies.size(), 5u);
   EXPECT_EQ(replies[0].type, "vision.health");
-  EXPECT_EQ(replies[0].payload, (Json{{"status", "READY"},
-                                      {"cameraConnected", true},
-                                      {"mode", "MOTION_ONLY"},
-                                      {"cameras", Json::array({Json{{"id", "mock-camera-01"}, {"label", "Pellora Mock Camera"}}})}}));
+  EXPECT_EQ(replies[0].payload,
+            (Json{{"status", "READY"},
+                  {"cameraConnected", true},
+                  {"mode", "MOTION_ONLY"},
+                  {"cameras", Json::array({Json{{"id", "mock-camera-01"}, {"label", "Pellora Mock Camera"}}})}}));
   EXPECT_EQ(replies[1].type, "vision.camera.connected");
   EXPECT_EQ(replies[1].payload, (Json{{"cameraId", "cam-7"}, {"label", nullptr}}));
   EXPECT_EQ(replies[2].payload, health("READY", true, "MOTION_ONLY", "cam-7"));
@@ -322,8 +325,8 @@ TEST(VisionCommands, FailedSelectionLeavesTheCameraClosedAndEndsTheRun) {
   auto status = run_to_end(run_vision(sent.sender(), &commands, deps));
   ASSERT_TRUE(status) << status.error().text;
   EXPECT_EQ(sent.types(), (std::vector<std::string>{"vision.ready", "vision.camera.connected", "vision.health",
-                                                     "vision.health", "vision.error", "vision.camera.disconnected",
-                                                     "vision.health", "vision.camera.disconnected"}));
+                                                    "vision.health", "vision.error", "vision.camera.disconnected",
+                                                    "vision.health", "vision.camera.disconnected"}));
   EXPECT_EQ(sent.events[1].payload, (Json{{"cameraId", "0"}, {"label", "Camera 0"}}));
   EXPECT_EQ(sent.events[4].payload,
             (Json{{"code", "CAMERA_UNAVAILABLE"}, {"message", "camera unavailable: 3"}, {"cameraId", "3"}}));

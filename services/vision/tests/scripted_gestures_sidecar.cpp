@@ -29,8 +29,9 @@ int main() {
   const char* gesture = std::getenv("PELLORA_TEST_GESTURE");
   std::string category = gesture ? gesture : "ILoveYou";
   pellora::vision::VisionDeps deps;
-  deps.make_gesture_recognizer = [category](const std::filesystem::path&, double)
-      -> pellora::common::Result<std::unique_ptr<pellora::vision::GestureRecognizer>> {
+  deps.make_gesture_recognizer =
+      [category](const std::filesystem::path&,
+                 double) -> pellora::common::Result<std::unique_ptr<pellora::vision::GestureRecognizer>> {
     return std::make_unique<ScriptedGesture>(category);
   };
   return pellora::vision::vision_program(deps);

@@ -48,38 +48,53 @@ struct ValueCase {
 
 TEST(VisionSettings, ValuesTwinsAndForms) {
   const std::vector<ValueCase> cases = {
-      {"older twin used when unset", {{"VESSA_VISION_MOTION_FPS", "2"}},
+      {"older twin used when unset",
+       {{"VESSA_VISION_MOTION_FPS", "2"}},
        [](const Settings& s) { EXPECT_DOUBLE_EQ(s.motion_fps, 2.0); }},
-      {"new name wins over twin", {{"VESSA_VISION_MOTION_FPS", "2"}, {"PELLORA_VISION_MOTION_FPS", "4"}},
+      {"new name wins over twin",
+       {{"VESSA_VISION_MOTION_FPS", "2"}, {"PELLORA_VISION_MOTION_FPS", "4"}},
        [](const Settings& s) { EXPECT_DOUBLE_EQ(s.motion_fps, 4.0); }},
-      {"twin of the core address", {{"VESSA_CORE_VISION_WS", "ws://10.0.0.2:1/ws/vision"}},
+      {"twin of the core address",
+       {{"VESSA_CORE_VISION_WS", "ws://10.0.0.2:1/ws/vision"}},
        [](const Settings& s) { EXPECT_EQ(s.core_url, "ws://10.0.0.2:1/ws/vision"); }},
-      {"empty mode is taken as it stands", {{"PELLORA_VISION_MODE", ""}, {"VESSA_VISION_MODE", "OFF"}},
+      {"empty mode is taken as it stands",
+       {{"PELLORA_VISION_MODE", ""}, {"VESSA_VISION_MODE", "OFF"}},
        [](const Settings& s) { EXPECT_EQ(s.mode, ""); }},
-      {"empty secret is set, not absent", {{"PELLORA_VISION_SECRET", ""}},
+      {"empty secret is set, not absent",
+       {{"PELLORA_VISION_SECRET", ""}},
        [](const Settings& s) { EXPECT_EQ(s.service_secret, std::optional<std::string>("")); }},
-      {"secret from twin", {{"VESSA_VISION_SECRET", "s3cr3t"}},
+      {"secret from twin",
+       {{"VESSA_VISION_SECRET", "s3cr3t"}},
        [](const Settings& s) { EXPECT_EQ(s.service_secret, std::optional<std::string>("s3cr3t")); }},
-      {"gesture flag true text is off", {{"PELLORA_VISION_GESTURE_ENABLED", "true"}},
+      {"gesture flag true text is off",
+       {{"PELLORA_VISION_GESTURE_ENABLED", "true"}},
        [](const Settings& s) { EXPECT_FALSE(s.gesture_enabled); }},
-      {"gesture flag empty is off", {{"PELLORA_VISION_GESTURE_ENABLED", ""}},
+      {"gesture flag empty is off",
+       {{"PELLORA_VISION_GESTURE_ENABLED", ""}},
        [](const Settings& s) { EXPECT_FALSE(s.gesture_enabled); }},
-      {"gesture flag 1 is on", {{"PELLORA_VISION_GESTURE_ENABLED", "1"}},
+      {"gesture flag 1 is on",
+       {{"PELLORA_VISION_GESTURE_ENABLED", "1"}},
        [](const Settings& s) { EXPECT_TRUE(s.gesture_enabled); }},
-      {"exponent", {{"PELLORA_VISION_MOTION_FPS", "1e-1"}}, [](const Settings& s) { EXPECT_DOUBLE_EQ(s.motion_fps, 0.1); }},
-      {"white space and signs", {{"PELLORA_VISION_MOTION_FPS", " +.5 "}, {"PELLORA_VISION_MOTION_EXIT_FRAMES", "\t-2\n"}},
+      {"exponent",
+       {{"PELLORA_VISION_MOTION_FPS", "1e-1"}},
+       [](const Settings& s) { EXPECT_DOUBLE_EQ(s.motion_fps, 0.1); }},
+      {"white space and signs",
+       {{"PELLORA_VISION_MOTION_FPS", " +.5 "}, {"PELLORA_VISION_MOTION_EXIT_FRAMES", "\t-2\n"}},
        [](const Settings& s) {
          EXPECT_DOUBLE_EQ(s.motion_fps, 0.5);
          EXPECT_EQ(s.motion_exit_frames, -2);
        }},
-      {"trailing dot and negative threshold", {{"PELLORA_VISION_FACE_MIN_BRIGHTNESS", "7."}, {"PELLORA_VISION_FACE_MATCH_THRESHOLD", "-1E+0"}},
+      {"trailing dot and negative threshold",
+       {{"PELLORA_VISION_FACE_MIN_BRIGHTNESS", "7."}, {"PELLORA_VISION_FACE_MATCH_THRESHOLD", "-1E+0"}},
        [](const Settings& s) {
          EXPECT_DOUBLE_EQ(s.face_min_brightness, 7.0);
          EXPECT_DOUBLE_EQ(s.face_match_threshold, -1.0);
        }},
-      {"tiny number underflows to zero", {{"PELLORA_VISION_GESTURE_FPS", "1e-400"}},
+      {"tiny number underflows to zero",
+       {{"PELLORA_VISION_GESTURE_FPS", "1e-400"}},
        [](const Settings& s) { EXPECT_EQ(s.gesture_fps, 0.0); }},
-      {"texts are taken verbatim", {{"PELLORA_VISION_TRANSPORT", "STDOUT"}, {"PELLORA_VISION_CAMERA_BACKEND", "DShow"}},
+      {"texts are taken verbatim",
+       {{"PELLORA_VISION_TRANSPORT", "STDOUT"}, {"PELLORA_VISION_CAMERA_BACKEND", "DShow"}},
        [](const Settings& s) {
          EXPECT_EQ(s.transport, "STDOUT");
          EXPECT_EQ(s.camera_backend, "DShow");
@@ -97,12 +112,18 @@ TEST(VisionSettings, ValuesTwinsAndForms) {
 
 TEST(VisionSettings, RefusedNumbersNameTheVariable) {
   const std::vector<std::pair<std::string, std::string>> decimal_refusals = {
-      {"PELLORA_VISION_MOTION_FPS", "12abc"}, {"PELLORA_VISION_MOTION_FPS", "nan"},
-      {"PELLORA_VISION_MOTION_FPS", "inf"},   {"PELLORA_VISION_MOTION_FPS", "-Infinity"},
-      {"PELLORA_VISION_MOTION_FPS", "0x10"},  {"PELLORA_VISION_MOTION_FPS", ""},
-      {"PELLORA_VISION_MOTION_FPS", "  "},    {"PELLORA_VISION_MOTION_FPS", "1_000"},
-      {"PELLORA_VISION_MOTION_FPS", "1e999"}, {"PELLORA_VISION_MOTION_FPS", "--1"},
-      {"PELLORA_VISION_MOTION_FPS", "1e"},    {"PELLORA_VISION_MOTION_FPS", "."},
+      {"PELLORA_VISION_MOTION_FPS", "12abc"},
+      {"PELLORA_VISION_MOTION_FPS", "nan"},
+      {"PELLORA_VISION_MOTION_FPS", "inf"},
+      {"PELLORA_VISION_MOTION_FPS", "-Infinity"},
+      {"PELLORA_VISION_MOTION_FPS", "0x10"},
+      {"PELLORA_VISION_MOTION_FPS", ""},
+      {"PELLORA_VISION_MOTION_FPS", "  "},
+      {"PELLORA_VISION_MOTION_FPS", "1_000"},
+      {"PELLORA_VISION_MOTION_FPS", "1e999"},
+      {"PELLORA_VISION_MOTION_FPS", "--1"},
+      {"PELLORA_VISION_MOTION_FPS", "1e"},
+      {"PELLORA_VISION_MOTION_FPS", "."},
       {"PELLORA_VISION_MOTION_ENTER_FRAMES", "3.0"},
       {"PELLORA_VISION_MOTION_ENTER_FRAMES", "1e3"},
       {"PELLORA_VISION_MOTION_ENTER_FRAMES", "99999999999999999999"},
@@ -128,9 +149,8 @@ TEST(VisionSettings, FirstFailingConversionInTableOrderIsReported) {
 
 TEST(VisionSettings, DotEnvIsFoundUpwardAndNeverOverrides) {
   CleanVisionEnv env({{"PELLORA_VISION_SERVICE_ID", "from-process"}, {"VESSA_VISION_MODE", "OFF"}});
-  write_text(env.dir() / ".env",
-             "# comment\nPELLORA_VISION_SERVICE_ID=from-file\nPELLORA_VISION_MOTION_FPS=\"3\"\n"
-             "PELLORA_VISION_MODE=IDENTIFICATION\nVESSA_VISION_PROVIDER=opencv\n");
+  write_text(env.dir() / ".env", "# comment\nPELLORA_VISION_SERVICE_ID=from-file\nPELLORA_VISION_MOTION_FPS=\"3\"\n"
+                                 "PELLORA_VISION_MODE=IDENTIFICATION\nVESSA_VISION_PROVIDER=opencv\n");
   ::chmod((env.dir() / ".env").c_str(), 0600);
   auto deep = env.dir() / "a" / "b";
   std::filesystem::create_directories(deep);

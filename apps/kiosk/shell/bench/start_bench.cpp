@@ -19,10 +19,10 @@
 #include <fstream>
 #include <optional>
 #include <set>
-#include <unordered_set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "../tests/support/kiosk_process.h"
@@ -183,7 +183,8 @@ std::optional<double> distinct_pages_mib(const std::set<pid_t>& pids) {
       if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) != 2) continue;
       std::vector<std::uint64_t> entries((to - from) / page);
       const ssize_t want = static_cast<ssize_t>(entries.size() * sizeof(std::uint64_t));
-      if (::pread(pagemap, entries.data(), want, static_cast<off_t>(from / page * sizeof(std::uint64_t))) != want) continue;
+      if (::pread(pagemap, entries.data(), want, static_cast<off_t>(from / page * sizeof(std::uint64_t))) != want)
+        continue;
       for (std::uint64_t e : entries) {
         if (!(e >> 63)) continue;  // not present
         const std::uint64_t frame = e & ((std::uint64_t{1} << 55) - 1);
@@ -289,8 +290,8 @@ double chromium_pss_mib(const fs::path& dir, const std::string& url) {
   fs::create_directories(profile);
   GroupChild chromium({"chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                       "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
-                       "--window-size=1280,800", "--user-data-dir=" + profile.string(), url},
+                       "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0", "--window-size=1280,800",
+                       "--user-data-dir=" + profile.string(), url},
                       pellora::kiosk::testing::child_environment({}), dir / "chromium.log");
   if (chromium.pid() <= 0) return 0;
   const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -314,7 +315,9 @@ int main() {
     }
   }
   if (!fs::exists(kFrontEndDir / "index.html") || !fs::exists(kStandInMain)) {
-    std::fprintf(stderr, "kiosk_start_bench: the front end and the stand-in core must be built first (scripts/build-frontend)\n");
+    std::fprintf(
+        stderr,
+        "kiosk_start_bench: the front end and the stand-in core must be built first (scripts/build-frontend)\n");
     return 1;
   }
   std::string tmpl = (fs::temp_directory_path() / "kb-XXXXXX").string();
@@ -334,7 +337,8 @@ int main() {
     return 1;
   }
   const fs::path runtime_file = dir / "runtime.json";
-  std::ofstream(runtime_file) << pellora::common::Json{{"core", {{"httpUrl", core.http_url}, {"wsUrl", core.ws_url}}}}.dump();
+  std::ofstream(runtime_file)
+      << pellora::common::Json{{"core", {{"httpUrl", core.http_url}, {"wsUrl", core.ws_url}}}}.dump();
 
   constexpr int kRuns = 5;
   std::vector<double> starts;

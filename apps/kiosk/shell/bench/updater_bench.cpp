@@ -43,9 +43,7 @@ std::vector<ZipEntry> payload(const fs::path& dir, const std::string& version) {
   return entries;
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 }  // namespace
 

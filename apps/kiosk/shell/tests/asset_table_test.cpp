@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/brotli_fixture.h"
 #include "pellora/kiosk/asset_table.h"
 #include "pellora/kiosk/content_type.h"
+#include "support/brotli_fixture.h"
 
 namespace pellora::kiosk {
 namespace {

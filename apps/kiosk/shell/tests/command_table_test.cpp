@@ -88,8 +88,9 @@ TEST(CommandTableTest, HandlesExactlyTheFourteenNames) {
   EXPECT_EQ(handled, 14);
   EXPECT_EQ(rec.calls, 14);
 
-  for (std::string_view name : {"Get_runtime_config"sv, "get_runtime_config "sv, " get_runtime_config"sv, "get_runtime"sv,
-                                "get_runtime_config\0"sv, ""sv, "plugin:opener|open_url"sv, "GET_UPDATE_STATE"sv}) {
+  for (std::string_view name :
+       {"Get_runtime_config"sv, "get_runtime_config "sv, " get_runtime_config"sv, "get_runtime"sv,
+        "get_runtime_config\0"sv, ""sv, "plugin:opener|open_url"sv, "GET_UPDATE_STATE"sv}) {
     EXPECT_FALSE(dispatch_command(bodies, name, Json::object(), kApp).has_value()) << '"' << name << '"';
   }
   EXPECT_EQ(rec.calls, 14);
@@ -188,8 +189,8 @@ TEST(CommandTableTest, EveryShippedCommandHasABody) {
   const CommandBodies b = shipped_command_bodies();
   EXPECT_TRUE(b.get_runtime_config && b.get_runtime_diagnostics && b.check_update && b.rollback_update &&
               b.get_update_state && b.get_model_status && b.get_update_config && b.save_update_config &&
-              b.install_update_now && b.start_update_install && b.install_vision_model &&
-              b.get_update_install_status && b.restart_runtime_for_update && b.get_windows_prerequisite_status);
+              b.install_update_now && b.start_update_install && b.install_vision_model && b.get_update_install_status &&
+              b.restart_runtime_for_update && b.get_windows_prerequisite_status);
 }
 
 TEST(CommandTableTest, WithoutAHomeTheInstallRootIsTheResolversError) {
@@ -200,8 +201,8 @@ TEST(CommandTableTest, WithoutAHomeTheInstallRootIsTheResolversError) {
   const AppHandle app = app_handle_for("app.pellora.test", [](std::string_view) { return std::nullopt; });
   const CommandBodies b = shipped_command_bodies();
   const char* const kUnknown = "unknown path: neither XDG_DATA_HOME nor HOME is set";
-  for (std::string_view name : {"get_update_config"sv, "get_model_status"sv, "rollback_update"sv,
-                                "restart_runtime_for_update"sv}) {
+  for (std::string_view name :
+       {"get_update_config"sv, "get_model_status"sv, "rollback_update"sv, "restart_runtime_for_update"sv}) {
     SCOPED_TRACE(name);
     auto answer = dispatch_command(b, name, Json::object(), app);
     ASSERT_TRUE(answer.has_value());

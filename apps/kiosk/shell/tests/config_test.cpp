@@ -28,10 +28,16 @@ TEST(InstallRoot, LookupOrder) {
     fs::path program;
     fs::path expected;
   } cases[] = {
-      {"variable wins", {{"PELLORA_INSTALL_ROOT", "/r"}, {"VESSA_INSTALL_ROOT", "/old"}}, marked / "versions/1.2.0/bin/p", "/r"},
+      {"variable wins",
+       {{"PELLORA_INSTALL_ROOT", "/r"}, {"VESSA_INSTALL_ROOT", "/old"}},
+       marked / "versions/1.2.0/bin/p",
+       "/r"},
       {"empty variable is the empty path", {{"PELLORA_INSTALL_ROOT", ""}, {"VESSA_INSTALL_ROOT", "/old"}}, {}, ""},
       {"older name", {{"VESSA_INSTALL_ROOT", "/old"}}, {}, "/old"},
-      {"non-UTF-8 value falls through", {{"PELLORA_INSTALL_ROOT", "/r\xFF"}, {"VESSA_INSTALL_ROOT", "/old"}}, {}, "/old"},
+      {"non-UTF-8 value falls through",
+       {{"PELLORA_INSTALL_ROOT", "/r\xFF"}, {"VESSA_INSTALL_ROOT", "/old"}},
+       {},
+       "/old"},
       {"fourth parent with both markers", {}, marked / "versions/1.2.0/bin/p", marked},
       {"fourth parent without current.json", {}, half / "versions/1.2.0/bin/p", "/data/app.test/Pellora"},
       {"too shallow", {}, "/bin/p", "/data/app.test/Pellora"},
@@ -65,10 +71,13 @@ TEST(UpdateConfigReader, ReadingRules) {
     UpdateConfig expected;
   } cases[] = {
       {R"({"releaseApiUrl": "u"})", nullptr, {"u", true, "", ""}},
-      {R"({"githubToken": "t", "releaseApiUrl": "u", "stableOnly": false, "publicKeyBase64": "k", "x": [1]})", nullptr,
+      {R"({"githubToken": "t", "releaseApiUrl": "u", "stableOnly": false, "publicKeyBase64": "k", "x": [1]})",
+       nullptr,
        {"u", false, "t", "k"}},
       {R"(["u", false])", nullptr, {"u", false, "", ""}},
-      {R"(["u", true, "t", "k", 5])", "invalid length 5, expected struct UpdateConfig with 4 elements at line 1 column 24", {}},
+      {R"(["u", true, "t", "k", 5])",
+       "invalid length 5, expected struct UpdateConfig with 4 elements at line 1 column 24",
+       {}},
       {R"([])", "missing field `releaseApiUrl` at line 1 column 2", {}},
       {R"({"githubToken": "t"})", "missing field `releaseApiUrl`", {}},
       {R"({"releaseApiUrl": "u", "releaseApiUrl": "v"})", "duplicate field `releaseApiUrl` at line 1", {}},
@@ -127,7 +136,10 @@ TEST(UpdateConfigFile, SavingKeepsOrReplacesTheToken) {
     const char* received;
     const char* stored_after;
   } cases[] = {
-      {"********", "old-token"}, {"ab*cd", "old-token"}, {"", ""}, {"new-token", "new-token"},
+      {"********", "old-token"},
+      {"ab*cd", "old-token"},
+      {"", ""},
+      {"new-token", "new-token"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;

@@ -72,8 +72,9 @@ TEST(InstallStatus, SecondStartWhileRunningIsRefused) {
   HeldThread held;
   held.install(f.ctx);
   ASSERT_TRUE(start_update_install(f.ctx));
-  EXPECT_EQ(f.status_json(),
-            R"({"status":"running","phase":"Update wird vorbereitet","targetVersion":null,"error":null,"result":null})");
+  EXPECT_EQ(
+      f.status_json(),
+      R"({"status":"running","phase":"Update wird vorbereitet","targetVersion":null,"error":null,"result":null})");
   auto second = start_update_install(f.ctx);
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().text, "update installation already running");
@@ -103,8 +104,9 @@ TEST(InstallStatus, FailureClearsTargetAndANewStartClearsTheError) {
   f.service.set_release(r);
   ASSERT_TRUE(start_update_install(f.ctx));
   ASSERT_TRUE(f.ctx.install_status->wait_until_settled(60s));
-  EXPECT_EQ(f.status_json(),
-            R"({"status":"failed","phase":"Update fehlgeschlagen","targetVersion":null,"error":"sha256 asset missing","result":null})");
+  EXPECT_EQ(
+      f.status_json(),
+      R"({"status":"failed","phase":"Update fehlgeschlagen","targetVersion":null,"error":"sha256 asset missing","result":null})");
   HeldThread held;
   held.install(f.ctx);
   ASSERT_TRUE(start_update_install(f.ctx));

@@ -68,8 +68,8 @@ TEST(InstallPipeline, FaultsStopThePipelineBeforeTheVersionChanges) {
   struct Case {
     const char* label;
     Mutate mutate;
-    const char* error;      // substring of the error text
-    bool staging_created;   // whether the staging folder may exist afterwards
+    const char* error;     // substring of the error text
+    bool staging_created;  // whether the staging folder may exist afterwards
   } cases[] = {
       {"release 404", [](Fixture& f, ReleaseFiles&, ServedRelease&) { f.service.fail_latest(404, "{}"); },
        "HTTP status 404", false},
@@ -81,7 +81,8 @@ TEST(InstallPipeline, FaultsStopThePipelineBeforeTheVersionChanges) {
          f.save();
        },
        "release URL must use GitHub REST API", false},
-      {"draft", [](Fixture&, ReleaseFiles&, ServedRelease& r) { r.draft = true; }, "latest release is not stable", false},
+      {"draft", [](Fixture&, ReleaseFiles&, ServedRelease& r) { r.draft = true; }, "latest release is not stable",
+       false},
       {"no suite asset", [](Fixture&, ReleaseFiles&, ServedRelease& r) { drop(r, ".zip"); },
        "no suite asset for windows-x86_64", false},
       {"tag of v only", [](Fixture&, ReleaseFiles&, ServedRelease& r) { r.tag_name = "vvv"; },
@@ -97,8 +98,8 @@ TEST(InstallPipeline, FaultsStopThePipelineBeforeTheVersionChanges) {
          f.save();
        },
        "release public key required", true},
-      {"no manifest", [](Fixture&, ReleaseFiles&, ServedRelease& r) { drop(r, ".json"); }, "release manifest asset missing",
-       true},
+      {"no manifest", [](Fixture&, ReleaseFiles&, ServedRelease& r) { drop(r, ".json"); },
+       "release manifest asset missing", true},
       {"no signature", [](Fixture&, ReleaseFiles&, ServedRelease& r) { drop(r, ".sig"); },
        "release manifest signature missing", true},
       {"manifest changed by one byte",
@@ -115,12 +116,12 @@ TEST(InstallPipeline, FaultsStopThePipelineBeforeTheVersionChanges) {
          find(r, ".sig")->bytes = base64_encode(f.key.sign(m));
        },
        "release manifest is for version 0.9.0, not 1.0.0", true},
-      {"asset missing at the service", [](Fixture&, ReleaseFiles&, ServedRelease& r) { find(r, ".sig")->missing = true; },
-       "HTTP status 404", true},
+      {"asset missing at the service",
+       [](Fixture&, ReleaseFiles&, ServedRelease& r) { find(r, ".sig")->missing = true; }, "HTTP status 404", true},
       {"truncated archive", [](Fixture&, ReleaseFiles&, ServedRelease& r) { find(r, ".zip")->truncated = true; },
        "error sending request", true},
-      {"no checksum asset", [](Fixture&, ReleaseFiles&, ServedRelease& r) { drop(r, ".sha256"); }, "sha256 asset missing",
-       true},
+      {"no checksum asset", [](Fixture&, ReleaseFiles&, ServedRelease& r) { drop(r, ".sha256"); },
+       "sha256 asset missing", true},
       {"wrong checksum file",
        [](Fixture&, ReleaseFiles&, ServedRelease& r) { find(r, ".sha256")->bytes = std::string(64, '0') + "  x.zip"; },
        "sha256 mismatch", true},

@@ -114,7 +114,8 @@ TEST(CheckUpdate, VersionsAndSuiteAsset) {
   for (const auto& c : cases) {
     Fixture f;
     f.configure(f.service.latest_url());
-    if (c.current) write_text(f.dir.path() / "current.json", std::string(R"({"currentVersion": ")") + c.current + "\"}");
+    if (c.current)
+      write_text(f.dir.path() / "current.json", std::string(R"({"currentVersion": ")") + c.current + "\"}");
     ServedRelease r;
     r.tag_name = c.tag;
     std::uint64_t id = 1;
@@ -157,7 +158,8 @@ TEST(CheckUpdate, ServiceFaultsAndStableTest) {
              R"({"tag_name": "v1", "draft": false, "prerelease": false, "assets": [{"id": 1, "name": "a", "size": -1}]})");
        },
        true, "invalid type for `size`"},
-      {"draft refused", [](ReleaseService&, ServedRelease& r) { r.draft = true; }, true, "latest release is not stable"},
+      {"draft refused", [](ReleaseService&, ServedRelease& r) { r.draft = true; }, true,
+       "latest release is not stable"},
       {"prerelease refused", [](ReleaseService&, ServedRelease& r) { r.prerelease = true; }, true,
        "latest release is not stable"},
       {"draft allowed", [](ReleaseService&, ServedRelease& r) { r.draft = true; }, false, nullptr},

@@ -52,9 +52,7 @@ TEST_F(HandOffToSupervisor, ReturnsTheRefusalWhenTheSupervisorCannotRestart) {
   EXPECT_EQ(refused["reason"], "update");
   EXPECT_TRUE(refused["targetVersion"].is_null());
   auto err = program->stderr_so_far();
-  EXPECT_NE(err.find("runtime restart requested: reason=update, target=None, requested_at="),
-            std::string::npos)
-      << err;
+  EXPECT_NE(err.find("runtime restart requested: reason=update, target=None, requested_at="), std::string::npos) << err;
   EXPECT_NE(err.find("runtime restart request failed: "), std::string::npos) << err;
   EXPECT_TRUE(program->wait_exit(std::chrono::milliseconds(0)) == std::nullopt);  // still supervising
 
@@ -62,6 +60,6 @@ TEST_F(HandOffToSupervisor, ReturnsTheRefusalWhenTheSupervisorCannotRestart) {
   write_text(dir / "current.json", R"({"currentVersion":"1.4.3","previousVersion":"1.4.2"})");
   auto again = hand_off_restart(dir.path(), pellora::common::system_now());
   ASSERT_TRUE(again) << again.error().text << "\n" << program->stderr_so_far();
-  EXPECT_TRUE(runtime_reaches(
-      [](const Json& j) { return j["core"]["status"] == "READY" && j["ui"]["status"] == "READY"; }));
+  EXPECT_TRUE(
+      runtime_reaches([](const Json& j) { return j["core"]["status"] == "READY" && j["ui"]["status"] == "READY"; }));
 }

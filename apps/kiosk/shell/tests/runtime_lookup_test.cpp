@@ -100,7 +100,8 @@ TEST_F(RuntimeLookupTest, RuntimeConfigFromTheDescriptor) {
   const ConfigCase cases[] = {
       {R"({"schemaVersion":1,"core":{"httpUrl":"http://127.0.0.1:8787","wsUrl":"ws://127.0.0.1:8787","pid":4}})",
        R"({"coreHttpUrl":"http://127.0.0.1:8787/api/v1","coreWsUrl":"ws://127.0.0.1:8787/ws"})"},
-      {R"({"core":{"httpUrl":"http://h/","wsUrl":" ws://h "}})", R"({"coreHttpUrl":"http://h//api/v1","coreWsUrl":" ws://h /ws"})"},
+      {R"({"core":{"httpUrl":"http://h/","wsUrl":" ws://h "}})",
+       R"({"coreHttpUrl":"http://h//api/v1","coreWsUrl":" ws://h /ws"})"},
       {R"({"core":{"httpUrl":"a","wsUrl":"b"},"core":{"httpUrl":"c","wsUrl":"d"}})",
        R"({"coreHttpUrl":"c/api/v1","coreWsUrl":"d/ws"})"},
       {R"({"core":{"httpUrl":null,"wsUrl":"ws://h"}})", "runtime descriptor has no core.httpUrl"},
@@ -160,7 +161,8 @@ TEST_F(RuntimeLookupTest, DiagnosticsPassTheWholeDescriptorWithSortedKeys) {
                 R"("ui":{"a":2,"b":3},"vision":{},"writtenAt":"t"}})");
 
   write("runtime.json", "[]");
-  EXPECT_EQ(to_compact_json(*get_runtime_diagnostics(env_)), R"({"runtimeFile":")" + file.string() + R"(","descriptor":[]})");
+  EXPECT_EQ(to_compact_json(*get_runtime_diagnostics(env_)),
+            R"({"runtimeFile":")" + file.string() + R"(","descriptor":[]})");
   EXPECT_FALSE(get_runtime_config(env_).has_value());
 }
 

@@ -28,10 +28,10 @@ TEST(Base64Strict, AcceptsOnlyCanonicalText) {
     const char* text;
     const char* decoded;  // nullptr: refused
   } cases[] = {
-      {"", ""},         {"Zg==", "f"},   {"Zm8=", "fo"},  {"Zm9v", "foo"}, {"+/+/", "\xfb\xff\xbf"},
-      {"Zg=", nullptr}, {"Zh==", nullptr},  // stray bits in the last symbol
-      {"Zm9=", nullptr}, {"Zg==Zg==", nullptr}, {"Z===", nullptr}, {"=Zg=", nullptr}, {"Zm9v\n", nullptr},
-      {" Zm9v", nullptr}, {"Zm-v", nullptr},  {"Zm_v", nullptr}, {"Zg", nullptr},
+      {"", ""},           {"Zg==", "f"},         {"Zm8=", "fo"},    {"Zm9v", "foo"},   {"+/+/", "\xfb\xff\xbf"},
+      {"Zg=", nullptr},   {"Zh==", nullptr},  // stray bits in the last symbol
+      {"Zm9=", nullptr},  {"Zg==Zg==", nullptr}, {"Z===", nullptr}, {"=Zg=", nullptr}, {"Zm9v\n", nullptr},
+      {" Zm9v", nullptr}, {"Zm-v", nullptr},     {"Zm_v", nullptr}, {"Zg", nullptr},
   };
   for (const auto& c : cases) {
     auto r = decode_base64_strict(c.text);
@@ -131,7 +131,8 @@ TEST(ManifestSignature, KeysOfSmallOrderAreRefused) {
   }
   // An honest key and signature still verify.
   const Ed25519Key honest = generate_key();
-  EXPECT_TRUE(verify_manifest_signature(honest.public_base64(), "any manifest", base64_encode(honest.sign("any manifest"))));
+  EXPECT_TRUE(
+      verify_manifest_signature(honest.public_base64(), "any manifest", base64_encode(honest.sign("any manifest"))));
 }
 
 TEST(ReleaseManifest, BindsVersionAndArchiveDigest) {
@@ -199,12 +200,12 @@ TEST(ReleaseNames, PathsStayInTheirFolders) {
     bool asset_ok;
     bool version_ok;
   } cases[] = {
-      {"1.2.0", true, true},   {"p-windows-x86_64.zip", true, true},
-      {"", false, false},      {".", false, false},
-      {"..", false, false},    {"a/b", false, true},
-      {"../x", false, false},  {"a/../b", false, false},
-      {"/etc", false, false},  {"a//b", false, false},
-      {"a/", false, false},    {"C:x", false, false},
+      {"1.2.0", true, true},  {"p-windows-x86_64.zip", true, true},
+      {"", false, false},     {".", false, false},
+      {"..", false, false},   {"a/b", false, true},
+      {"../x", false, false}, {"a/../b", false, false},
+      {"/etc", false, false}, {"a//b", false, false},
+      {"a/", false, false},   {"C:x", false, false},
       {"a\\b", false, false},
   };
   for (const auto& c : cases) {

@@ -32,7 +32,8 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverToTheFirst) {
   ASSERT_TRUE(second.has_value());
   EXPECT_FALSE(second->primary());
 
-  auto sent = std::async(std::launch::async, [&] { return second->hand_over(R"({"cwd":"/"})", std::chrono::seconds(5)); });
+  auto sent = std::async(std::launch::async,
+                         [&] { return second->hand_over(R"({"cwd":"/"})", std::chrono::seconds(5)); });
   pollfd p{first->listen_fd(), POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 5000), 1);
   auto message = first->accept_hand_over();
@@ -73,7 +74,7 @@ TEST_F(SingleInstanceTest, DefaultFolderIsTheUsersRuntimeFolder) {
   ::setenv("XDG_RUNTIME_DIR", (dir_ / "missing").c_str(), 1);
   auto fallback = SingleInstance::default_dir();
   ASSERT_TRUE(fallback.has_value()) << fallback.error().text;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(fallback->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ::unsetenv("XDG_RUNTIME_DIR");

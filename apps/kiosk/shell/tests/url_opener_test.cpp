@@ -20,10 +20,18 @@ TEST(UrlOpenerTest, ScopeAllowsOnlyMailTelAndWebAddresses) {
     bool allowed;
   };
   const Case cases[] = {
-      {"https://example.org/x?y#z", true}, {"http://127.0.0.1:8787/", true}, {"mailto:a@b.de", true},
-      {"tel:+4930123", true},              {"file:///etc/passwd", false},    {"javascript:alert(1)", false},
-      {"HTTPS://example.org", false},      {"ftp://x", false},               {"https:/x", false},
-      {" https://x", false},               {"", false},                      {"pellora://localhost/", false},
+      {"https://example.org/x?y#z", true},
+      {"http://127.0.0.1:8787/", true},
+      {"mailto:a@b.de", true},
+      {"tel:+4930123", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"HTTPS://example.org", false},
+      {"ftp://x", false},
+      {"https:/x", false},
+      {" https://x", false},
+      {"", false},
+      {"pellora://localhost/", false},
   };
   for (const auto& c : cases) EXPECT_EQ(url_in_scope(c.url), c.allowed) << c.url;
 }

@@ -64,7 +64,7 @@ TEST(VisionModelConfig, AllowlistTest) {
   } cases[] = {
       {{}, "https://models.test/g.task", false},
       {{""}, "https://anything.example/g.task", true},  // an empty entry allows every address
-      {{""}, "   ", false},                              // but a blank address is never configured
+      {{""}, "   ", false},                             // but a blank address is never configured
       {{"  "}, "https://models.test/g.task", false},
       {{"https://models.test/"}, " https://models.test/g.task", false},  // stored address, not trimmed
       {{"https://models.test"}, "https://models.test.evil.example/g.task", false},

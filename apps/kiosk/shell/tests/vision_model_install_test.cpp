@@ -61,7 +61,8 @@ struct ModelsFixture {
   // Allowlists the server's "/m/" folder unless told otherwise.
   void configure_models(std::vector<VisionModel> models, std::vector<std::string> allowlist = {}) {
     if (allowlist.empty()) allowlist = {server.base() + "/m/"};
-    ASSERT_TRUE(pellora::kiosk::updater::write_json_atomic(config_path(), to_json(VisionModelConfig{std::move(allowlist), std::move(models)})));
+    ASSERT_TRUE(pellora::kiosk::updater::write_json_atomic(
+        config_path(), to_json(VisionModelConfig{std::move(allowlist), std::move(models)})));
   }
 };
 
@@ -139,17 +140,35 @@ TEST(ModelInstall, ChecksAnswerInOrder) {
   const std::string ok_sha = pellora::common::sha256_hex(kModelBytes);
   const Case cases[] = {
       {"no such id", {{"gesture", "g.task", ok_url, ok_sha, false}}, "Gesture", true, "model not configured"},
-      {"licence before address", {{"insightface", "buffalo_m.zip", "", "", true}}, "insightface", false,
+      {"licence before address",
+       {{"insightface", "buffalo_m.zip", "", "", true}},
+       "insightface",
+       false,
        "license acceptance required"},
-      {"not allowlisted", {{"gesture", "g.task", "https://unlisted.test/g.task", "", false}}, "gesture", true,
+      {"not allowlisted",
+       {{"gesture", "g.task", "https://unlisted.test/g.task", "", false}},
+       "gesture",
+       true,
        "model URL is not allowlisted"},
-      {"climbs out", {{"gesture", "../../escape.task", ok_url, ok_sha, false}}, "gesture", true,
+      {"climbs out",
+       {{"gesture", "../../escape.task", ok_url, ok_sha, false}},
+       "gesture",
+       true,
        "model file name is not a plain file name"},
-      {"sub folder", {{"gesture", "sub/g.task", ok_url, ok_sha, false}}, "gesture", true,
+      {"sub folder",
+       {{"gesture", "sub/g.task", ok_url, ok_sha, false}},
+       "gesture",
+       true,
        "model file name is not a plain file name"},
-      {"digest", {{"gesture", "gesture_recognizer.task", ok_url, std::string(64, 'a'), false}}, "gesture", true,
+      {"digest",
+       {{"gesture", "gesture_recognizer.task", ok_url, std::string(64, 'a'), false}},
+       "gesture",
+       true,
        "sha256 mismatch"},
-      {"redirect leaves the allowlist", {{"gesture", "g.task", f.url("/m/hop-outside"), "", false}}, "gesture", true,
+      {"redirect leaves the allowlist",
+       {{"gesture", "g.task", f.url("/m/hop-outside"), "", false}},
+       "gesture",
+       true,
        "model download redirected to an address that is not allowlisted"},
   };
   for (const auto& c : cases) {
@@ -188,8 +207,8 @@ TEST(ModelInstall, DownloadsChecksAndOverwrites) {
     std::string sha256;
   } cases[] = {
       {f.url("/m/gesture.task"), " " + upper_sha + " "},
-      {f.url("/m/gesture.task"), ""},        // no digest configured: not checked
-      {f.url("/m/hop-inside"), upper_sha},   // a redirect within the allowlist is followed
+      {f.url("/m/gesture.task"), ""},       // no digest configured: not checked
+      {f.url("/m/hop-inside"), upper_sha},  // a redirect within the allowlist is followed
   };
   for (const auto& c : cases) {
     write_text(f.models() / "gesture_recognizer.task", "older model");
@@ -197,7 +216,8 @@ TEST(ModelInstall, DownloadsChecksAndOverwrites) {
     auto answer = f.install("gesture", false);
     ASSERT_TRUE(answer) << c.url << ": " << answer.error();
     const fs::path file = f.models() / "gesture_recognizer.task";
-    EXPECT_EQ(answer->dump(), R"({"installed":true,"filePath":)" + pellora::common::OrderedJson(file.string()).dump() + "}");
+    EXPECT_EQ(answer->dump(),
+              R"({"installed":true,"filePath":)" + pellora::common::OrderedJson(file.string()).dump() + "}");
     EXPECT_EQ(read_text(file), kModelBytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(f.models()), fs::directory_iterator()), 1);
   }

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <thread>
 
-#include "support/kiosk_process.h"
 #include "pellora/common/json_strict.h"
+#include "support/kiosk_process.h"
 
 namespace pellora::kiosk {
 namespace {
@@ -28,9 +28,12 @@ class WindowTest : public ::testing::Test {
     std::string tmpl = (fs::temp_directory_path() / "kw-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
-    for (const char* sub : {"xdg-runtime", "data", "cache", "config", "home", "cwd"}) fs::create_directories(dir_ / sub);
+    for (const char* sub : {"xdg-runtime", "data", "cache", "config", "home", "cwd"})
+      fs::create_directories(dir_ / sub);
     fs::permissions(dir_ / "xdg-runtime", fs::perms::owner_all, fs::perm_options::replace);
-    write("runtime.json", R"({"schemaVersion":1,"core":{"httpUrl":"http://127.0.0.1:45678","wsUrl":"ws://127.0.0.1:45678","status":"READY"}})");
+    write(
+        "runtime.json",
+        R"({"schemaVersion":1,"core":{"httpUrl":"http://127.0.0.1:45678","wsUrl":"ws://127.0.0.1:45678","status":"READY"}})");
     write("opener", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (dir_ / "opened").string() + "'\n");
     fs::permissions(dir_ / "opener", fs::perms::owner_all);
   }
@@ -133,7 +136,9 @@ TEST_F(WindowTest, PageReachesTheNativeCommandsThroughTheBridge) {
   Json r = script_result(*line);
   EXPECT_EQ(r["href"], "pellora://localhost/index.html");
   EXPECT_EQ(r["bridge"], "object");
-  EXPECT_EQ(r["config"], Json::parse(R"({"ok":{"coreHttpUrl":"http://127.0.0.1:45678/api/v1","coreWsUrl":"ws://127.0.0.1:45678/ws"}})"));
+  EXPECT_EQ(
+      r["config"],
+      Json::parse(R"({"ok":{"coreHttpUrl":"http://127.0.0.1:45678/api/v1","coreWsUrl":"ws://127.0.0.1:45678/ws"}})"));
   EXPECT_EQ(r["configNoArgs"], r["config"]);
   EXPECT_EQ(r["diagnostics"]["ok"]["runtimeFile"], (dir_ / "runtime.json").string());
   EXPECT_EQ(r["diagnostics"]["ok"]["descriptor"]["core"]["status"], "READY");

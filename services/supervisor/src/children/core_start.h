@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "children/child_process.h"
-#include "clocks.h"
 #include "children/core_ready_file.h"
+#include "clocks.h"
 #include "runtime_state.h"
 
 namespace pellora::supervisor {

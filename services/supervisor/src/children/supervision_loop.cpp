@@ -82,9 +82,9 @@ void progress(const Supervision& s, std::string text, std::uint32_t percent) {
 // The records that hold a running child.
 std::vector<const ChildRecord*> running_records(const Supervision& s) {
   std::vector<const ChildRecord*> out;
-  for (const ChildRecord* r : {&s.children.core, s.children.agent ? &*s.children.agent : nullptr,
-                               s.children.vision ? &*s.children.vision : nullptr,
-                               s.children.ui ? &*s.children.ui : nullptr}) {
+  for (const ChildRecord* r :
+       {&s.children.core, s.children.agent ? &*s.children.agent : nullptr,
+        s.children.vision ? &*s.children.vision : nullptr, s.children.ui ? &*s.children.ui : nullptr}) {
     if (r && r->child) out.push_back(r);
   }
   return out;

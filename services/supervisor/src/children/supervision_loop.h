@@ -13,12 +13,12 @@
 
 #include "children/child_config.h"
 #include "children/child_process.h"
-#include "clocks.h"
 #include "children/core_ready_file.h"
+#include "clocks.h"
 #include "pellora/platform/instance_lock.h"
 #include "pellora/platform/stop_signals.h"
-#include "splash/progress.h"
 #include "runtime_state.h"
+#include "splash/progress.h"
 
 namespace pellora::supervisor {
 

@@ -52,8 +52,8 @@ Result<MigrationJournalEntry> parse_entry(const Json& value, std::string_view te
   auto tag = r.required_string("tag");
   if (!tag) return fail(tag.error());
   if (!is_plain_file_name(*tag)) {
-    return fail(r.error(fmt::format(
-        "invalid value for `tag`: \"{}\" is not a plain file name (no path separators, no \"..\")", *tag)));
+    return fail(r.error(
+        fmt::format("invalid value for `tag`: \"{}\" is not a plain file name (no path separators, no \"..\")", *tag)));
   }
   entry.tag = std::move(*tag);
   return entry;
@@ -130,8 +130,11 @@ std::vector<std::string_view> split_migration_statements(std::string_view sql) {
 Status check_migration_utf8(const fs::path& path, std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t len = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                      : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    std::size_t len = lead < 0x80                    ? 1
+                      : lead >= 0xC2 && lead <= 0xDF ? 2
+                      : lead >= 0xE0 && lead <= 0xEF ? 3
+                      : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                     : 0;
     if (len != 0 && i + len <= bytes.size() && common::is_valid_utf8(bytes.substr(i, len))) {
       i += len;
       continue;

@@ -35,7 +35,8 @@ Result<MigrationJournal> read_migration_journal(const std::filesystem::path& pat
 std::vector<MigrationJournalEntry> sort_journal_entries(std::vector<MigrationJournalEntry> entries);
 
 // The SQL file of a journal entry: the tag followed by ".sql", directly in the migrations folder.
-std::filesystem::path migration_sql_path(const std::filesystem::path& migrations_dir, const MigrationJournalEntry& entry);
+std::filesystem::path migration_sql_path(const std::filesystem::path& migrations_dir,
+                                         const MigrationJournalEntry& entry);
 
 // The whole file as bytes; Message "failed to read {path}: {err}" on failure.
 Result<std::string> read_migration_file(const std::filesystem::path& path);

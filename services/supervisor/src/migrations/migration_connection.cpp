@@ -2,14 +2,13 @@
 
 namespace pellora::supervisor::migrations {
 
-const std::string_view kCreateMigrationsTable =
-    "\n"
-    "        CREATE TABLE IF NOT EXISTS \"__drizzle_migrations\" (\n"
-    "          id SERIAL PRIMARY KEY,\n"
-    "          hash text NOT NULL,\n"
-    "          created_at numeric\n"
-    "        );\n"
-    "        ";
+const std::string_view kCreateMigrationsTable = "\n"
+                                                "        CREATE TABLE IF NOT EXISTS \"__drizzle_migrations\" (\n"
+                                                "          id SERIAL PRIMARY KEY,\n"
+                                                "          hash text NOT NULL,\n"
+                                                "          created_at numeric\n"
+                                                "        );\n"
+                                                "        ";
 
 Result<MigrationConnection> MigrationConnection::open(const std::filesystem::path& database_path) {
   auto db = Database::open(database_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |

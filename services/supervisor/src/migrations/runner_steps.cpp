@@ -31,8 +31,8 @@ Result<fs::path> migrations_dir_from_env(const fs::path& working_dir) {
       if (folder == folder.parent_path() || folder.parent_path().empty()) break;
     }
   }
-  return fail(SupervisorError::message(
-      "PELLORA_MIGRATIONS_DIR is not set and no development migrations directory was found"));
+  return fail(
+      SupervisorError::message("PELLORA_MIGRATIONS_DIR is not set and no development migrations directory was found"));
 }
 
 Status create_parent_folders(const fs::path& path) {
@@ -84,8 +84,8 @@ Status backup_copy(const fs::path& source, const fs::path& target) {
     if (!src) return fail(src.error());
     sqlite3_busy_timeout(src->handle(), 5000);
     {
-      auto dst = Database::open(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
-                                         SQLITE_OPEN_EXRESCODE);
+      auto dst = Database::open(
+          tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE);
       if (!dst) return fail(dst.error());
       sqlite3_backup* backup = sqlite3_backup_init(dst->handle(), "main", src->handle(), "main");
       if (!backup) return fail(dst->last_error());
@@ -99,9 +99,9 @@ Status backup_copy(const fs::path& source, const fs::path& target) {
   auto s = run();
   if (!s) {
     remove_quietly(tmp);
-    return fail(SupervisorError{s.error().kind, fmt::format("failed to copy {} to {}: {}",
-                                                            common::utf8_lossy(source.string()),
-                                                            common::utf8_lossy(target.string()), s.error().text)});
+    return fail(
+        SupervisorError{s.error().kind, fmt::format("failed to copy {} to {}: {}", common::utf8_lossy(source.string()),
+                                                    common::utf8_lossy(target.string()), s.error().text)});
   }
   return {};
 }

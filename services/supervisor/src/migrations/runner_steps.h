@@ -52,7 +52,6 @@ Result<std::filesystem::path> backup_database(MigrationConnection& conn, const s
 
 // Runs the migration's statements and inserts its row in one transaction: all of it or nothing.
 // A statement that would begin, commit or roll back a transaction itself is refused.
-Status apply_migration(MigrationConnection& conn, std::string_view sql, std::string_view hash,
-                       std::int64_t created_at);
+Status apply_migration(MigrationConnection& conn, std::string_view sql, std::string_view hash, std::int64_t created_at);
 
 }  // namespace pellora::supervisor::migrations

@@ -166,15 +166,16 @@ Status verify_schema(MigrationConnection& conn, const fs::path& migrations_dir) 
   for (const auto& [table, wanted] : tables->items()) {
     auto exists = conn.sqlite_object_exists("table", table);
     if (!exists) return fail(exists.error());
-    if (!*exists) return fail(SupervisorError::message(fmt::format("schema verification failed: missing table {}", table)));
+    if (!*exists)
+      return fail(SupervisorError::message(fmt::format("schema verification failed: missing table {}", table)));
     if (!wanted.is_object()) continue;
     if (auto columns = wanted.find("columns"); columns != wanted.end() && columns->is_object()) {
       for (const auto& [column, unused] : columns->items()) {
         auto has = conn.column_exists(table, column);
         if (!has) return fail(has.error());
         if (!*has) {
-          return fail(SupervisorError::message(
-              fmt::format("schema verification failed: missing column {}.{}", table, column)));
+          return fail(
+              SupervisorError::message(fmt::format("schema verification failed: missing column {}.{}", table, column)));
         }
       }
     }
@@ -182,7 +183,8 @@ Status verify_schema(MigrationConnection& conn, const fs::path& migrations_dir) 
       for (const auto& [index, unused] : indexes->items()) {
         auto has = conn.sqlite_object_exists("index", index);
         if (!has) return fail(has.error());
-        if (!*has) return fail(SupervisorError::message(fmt::format("schema verification failed: missing index {}", index)));
+        if (!*has)
+          return fail(SupervisorError::message(fmt::format("schema verification failed: missing index {}", index)));
       }
     }
   }

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "requests/overlay_run.h"
 #include "pellora/platform/std_streams.h"
+#include "requests/overlay_run.h"
 
 int main(int argc, char** argv) {
   pellora::platform::ensure_standard_streams();

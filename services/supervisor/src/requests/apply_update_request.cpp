@@ -77,9 +77,9 @@ Status start_detached(const fs::path& program, const std::vector<std::string>& a
 
 Status write_overlay_job(const fs::path& file, const OverlayJob& job) {
   common::OrderedJson j = {
-      {"installRoot", job.install_root.string()}, {"archivePath", job.archive_path.string()},
+      {"installRoot", job.install_root.string()},   {"archivePath", job.archive_path.string()},
       {"launcherPath", job.launcher_path.string()}, {"requestPath", job.request_path.string()},
-      {"runtimeDir", job.runtime_dir.string()},   {"targetVersion", job.target_version},
+      {"runtimeDir", job.runtime_dir.string()},     {"targetVersion", job.target_version},
       {"supervisorPid", job.supervisor_pid},
   };
   auto text = common::dump_json(j, 2);  // fails on a path that is not UTF-8

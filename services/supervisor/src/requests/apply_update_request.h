@@ -34,8 +34,8 @@ SupervisorError apply_update_spawn_error(const SupervisorError& err);
 
 // Starts a program fully detached (own session, not a child of the supervisor, outside the children's
 // process groups and their keeper), with standard streams on /dev/null. Io error when it cannot start.
-using DetachedStarter = std::function<Status(const std::filesystem::path& program,
-                                             const std::vector<std::string>& args)>;
+using DetachedStarter =
+    std::function<Status(const std::filesystem::path& program, const std::vector<std::string>& args)>;
 Status start_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
 
 // Checks the request, writes the job file into the runtime folder and starts the overlay helper that

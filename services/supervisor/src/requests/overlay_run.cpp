@@ -10,18 +10,18 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
-#include "requests/overlay_run.h"
-#include "requests/request_files.h"
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/json_strict.h"
 #include "pellora/common/unique_fd.h"
 #include "pellora/common/utf8.h"
 #include "pellora/common/zip_extract.h"
+#include "requests/overlay_run.h"
+#include "requests/request_files.h"
 
 namespace pellora::supervisor {
 namespace fs = std::filesystem;
@@ -96,8 +96,8 @@ SupervisorError io_at(const fs::path& shown, int err) {
 }
 
 SupervisorError link_refused(const fs::path& shown) {
-  return SupervisorError::message(fmt::format("{}: is a symbolic link; the update does not write through links",
-                                              shown.string()));
+  return SupervisorError::message(
+      fmt::format("{}: is a symbolic link; the update does not write through links", shown.string()));
 }
 
 // Opens the folder `name` in `parent`, creating it when missing. A link there is refused, never followed.
@@ -106,7 +106,7 @@ Result<common::UniqueFd> open_target_folder(int parent, const std::string& name,
   common::UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd) return fd;
   const int err = errno;
-  struct stat st{};
+  struct stat st {};
   if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
     return fail(link_refused(shown));
   }
@@ -151,7 +151,7 @@ Status copy_bytes(int from, int to, const fs::path& shown) {
 Status copy_file_atomically(int from_dir, int to_dir, const std::string& name, const fs::path& shown) {
   common::UniqueFd from(::openat(from_dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!from) return fail(io_at(shown, errno));
-  struct stat st{};
+  struct stat st {};
   if (::fstat(from.get(), &st) != 0) return fail(io_at(shown, errno));
   const std::string tmp_name = name + ".overlay-tmp";
   const fs::path tmp_shown = shown.string() + ".overlay-tmp";
@@ -164,7 +164,7 @@ Status copy_file_atomically(int from_dir, int to_dir, const std::string& name, c
   }
   // A file that replaces a program stays runnable even when the archive kept no permissions.
   mode_t mode = st.st_mode & 07777;
-  struct stat old_st{};
+  struct stat old_st {};
   if (::fstatat(to_dir, name.c_str(), &old_st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old_st.st_mode)) {
     mode |= old_st.st_mode & 0111;
   }
@@ -203,7 +203,7 @@ Status merge_tree(int from, int to, const fs::path& shown, const std::vector<std
   if (errno != 0) return fail(io_at(shown, errno));
   for (const std::string& name : names) {
     const fs::path entry_shown = shown / name;
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(io_at(entry_shown, errno));
     if (S_ISDIR(st.st_mode)) {
       common::UniqueFd sub_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -90,9 +90,9 @@ Result<ApplyUpdateRequest> read_apply_update_request(const fs::path& path) {
   if (!rec) return fail(rec.error());
   common::RecordReader r(rec->value, "ApplyUpdateRequest", rec->text);
   ApplyUpdateRequest out;
-  for (auto [key, field] : {std::pair{"mode", &out.mode}, std::pair{"archivePath", &out.archive_path},
-                            std::pair{"targetVersion", &out.target_version},
-                            std::pair{"requestedAt", &out.requested_at}}) {
+  for (auto [key, field] :
+       {std::pair{"mode", &out.mode}, std::pair{"archivePath", &out.archive_path},
+        std::pair{"targetVersion", &out.target_version}, std::pair{"requestedAt", &out.requested_at}}) {
     auto v = r.required_string(key);
     if (!v) return fail(v.error());
     *field = std::move(*v);

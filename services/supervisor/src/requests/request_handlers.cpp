@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "requests/apply_update_request.h"
 #include "children/core_start.h"
-#include "startup/env_files.h"
+#include "requests/apply_update_request.h"
 #include "requests/request_files.h"
+#include "startup/env_files.h"
 
 namespace pellora::supervisor {
 

@@ -26,7 +26,8 @@ std::optional<fs::path> first_image_candidate(const std::optional<fs::path>& pro
   return std::nullopt;
 }
 
-SplashAssets find_splash_assets(const std::optional<fs::path>& program_dir, const std::optional<fs::path>& working_dir) {
+SplashAssets find_splash_assets(const std::optional<fs::path>& program_dir,
+                                const std::optional<fs::path>& working_dir) {
   return {first_image_candidate(program_dir, working_dir, "defaults/app-icon.ico", "apps/kiosk/shell/icons/icon.ico"),
           first_image_candidate(program_dir, working_dir, "defaults/bootstrap-hero.bmp",
                                 "services/supervisor/assets/bootstrap-hero.bmp")};

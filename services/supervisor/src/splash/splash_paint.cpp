@@ -39,8 +39,8 @@ void set_bootstrap_state(std::string text, std::uint32_t percent) {
   state.percent = percent;
 }
 
-void draw_bootstrap_text(SplashFrame& frame, std::string text, int x, int y, int width, int height,
-                         int pixel_height, int weight, Rgb colour) {
+void draw_bootstrap_text(SplashFrame& frame, std::string text, int x, int y, int width, int height, int pixel_height,
+                         int weight, Rgb colour) {
   frame.texts.push_back({std::move(text), {x, y, x + width, y + height}, pixel_height, weight, colour, "Segoe UI"});
 }
 

@@ -34,8 +34,8 @@ struct SplashFrame {
 };
 
 // Adds one line of text in the splash face: vertically centred in (x, y, x + width, y + height).
-void draw_bootstrap_text(SplashFrame& frame, std::string text, int x, int y, int width, int height,
-                         int pixel_height, int weight, platform::Rgb colour);
+void draw_bootstrap_text(SplashFrame& frame, std::string text, int x, int y, int width, int height, int pixel_height,
+                         int weight, platform::Rgb colour);
 
 // The progress bar for a percentage (above 100 counts as 100): the white bar, when p ≥ 1, and the
 // yellow bar ending 10 pixels short of it, only when that leaves it a positive width.

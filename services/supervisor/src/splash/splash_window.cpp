@@ -24,7 +24,9 @@ bool handle_window_events(platform::X11Window& window) {
 
 }  // namespace
 
-void run_bootstrap_window(ProgressReceiver receiver) { run_bootstrap_window(std::move(receiver), find_splash_assets()); }
+void run_bootstrap_window(ProgressReceiver receiver) {
+  run_bootstrap_window(std::move(receiver), find_splash_assets());
+}
 
 void run_bootstrap_window(ProgressReceiver receiver, const SplashAssets& assets) {
   // The window is a courtesy: under load the start-up work on the main thread goes first.
@@ -80,9 +82,9 @@ void run_bootstrap_window(ProgressReceiver receiver, const SplashAssets& assets)
   paint();
   auto until = std::chrono::steady_clock::now() + kSplashHold;
   for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
-    window->wait_for_events(std::min(std::chrono::duration_cast<std::chrono::milliseconds>(until - now) +
-                                         std::chrono::milliseconds(1),
-                                     kSplashReceiveTimeout));
+    window->wait_for_events(
+        std::min(std::chrono::duration_cast<std::chrono::milliseconds>(until - now) + std::chrono::milliseconds(1),
+                 kSplashReceiveTimeout));
     if (handle_window_events(*window)) break;
   }
 }

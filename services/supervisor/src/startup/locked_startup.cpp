@@ -2,10 +2,10 @@
 
 #include "children/child_config.h"
 #include "children/core_start.h"
+#include "children/supervision_loop.h"
 #include "log.h"
 #include "migrations/run_migrations.h"
 #include "pellora/platform/child_keeper.h"
-#include "children/supervision_loop.h"
 #include "startup/vision_models.h"
 
 namespace pellora::supervisor {

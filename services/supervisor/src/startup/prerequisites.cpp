@@ -28,18 +28,17 @@ void show_vc_runtime_missing_dialog(const RuntimeDialogHooks& hooks) {
   question.no_label = "Nein";
 
   switch (hooks.ask(question)) {
-    case platform::DialogAnswer::No:
-      return;
+    case platform::DialogAnswer::No: return;
     case platform::DialogAnswer::NoDisplay:
       log_event("stderr", "warn", "Visual C++ Runtime dialog not shown (no display); answered No");
       return;
-    case platform::DialogAnswer::Yes:
-      break;
+    case platform::DialogAnswer::Yes: break;
   }
   Status opened = hooks.open_url ? hooks.open_url(kVcRedistDownloadUrl)
                                  : platform::open_with_system_handler(kVcRedistDownloadUrl);
   if (!opened) {
-    log_event("stderr", "error", fmt::format("failed to open Visual C++ Runtime download URL: {}", kVcRedistDownloadUrl));
+    log_event("stderr", "error",
+              fmt::format("failed to open Visual C++ Runtime download URL: {}", kVcRedistDownloadUrl));
   }
 }
 

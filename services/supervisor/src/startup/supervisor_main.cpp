@@ -5,13 +5,13 @@
 
 #include <fmt/format.h>
 
-#include "startup/env_files.h"
-#include "startup/installation_id.h"
 #include "log.h"
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/uuid.h"
-#include "startup/prerequisites.h"
+#include "startup/env_files.h"
+#include "startup/installation_id.h"
 #include "startup/locked_startup.h"
+#include "startup/prerequisites.h"
 
 namespace pellora::supervisor {
 namespace fs = std::filesystem;
@@ -40,7 +40,8 @@ Status create_folder(const fs::path& dir, const char* setting) {
   }
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return fail(SupervisorError::io(fmt::format("{}: {}", dir.string(), SupervisorError::from_error_code(ec).text)));
+  if (ec)
+    return fail(SupervisorError::io(fmt::format("{}: {}", dir.string(), SupervisorError::from_error_code(ec).text)));
   return {};
 }
 

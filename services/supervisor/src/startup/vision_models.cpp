@@ -25,8 +25,7 @@ constexpr std::string_view kArchiveSuffix = ".zip";
 constexpr common::ZipLimits kModelZipLimits{.max_total_bytes = std::uint64_t{2} << 30};
 
 std::uint32_t percent(std::uint32_t base, std::size_t index) {
-  return static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(base + 5 * static_cast<std::uint64_t>(index), 100));
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(base + 5 * static_cast<std::uint64_t>(index), 100));
 }
 
 SupervisorError io_error(const fs::path& path, const std::error_code& ec) {
@@ -79,8 +78,7 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
   return provision_vision_models(paths, progress, std::cerr);
 }
 
-Status provision_vision_models(const SupervisorPaths& paths, const ProgressSender& progress,
-                               std::ostream& notices) {
+Status provision_vision_models(const SupervisorPaths& paths, const ProgressSender& progress, std::ostream& notices) {
   fs::path config_path = paths.data_dir / "config" / "vision-models.json";
   if (!common::path_exists(config_path)) {
     config_path = install_root_from_runtime_dir(paths.runtime_dir) / "defaults" / "vision-models.json";
@@ -108,18 +106,15 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
 
   for (std::size_t i = 0; i < config->models.size(); ++i) {
     const common::VisionModel& model = config->models[i];
-    bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird geprueft", model.id),
-                             percent(28, i));
+    bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird geprueft", model.id), percent(28, i));
     // The file name becomes a path in the models folder: it must not name another folder.
     if (!common::is_plain_file_name(model.file_name)) {
       return fail(SupervisorError::message(
           fmt::format("vision model {} fileName must be a plain file name: {}", model.id, model.file_name)));
     }
-    const fs::path presence =
-        model.id == kFacePackId ? models_dir / kFacePackFolder : models_dir / model.file_name;
+    const fs::path presence = model.id == kFacePackId ? models_dir / kFacePackFolder : models_dir / model.file_name;
     if (common::path_exists(presence)) {
-      bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} ist vorhanden", model.id),
-                               percent(29, i));
+      bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} ist vorhanden", model.id), percent(29, i));
       continue;
     }
     if (common::is_blank(model.url)) {
@@ -130,8 +125,7 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
       notices << fmt::format("vision model {} URL is not allowlisted\n", model.id) << std::flush;
       continue;
     }
-    bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird heruntergeladen", model.id),
-                             percent(30, i));
+    bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird heruntergeladen", model.id), percent(30, i));
     common::VerifiedDownload download;
     download.url = model.url;
     download.target = models_dir / model.file_name;
@@ -150,8 +144,7 @@ Status provision_vision_models(const SupervisorPaths& paths, const ProgressSende
     };
     if (auto s = common::download_verified(download); !s) return fail(s.error());
     if (model.file_name.ends_with(kArchiveSuffix)) {
-      bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird entpackt", model.id),
-                               percent(32, i));
+      bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} wird entpackt", model.id), percent(32, i));
       if (auto s = unpack_model_archive(download.target, models_dir); !s) return fail(s.error());
     }
     bootstrap_progress_owned(progress, fmt::format("Vision-Modell {} ist bereit", model.id), percent(33, i));

@@ -19,8 +19,7 @@ namespace pellora::supervisor {
 // folder. Any other failure is returned and ends the start-up.
 Status provision_vision_models(const SupervisorPaths& paths, const ProgressSender& progress);
 // The same, with the notices written to `notices`.
-Status provision_vision_models(const SupervisorPaths& paths, const ProgressSender& progress,
-                               std::ostream& notices);
+Status provision_vision_models(const SupervisorPaths& paths, const ProgressSender& progress, std::ostream& notices);
 
 // Unpacks a model archive into `models_dir`: first into a hidden staging folder beside it, then
 // moves the unpacked entries into place, so that a failed unpack leaves no partial folder that would

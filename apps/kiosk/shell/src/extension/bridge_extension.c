@@ -48,8 +48,8 @@ static const char bridge_script[] =
     "})";
 
 typedef struct {
-  WebKitWebPage *page;  /* weak */
-  WebKitFrame *frame;   /* owned reference */
+  WebKitWebPage *page; /* weak */
+  WebKitFrame *frame;  /* owned reference */
 } Caller;
 
 typedef struct {
@@ -99,8 +99,8 @@ static void native_invoke(const char *name, const char *args, JSCValue *callback
     return;
   }
   WebKitUserMessage *message = webkit_user_message_new(
-      PELLORA_BRIDGE_INVOKE, g_variant_new("(sss)", webkit_frame_get_uri(caller->frame), name ? name : "",
-                                           args ? args : "{}"));
+      PELLORA_BRIDGE_INVOKE,
+      g_variant_new("(sss)", webkit_frame_get_uri(caller->frame), name ? name : "", args ? args : "{}"));
   webkit_web_page_send_message_to_view(caller->page, message, NULL, on_reply, pending);
 }
 

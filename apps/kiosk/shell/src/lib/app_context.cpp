@@ -1,5 +1,6 @@
 #include "pellora/kiosk/app_context.h"
 
+#include "pellora/common/utf8.h"
 #include "pellora/kiosk/url_opener.h"
 
 namespace pellora::kiosk {
@@ -9,6 +10,11 @@ const WindowConfig* AppContext::window(std::string_view label) const {
     if (w.label == label) return &w;
   }
   return nullptr;
+}
+
+bool is_dropped_file_address(std::string_view uri) {
+  constexpr std::string_view kFile = "file:";
+  return uri.size() >= kFile.size() && common::ascii_lower(uri.substr(0, kFile.size())) == kFile;
 }
 
 AppContext build_app_context(std::span<const PackedAsset> assets) {
@@ -23,6 +29,8 @@ AppContext build_app_context(std::span<const PackedAsset> assets) {
   main.fullscreen = true;
   main.decorations = false;
   main.resizable = false;
+  main.drag_drop = true;
+  main.zoom_hotkeys = false;
   return AppContext{
       .product_name = std::string(kProductName),
       .version = std::string(kVersion),

@@ -20,7 +20,8 @@ Answer open_url(const common::Json& payload) {
   if (!url) return {false, url.error().text};
   auto pid = launch_opener(opener_program(), *url);
   if (!pid) return {false, pid.error().text};
-  g_child_watch_add(*pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
+  g_child_watch_add(
+      *pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
   return {true, "null"};
 }
 
@@ -62,8 +63,8 @@ gboolean on_bridge_message(WebKitWebView* view, WebKitUserMessage* message, gpoi
     }
   }
   host->hook.event(fmt::format("invoke {} {}", name, answer.ok ? "ok" : "error"));
-  WebKitUserMessage* reply =
-      webkit_user_message_new(PELLORA_BRIDGE_REPLY, g_variant_new("(bs)", answer.ok, common::utf8_lossy(answer.text).c_str()));
+  WebKitUserMessage* reply = webkit_user_message_new(
+      PELLORA_BRIDGE_REPLY, g_variant_new("(bs)", answer.ok, common::utf8_lossy(answer.text).c_str()));
   webkit_user_message_send_reply(message, reply);
   return TRUE;
 }

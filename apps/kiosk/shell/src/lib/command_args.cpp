@@ -37,12 +37,11 @@ std::expected<const Json*, std::string> argument_object(std::string_view command
     if (it != payload.end()) value = &*it;
   }
   if (!value) {
-    return std::unexpected(
-        invalid_arg(command, key, fmt::format("command {} missing required key {}", command, key)));
+    return std::unexpected(invalid_arg(command, key, fmt::format("command {} missing required key {}", command, key)));
   }
   if (!value->is_object()) {
-    return std::unexpected(invalid_arg(
-        command, key, fmt::format("invalid type: {}, expected struct {}", json_type_name(*value), record)));
+    return std::unexpected(
+        invalid_arg(command, key, fmt::format("invalid type: {}, expected struct {}", json_type_name(*value), record)));
   }
   return value;
 }
@@ -56,10 +55,12 @@ std::expected<T, std::string> field(const Json& object, std::string_view name, s
     return std::unexpected(fmt::format("missing field `{}`", name));
   }
   if constexpr (std::is_same_v<T, bool>) {
-    if (!it->is_boolean()) return std::unexpected(fmt::format("invalid type: {}, expected a boolean", json_type_name(*it)));
+    if (!it->is_boolean())
+      return std::unexpected(fmt::format("invalid type: {}, expected a boolean", json_type_name(*it)));
     return it->template get<bool>();
   } else {
-    if (!it->is_string()) return std::unexpected(fmt::format("invalid type: {}, expected a string", json_type_name(*it)));
+    if (!it->is_string())
+      return std::unexpected(fmt::format("invalid type: {}, expected a string", json_type_name(*it)));
     return it->template get<std::string>();
   }
 }

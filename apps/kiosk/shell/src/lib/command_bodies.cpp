@@ -95,9 +95,7 @@ CommandBodies shipped_command_bodies() {
     });
   };
   b.get_runtime_diagnostics = [] { return get_runtime_diagnostics(LookupEnvironment::system()); };
-  b.get_update_install_status = [] {
-    return answer(updater::get_update_install_status(updater::default_context()));
-  };
+  b.get_update_install_status = [] { return answer(updater::get_update_install_status(updater::default_context())); };
   b.restart_runtime_for_update = [](const AppHandle& app) {
     return with_install_root(
         app, [](const std::filesystem::path& root) { return updater::hand_off_restart(root, common::system_now()); });

@@ -2,7 +2,6 @@
 
 #include <array>
 
-
 namespace pellora::kiosk {
 
 using common::Json;
@@ -66,8 +65,8 @@ std::string to_compact_json(const common::OrderedJson& value) {
   return value.dump(-1, ' ', false, common::OrderedJson::error_handler_t::replace);
 }
 
-std::optional<CommandAnswer> dispatch_command(const CommandBodies& bodies, std::string_view name,
-                                              const Json& payload, const AppHandle& app) {
+std::optional<CommandAnswer> dispatch_command(const CommandBodies& bodies, std::string_view name, const Json& payload,
+                                              const AppHandle& app) {
   bool known = false;
   for (std::string_view n : kNames) known = known || n == name;
   if (!known) return std::nullopt;

@@ -25,7 +25,9 @@ std::optional<std::string> sniff_media_type(std::string_view b) {
   if (starts_with_bytes(b, "wOFF"sv)) return "font/woff";
   if (starts_with_bytes(b, "\x00\x01\x00\x00\x00"sv)) return "font/ttf";
   if (starts_with_bytes(b, "OTTO"sv)) return "font/otf";
-  if (starts_with_bytes(b, "\x00" "asm"sv)) return "application/wasm";
+  if (starts_with_bytes(b, "\x00"
+                           "asm"sv))
+    return "application/wasm";
   if (starts_with_bytes(b, "%PDF"sv)) return "application/pdf";
   if (starts_with_bytes(b, "PK\x03\x04"sv)) return "application/zip";
   if (starts_with_bytes(b, "\x1f\x8b"sv)) return "application/gzip";

@@ -13,8 +13,8 @@
 #include "pellora/common/sha256.h"
 #include "pellora/common/utf8.h"
 #include "pellora/kiosk/bridge_protocol.h"
-#include "pellora/kiosk/packed_front_end.h"
 #include "pellora/kiosk/command_bodies.h"
+#include "pellora/kiosk/packed_front_end.h"
 #include "pellora/platform/user_folders.h"
 
 namespace pellora::kiosk {
@@ -80,8 +80,8 @@ int run() {
   if (!context) return fail_start(context.error().text);
 
   auto host = std::make_unique<HostState>(std::move(*context));
-  set_web_view_runtime_version(fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(),
-                                           webkit_get_micro_version()));
+  set_web_view_runtime_version(
+      fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version()));
   host->bodies = shipped_command_bodies();
   host->app = app_handle_for(host->context.identifier, common::env_raw);
   host->hook = TestHook::from_env();
@@ -105,7 +105,8 @@ int run() {
 
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
-    return fail_start(fmt::format("error while running Pellora: cannot open display {}", display ? display : "(unset)"));
+    return fail_start(
+        fmt::format("error while running Pellora: cannot open display {}", display ? display : "(unset)"));
   }
   g_set_prgname("pellora-kiosk");
   g_set_application_name(host->context.product_name.c_str());

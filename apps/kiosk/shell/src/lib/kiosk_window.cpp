@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "host_state.h"
+#include "pellora/kiosk/window_icon.h"
 
 namespace pellora::kiosk {
 
@@ -14,8 +15,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
 void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
   auto* host = static_cast<HostState*>(data);
   GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (!value) {
     host->hook.event(fmt::format("script-error {}", error ? error->message : "unknown"));
     g_clear_error(&error);
@@ -33,9 +33,38 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   const char* uri = webkit_web_view_get_uri(view);
   host->hook.event(fmt::format("page-loaded {}", uri ? uri : ""));
   if (const auto& script = host->hook.script()) {
-    webkit_web_view_call_async_javascript_function(view, script->c_str(), static_cast<gssize>(script->size()),
-                                                   nullptr, nullptr, nullptr, nullptr, on_script_done, host);
+    webkit_web_view_call_async_javascript_function(view, script->c_str(), static_cast<gssize>(script->size()), nullptr,
+                                                   nullptr, nullptr, nullptr, on_script_done, host);
   }
+}
+
+// A file dropped onto the window reaches the page's drop handlers; when the page leaves it alone the
+// web view would load the file in place of the front end. That load is refused.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!uri || !is_dropped_file_address(uri)) return FALSE;
+  static_cast<HostState*>(data)->hook.event(fmt::format("navigation-refused {}", uri));
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// The application icon at the desktop's icon size becomes every window's default icon.
+void set_default_window_icon() {
+  int width = 0;
+  int height = 0;
+  if (!gtk_icon_size_lookup(GTK_ICON_SIZE_DND, &width, &height)) width = 0;
+  auto icon = decode_window_icon(kAppIconBytes, window_icon_size(width));
+  if (!icon) {
+    g_printerr("pellora-kiosk: failed to load the default window icon from the application icon resource: %s\n",
+               icon.error().what().c_str());
+    return;
+  }
+  gtk_window_set_default_icon(*icon);
+  g_object_unref(*icon);
 }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
@@ -46,6 +75,7 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 }  // namespace
 
 GtkWindow* create_window(HostState& host, WebKitWebContext* web_context, const WindowConfig& config) {
+  set_default_window_icon();
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_default_size(window, config.width, config.height);
@@ -58,8 +88,8 @@ GtkWindow* create_window(HostState& host, WebKitWebContext* web_context, const W
   if (config.fullscreen) gtk_window_fullscreen(window);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                                      "user-content-manager", content, nullptr));
+  WebKitWebView* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
   g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -71,6 +101,10 @@ GtkWindow* create_window(HostState& host, WebKitWebContext* web_context, const W
 
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_bridge_message), &host);
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_window), nullptr);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &host);
+  // WebKitGTK has no zoom shortcuts of its own: with them off the page keeps its keys and stays at 100 %.
+  if (!config.zoom_hotkeys) webkit_web_view_set_zoom_level(view, 1.0);
+  if (!config.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &host);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 

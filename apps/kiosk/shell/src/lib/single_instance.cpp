@@ -92,7 +92,7 @@ common::Result<fs::path> SingleInstance::default_dir() {
   }
   fs::path dir = fmt::format("/tmp/pellora-kiosk-{}", ::getuid());
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(path_error(dir, errno));
-  struct stat st{};
+  struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) return fail(path_error(dir, errno));
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0077) != 0) {
     return fail(Error::message(fmt::format("{}: not a private folder of this user", dir.string())));

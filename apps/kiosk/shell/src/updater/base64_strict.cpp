@@ -18,9 +18,8 @@ constexpr std::array<std::int8_t, 256> make_table() {
 constexpr auto kTable = make_table();
 
 Error invalid_symbol(std::string_view text, std::size_t offset) {
-  return Error::message(fmt::format("invalid base64 symbol {}, offset {}", static_cast<unsigned>(
-                                                                                static_cast<unsigned char>(text[offset])),
-                                    offset));
+  return Error::message(fmt::format("invalid base64 symbol {}, offset {}",
+                                    static_cast<unsigned>(static_cast<unsigned char>(text[offset])), offset));
 }
 
 }  // namespace
@@ -29,7 +28,8 @@ Result<std::string> decode_base64_strict(std::string_view text) {
   if (text.size() % 4 != 0) {
     // Name a bad symbol first when there is one: it is the more useful message.
     for (std::size_t i = 0; i < text.size(); ++i) {
-      if (kTable[static_cast<unsigned char>(text[i])] < 0 && text[i] != '=') return common::fail(invalid_symbol(text, i));
+      if (kTable[static_cast<unsigned char>(text[i])] < 0 && text[i] != '=')
+        return common::fail(invalid_symbol(text, i));
     }
     return common::fail(Error::message(fmt::format("invalid base64 length {}", text.size())));
   }
@@ -53,7 +53,8 @@ Result<std::string> decode_base64_strict(std::string_view text) {
     }
     // Bits below the decoded bytes must be zero.
     if ((pad == 1 && (acc & 0xFF) != 0) || (pad == 2 && (acc & 0xFFFF) != 0)) {
-      return common::fail(Error::message(fmt::format("invalid base64 last symbol, offset {}", i + 3 - static_cast<std::size_t>(pad))));
+      return common::fail(
+          Error::message(fmt::format("invalid base64 last symbol, offset {}", i + 3 - static_cast<std::size_t>(pad))));
     }
     out.push_back(static_cast<char>((acc >> 16) & 0xFF));
     if (pad < 2) out.push_back(static_cast<char>((acc >> 8) & 0xFF));

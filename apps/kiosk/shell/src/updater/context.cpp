@@ -1,7 +1,7 @@
 #include "updater/context.h"
 
-#include <thread>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 

@@ -56,8 +56,7 @@ Status write_current_install(const fs::path& path, const CurrentInstall& install
 }
 
 Status update_current_install(
-    const fs::path& path,
-    const std::function<Result<CurrentInstall>(const Result<CurrentInstall>& present)>& update) {
+    const fs::path& path, const std::function<Result<CurrentInstall>(const Result<CurrentInstall>& present)>& update) {
   std::lock_guard guard(current_install_lock());
   auto next = update(read_current_install(path));
   if (!next) return common::fail(next.error());

@@ -35,7 +35,6 @@ Status write_current_install(const fs::path& path, const CurrentInstall& install
 // under the process's one current.json lock, so that two writers never interleave their
 // read-and-write or share the temporary file. `update` returning an error writes nothing.
 Status update_current_install(
-    const fs::path& path,
-    const std::function<Result<CurrentInstall>(const Result<CurrentInstall>& present)>& update);
+    const fs::path& path, const std::function<Result<CurrentInstall>(const Result<CurrentInstall>& present)>& update);
 
 }  // namespace pellora::kiosk::updater

@@ -72,7 +72,8 @@ Result<std::string> check_release_manifest(const UpdaterContext& app, const Upda
   if (!signature_asset) return common::fail(Error::message("release manifest signature missing"));
   const fs::path manifest_path = staging_dir / manifest_asset->name;
   const fs::path signature_path = staging_dir / signature_asset->name;
-  if (auto s = download_release_asset(app, config, manifest_asset->id, manifest_path); !s) return common::fail(s.error());
+  if (auto s = download_release_asset(app, config, manifest_asset->id, manifest_path); !s)
+    return common::fail(s.error());
   if (auto s = download_release_asset(app, config, signature_asset->id, signature_path); !s) {
     return common::fail(s.error());
   }
@@ -120,8 +121,8 @@ Status deploy_version(const fs::path& install_root, const fs::path& staging_dir,
         CurrentInstall next{std::string(version), std::string(kBuiltInVersion)};
         if (present) {
           // Reinstalling the running version must not make it its own way back.
-          next.previousVersion =
-              present->currentVersion == version ? present->previousVersion : present->currentVersion;
+          next.previousVersion = present->currentVersion == version ? present->previousVersion
+                                                                    : present->currentVersion;
         }
         return next;
       });
@@ -179,7 +180,8 @@ Result<StagedUpdate> run_update_install(const UpdaterContext& app) {
   auto digest = common::sha256_file_hex(archive);
   if (!digest) return common::fail(digest.error());
   if (auto s = check_sha256(*digest, *word); !s) return common::fail(s.error());
-  if (*digest != *signed_digest) return common::fail(Error::message("archive does not match the signed release manifest"));
+  if (*digest != *signed_digest)
+    return common::fail(Error::message("archive does not match the signed release manifest"));
 
   set_install_phase(app, kPhaseUnpack, version);
   const fs::path unpacked = staging / "unpacked";
@@ -192,7 +194,8 @@ Result<StagedUpdate> run_update_install(const UpdaterContext& app) {
   }
   if (auto s = create_dirs(unpacked); !s) return common::fail(s.error());
   if (auto s = common::extract_zip_safe(archive, unpacked); !s) return common::fail(s.error());
-  if (!common::path_exists(staged_version / "manifest.json")) return common::fail(Error::message("staged manifest missing"));
+  if (!common::path_exists(staged_version / "manifest.json"))
+    return common::fail(Error::message("staged manifest missing"));
   const fs::path target = version_dir(*root, version);
   if (!target.has_parent_path()) return common::fail(Error::message("invalid versions directory"));
   if (auto s = create_dirs(target.parent_path()); !s) return common::fail(s.error());

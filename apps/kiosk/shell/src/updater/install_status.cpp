@@ -46,9 +46,7 @@ Status InstallStatusCell::begin_background() {
   return {};
 }
 
-void InstallStatusCell::start_failed(const Error& error) {
-  finish(common::fail(error));
-}
+void InstallStatusCell::start_failed(const Error& error) { finish(common::fail(error)); }
 
 void InstallStatusCell::finish(const Result<StagedUpdate>& outcome) {
   std::unique_lock lock(mutex_);

@@ -27,7 +27,9 @@ struct MdCtxFree {
 };
 using Bn = std::unique_ptr<BIGNUM, BnFree>;
 
-Error verifier_error(std::string_view what) { return Error::message(std::string("signature error: ") + std::string(what)); }
+Error verifier_error(std::string_view what) {
+  return Error::message(std::string("signature error: ") + std::string(what));
+}
 
 // True when the 32 bytes decompress to a point of edwards25519: for y (the low 255 bits, read
 // little-endian) the value (y^2 - 1) / (d y^2 + 1) must be a square modulo p = 2^255 - 19.
@@ -36,8 +38,8 @@ bool is_curve_point(std::string_view key) {
   for (int i = 0; i < 32; ++i) be[i] = static_cast<unsigned char>(key[31 - i]);
   be[0] &= 0x7F;
   std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
-  Bn p(BN_new()), d(BN_new()), y(BN_bin2bn(be, 32, nullptr)), y2(BN_new()), u(BN_new()), v(BN_new()),
-      vinv(nullptr), x2(BN_new()), one(BN_new()), tmp(BN_new());
+  Bn p(BN_new()), d(BN_new()), y(BN_bin2bn(be, 32, nullptr)), y2(BN_new()), u(BN_new()), v(BN_new()), vinv(nullptr),
+      x2(BN_new()), one(BN_new()), tmp(BN_new());
   if (!ctx || !p || !d || !y || !y2 || !u || !v || !x2 || !one || !tmp) return false;
   BIGNUM* pp = p.get();
   if (!BN_set_word(one.get(), 1) || !BN_set_bit(pp, 255) || !BN_sub_word(pp, 19)) return false;
@@ -49,7 +51,8 @@ bool is_curve_point(std::string_view key) {
   if (!vinv || !BN_mod_mul(d.get(), num.get(), vinv.get(), pp, ctx.get())) return false;
   if (!BN_nnmod(y.get(), y.get(), pp, ctx.get()) || !BN_mod_sqr(y2.get(), y.get(), pp, ctx.get())) return false;
   if (!BN_mod_sub(u.get(), y2.get(), one.get(), pp, ctx.get())) return false;
-  if (!BN_mod_mul(tmp.get(), d.get(), y2.get(), pp, ctx.get()) || !BN_mod_add(v.get(), tmp.get(), one.get(), pp, ctx.get())) {
+  if (!BN_mod_mul(tmp.get(), d.get(), y2.get(), pp, ctx.get()) ||
+      !BN_mod_add(v.get(), tmp.get(), one.get(), pp, ctx.get())) {
     return false;
   }
   vinv.reset(BN_mod_inverse(nullptr, v.get(), pp, ctx.get()));
@@ -64,10 +67,10 @@ bool is_curve_point(std::string_view key) {
 // read little-endian, taken modulo p) tells: 1 (the identity), p - 1 (order 2), 0 (order 4), or
 // either root of d y^4 + 2 y^2 - 1 = 0 (order 8); each y stands for both signs of x.
 bool has_small_order(std::string_view key) {
-  static constexpr const char* kSmallOrderY[] = {
-      "0", "1", "7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEC",
-      "05FC536D880238B13933C6D305ACDFD5F098EFF289F4C345B027B2C28F95E826",
-      "7A03AC9277FDC74EC6CC392CFA53202A0F67100D760B3CBA4FD84D3D706A17C7"};
+  static constexpr const char* kSmallOrderY[] = {"0", "1",
+                                                 "7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEC",
+                                                 "05FC536D880238B13933C6D305ACDFD5F098EFF289F4C345B027B2C28F95E826",
+                                                 "7A03AC9277FDC74EC6CC392CFA53202A0F67100D760B3CBA4FD84D3D706A17C7"};
   unsigned char be[32];
   for (int i = 0; i < 32; ++i) be[i] = static_cast<unsigned char>(key[31 - i]);
   be[0] &= 0x7F;

@@ -112,7 +112,8 @@ Result<GitHubRelease> parse_github_release(std::string_view text) {
   const common::Json* assets = r.find("assets");
   if (!assets) return common::fail(r.error("missing field `assets`"));
   if (!assets->is_array()) {
-    return common::fail(r.error(fmt::format("invalid type for `assets`: {}, expected a sequence", assets->type_name())));
+    return common::fail(
+        r.error(fmt::format("invalid type for `assets`: {}, expected a sequence", assets->type_name())));
   }
   for (const auto& a : *assets) {
     auto asset = read_asset(a, text);

@@ -92,15 +92,16 @@ Result<UpdateState> get_update_state(const UpdaterContext& app) {
 Status rollback_update(const UpdaterContext& app) {
   auto root = resolve_install_root(app);
   if (!root) return common::fail(root.error());
-  return update_current_install(
-      *root / kCurrentInstallFile, [&](const Result<CurrentInstall>& present) -> Result<CurrentInstall> {
-        if (!present) return common::fail(present.error());
-        if (!present->previousVersion) return common::fail(Error::message("no previous version"));
-        if (!has_version_manifest(*root, *present->previousVersion)) {
-          return common::fail(Error::message("previous version manifest missing"));
-        }
-        return CurrentInstall{*present->previousVersion, present->currentVersion};
-      });
+  return update_current_install(*root / kCurrentInstallFile,
+                                [&](const Result<CurrentInstall>& present) -> Result<CurrentInstall> {
+                                  if (!present) return common::fail(present.error());
+                                  if (!present->previousVersion)
+                                    return common::fail(Error::message("no previous version"));
+                                  if (!has_version_manifest(*root, *present->previousVersion)) {
+                                    return common::fail(Error::message("previous version manifest missing"));
+                                  }
+                                  return CurrentInstall{*present->previousVersion, present->currentVersion};
+                                });
 }
 
 }  // namespace pellora::kiosk::updater

@@ -40,10 +40,12 @@ Result<ReleaseManifest> parse_release_manifest(std::string_view text) {
     auto sha = fr.required_string("sha256");
     if (!sha) return common::fail(sha.error());
     if (!is_sha256_hex(*sha)) {
-      return common::fail(Error::message(fmt::format("release manifest: sha256 of {} is not 64 hexadecimal digits", *name)));
+      return common::fail(
+          Error::message(fmt::format("release manifest: sha256 of {} is not 64 hexadecimal digits", *name)));
     }
     for (const auto& seen : manifest.files) {
-      if (seen.name == *name) return common::fail(Error::message(fmt::format("release manifest: {} listed twice", *name)));
+      if (seen.name == *name)
+        return common::fail(Error::message(fmt::format("release manifest: {} listed twice", *name)));
     }
     manifest.files.push_back({std::move(*name), common::ascii_lower(*sha)});
   }

@@ -11,7 +11,8 @@
 namespace pellora::kiosk::updater {
 
 Result<UpdateConfig> read_update_config(const common::Json& value, std::string_view text) {
-  common::RecordReader r(value, "UpdateConfig", text, {"releaseApiUrl", "stableOnly", "githubToken", "publicKeyBase64"});
+  common::RecordReader r(value, "UpdateConfig", text,
+                         {"releaseApiUrl", "stableOnly", "githubToken", "publicKeyBase64"});
   if (auto s = r.expect_record(); !s) return common::fail(s.error());
   UpdateConfig c;
   auto url = r.required_string("releaseApiUrl");

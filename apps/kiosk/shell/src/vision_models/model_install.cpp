@@ -20,9 +20,8 @@ constexpr std::string_view kGestureId = "gesture";
 constexpr std::string_view kFaceId = "insightface";
 
 bool any_allowlisted(const VisionModelConfig& config, std::string_view id) {
-  return std::ranges::any_of(config.models, [&](const VisionModel& m) {
-    return m.id == id && model_is_allowlisted(m, config);
-  });
+  return std::ranges::any_of(config.models,
+                             [&](const VisionModel& m) { return m.id == id && model_is_allowlisted(m, config); });
 }
 
 }  // namespace
@@ -59,15 +58,17 @@ common::HttpOptions model_download_http_options() {
 }
 
 common::Result<common::OrderedJson> install_configured_model(const fs::path& install_root, std::string_view model_id,
-                                                            bool license_accepted, const common::HttpOptions& http) {
+                                                             bool license_accepted, const common::HttpOptions& http) {
   auto config = load_vision_model_config(updater::config_file_path(install_root, kVisionModelsFileName));
   if (!config) return fail(config.error());
   auto model = std::ranges::find_if(config->models, [&](const VisionModel& m) { return m.id == model_id; });
   if (model == config->models.end()) return fail(Error::message("model not configured"));
-  if (model->requires_license_acceptance && !license_accepted) return fail(Error::message("license acceptance required"));
+  if (model->requires_license_acceptance && !license_accepted)
+    return fail(Error::message("license acceptance required"));
   if (!model_is_allowlisted(*model, *config)) return fail(Error::message("model URL is not allowlisted"));
   // The name comes from a configuration file: it must not lead out of the models folder.
-  if (!common::is_plain_file_name(model->file_name)) return fail(Error::message("model file name is not a plain file name"));
+  if (!common::is_plain_file_name(model->file_name))
+    return fail(Error::message("model file name is not a plain file name"));
   auto dir = models_dir(install_root);
   if (!dir) return fail(dir.error());
 

@@ -27,8 +27,8 @@ common::HttpOptions model_download_http_options();
 // required", "model URL is not allowlisted", "model file name is not a plain file name", the folder's,
 // the HTTP client's (a refused redirect: "model download redirected to an address that is not
 // allowlisted"), the file system's, "sha256 mismatch".
-common::Result<common::OrderedJson> install_configured_model(const std::filesystem::path& install_root,
-                                                            std::string_view model_id, bool license_accepted,
-                                                            const common::HttpOptions& http = model_download_http_options());
+common::Result<common::OrderedJson> install_configured_model(
+    const std::filesystem::path& install_root, std::string_view model_id, bool license_accepted,
+    const common::HttpOptions& http = model_download_http_options());
 
 }  // namespace pellora::kiosk

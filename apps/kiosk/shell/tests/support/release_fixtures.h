@@ -53,8 +53,8 @@ Ed25519Key generate_key();
 
 struct ZipEntry {
   std::string name;
-  std::string bytes;     // a folder when the name ends with "/"
-  fs::path from_file;    // content streamed from a file instead
+  std::string bytes;   // a folder when the name ends with "/"
+  fs::path from_file;  // content streamed from a file instead
 };
 // Writes a ZIP (deflate) with the entries in order.
 void write_zip(const fs::path& file, const std::vector<ZipEntry>& entries);
@@ -66,14 +66,13 @@ std::string make_zip(const std::vector<ZipEntry>& entries);
 struct ReleaseFiles {
   std::string version;
   std::string archive_name;
-  std::string archive;        // bytes (empty when written to `archive_file`)
+  std::string archive;  // bytes (empty when written to `archive_file`)
   fs::path archive_file;
   std::string sha256_text;
   std::string manifest;
-  std::string signature;      // base64 text
+  std::string signature;  // base64 text
 };
-ReleaseFiles build_release(const std::string& version, const Ed25519Key& key,
-                           const std::vector<ZipEntry>& extra = {});
+ReleaseFiles build_release(const std::string& version, const Ed25519Key& key, const std::vector<ZipEntry>& extra = {});
 // The digest listing of a manifest for one archive.
 std::string manifest_text(const std::string& version, const std::string& archive_name, const std::string& sha256);
 

@@ -47,27 +47,28 @@ ReleaseService::ReleaseService() {
     }
     res.set_content(latest_body_ ? *latest_body_ : release_json(release_).dump(), "application/json");
   });
-  api_.Get(R"(/repos/([^/]+)/([^/]+)/releases/assets/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
-    record(req, false);
-    std::uint64_t id = std::stoull(req.matches[3]);
-    std::lock_guard lock(mutex_);
-    for (const auto& a : release_.assets) {
-      if (a.id != id || a.missing) continue;
-      if (req.get_header_value("Accept") != "application/octet-stream") {
-        // Without the binary Accept header the service describes the asset instead.
-        res.set_content(common::OrderedJson{{"id", a.id}, {"name", a.name}}.dump(), "application/json");
-        return;
-      }
-      if (redirect_) {
-        res.set_redirect("http://127.0.0.1:" + std::to_string(storage_port_) + "/storage/" + std::to_string(id));
-        return;
-      }
-      serve_asset(a, res);
-      return;
-    }
-    res.status = 404;
-    res.set_content(R"({"message":"Not Found"})", "application/json");
-  });
+  api_.Get(
+      R"(/repos/([^/]+)/([^/]+)/releases/assets/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+        record(req, false);
+        std::uint64_t id = std::stoull(req.matches[3]);
+        std::lock_guard lock(mutex_);
+        for (const auto& a : release_.assets) {
+          if (a.id != id || a.missing) continue;
+          if (req.get_header_value("Accept") != "application/octet-stream") {
+            // Without the binary Accept header the service describes the asset instead.
+            res.set_content(common::OrderedJson{{"id", a.id}, {"name", a.name}}.dump(), "application/json");
+            return;
+          }
+          if (redirect_) {
+            res.set_redirect("http://127.0.0.1:" + std::to_string(storage_port_) + "/storage/" + std::to_string(id));
+            return;
+          }
+          serve_asset(a, res);
+          return;
+        }
+        res.status = 404;
+        res.set_content(R"({"message":"Not Found"})", "application/json");
+      });
   storage_.Get(R"(/storage/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
     record(req, true);
     std::uint64_t id = std::stoull(req.matches[1]);

@@ -22,11 +22,11 @@ namespace pellora::kiosk::updater::testing {
 struct ServedAsset {
   std::uint64_t id = 0;
   std::string name;
-  std::string bytes;              // the content, unless `file` is set
-  std::filesystem::path file;     // served from disk (large assets)
+  std::string bytes;                         // the content, unless `file` is set
+  std::filesystem::path file;                // served from disk (large assets)
   std::optional<std::uint64_t> listed_size;  // size shown in the release; default the real size
-  bool truncated = false;         // announce the full length, send half, then close
-  bool missing = false;           // listed in the release, but the download answers 404
+  bool truncated = false;                    // announce the full length, send half, then close
+  bool missing = false;                      // listed in the release, but the download answers 404
 };
 
 struct ServedRelease {

@@ -11,9 +11,10 @@
 namespace pellora::common {
 
 // Writes `bytes` to a new temporary file beside `target` (`tmp_path`, or "<target>.tmp" when empty;
-// whatever stands at that name is removed first, a link is never followed), fsyncs it, renames it over `target` and fsyncs the folder. On failure the target is untouched and
-// the temporary file is removed. Fails with an Io error naming the path. With `mode`, the file gets
-// exactly these permission bits before any byte is written (umask not applied).
+// whatever stands at that name is removed first, a link is never followed), fsyncs it, renames it over `target` and
+// fsyncs the folder. On failure the target is untouched and the temporary file is removed. Fails with an Io error
+// naming the path. With `mode`, the file gets exactly these permission bits before any byte is written (umask not
+// applied).
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
                          const std::filesystem::path& tmp_path = {}, std::optional<unsigned> mode = std::nullopt);
 

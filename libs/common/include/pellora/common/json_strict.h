@@ -59,9 +59,9 @@ bool json_depth_within(const BasicJson& value, std::size_t max_depth = kMaxJsonD
 // The value's text as the library writes it (`indent` < 0: compact), with invalid UTF-8 handled as
 // `on_invalid_utf8` says. Json error for a tree deeper than kMaxJsonDepth or text the writer refuses.
 template <typename BasicJson>
-Result<std::string> dump_json(const BasicJson& value, int indent = -1,
-                              typename BasicJson::error_handler_t on_invalid_utf8 =
-                                  BasicJson::error_handler_t::strict) {
+Result<std::string> dump_json(
+    const BasicJson& value, int indent = -1,
+    typename BasicJson::error_handler_t on_invalid_utf8 = BasicJson::error_handler_t::strict) {
   if (!json_depth_within(value)) {
     return fail(Error::json(fmt::format("JSON value nested deeper than {} levels", kMaxJsonDepth)));
   }
@@ -80,8 +80,7 @@ class RecordReader {
   RecordReader(const Json& object, std::string_view record, std::string_view text);
   // Like the above, and also accepts the record written as a JSON array of its values in the order of
   // `field_order`: a value missing at the end counts as an absent key (see expect_record).
-  RecordReader(const Json& value, std::string_view record, std::string_view text,
-               std::vector<std::string> field_order);
+  RecordReader(const Json& value, std::string_view record, std::string_view text, std::vector<std::string> field_order);
 
   // Fails unless the parsed value is a JSON object.
   Status expect_object() const;

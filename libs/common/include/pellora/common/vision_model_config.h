@@ -15,9 +15,9 @@ inline constexpr std::string_view kVisionModelsFileName = "vision-models.json";
 
 struct VisionModel {
   std::string id;
-  std::string file_name;  // `fileName`
-  std::string url;        // blank: not configured
-  std::string sha256;     // blank: the download is not checked
+  std::string file_name;                     // `fileName`
+  std::string url;                           // blank: not configured
+  std::string sha256;                        // blank: the download is not checked
   bool requires_license_acceptance = false;  // `requiresLicenseAcceptance`
 };
 

@@ -40,7 +40,7 @@ struct WindowSpec {
 struct WindowEvent {
   enum class Kind { CloseRequest, Key, MouseDown, MouseUp };
   Kind kind = Kind::CloseRequest;
-  std::string key;  // Key: the key's name ("Return", "Escape", "Tab", "j", ...)
+  std::string key;   // Key: the key's name ("Return", "Escape", "Tab", "j", ...)
   int x = 0, y = 0;  // mouse events: position in the window
   int button = 0;
 };

@@ -16,12 +16,12 @@ namespace pellora::testing {
 
 struct ZipItem {
   std::string name{};
-  std::string data{};                      // the unpacked bytes
-  std::uint16_t method = 0;                // 0 stored; else `packed` holds the compressed bytes
-  std::string packed{};                    // compressed bytes for method != 0
-  std::optional<std::uint32_t> crc{};      // defaults to the CRC-32 of `data`
-  std::uint32_t external_attributes = 0;   // Unix mode in the upper 16 bits
-  std::uint16_t made_by = (3 << 8) | 20;   // Unix, version 2.0
+  std::string data{};                     // the unpacked bytes
+  std::uint16_t method = 0;               // 0 stored; else `packed` holds the compressed bytes
+  std::string packed{};                   // compressed bytes for method != 0
+  std::optional<std::uint32_t> crc{};     // defaults to the CRC-32 of `data`
+  std::uint32_t external_attributes = 0;  // Unix mode in the upper 16 bits
+  std::uint16_t made_by = (3 << 8) | 20;  // Unix, version 2.0
   // The central entry points at the local header and data of the item with this index (written
   // earlier) and writes none of its own: one stream listed many times.
   std::optional<std::size_t> reuses_local_of{};
@@ -63,7 +63,8 @@ inline std::string build_zip(const std::vector<ZipItem>& items) {
   for (const auto& item : items) {
     const std::string& body = item.method == 0 ? item.data : item.packed;
     const std::uint32_t crc = item.crc.value_or(zip_crc(item.data));
-    const auto offset = item.reuses_local_of ? offsets.at(*item.reuses_local_of) : static_cast<std::uint32_t>(out.size());
+    const auto offset = item.reuses_local_of ? offsets.at(*item.reuses_local_of)
+                                             : static_cast<std::uint32_t>(out.size());
     offsets.push_back(offset);
     if (!item.reuses_local_of) {
       zip_put32(out, 0x04034b50);

@@ -29,7 +29,15 @@ struct WindowConfig {
   bool fullscreen = false;
   bool decorations = true;
   bool resizable = true;
+  // Files dropped onto the window reach the page's drop handlers; the window itself never opens one.
+  bool drag_drop = true;
+  // Ctrl with plus, minus or zero, and Ctrl with the wheel, change the page's zoom.
+  bool zoom_hotkeys = false;
 };
+
+// True for an address the window must not load as its page: a file dropped onto the window (the
+// web view would otherwise show the file in place of the front end).
+bool is_dropped_file_address(std::string_view uri);
 
 struct AppContext {
   std::string product_name;

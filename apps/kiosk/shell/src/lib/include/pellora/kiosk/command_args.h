@@ -37,8 +37,7 @@ struct ModelInstallRequest {
 // values in key order): releaseApiUrl required; stableOnly true, githubToken and publicKeyBase64 ""
 // when absent; other keys ignored. Fails with the invalid-argument text naming `config` and
 // `command`, ending with the reason (missing argument, or why the value is unreadable).
-std::expected<UpdateConfig, std::string> parse_update_config_arg(std::string_view command,
-                                                                 const common::Json& payload);
+std::expected<UpdateConfig, std::string> parse_update_config_arg(std::string_view command, const common::Json& payload);
 
 // Reads payload["request"]: modelId (text) and licenseAccepted (boolean), both required.
 std::expected<ModelInstallRequest, std::string> parse_model_install_request_arg(std::string_view command,
