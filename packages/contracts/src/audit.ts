@@ -1,7 +1,138 @@
-// Records of the audit log.
-//
-// Until this area's pages give a record its full set of fields and bounds, it only requires
-// a JSON object and keeps what the core sent, so an answer that is not an object still fails.
-import { areaRecord } from "./areaRecord";
+// Records of the audit log: what people and the system did, with the actions and record kinds
+// the core names.
+import { z } from "zod";
 
-export const AuditLogEntry = areaRecord();
+import { DateTime, Id } from "./blocks";
+
+export const AUDIT_ACTIONS = [
+  "TASK_CREATED",
+  "TASK_COMPLETED",
+  "TASK_VERIFIED",
+  "TASK_UPDATED",
+  "TASK_CLAIMED",
+  "TASK_CANCELLED",
+  "TASK_STARS_AWARDED",
+  "TASK_TEMPLATE_CREATED",
+  "TASK_TEMPLATE_UPDATED",
+  "ROUTINE_TEMPLATE_CREATED",
+  "ROUTINE_TEMPLATE_UPDATED",
+  "ROUTINE_VERIFIED",
+  "CALENDAR_CREATED",
+  "CALENDAR_UPDATED",
+  "CALENDAR_DELETED",
+  "CALENDAR_ACCESS_UPDATED",
+  "CALENDAR_EVENT_CREATED",
+  "CALENDAR_EVENT_UPDATED",
+  "CALENDAR_EVENT_DELETED",
+  "CALENDAR_ACCOUNT_CONNECTED",
+  "CALENDAR_ACCOUNT_DISCONNECTED",
+  "CALENDAR_ACCOUNT_RECONNECTED",
+  "CALENDAR_SYNC_STARTED",
+  "BACKUP_CREATED",
+  "BACKUP_RESTORED",
+  "RUNTIME_SHUTDOWN_REQUESTED",
+  "RUNTIME_SHUTDOWN_DENIED",
+  "RUNTIME_RESTART_REQUESTED",
+  "RUNTIME_RESTART_DENIED",
+  "INTEGRATION_CREATED",
+  "INTEGRATION_UPDATED",
+  "INTEGRATION_DELETED",
+  "SYNC_MANUAL_RETRY",
+  "SYNC_CONFLICT_RESOLVED",
+  "TIMETABLE_CREATED",
+  "TIMETABLE_UPDATED",
+  "TIMETABLE_VERSION_CREATED",
+  "TIMETABLE_VERSION_UPDATED",
+  "TIMETABLE_VERSION_COPIED",
+  "TIMETABLE_ENTRY_CREATED",
+  "TIMETABLE_ENTRY_UPDATED",
+  "TIMETABLE_ENTRY_DELETED",
+  "TIMETABLE_IMPORTED",
+  "TIMETABLE_SUSPENDED",
+  "TIMETABLE_RESUMED",
+  "USER_CREATED",
+  "USER_UPDATED",
+  "USER_PRESENTATION_UPDATED",
+  "USER_DEACTIVATED",
+  "PARENT_LOGIN_SUCCEEDED",
+  "PARENT_LOGIN_FAILED",
+  "PARENT_LOGOUT",
+  "PASSKEY_REGISTERED",
+  "PASSKEY_RENAMED",
+  "PASSKEY_REVOKED",
+  "PASSKEY_AUTH_SUCCEEDED",
+  "DASHBOARD_DRAFT_STARTED",
+  "DASHBOARD_PUBLISHED",
+  "DASHBOARD_DRAFT_DISCARDED",
+  "WIDGET_ADDED",
+  "WIDGET_UPDATED",
+  "WIDGET_MOVED",
+  "WIDGET_DELETED",
+  "NOTE_CREATED",
+  "NOTE_UPDATED",
+  "NOTE_ARCHIVED",
+  "NOTE_DELETED",
+  "FACE_IDENTITY_ENROLLED",
+  "FACE_IDENTITY_REENROLLED",
+  "FACE_IDENTITY_REMOVED",
+  "VISION_ENABLED",
+  "VISION_DISABLED",
+  "CAMERA_CHANGED",
+] as const;
+export const AuditAction = z.enum(AUDIT_ACTIONS);
+export type AuditAction = z.infer<typeof AuditAction>;
+
+export const AUDIT_ENTITY_TYPES = [
+  "TASK",
+  "TASK_TEMPLATE",
+  "ROUTINE",
+  "ROUTINE_TEMPLATE",
+  "CALENDAR",
+  "CALENDAR_EVENT",
+  "CALENDAR_ACCOUNT",
+  "SYSTEM",
+  "INTEGRATION",
+  "SYNC_JOB",
+  "TIMETABLE",
+  "TIMETABLE_VERSION",
+  "TIMETABLE_ENTRY",
+  "TIMETABLE_SUSPENSION",
+  "USER",
+  "PASSKEY_CREDENTIAL",
+  "DASHBOARD_LAYOUT",
+  "WIDGET",
+  "NOTE_BOARD_ITEM",
+  "FACE_IDENTITY",
+] as const;
+export const AuditEntityType = z.enum(AUDIT_ENTITY_TYPES);
+export type AuditEntityType = z.infer<typeof AuditEntityType>;
+
+/** The areas the audit filter groups actions into. */
+export const AUDIT_ACTION_GROUPS = [
+  "TASKS",
+  "ROUTINES",
+  "CALENDAR",
+  "TIMETABLES",
+  "PEOPLE",
+  "SYSTEM",
+  "DASHBOARD",
+  "AUTH",
+  "NOTES",
+  "SYNC",
+  "VISION",
+] as const;
+export const AuditActionGroup = z.enum(AUDIT_ACTION_GROUPS);
+export type AuditActionGroup = z.infer<typeof AuditActionGroup>;
+
+export const AuditLogEntry = z.object({
+  id: Id,
+  familyId: Id,
+  actorUserId: Id.nullable(),
+  actorDisplayName: z.string().nullable(),
+  action: AuditAction,
+  entityType: AuditEntityType,
+  entityId: z.string().nullable(),
+  metadata: z.record(z.string(), z.unknown()),
+  createdAt: DateTime,
+});
+export type AuditLogEntry = z.infer<typeof AuditLogEntry>;

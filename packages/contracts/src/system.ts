@@ -1,8 +1,146 @@
-// Records of the system pages: system logs and sync jobs.
-//
-// Until this area's pages give a record its full set of fields and bounds, it only requires
-// a JSON object and keeps what the core sent, so an answer that is not an object still fails.
-import { areaRecord } from "./areaRecord";
+// Records of the system pages: diagnostics, the core's update and backups, sync jobs and the
+// programs' log records.
+import { z } from "zod";
 
-export const SystemLogEntry = areaRecord();
-export const SyncJob = areaRecord();
+import { DateTime, Id, wholeNumber } from "./blocks";
+
+export const SYNC_JOB_STATUSES = ["PENDING", "RUNNING", "RETRY_WAIT", "DONE", "FAILED"] as const;
+export const SyncJobStatus = z.enum(SYNC_JOB_STATUSES);
+export type SyncJobStatus = z.infer<typeof SyncJobStatus>;
+
+export const SYNC_JOB_OPERATIONS = ["CREATE", "UPDATE", "DELETE", "SYNC", "UPDATE_SERIES", "DELETE_SERIES"] as const;
+export const SyncJobOperation = z.enum(SYNC_JOB_OPERATIONS);
+export type SyncJobOperation = z.infer<typeof SyncJobOperation>;
+
+export const SYNC_ERROR_CATEGORIES = [
+  "AUTH_ERROR",
+  "PERMISSION_ERROR",
+  "RATE_LIMITED",
+  "NOT_FOUND",
+  "CONFLICT",
+  "NETWORK_ERROR",
+  "PROVIDER_ERROR",
+  "VALIDATION_ERROR",
+] as const;
+
+/** A date-time text that may carry an offset, or null. */
+const optionalMoment = DateTime.nullable();
+
+export const SyncJob = z.object({
+  id: Id,
+  familyId: Id,
+  provider: Id,
+  entityType: Id,
+  entityId: Id,
+  entityName: z.string().nullable(),
+  operation: SyncJobOperation,
+  payloadJson: z.string().nullable(),
+  status: SyncJobStatus,
+  attempts: wholeNumber(0),
+  startedAt: optionalMoment,
+  completedAt: optionalMoment,
+  nextRetryAt: optionalMoment,
+  errorCategory: z.enum(SYNC_ERROR_CATEGORIES).nullable(),
+  lastError: z.string().nullable(),
+  createdAt: DateTime,
+  updatedAt: DateTime,
+});
+export type SyncJob = z.infer<typeof SyncJob>;
+
+/** The filter of the sync job list, as its query sends it. */
+export const SyncJobQuery = z.object({
+  status: SyncJobStatus.optional(),
+  provider: z.string().trim().min(1).optional(),
+  entityType: z.string().trim().min(1).optional(),
+  operation: SyncJobOperation.optional(),
+  limit: z.coerce.number().int().min(1).max(100).optional(),
+});
+
+export const LOG_COMPONENTS = ["supervisor", "core", "agent", "vision", "ui"] as const;
+export const LogComponent = z.enum(LOG_COMPONENTS);
+export type LogComponent = z.infer<typeof LogComponent>;
+
+export const LOG_SEVERITIES = ["debug", "info", "warn", "error"] as const;
+export const LogSeverity = z.enum(LOG_SEVERITIES);
+export type LogSeverity = z.infer<typeof LogSeverity>;
+
+/** One log record of a program of the installation, in the form the supervisor writes, with an id. */
+export const SystemLogEntry = z.object({
+  id: Id,
+  timestamp: DateTime,
+  component: LogComponent,
+  stream: z.enum(["stdout", "stderr", "file"]),
+  severity: LogSeverity,
+  message: z.string(),
+  fields: z.record(z.string(), z.unknown()).default({}),
+  runtimeInstanceId: z.string().nullable().default(null),
+  pid: z.number().int().positive().nullable().default(null),
+});
+export type SystemLogEntry = z.infer<typeof SystemLogEntry>;
+
+const SyncStatusCounts = z.object({
+  PENDING: wholeNumber(0),
+  RUNNING: wholeNumber(0),
+  RETRY_WAIT: wholeNumber(0),
+  DONE: wholeNumber(0),
+  FAILED: wholeNumber(0),
+});
+
+/** The core's diagnostics: connection, sync queue and live events. */
+export const SystemDiagnostics = z.object({
+  connectivity: z.enum(["ONLINE", "OFFLINE", "DEGRADED"]),
+  pendingSyncCount: wholeNumber(0),
+  runningSyncCount: wholeNumber(0),
+  failedSyncCount: wholeNumber(0),
+  sync: z.object({
+    statusCounts: SyncStatusCounts,
+    providerCounts: z.record(z.string(), wholeNumber(0)),
+    oldestOpenJob: SyncJob.nullable(),
+    latestFailedJob: SyncJob.nullable(),
+    nextRetryAt: optionalMoment,
+  }),
+  events: z.object({
+    websocket: z.object({
+      connectedClients: wholeNumber(0),
+      lastBroadcastEventName: z.string().nullable(),
+      lastBroadcastClientCount: wholeNumber(0),
+    }),
+    bus: z.object({
+      recent: z.array(z.object({ name: z.string(), receivedAt: DateTime, payloadSummary: z.string() })),
+    }),
+  }),
+});
+export type SystemDiagnostics = z.infer<typeof SystemDiagnostics>;
+
+/** The core's own update: configured source, versions and a staged version waiting for a restart. */
+export const CoreUpdateState = z.object({
+  configured: z.boolean(),
+  updateAvailable: z.boolean(),
+  currentVersion: z.string(),
+  latestVersion: z.string().nullable(),
+  restartRequired: z.boolean(),
+});
+export type CoreUpdateState = z.infer<typeof CoreUpdateState>;
+
+/** Where a running install of the core's update stands. */
+export const CoreUpdateInstallStatus = z.object({
+  phase: z.string().min(1),
+  phaseText: z.string(),
+  targetVersion: z.string().nullable(),
+  restartRequired: z.boolean(),
+  error: z.string().nullable(),
+});
+export type CoreUpdateInstallStatus = z.infer<typeof CoreUpdateInstallStatus>;
+
+/** The install phases after which nothing runs any more. */
+export const FINAL_UPDATE_PHASES = ["idle", "staged", "failed"] as const;
+
+export const BackupEntry = z.object({ fileName: z.string().min(1), filePath: z.string().min(1), createdAt: DateTime });
+export type BackupEntry = z.infer<typeof BackupEntry>;
+
+/** A restore names the backup by the core's path and carries the parent's PIN. */
+export const BackupRestoreInput = z.object({ filePath: z.string().min(1), pin: z.string().optional() });
+export const ShutdownInput = z.object({ pin: z.string() });
+
+/** What a restart, shutdown, backup or retry request answers: that it was accepted, and a word on it. */
+export const SystemActionAnswer = z.looseObject({ accepted: z.boolean(), message: z.string() });

@@ -1,13 +1,98 @@
 // Records of the camera: vision settings and status, face identities and enrollments.
-//
-// Until this area's pages give a record its full set of fields and bounds, it only requires
-// a JSON object and keeps what the core sent, so an answer that is not an object still fails.
 import { z } from "zod";
 
-import { areaRecord } from "./areaRecord";
+import { DateTime, Id, wholeNumber } from "./blocks";
 
-export const VisionSettings = areaRecord();
-export const VisionStatus = areaRecord();
-export const FaceIdentity = areaRecord();
-export const FaceEnrollmentSession = areaRecord();
+/** The presence switches the core stores; a missing switch counts as on. */
+export const VisionSettings = z.object({
+  visionEnabled: z.boolean().default(true),
+  motionEnabled: z.boolean().default(true),
+  wakeOnMotion: z.boolean().default(true),
+  faceRecognitionEnabled: z.boolean().default(true),
+  autoProfileEnabled: z.boolean().default(true),
+  cameraId: z.string().min(1).nullable().default(null),
+});
+export type VisionSettings = z.infer<typeof VisionSettings>;
+
+/** A change of the presence switches: only the fields sent change. */
+export const VisionSettingsPatch = z.strictObject({
+  visionEnabled: z.boolean().optional(),
+  motionEnabled: z.boolean().optional(),
+  wakeOnMotion: z.boolean().optional(),
+  faceRecognitionEnabled: z.boolean().optional(),
+  autoProfileEnabled: z.boolean().optional(),
+  cameraId: z.string().min(1).nullable().optional(),
+});
+export type VisionSettingsPatch = z.infer<typeof VisionSettingsPatch>;
+
+export const VisionMode = z.enum(["OFF", "MOTION_ONLY", "IDENTIFICATION", "ENROLLMENT"]);
+
+/** What the core knows of the camera, the vision sidecar, presence and the display agent. */
+export const VisionStatus = z.object({
+  settings: VisionSettings,
+  presence: z.object({
+    state: z.string(),
+    lastAction: z.string(),
+    motionActive: z.boolean(),
+    lastMotionAt: z.string().nullable(),
+    lastMotionArea: z.number().min(0).max(1).nullable(),
+  }),
+  visionService: z.object({
+    connected: z.boolean(),
+    status: z.enum(["READY", "DEGRADED", "ERROR", "UNKNOWN"]),
+    mode: VisionMode,
+    lastSeenAt: z.string().nullable(),
+  }),
+  camera: z.object({ connected: z.boolean(), selectedCameraId: z.string().nullable() }),
+  display: z.object({
+    agentAvailable: z.boolean(),
+    capabilities: z.object({
+      canWake: z.boolean(),
+      canTurnOff: z.boolean(),
+      canInhibitSleep: z.boolean(),
+      canControlBrightness: z.boolean(),
+    }),
+  }),
+});
+export type VisionStatus = z.infer<typeof VisionStatus>;
+export const FACE_POSES = ["FRONTAL", "LEFT", "RIGHT"] as const;
+export const FacePose = z.enum(FACE_POSES);
+
+/** One face template set of a person; only active ones count. */
+export const FaceIdentity = z.object({
+  id: Id,
+  familyId: Id,
+  userId: Id,
+  modelVersion: Id,
+  matchThreshold: z.number().min(0).max(1),
+  templateCount: wholeNumber(1).default(1),
+  active: z.boolean(),
+  createdAt: DateTime,
+  updatedAt: DateTime,
+});
+export type FaceIdentity = z.infer<typeof FaceIdentity>;
+
+export const FACE_ENROLLMENT_END_STATES = ["CONFIRMED", "CANCELLED", "EXPIRED"] as const;
+
+export const FaceEnrollmentSession = z.object({
+  id: Id,
+  userId: Id,
+  status: z.enum(["ACTIVE", "READY", ...FACE_ENROLLMENT_END_STATES]),
+  expiresAt: DateTime,
+  requiredSamples: wholeNumber(1),
+  acceptedSamples: wholeNumber(0),
+  rejectedSamples: wholeNumber(0).default(0),
+  modelVersion: Id,
+  currentPose: FacePose.nullable().default(null),
+  lastRejectedReason: z.string().nullable().default(null),
+});
+export type FaceEnrollmentSession = z.infer<typeof FaceEnrollmentSession>;
+
+export const FaceEnrollmentStartInput = z.object({
+  userId: Id,
+  modelVersion: Id.default("insightface-buffalo_m-v1"),
+});
+export const FaceEnrollmentConfirmInput = z.object({ replaceExisting: z.boolean().default(true) });
+/** The similarity a face must reach to count as the person, as a parent may set it. */
+export const FaceThresholdInput = z.object({ matchThreshold: z.number().min(0.35).max(0.92) });
 export const VisionSettingsUpdate = z.record(z.string(), z.unknown());

@@ -21,6 +21,9 @@ export interface StandinConfig {
   testControl: boolean;
   /** What the stand-in starts with: the demo family, or no family at all. */
   seed: StandinSeed;
+  /** The supervisor's runtime and log folders, when it started the stand-in. */
+  runtimeDir: string | null;
+  logDir: string | null;
 }
 
 import { DEFAULT_SESSION_TTL_MS } from "./sessions";
@@ -88,5 +91,7 @@ export function readConfig(
     sessionTtlMs,
     testControl: env.PELLORA_STANDIN_TEST_CONTROL === "1",
     seed: seedText === "empty" ? "empty" : "demo",
+    runtimeDir: env.PELLORA_RUNTIME_DIR?.trim() ? env.PELLORA_RUNTIME_DIR : null,
+    logDir: env.PELLORA_LOG_DIR?.trim() ? env.PELLORA_LOG_DIR : null,
   };
 }

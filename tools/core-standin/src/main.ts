@@ -27,6 +27,7 @@ async function main(): Promise<number> {
     sessionTtlMs: config.sessionTtlMs,
     testControl: config.testControl,
     seed: config.seed,
+    system: { runtimeDir: config.runtimeDir, logDir: config.logDir },
   });
   process.stdout.write(`core stand-in listening on ${running.httpUrl}\n`);
   if (config.readyFile) {

@@ -17,9 +17,11 @@ import { handleApi } from "./router";
 import { allRoutes } from "./routes";
 import { handleFakeGoogle } from "./routes/googleCalendar";
 import { demoFamily, emptyFamily } from "./seed";
+import { demoSystem } from "./seed/system";
 import { SessionStore } from "./sessions";
 import type { ApiState } from "./state";
 import { sendStatic } from "./staticFiles";
+import { type SystemOptions, SystemStore } from "./system/store";
 import { faultFor, handleTestControl, type TestControls } from "./testControl";
 import { UiEventHub } from "./uiEvents";
 import { handleVisionHook, VISION_HOOK_PREFIX, VisionHub } from "./vision";
@@ -38,6 +40,8 @@ export interface StandinOptions {
   /** Page origins passkey ceremonies may come from besides the stand-in's own. */
   passkeyOrigins?: readonly string[];
   sessionTtlMs?: number;
+  /** The system pages' supervisor folders and step times; see `SystemOptions`. */
+  system?: Partial<SystemOptions>;
   /** Answers the /__standin/ controls of browser tests. */
   testControl?: boolean;
   /** "empty" starts with no family (the first-run set-up); the demo family otherwise. */
@@ -134,7 +138,14 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     uiEvents: new UiEventHub(() => data.family.id, now),
     routeReports: [],
     visionStatus: () => vision.status(),
+    visionEvents: () => vision.events,
+    visionHub: () => vision,
     pinThrottle: new PinThrottle(now),
+    system: new SystemStore(
+      demoSystem(data),
+      { runtimeDir: null, logDir: null, updateStepMs: 1500, backupMs: 1200, ...options.system },
+      now,
+    ),
     now,
     publicUrl: () => `http://${HOST}:${port}`,
   };
@@ -153,7 +164,11 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     const text = JSON.stringify(message);
     for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
   };
-  state.uiEvents.connect(broadcast);
+  state.uiEvents.connect((event) => {
+    broadcast(event);
+    state.system.noteBroadcast(event, uiSockets.clients.size);
+  });
+  state.system.uiClientCount = () => uiSockets.clients.size;
   const vision = new VisionHub({
     familyId: state.data.family.id,
     relay: (event) => state.uiEvents.forward(event),

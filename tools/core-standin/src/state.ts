@@ -3,8 +3,9 @@ import type { PasskeyStore } from "./passkeyStore";
 import type { PinThrottle } from "./pinCheck";
 import type { DemoData } from "./seed";
 import type { SessionStore } from "./sessions";
+import type { SystemStore } from "./system/store";
 import type { UiEventHub } from "./uiEvents";
-import type { VisionStatus } from "./vision";
+import type { VisionEnvelope, VisionHub, VisionStatus } from "./vision";
 
 export type { Session } from "./sessions";
 
@@ -25,7 +26,13 @@ export interface ApiState {
   routeReports: string[];
   /** The vision sidecar as the vision socket last saw it. */
   visionStatus: () => VisionStatus;
+  /** The sidecar's recorded events, oldest first. */
+  visionEvents: () => readonly VisionEnvelope[];
+  /** The vision socket's side, for face enrollment. */
+  visionHub: () => VisionHub;
   pinThrottle: PinThrottle;
+  /** Update, backups, sync queue, logs and audit trail of the system pages. */
+  system: SystemStore;
   now: () => number;
   /** The stand-in's own address (scheme, host and port), for addresses it hands out. */
   publicUrl: () => string;

@@ -67,10 +67,12 @@ export const systemApi = (http: CoreHttp) => ({
     );
   },
 
-  async restoreBackup(filePath: string, token: string) {
+  /** Restores a backup; `pin` is the parent's PIN that confirms it. */
+  async restoreBackup(filePath: string, token: string, pin?: string) {
+    const body = pin === undefined ? { filePath } : { filePath, pin };
     return requireObjectData(
       "PELLORA_RESTORE_INVALID",
-      await http.request("/backup/restore", { method: "POST", body: { filePath }, headers: requiredToken(token) }),
+      await http.request("/backup/restore", { method: "POST", body, headers: requiredToken(token) }),
     );
   },
 

@@ -1,6 +1,11 @@
 // Camera settings and status, face identities and face enrollment.
-import { FaceEnrollmentSession, FaceIdentity, VisionSettings, VisionStatus } from "@pellora/contracts";
-import { z } from "zod";
+import {
+  FaceEnrollmentSession,
+  FaceIdentity,
+  FaceThresholdInput,
+  VisionSettings,
+  VisionStatus,
+} from "@pellora/contracts";
 
 import {
   checkData,
@@ -12,8 +17,6 @@ import {
   requireObjectData,
 } from "./http";
 import { buildQuery, seg } from "./query";
-
-const FaceThreshold = z.number().min(0.35).max(0.92);
 
 export const visionApi = (http: CoreHttp) => ({
   async getVisionSettings(token: string) {
@@ -98,7 +101,7 @@ export const visionApi = (http: CoreHttp) => ({
 
   /** Checks the threshold (0.35 to 0.92) before anything is sent. */
   async updateFaceIdentityThreshold(id: string, matchThreshold: number, token: string) {
-    checkRecord(FaceThreshold, matchThreshold);
+    checkRecord(FaceThresholdInput.shape.matchThreshold, matchThreshold);
     return checkData(
       FaceIdentity,
       await http.request(`/vision/face-identities/${seg(id)}/threshold`, {

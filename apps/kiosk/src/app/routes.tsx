@@ -3,6 +3,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { type ComponentType, type ReactNode, Suspense, useEffect } from "react";
 import { Navigate, Outlet, type RouteObject, ScrollRestoration } from "react-router";
 
+import { accessPages } from "../features/access/pages";
 import { ParentAuthProvider } from "../features/auth/ParentAuthProvider";
 import { calendarPages } from "../features/calendar/pages";
 import { homePages } from "../features/home/pages";
@@ -15,6 +16,7 @@ import { LazyParentStartPage } from "../features/parents/pages";
 import { ParentRouteGuard } from "../features/parents/ParentRouteGuard";
 import { peoplePages } from "../features/people/pages";
 import { profilePages } from "../features/profile/pages";
+import { systemPages } from "../features/system/pages";
 import { timetablePages } from "../features/timetable/pages";
 import { KioskRouteReporter } from "./KioskRouteReporter";
 import { PlaceholderPage } from "./PlaceholderPage";
@@ -92,6 +94,8 @@ export const PAGES: Readonly<Record<string, ComponentType>> = {
   ...peoplePages,
   ...integrationPages,
   ...parentAdminPages,
+  ...systemPages,
+  ...accessPages,
 };
 
 /** A built page, marked with its key, shown once its code has loaded. */

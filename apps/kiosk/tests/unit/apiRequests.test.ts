@@ -236,7 +236,18 @@ describe("result checks", () => {
   });
 
   it("audit log returns the checked envelope with its cursor", async () => {
-    const { api } = client({ body: { data: [{ id: "a" }], meta: { count: 1, nextCursor: "n" }, other: 1 } });
-    expect(await api.listAuditLogs({}, "t")).toEqual({ data: [{ id: "a" }], meta: { count: 1, nextCursor: "n" } });
+    const entry = {
+      id: "a",
+      familyId: "f",
+      actorUserId: null,
+      actorDisplayName: null,
+      action: "BACKUP_CREATED",
+      entityType: "SYSTEM",
+      entityId: null,
+      metadata: {},
+      createdAt: "2026-03-02T10:00:00+01:00",
+    };
+    const { api } = client({ body: { data: [entry], meta: { count: 1, nextCursor: "n" }, other: 1 } });
+    expect(await api.listAuditLogs({}, "t")).toEqual({ data: [entry], meta: { count: 1, nextCursor: "n" } });
   });
 });

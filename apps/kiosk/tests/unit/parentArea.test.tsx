@@ -66,10 +66,13 @@ describe("parent-area guard", () => {
     withPermissions(permissions);
     useKioskSessionStore.getState().setSession("tok", "u1", "PARENT");
     show(path);
-    // A built page is marked with its key; one still to come shows its placeholder.
-    if (shown)
-      await waitFor(() => expect(document.querySelector("[data-page], [data-testid=page-placeholder]")).not.toBeNull());
-    else expect(await screen.findByTestId("parent-access-denied-login-link")).toBeTruthy();
+    // The guard lets the page in: a built page's frame (its code may still be loading) or a placeholder.
+    if (shown) {
+      await waitFor(() =>
+        expect(document.querySelector('[data-page], [data-testid="page-placeholder"]')).not.toBeNull(),
+      );
+      expect(screen.queryByTestId("parent-access-denied-login-link")).toBeNull();
+    } else expect(await screen.findByTestId("parent-access-denied-login-link")).toBeTruthy();
   });
 
   it("shows a loading line while the parent's permissions load", async () => {

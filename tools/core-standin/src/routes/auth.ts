@@ -4,11 +4,21 @@ import { z } from "zod";
 
 import { pinMatches } from "../pinCheck";
 import { ApiFailure, parseBody, type Route } from "../router";
+import type { DemoMember } from "../seed";
+import type { ApiState } from "../state";
 
 function tooManyAttempts(waitMs: number): ApiFailure {
   const seconds = Math.ceil(waitMs / 1000);
   return new ApiFailure(429, "TOO_MANY_ATTEMPTS", `Zu viele falsche PINs. Bitte in ${seconds} s erneut versuchen.`, {
     retryAfterSeconds: seconds,
+  });
+}
+
+/** A parent's sign-in in the audit trail; a failed one has no actor, since nobody signed in. */
+function auditSignIn(state: ApiState, member: DemoMember, action: "PARENT_LOGIN_SUCCEEDED" | "PARENT_LOGIN_FAILED") {
+  const actor = action === "PARENT_LOGIN_FAILED" ? null : { id: member.user.id, displayName: member.user.displayName };
+  state.system.audit.record(state.data.family.id, actor, action, "USER", member.user.id, {
+    targetDisplayName: member.user.displayName,
   });
 }
 
@@ -29,11 +39,15 @@ export const authRoutes: Route[] = [
         if (wait > 0) throw tooManyAttempts(wait);
         const ok = pinMatches(member.pin, input.pin);
         state.pinThrottle.record(member.user.id, ok);
-        if (!ok) return { data: refused };
+        if (!ok) {
+          if (member.user.role === "PARENT") auditSignIn(state, member, "PARENT_LOGIN_FAILED");
+          return { data: refused };
+        }
       }
       // A parent's PIN opens the parent area; a child's sign-in is a personal session.
       const scope: SessionScope = member.user.role === "PARENT" ? "PARENT" : "SELF";
       const token = state.sessions.open(member.user.id, scope);
+      if (scope === "PARENT") auditSignIn(state, member, "PARENT_LOGIN_SUCCEEDED");
       return {
         data: { authenticated: true, sessionToken: token, scope, role: member.user.role, userId: member.user.id },
       };

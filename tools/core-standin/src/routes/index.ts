@@ -3,8 +3,10 @@ import type { Route } from "../router";
 import { authRoutes } from "./auth";
 import { boardRoutes } from "./board";
 import { calendarRoutes } from "./calendar";
+import { faceRoutes } from "./faces";
 import { footballRoutes } from "./football";
 import { googleCalendarRoutes } from "./googleCalendar";
+import { hardwareRoutes } from "./hardware";
 import { integrationRoutes } from "./integrations";
 import { kioskRoutes } from "./kiosk";
 import { noteRoutes } from "./notes";
@@ -14,6 +16,7 @@ import { profileRoutes } from "./profile";
 import { routineRoutes } from "./routines";
 import { routineTemplateRoutes } from "./routineTemplates";
 import { setupRoutes } from "./setup";
+import { systemRoutes } from "./system";
 import { taskRoutes } from "./tasks";
 import { timetableRoutes } from "./timetables";
 import { weatherRoutes } from "./weather";
@@ -36,4 +39,7 @@ export const allRoutes: readonly Route[] = [
   ...weatherRoutes,
   ...noteRoutes,
   ...footballRoutes,
+  ...systemRoutes,
+  ...hardwareRoutes,
+  ...faceRoutes,
 ];

@@ -43,7 +43,16 @@ export function demoPeople(): DemoPeople {
   return {
     family: { id: familyId, name: "Familie Beispiel", timezone: "Europe/Berlin", locale: "de-DE" },
     members: [
-      member("user-anna", "Anna", "PARENT", "sun", "#2563EB", ["admin"], "1234", 0),
+      member(
+        "user-anna",
+        "Anna",
+        "PARENT",
+        "sun",
+        "#2563EB",
+        ["admin", "admin.runtimeRestart", "admin.runtimeShutdown"],
+        "1234",
+        0,
+      ),
       member(
         "user-ben",
         "Ben",

@@ -1,0 +1,218 @@
+// "/parents/audit": what people and the system did, filtered by time range, area and person on
+// the core, searched in the loaded entries, and paged.
+import type { AuditActionGroup, AuditLogEntry } from "@pellora/contracts";
+import { useInfiniteQuery } from "@tanstack/react-query";
+import { History } from "lucide-react";
+import { useMemo, useState } from "react";
+
+import type { AuditLogFilters } from "../../api/client";
+import { coreApi } from "../../app/runtimeConfig";
+import { Button, Card } from "../../ui";
+import { useKioskSessionStore } from "../auth/kioskSession";
+import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { AUDIT_ACTION_LABELS, AUDIT_ENTITY_LABELS, AUDIT_GROUP_CHOICES } from "./auditLabels";
+import { formatDayMonthTime, rangeStart, visibleText } from "./format";
+import { BackLink, fieldClass, FilterField, PageTitle, Pill } from "./parts";
+import { useUsers } from "./useSystemRights";
+
+export type AuditRange = "TODAY" | "7D" | "30D" | "ALL";
+export const AUDIT_RANGES: readonly (readonly [AuditRange, string])[] = [
+  ["TODAY", "Heute"],
+  ["7D", "7 Tage"],
+  ["30D", "30 Tage"],
+  ["ALL", "Alle"],
+];
+export const AUDIT_PAGE_SIZE = 50;
+
+/** The query of the audit list for the page's choices; `from` is fixed at `now`. */
+export function auditFilter(
+  choices: { range: AuditRange; group: AuditActionGroup | ""; person: string },
+  now: Date = new Date(),
+): AuditLogFilters {
+  const from = rangeStart(choices.range, now);
+  return {
+    ...(from ? { from } : {}),
+    ...(choices.group ? { actionGroup: choices.group } : {}),
+    ...(choices.person ? { actorUserId: choices.person } : {}),
+    limit: AUDIT_PAGE_SIZE,
+  };
+}
+
+const nonEmptyText = (v: unknown): v is string => typeof v === "string" && v !== "";
+
+/** The detail line of an entry from its metadata; its `entityId` (or nothing) when none applies. */
+export function auditDetailLine(entry: Pick<AuditLogEntry, "metadata" | "entityId">): string {
+  const m = entry.metadata;
+  const parts: string[] = [];
+  if (nonEmptyText(m.targetDisplayName)) parts.push(m.targetDisplayName);
+  if (nonEmptyText(m.title)) parts.push(m.title);
+  if (nonEmptyText(m.widgetType)) parts.push(m.widgetType);
+  if (typeof m.stars === "number") parts.push(`${m.stars} Sterne`);
+  if (nonEmptyText(m.boardId)) parts.push(`Board ${m.boardId}`);
+  if (typeof m.retried === "number") parts.push(`${m.retried} Sync Jobs`);
+  if (m.pinChanged === true) parts.push("PIN geändert");
+  if (Array.isArray(m.changedFields) && m.changedFields.length > 0) {
+    parts.push(`Felder: ${m.changedFields.map(String).join(", ")}`);
+  }
+  return parts.length > 0 ? parts.join(" · ") : (entry.entityId ?? "");
+}
+
+export const actorName = (entry: Pick<AuditLogEntry, "actorDisplayName">) => entry.actorDisplayName ?? "System";
+
+/** True when the entry's label, actor, record kind or detail line holds `search` (German lower case). */
+export function auditMatches(entry: AuditLogEntry, search: string): boolean {
+  const needle = search.trim().toLocaleLowerCase("de-DE");
+  if (needle === "") return true;
+  return [
+    AUDIT_ACTION_LABELS[entry.action],
+    actorName(entry),
+    AUDIT_ENTITY_LABELS[entry.entityType],
+    auditDetailLine(entry),
+  ].some((text) => text.toLocaleLowerCase("de-DE").includes(needle));
+}
+
+export function AuditLogPage() {
+  const token = useKioskSessionStore((s) => s.sessionToken);
+  if (!token) return <RedirectToParentLogin />;
+  return <AuditBody token={token} />;
+}
+
+function AuditBody({ token }: { token: string }) {
+  const [range, setRange] = useState<AuditRange>("7D");
+  const [group, setGroup] = useState<AuditActionGroup | "">("");
+  const [person, setPerson] = useState("");
+  const [search, setSearch] = useState("");
+  const users = useUsers(token);
+
+  const filter = useMemo(() => auditFilter({ range, group, person }), [range, group, person]);
+  const audit = useInfiniteQuery({
+    queryKey: ["audit-logs", filter],
+    queryFn: async ({ pageParam }) => {
+      const page = await coreApi.listAuditLogs(pageParam ? { ...filter, cursor: pageParam } : filter, token);
+      return { entries: page.data as AuditLogEntry[], nextCursor: page.meta.nextCursor };
+    },
+    initialPageParam: null as string | null,
+    getNextPageParam: (last) => last.nextCursor,
+  });
+  const entries = (audit.data?.pages.flatMap((p) => p.entries) ?? []).filter((e) => auditMatches(e, search));
+
+  return (
+    <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="audit-log-page">
+      <BackLink to="/parents" />
+      <PageTitle kicker="Audit Log" title="Aktivitäten">
+        <span className="flex size-16 items-center justify-center rounded-2xl bg-slate-950 text-white">
+          <History aria-hidden="true" className="size-8" />
+        </span>
+      </PageTitle>
+
+      <Card className="grid grid-cols-1 gap-4 md:grid-cols-4">
+        <FilterField label="Zeitraum">
+          {(id) => (
+            <select
+              id={id}
+              className={fieldClass}
+              data-testid="audit-range-select"
+              value={range}
+              onChange={(e) => setRange(e.target.value as AuditRange)}
+            >
+              {AUDIT_RANGES.map(([value, label]) => (
+                <option key={value} value={value}>
+                  {label}
+                </option>
+              ))}
+            </select>
+          )}
+        </FilterField>
+        <FilterField label="Bereich">
+          {(id) => (
+            <select
+              id={id}
+              className={fieldClass}
+              data-testid="audit-group-select"
+              value={group}
+              onChange={(e) => setGroup(e.target.value as AuditActionGroup | "")}
+            >
+              {AUDIT_GROUP_CHOICES.map(([value, label]) => (
+                <option key={value} value={value}>
+                  {label}
+                </option>
+              ))}
+            </select>
+          )}
+        </FilterField>
+        <FilterField label="Person">
+          {(id) => (
+            <select
+              id={id}
+              className={fieldClass}
+              data-testid="audit-person-select"
+              value={person}
+              onChange={(e) => setPerson(e.target.value)}
+            >
+              <option value="">Alle Personen</option>
+              <option value="SYSTEM">System</option>
+              {(users.data ?? []).map((u) => (
+                <option key={u.id} value={u.id}>
+                  {u.displayName}
+                </option>
+              ))}
+            </select>
+          )}
+        </FilterField>
+        <FilterField label="Suche">
+          {(id) => (
+            <input
+              id={id}
+              type="search"
+              className={fieldClass}
+              placeholder="Aktion oder Person"
+              data-testid="audit-search-input"
+              value={search}
+              onChange={(e) => setSearch(e.target.value)}
+            />
+          )}
+        </FilterField>
+      </Card>
+
+      <ul className="flex flex-col gap-3" data-testid="audit-list">
+        {entries.map((entry) => (
+          <li key={entry.id} data-testid="audit-entry">
+            <Card className="grid grid-cols-1 items-center gap-3 md:grid-cols-[8rem_1fr_auto]">
+              <span className="font-mono text-slate-600">{formatDayMonthTime(entry.createdAt)}</span>
+              <div className="flex min-w-0 flex-col gap-1">
+                <div className="flex flex-wrap items-center gap-2">
+                  <span className="text-xl font-bold" data-testid="audit-entry-action">
+                    {AUDIT_ACTION_LABELS[entry.action]}
+                  </span>
+                  <Pill>{AUDIT_ENTITY_LABELS[entry.entityType]}</Pill>
+                </div>
+                <p className="break-words text-slate-600" data-testid="audit-entry-detail">
+                  {visibleText(auditDetailLine(entry))}
+                </p>
+              </div>
+              <Pill testId="audit-entry-actor">{visibleText(actorName(entry))}</Pill>
+            </Card>
+          </li>
+        ))}
+      </ul>
+      {entries.length === 0 && !audit.isFetching ? <p className="text-slate-500">Keine Aktivitäten gefunden.</p> : null}
+      {audit.isFetching ? (
+        <p className="text-slate-500" role="status">
+          Aktivitäten werden geladen.
+        </p>
+      ) : null}
+      {audit.hasNextPage ? (
+        <Button
+          variant="secondary"
+          type="button"
+          className="self-center"
+          data-testid="audit-more-button"
+          disabled={audit.isFetchingNextPage}
+          onClick={() => void audit.fetchNextPage()}
+        >
+          Mehr laden
+        </Button>
+      ) : null}
+    </main>
+  );
+}

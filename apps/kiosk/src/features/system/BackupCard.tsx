@@ -1,0 +1,147 @@
+// The backup card of the system page: the core's backups, a new one, and a restore that asks for
+// the parent's PIN each time (a restore replaces all family data).
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { Database, Loader2, RotateCcw } from "lucide-react";
+import { useRef, useState } from "react";
+
+import { coreApi } from "../../app/runtimeConfig";
+import { Button, Card } from "../../ui";
+import { describeRestoreError, formatFullDateTime } from "./format";
+import { CardHeader, PinDialog } from "./parts";
+
+interface Backup {
+  fileName: string;
+  filePath: string;
+  createdAt: string;
+}
+
+function asBackups(list: unknown[]): Backup[] {
+  return list.filter(
+    (b): b is Backup =>
+      typeof b === "object" &&
+      b !== null &&
+      typeof (b as Backup).fileName === "string" &&
+      typeof (b as Backup).filePath === "string",
+  );
+}
+
+export function BackupCard({ token }: { token: string }) {
+  const queryClient = useQueryClient();
+  const backups = useQuery({
+    queryKey: ["backups"],
+    queryFn: async () => asBackups(await coreApi.listBackups(token)),
+  });
+  const create = useMutation({
+    mutationFn: () => coreApi.createBackup(token),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: ["backups"] }),
+  });
+  const [chosen, setChosen] = useState<Backup | null>(null);
+  const [pin, setPin] = useState("");
+  // Handed to the call from here, so the PIN is not kept as a mutation variable.
+  const pinForCall = useRef("");
+  const restore = useMutation({
+    mutationFn: (filePath: string) => {
+      const typed = pinForCall.current;
+      pinForCall.current = "";
+      return coreApi.restoreBackup(filePath, token, typed);
+    },
+    onSuccess: async () => {
+      setChosen(null);
+      setPin("");
+      await queryClient.invalidateQueries();
+    },
+  });
+  const close = () => {
+    setChosen(null);
+    setPin("");
+    restore.reset();
+  };
+  const list = backups.data ?? [];
+
+  return (
+    <Card data-testid="system-backup-card">
+      <CardHeader title="Backup">
+        <Button
+          type="button"
+          data-testid="system-create-backup-button"
+          disabled={create.isPending}
+          onClick={() => create.mutate()}
+        >
+          {create.isPending ? (
+            <Loader2 aria-hidden="true" className="size-5 animate-spin" />
+          ) : (
+            <Database aria-hidden="true" className="size-5" />
+          )}
+          Backup erstellen
+        </Button>
+      </CardHeader>
+      {create.isPending ? (
+        <p
+          role="status"
+          className="mb-3 flex items-center gap-3 rounded-2xl bg-slate-100 px-4 py-3 font-semibold"
+          data-testid="system-backup-progress"
+        >
+          <Loader2 aria-hidden="true" className="size-5 animate-spin" />
+          Backup wird erstellt …
+        </p>
+      ) : null}
+      {restore.isSuccess ? (
+        <p role="status" className="mb-3 font-semibold text-emerald-700" data-testid="system-backup-restored">
+          {`${restore.data && typeof restore.data.fileName === "string" ? restore.data.fileName : "Backup"} wurde wiederhergestellt.`}
+        </p>
+      ) : null}
+      {backups.isSuccess && list.length === 0 ? <p className="text-slate-500">Keine Backups vorhanden.</p> : null}
+      <ul className="flex flex-col">
+        {list.map((backup) => (
+          <li
+            key={backup.filePath}
+            className="flex items-center justify-between gap-3 border-b border-slate-100 py-2 last:border-b-0"
+            data-testid="system-backup-row"
+          >
+            <div className="min-w-0">
+              <p className="font-bold break-all">{backup.fileName}</p>
+              <p className="text-sm text-slate-600">{formatFullDateTime(backup.createdAt)}</p>
+            </div>
+            <Button
+              variant="ghost"
+              type="button"
+              disabled={restore.isPending}
+              onClick={() => {
+                restore.reset();
+                setPin("");
+                setChosen(backup);
+              }}
+            >
+              <RotateCcw aria-hidden="true" className="size-5" />
+              Wiederherstellen
+            </Button>
+          </li>
+        ))}
+      </ul>
+      {chosen ? (
+        <PinDialog
+          title="Backup wiederherstellen?"
+          text={`Alle Familiendaten werden durch den Stand von „${chosen.fileName}“ ersetzt. Gib deine Eltern-PIN ein, um fortzufahren.`}
+          confirmLabel={restore.isPending ? "Wird wiederhergestellt …" : "Wiederherstellen"}
+          icon={
+            restore.isPending ? (
+              <Loader2 aria-hidden="true" className="size-5 animate-spin" />
+            ) : (
+              <RotateCcw aria-hidden="true" className="size-5" />
+            )
+          }
+          pin={pin}
+          onPinChange={setPin}
+          onCancel={close}
+          onConfirm={() => {
+            pinForCall.current = pin;
+            restore.mutate(chosen.filePath);
+          }}
+          pending={restore.isPending}
+          error={restore.isError ? describeRestoreError(restore.error) : null}
+          testIds={{ input: "system-restore-pin-input", confirm: "system-restore-confirm-button" }}
+        />
+      ) : null}
+    </Card>
+  );
+}

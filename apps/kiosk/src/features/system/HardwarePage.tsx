@@ -1,0 +1,124 @@
+// "/parent/settings/hardware": the live state of the camera, the vision sidecar, presence and
+// the display agent as the core reports it, read every second, and the presence switches.
+import type { VisionSettings, VisionStatus } from "@pellora/contracts";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { RefreshCw } from "lucide-react";
+
+import { coreApi } from "../../app/runtimeConfig";
+import { Button, Card } from "../../ui";
+import { useKioskSessionStore } from "../auth/kioskSession";
+import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { formatDateTime, formatTimeOfDay } from "./format";
+import { BackLink, CardHeader, InfoRow, PageTitle } from "./parts";
+
+type Switch = Exclude<keyof VisionSettings, "cameraId">;
+
+export const PRESENCE_SWITCHES: readonly (readonly [Switch, string])[] = [
+  ["visionEnabled", "Kamera/Vision"],
+  ["motionEnabled", "Bewegung erkennen"],
+  ["wakeOnMotion", "Display wecken"],
+  ["faceRecognitionEnabled", "Gesichtserkennung"],
+  ["autoProfileEnabled", "Auto-Profil"],
+];
+
+/** The share of the picture of the last motion as a whole percentage ("5%"), or "-". */
+export function motionAreaText(area: number | null | undefined): string {
+  return typeof area === "number" && Number.isFinite(area) ? `${Math.round(area * 100)}%` : "-";
+}
+
+const yesNo = (value: boolean | undefined) => (value ? "Ja" : "Nein");
+
+export function HardwarePage() {
+  const token = useKioskSessionStore((s) => s.sessionToken);
+  if (!token) return <RedirectToParentLogin />;
+  return <HardwareBody token={token} />;
+}
+
+function HardwareBody({ token }: { token: string }) {
+  const queryClient = useQueryClient();
+  const status = useQuery({
+    queryKey: ["vision-status"],
+    queryFn: () => coreApi.getVisionStatus(token) as Promise<VisionStatus>,
+    refetchInterval: 1000,
+  });
+  const change = useMutation({
+    mutationFn: (patch: Partial<Record<Switch, boolean>>) => coreApi.updateVisionSettings(patch, token),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: ["vision-status"] }),
+  });
+  const s = status.data;
+  const presence = s?.presence;
+  const capabilities = s?.display.capabilities;
+
+  return (
+    <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="hardware-page">
+      <BackLink to="/parents" />
+      <PageTitle title="Hardware">
+        <Button variant="secondary" type="button" onClick={() => void status.refetch()}>
+          <RefreshCw aria-hidden="true" className="size-5" />
+          Aktualisieren
+        </Button>
+      </PageTitle>
+      <div className="grid grid-cols-1 items-start gap-6 lg:grid-cols-2">
+        <Card data-testid="hardware-camera-card">
+          <CardHeader title="Kamera" />
+          <dl>
+            <InfoRow label="Vision Service" value={s?.visionService.connected ? "Verbunden" : "Nicht verbunden"} />
+            <InfoRow label="Vision Status" value={s?.visionService.status ?? "UNKNOWN"} />
+            <InfoRow label="Modus" value={s?.visionService.mode ?? "OFF"} />
+            <InfoRow label="Kamera" value={s?.camera.connected ? "Verbunden" : "Nicht verbunden"} />
+            <InfoRow label="Kamera-ID" value={s?.camera.selectedCameraId ?? "Auto"} />
+          </dl>
+        </Card>
+        <Card data-testid="hardware-presence-card">
+          <CardHeader title="Presence" />
+          <ul className="flex flex-col">
+            {PRESENCE_SWITCHES.map(([field, label]) => (
+              <li key={field} className="border-b border-slate-100 last:border-b-0">
+                <label className="flex min-h-14 cursor-pointer items-center justify-between gap-4">
+                  <span className="font-semibold">{label}</span>
+                  <input
+                    type="checkbox"
+                    role="switch"
+                    className="size-7 cursor-pointer accent-slate-950"
+                    data-testid={`hardware-switch-${field}`}
+                    checked={s?.settings[field] ?? true}
+                    onChange={(e) => change.mutate({ [field]: e.target.checked })}
+                  />
+                </label>
+              </li>
+            ))}
+          </ul>
+        </Card>
+        <Card data-testid="hardware-display-card">
+          <CardHeader title="Display Agent" />
+          <dl>
+            <InfoRow label="Agent" value={s?.display.agentAvailable ? "Verfügbar" : "Nicht verfügbar"} />
+            <InfoRow label="Wake" value={yesNo(capabilities?.canWake)} />
+            <InfoRow label="Helligkeit" value={yesNo(capabilities?.canControlBrightness)} />
+          </dl>
+        </Card>
+        <Card data-testid="hardware-state-card">
+          <CardHeader title="Zustand" />
+          <dl>
+            <InfoRow label="Presence" value={presence?.state ?? "AWAKE"} />
+            <InfoRow label="Motion" value={presence?.motionActive ? "Aktiv" : "Ruhig"} testId="hardware-motion" />
+            <InfoRow
+              label="Motion Fläche"
+              value={motionAreaText(presence?.lastMotionArea)}
+              testId="hardware-motion-area"
+            />
+            <InfoRow
+              label="Letzte Motion"
+              value={presence?.lastMotionAt ? formatTimeOfDay(presence.lastMotionAt) : "Nie"}
+            />
+            <InfoRow label="Letzte Aktion" value={presence?.lastAction ?? "none"} />
+            <InfoRow
+              label="Vision zuletzt"
+              value={s?.visionService.lastSeenAt ? formatDateTime(s.visionService.lastSeenAt) : "Nie"}
+            />
+          </dl>
+        </Card>
+      </div>
+    </main>
+  );
+}

@@ -1,0 +1,270 @@
+// "/parent/settings/logs": the log records of the installation's programs through the core,
+// filtered by time range, program, severity and text, paged, and refreshed every five seconds
+// while "Live" is on.
+import type { LogComponent, LogSeverity, SystemLogEntry } from "@pellora/contracts";
+import { useInfiniteQuery } from "@tanstack/react-query";
+import { RefreshCw } from "lucide-react";
+import { useEffect, useMemo, useState } from "react";
+
+import type { SystemLogFilters } from "../../api/client";
+import { coreApi } from "../../app/runtimeConfig";
+import { Button, Card } from "../../ui";
+import { useKioskSessionStore } from "../auth/kioskSession";
+import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { formatLogTime, rangeStart, visibleText } from "./format";
+import { BackLink, fieldClass, FilterField, PageTitle, Pill, type PillTone } from "./parts";
+
+export type LogRange = "1H" | "TODAY" | "7D" | "ALL";
+
+export const LOG_RANGES: readonly (readonly [LogRange, string])[] = [
+  ["1H", "1 Stunde"],
+  ["TODAY", "Heute"],
+  ["7D", "7 Tage"],
+  ["ALL", "Alle"],
+];
+export const LOG_COMPONENT_CHOICES: readonly (readonly [LogComponent | "", string])[] = [
+  ["", "Alle Komponenten"],
+  ["supervisor", "Supervisor"],
+  ["core", "Core"],
+  ["agent", "Agent"],
+  ["vision", "Vision"],
+  ["ui", "UI"],
+];
+export const LOG_SEVERITY_CHOICES: readonly (readonly [LogSeverity | "", string])[] = [
+  ["", "Info/Warn/Error"],
+  ["error", "Error"],
+  ["warn", "Warn"],
+  ["info", "Info"],
+  ["debug", "Debug"],
+];
+
+export const LOG_PAGE_SIZE = 200;
+export const SEARCH_DELAY_MS = 300;
+export const LIVE_INTERVAL_MS = 5000;
+
+export interface LogChoices {
+  range: LogRange;
+  component: LogComponent | "";
+  severity: LogSeverity | "";
+  search: string;
+}
+
+/** The query of the log list for the page's choices; `from` is fixed at `now`. */
+export function logFilter(choices: LogChoices, now: Date = new Date()): SystemLogFilters {
+  const from = rangeStart(choices.range, now);
+  const query = choices.search.trim();
+  return {
+    ...(from ? { from } : {}),
+    ...(choices.component ? { component: choices.component } : {}),
+    ...(choices.severity ? { severity: choices.severity } : {}),
+    ...(query ? { query } : {}),
+    limit: LOG_PAGE_SIZE,
+  };
+}
+
+/** A record as the page keeps it: its texts cut to what is drawn, so a huge line costs little. */
+interface ShownRecord {
+  id: string;
+  timestamp: string;
+  component: string;
+  stream: string;
+  severity: string;
+  message: string;
+  fieldsText: string | null;
+  pid: number | null;
+}
+
+function shown(record: SystemLogEntry): ShownRecord {
+  const hasFields = Object.keys(record.fields).length > 0;
+  return {
+    id: record.id,
+    timestamp: record.timestamp,
+    component: record.component,
+    stream: record.stream,
+    severity: record.severity,
+    message: visibleText(record.message),
+    fieldsText: hasFields ? visibleText(JSON.stringify(record.fields, null, 2)) : null,
+    pid: record.pid,
+  };
+}
+
+const SEVERITY_TONES: Record<string, PillTone> = { error: "red", warn: "amber", debug: "grey" };
+
+/** The text in effect `delay` ms after it last changed. */
+function useSettled(text: string, delay: number): string {
+  const [settled, setSettled] = useState(text);
+  useEffect(() => {
+    const timer = setTimeout(() => setSettled(text), delay);
+    return () => clearTimeout(timer);
+  }, [text, delay]);
+  return settled;
+}
+
+export function SystemLogsPage() {
+  const token = useKioskSessionStore((s) => s.sessionToken);
+  if (!token) return <RedirectToParentLogin />;
+  return <LogsBody token={token} />;
+}
+
+function LogsBody({ token }: { token: string }) {
+  const [range, setRange] = useState<LogRange>("TODAY");
+  const [component, setComponent] = useState<LogComponent | "">("");
+  const [severity, setSeverity] = useState<LogSeverity | "">("");
+  const [typed, setTyped] = useState("");
+  const search = useSettled(typed, SEARCH_DELAY_MS);
+  const [live, setLive] = useState(false);
+
+  const filter = useMemo(() => logFilter({ range, component, severity, search }), [range, component, severity, search]);
+  const logs = useInfiniteQuery({
+    queryKey: ["system-logs", filter],
+    queryFn: async ({ pageParam }) => {
+      const page = await coreApi.listSystemLogs(pageParam ? { ...filter, cursor: pageParam } : filter, token);
+      return { records: (page.data as SystemLogEntry[]).map(shown), nextCursor: page.meta.nextCursor };
+    },
+    initialPageParam: null as string | null,
+    getNextPageParam: (last) => last.nextCursor,
+    refetchInterval: live ? LIVE_INTERVAL_MS : false,
+  });
+  const records = logs.data?.pages.flatMap((p) => p.records) ?? [];
+
+  return (
+    <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="system-logs-page">
+      <BackLink to="/parents" />
+      <PageTitle kicker="System Logs" title="Logs">
+        <div className="flex flex-wrap items-center gap-3">
+          <Button
+            variant="secondary"
+            type="button"
+            data-testid="logs-refresh-button"
+            onClick={() => void logs.refetch()}
+          >
+            <RefreshCw aria-hidden="true" className="size-5" />
+            Aktualisieren
+          </Button>
+          <label className="flex min-h-14 cursor-pointer items-center gap-3 rounded-2xl bg-slate-100 px-4 font-semibold">
+            <input
+              type="checkbox"
+              role="switch"
+              className="size-6 accent-slate-950"
+              data-testid="logs-live-switch"
+              checked={live}
+              onChange={(e) => setLive(e.target.checked)}
+            />
+            Live
+          </label>
+        </div>
+      </PageTitle>
+
+      <Card className="grid grid-cols-1 gap-4 md:grid-cols-4">
+        <FilterField label="Zeitraum">
+          {(id) => (
+            <select
+              id={id}
+              className={fieldClass}
+              data-testid="logs-range-select"
+              value={range}
+              onChange={(e) => setRange(e.target.value as LogRange)}
+            >
+              {LOG_RANGES.map(([value, label]) => (
+                <option key={value} value={value}>
+                  {label}
+                </option>
+              ))}
+            </select>
+          )}
+        </FilterField>
+        <FilterField label="Komponente">
+          {(id) => (
+            <select
+              id={id}
+              className={fieldClass}
+              data-testid="logs-component-select"
+              value={component}
+              onChange={(e) => setComponent(e.target.value as LogComponent | "")}
+            >
+              {LOG_COMPONENT_CHOICES.map(([value, label]) => (
+                <option key={value} value={value}>
+                  {label}
+                </option>
+              ))}
+            </select>
+          )}
+        </FilterField>
+        <FilterField label="Severity">
+          {(id) => (
+            <select
+              id={id}
+              className={fieldClass}
+              data-testid="logs-severity-select"
+              value={severity}
+              onChange={(e) => setSeverity(e.target.value as LogSeverity | "")}
+            >
+              {LOG_SEVERITY_CHOICES.map(([value, label]) => (
+                <option key={value} value={value}>
+                  {label}
+                </option>
+              ))}
+            </select>
+          )}
+        </FilterField>
+        <FilterField label="Suche">
+          {(id) => (
+            <input
+              id={id}
+              type="search"
+              className={fieldClass}
+              placeholder="Meldung oder Feld"
+              data-testid="logs-search-input"
+              value={typed}
+              onChange={(e) => setTyped(e.target.value)}
+            />
+          )}
+        </FilterField>
+      </Card>
+
+      <ul className="flex flex-col gap-3" data-testid="logs-list">
+        {records.map((record) => (
+          <li key={record.id} data-testid="log-record">
+            <Card className="grid grid-cols-1 gap-3 md:grid-cols-[9rem_1fr_auto]">
+              <span className="font-mono text-slate-600">{formatLogTime(record.timestamp)}</span>
+              <div className="flex min-w-0 flex-col gap-2">
+                <div className="flex flex-wrap gap-2">
+                  <Pill tone={SEVERITY_TONES[record.severity] ?? "green"}>{record.severity}</Pill>
+                  <Pill>{record.component}</Pill>
+                  <Pill>{record.stream}</Pill>
+                </div>
+                <p className="font-semibold break-words whitespace-pre-wrap" data-testid="log-message">
+                  {record.message}
+                </p>
+                {record.fieldsText ? (
+                  <pre className="max-h-72 overflow-auto rounded-xl bg-slate-900 p-3 text-sm text-slate-100">
+                    {record.fieldsText}
+                  </pre>
+                ) : null}
+              </div>
+              <span className="text-slate-600">{record.pid !== null ? `PID ${record.pid}` : ""}</span>
+            </Card>
+          </li>
+        ))}
+      </ul>
+      {records.length === 0 && !logs.isFetching ? <p className="text-slate-500">Keine Logs gefunden.</p> : null}
+      {logs.isFetching ? (
+        <p className="text-slate-500" role="status" data-testid="logs-loading">
+          Logs werden geladen.
+        </p>
+      ) : null}
+      {logs.hasNextPage ? (
+        <Button
+          variant="secondary"
+          type="button"
+          className="self-center"
+          data-testid="logs-more-button"
+          disabled={logs.isFetchingNextPage}
+          onClick={() => void logs.fetchNextPage()}
+        >
+          Mehr laden
+        </Button>
+      ) : null}
+    </main>
+  );
+}

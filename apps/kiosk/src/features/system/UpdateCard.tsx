@@ -1,0 +1,160 @@
+// The update card of the system page: the core's update state, the install of a new version with
+// its progress read every second while a step runs, and the restart that activates it.
+import { FINAL_UPDATE_PHASES } from "@pellora/contracts";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { Download, Loader2, Power, RefreshCw } from "lucide-react";
+
+import { coreApi } from "../../app/runtimeConfig";
+import { Button, Card } from "../../ui";
+import { errorText } from "./format";
+import { CardHeader, InfoRow } from "./parts";
+
+interface UpdateState {
+  configured?: boolean;
+  updateAvailable?: boolean;
+  currentVersion?: string;
+  latestVersion?: string | null;
+  restartRequired?: boolean;
+}
+
+interface InstallStatus {
+  phase?: string;
+  phaseText?: string;
+  targetVersion?: string | null;
+  restartRequired?: boolean;
+  error?: string | null;
+}
+
+/** True when `phase` names a running step: present and none of the final phases. */
+export function isRunningPhase(phase: string | undefined): boolean {
+  return phase !== undefined && !(FINAL_UPDATE_PHASES as readonly string[]).includes(phase);
+}
+
+export function UpdateCard({ token, mayUpdate }: { token: string; mayUpdate: boolean }) {
+  const queryClient = useQueryClient();
+  const state = useQuery({
+    queryKey: ["update-state"],
+    queryFn: () => coreApi.getUpdateState(token) as Promise<UpdateState>,
+    enabled: mayUpdate,
+  });
+  const status = useQuery({
+    queryKey: ["update-install-status"],
+    queryFn: () => coreApi.getUpdateInstallStatus(token) as Promise<InstallStatus>,
+    enabled: mayUpdate,
+    refetchInterval: (query) => (isRunningPhase(query.state.data?.phase) ? 1000 : false),
+  });
+  const install = useMutation({
+    mutationFn: () => coreApi.startUpdateInstall(token),
+    onSuccess: async () => {
+      await queryClient.invalidateQueries({ queryKey: ["backups"] });
+      await queryClient.invalidateQueries({ queryKey: ["update-install-status"] });
+    },
+  });
+  const restart = useMutation({
+    mutationFn: () => coreApi.restartForUpdate(token),
+    onSuccess: async () => {
+      await queryClient.invalidateQueries({ queryKey: ["update-state"] });
+      await queryClient.invalidateQueries({ queryKey: ["update-install-status"] });
+    },
+  });
+
+  const s = state.data;
+  const st = status.data;
+  const installing = install.isPending || isRunningPhase(st?.phase);
+  const restartNeeded = Boolean(st?.restartRequired || s?.restartRequired);
+  const target = st?.targetVersion ?? s?.latestVersion ?? "-";
+  const mayInstall = mayUpdate && Boolean(s?.configured && s.updateAvailable) && !restartNeeded;
+  const statusText =
+    state.isPending && state.isFetching
+      ? "Prüfe"
+      : !s
+        ? "-"
+        : !s.configured
+          ? "Nicht konfiguriert"
+          : s.updateAvailable
+            ? "Update verfügbar"
+            : "Du bist auf dem neuesten Stand";
+  const failure = state.error ?? install.error ?? restart.error;
+
+  return (
+    <Card data-testid="system-update-card">
+      <CardHeader title="Update">
+        {mayUpdate ? (
+          <Button
+            variant="secondary"
+            type="button"
+            data-testid="system-update-check-button"
+            disabled={state.isFetching || installing}
+            onClick={() => void state.refetch()}
+          >
+            <RefreshCw aria-hidden="true" className="size-5" />
+            Prüfen
+          </Button>
+        ) : null}
+      </CardHeader>
+      <dl>
+        <InfoRow label="Aktuell" value={s?.currentVersion ?? "-"} testId="system-update-current" />
+        <InfoRow label="Neueste" value={s?.latestVersion ?? "-"} testId="system-update-latest" />
+        <InfoRow label="Status" value={statusText} testId="system-update-status" />
+      </dl>
+      {s && s.configured === false ? (
+        <p className="mt-3 font-semibold text-amber-700">Update-Konfiguration fehlt.</p>
+      ) : null}
+      {installing ? (
+        <div
+          className="mt-3 flex items-center gap-3 rounded-2xl bg-slate-100 px-4 py-3 font-semibold text-slate-800"
+          role="status"
+          data-testid="system-update-progress"
+        >
+          <Loader2 aria-hidden="true" className="size-5 shrink-0 animate-spin" />
+          {install.isPending ? "Update wird gestartet" : st?.phaseText || "Update wird vorbereitet"}
+        </div>
+      ) : null}
+      {st?.phase === "failed" ? (
+        <p role="alert" className="mt-3 font-semibold text-red-700">
+          {st.error ?? "Update konnte nicht installiert werden."}
+        </p>
+      ) : null}
+      {restartNeeded ? (
+        <p className="mt-3 font-semibold text-slate-800" data-testid="system-update-staged">
+          {`Version ${target} wurde bereitgestellt. Neustart erforderlich.`}
+        </p>
+      ) : null}
+      {mayInstall || restartNeeded ? (
+        <div className="mt-4 flex flex-wrap gap-3">
+          {mayInstall ? (
+            <Button
+              type="button"
+              data-testid="system-update-install-button"
+              disabled={installing}
+              onClick={() => install.mutate()}
+            >
+              {installing ? (
+                <Loader2 aria-hidden="true" className="size-5 animate-spin" />
+              ) : (
+                <Download aria-hidden="true" className="size-5" />
+              )}
+              Update installieren
+            </Button>
+          ) : null}
+          {restartNeeded ? (
+            <Button
+              type="button"
+              data-testid="system-update-restart-button"
+              disabled={restart.isPending}
+              onClick={() => restart.mutate()}
+            >
+              <Power aria-hidden="true" className="size-5" />
+              Neustarten
+            </Button>
+          ) : null}
+        </div>
+      ) : null}
+      {failure ? (
+        <p role="alert" className="mt-3 font-semibold text-red-700" data-testid="system-update-error">
+          {errorText(failure)}
+        </p>
+      ) : null}
+    </Card>
+  );
+}

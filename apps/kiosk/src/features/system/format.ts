@@ -1,0 +1,138 @@
+// Texts of the system pages: dates and times, job lines, service lines, error texts and the
+// filters' clamps. Pure functions, so the rules are tested as tables.
+import { PelloraApiError } from "../../api/errors";
+
+/** The message of an error object, else the value as text. */
+export function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+const shortDateTime = new Intl.DateTimeFormat("de-DE", { dateStyle: "short", timeStyle: "short" });
+const defaultDateTime = new Intl.DateTimeFormat("de-DE", {
+  year: "numeric",
+  month: "2-digit",
+  day: "2-digit",
+  hour: "2-digit",
+  minute: "2-digit",
+  second: "2-digit",
+});
+const dayMonthTime = new Intl.DateTimeFormat("de-DE", {
+  day: "2-digit",
+  month: "2-digit",
+  hour: "2-digit",
+  minute: "2-digit",
+});
+const dayMonthTimeSeconds = new Intl.DateTimeFormat("de-DE", {
+  day: "2-digit",
+  month: "2-digit",
+  hour: "2-digit",
+  minute: "2-digit",
+  second: "2-digit",
+});
+const timeOfDay = new Intl.DateTimeFormat("de-DE", { hour: "2-digit", minute: "2-digit", second: "2-digit" });
+
+function formatWith(format: Intl.DateTimeFormat, text: string | null | undefined): string {
+  if (text === null || text === undefined || text === "") return "-";
+  const moment = new Date(text);
+  return Number.isNaN(moment.getTime()) ? text : format.format(moment);
+}
+
+/** "-" when missing, the text itself when it is no date, else the short German date and time. */
+export const formatDateTime = (text: string | null | undefined) => formatWith(shortDateTime, text);
+/** The locale's default date and time with seconds (backups). */
+export const formatFullDateTime = (text: string | null | undefined) => formatWith(defaultDateTime, text);
+/** Day, month, hour and minute, without the year (audit entries). */
+export const formatDayMonthTime = (text: string) => formatWith(dayMonthTime, text);
+/** Day, month, hour, minute and second, without the year (log records). */
+export const formatLogTime = (text: string) => formatWith(dayMonthTimeSeconds, text);
+/** The time of day with seconds. */
+export const formatTimeOfDay = (text: string | null | undefined) => formatWith(timeOfDay, text);
+
+export interface JobLike {
+  provider?: string;
+  entityName?: string | null;
+  entityId?: string;
+  status?: string;
+}
+
+/** "provider · name (else id) · status", or "-" without a job. */
+export function jobLine(job: JobLike | null | undefined): string {
+  if (!job) return "-";
+  return `${job.provider ?? ""} · ${job.entityName ?? job.entityId ?? ""} · ${job.status ?? ""}`;
+}
+
+export interface ServiceStatusLike {
+  pid?: number | null;
+  status?: string;
+  restartCount?: number;
+}
+
+/** The line of one service of the runtime descriptor. */
+export function describeServiceStatus(service: ServiceStatusLike | null | undefined): string {
+  if (!service || typeof service !== "object") return "-";
+  const restarts = typeof service.restartCount === "number" ? service.restartCount : 0;
+  const noPid = service.pid === undefined || service.pid === null;
+  if (noPid && service.status === "STOPPED" && restarts === 0) return "Nicht konfiguriert";
+  const status = service.status ?? "-";
+  return restarts > 0 ? `${status}, ${restarts} Neustarts` : status;
+}
+
+/** What the power card says about a refused shutdown. */
+export function describeShutdownError(error: unknown): string {
+  // The core names the reason in its message; its code says the same where the message does not.
+  const text = error instanceof PelloraApiError ? `${error.message} ${error.code}` : errorText(error);
+  const shown = errorText(error);
+  if (text.includes("RUNTIME_SUPERVISOR_NOT_AVAILABLE")) return "Die Anwendung läuft nicht unter dem Supervisor.";
+  if (text.includes("RUNTIME_SHUTDOWN_PIN_INVALID")) return "PIN falsch.";
+  if (text.includes("RUNTIME_SHUTDOWN_PERMISSION_REQUIRED"))
+    return "Dieses Elternkonto darf die Anwendung nicht beenden.";
+  return shown;
+}
+
+/** What the restore dialog says about a refused restore. */
+export function describeRestoreError(error: unknown): string {
+  const text = error instanceof PelloraApiError ? `${error.message} ${error.code}` : errorText(error);
+  return text.includes("BACKUP_RESTORE_PIN_INVALID") ? "PIN falsch." : errorText(error);
+}
+
+/** The first line of an error text, at most 240 characters and "…". */
+export function shortError(text: string): string {
+  const first = text.split(/\r?\n/, 1)[0] ?? "";
+  return first.length > 240 ? `${first.slice(0, 240)}…` : first;
+}
+
+/** The sync list's limit from its field: truncated toward zero, 1 to 100; 50 when no number. */
+export function clampSyncLimit(fieldText: string): number {
+  const value = fieldText.trim() === "" ? 0 : Number(fieldText);
+  if (!Number.isFinite(value)) return 50;
+  return Math.min(100, Math.max(1, Math.trunc(value)));
+}
+
+/** Most characters of a log or audit text the page draws; the rest is cut with a note. */
+export const MAX_SHOWN_TEXT = 2000;
+
+/**
+ * A text from the core as the page draws it: control characters other than line breaks and tabs
+ * become visible escapes ("\u001b"), so they cannot move the cursor of a terminal copy or hide
+ * text; a very long text is cut after `MAX_SHOWN_TEXT` characters with the full length named.
+ */
+export function visibleText(text: string, max = MAX_SHOWN_TEXT): string {
+  const cut = text.length > max ? text.slice(0, max) : text;
+  const shown = cut.replace(
+    // eslint-disable-next-line no-control-regex
+    /[\u0000-\u0008\u000b-\u001f\u007f-\u009f]/g,
+    (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, "0")}`,
+  );
+  return text.length > max ? `${shown} … (${text.length.toLocaleString("de-DE")} Zeichen)` : shown;
+}
+
+/** A time range of the log and audit filters as the `from` moment (UTC with milliseconds). */
+export function rangeStart(range: "1H" | "TODAY" | "7D" | "30D" | "ALL", now: Date = new Date()): string | undefined {
+  if (range === "ALL") return undefined;
+  if (range === "1H") return new Date(now.getTime() - 3_600_000).toISOString();
+  const start = new Date(now);
+  if (range === "TODAY") start.setHours(0, 0, 0, 0);
+  else start.setDate(start.getDate() - (range === "7D" ? 7 : 30));
+  return start.toISOString();
+}

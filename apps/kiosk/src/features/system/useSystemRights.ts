@@ -1,0 +1,42 @@
+// What the signed-in parent may do on the system pages, from their entry in the `users` list.
+import { useQuery } from "@tanstack/react-query";
+
+import { coreApi } from "../../app/runtimeConfig";
+import { useKioskSessionStore } from "../auth/kioskSession";
+
+export interface SystemRights {
+  maySync: boolean;
+  mayBackUp: boolean;
+  mayUpdate: boolean;
+  /** Only the right itself: `admin` alone does not let anyone end the application. */
+  mayShutDown: boolean;
+  mayRestart: boolean;
+}
+
+/** The flags of the system page from a person's permission names. */
+export function systemRightsOf(permissions: readonly string[]): SystemRights {
+  const admin = permissions.includes("admin");
+  return {
+    maySync: admin || permissions.includes("admin.sync"),
+    mayBackUp: admin || permissions.includes("admin.backup"),
+    mayUpdate: admin || permissions.includes("admin.update"),
+    mayShutDown: permissions.includes("admin.runtimeShutdown"),
+    mayRestart: permissions.includes("admin.runtimeRestart"),
+  };
+}
+
+/** The family's persons (query [`users`]); needs a token. */
+export function useUsers(token: string | null) {
+  return useQuery({
+    queryKey: ["users"],
+    queryFn: () => coreApi.listUsers(token ?? ""),
+    enabled: token !== null,
+  });
+}
+
+export function useSystemRights(token: string | null): SystemRights {
+  const userId = useKioskSessionStore((s) => s.sessionUserId);
+  const users = useUsers(token);
+  const me = users.data?.find((u) => u.id === userId);
+  return systemRightsOf(me?.permissions ?? []);
+}
