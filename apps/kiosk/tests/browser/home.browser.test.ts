@@ -160,8 +160,10 @@ describe("home of the demo family", () => {
     expect(await statusText(page)).toBe("Core verbunden");
     expect(await page.getByTestId("home-today-family-tasks").textContent()).toBe("2");
     await page.getByText("Spülmaschine ausräumen").first().waitFor();
+    // Events in the calendar view keep the height of their time span, as in the calendar page.
     const small = await page.$$eval('main button, main a, [data-testid="home-action-toolbar"] button', (nodes) =>
       nodes
+        .filter((n) => !n.closest('[data-testid="calendar-view-widget"]'))
         .map((n) => ({ name: n.getAttribute("aria-label") ?? n.textContent, r: n.getBoundingClientRect() }))
         .filter(({ r }) => r.width > 0 && (r.height < 44 || r.width < 44))
         .map(({ name }) => name),

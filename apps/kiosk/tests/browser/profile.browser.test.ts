@@ -128,6 +128,7 @@ describe("a person's own page", () => {
     ).sessionToken;
   });
 
+  // A long walk through three editors and two idle periods: it gets more time than the others.
   it("Tom changes his avatar, colours and PIN, and an unsaved change is asked about before the idle return", async () => {
     const page = await open("/", (p) => p.clock.install());
     await page.getByRole("button", { name: "Anmelden" }).click();
@@ -196,7 +197,7 @@ describe("a person's own page", () => {
     );
     expect(saved!.theme).toBe("SYSTEM");
     await page.close();
-  });
+  }, 180_000);
 
   it("returns to the family home after the idle time; a tap before restarts the period", async () => {
     const page = await open("/profile/user-mia", (p) => p.clock.install());

@@ -56,8 +56,11 @@ async function editBoard(): Promise<Page> {
 }
 
 /** Opens the settings of the widget titled `title`. */
+/** Opens the settings of the widget with this title; of several, the one added last. */
 async function openSettings(page: Page, title: string) {
-  const item = page.locator(`.react-grid-item:has([data-testid^="dashboard-widget-title-"]:text-is("${title}"))`);
+  const item = page
+    .locator(`.react-grid-item:has([data-testid^="dashboard-widget-title-"]:text-is("${title}"))`)
+    .last();
   await item.locator('[data-testid^="widget-settings-"]').click();
   const dialog = byTestId(page, "widget-settings-dialog");
   await dialog.waitFor();

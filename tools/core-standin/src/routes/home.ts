@@ -7,7 +7,7 @@ import { profileOf } from "./members";
 import { withRenderData } from "./renderData";
 
 /** How long a profile page may stay idle before the kiosk returns home. */
-const PROFILE_TIMEOUT_SECONDS = 120;
+const PROFILE_TIMEOUT_SECONDS = 60;
 const UPCOMING_DAYS = 7;
 const DAY_MS = 86_400_000;
 

@@ -94,7 +94,11 @@ export function DashboardBoard({
   const [measuredRows, setMeasuredRows] = useState<Readonly<Record<string, number>>>({});
   const { width, ref: gridRef } = useGridWidth();
 
+  // Whether the core holds a draft this board may read: false from the moment a publish or discard
+  // starts, so that a refresh still under way after a settings save does not ask for a gone draft.
+  const draftOpen = useRef(false);
   const leaveEditMode = useCallback(() => {
+    draftOpen.current = false;
     setEditMode(false);
     setSelectedId(null);
     setCatalogOpen(false);
@@ -129,7 +133,8 @@ export function DashboardBoard({
 
   const draft = useQuery({
     queryKey: ["dashboard-layout", scopeKey, "DRAFT"],
-    queryFn: () => coreApi.getDashboardLayout(scope, "DRAFT", boardToken ?? undefined),
+    queryFn: () =>
+      draftOpen.current ? coreApi.getDashboardLayout(scope, "DRAFT", boardToken ?? undefined) : Promise.resolve(null),
     enabled: editMode,
   });
   const settingsLists = useSettingsLists(scope, editMode);
@@ -180,19 +185,33 @@ export function DashboardBoard({
   });
   const publish = useMutation({
     mutationFn: () => coreApi.publishDashboardLayout(scope, boardToken ?? undefined),
+    onMutate: () => {
+      draftOpen.current = false;
+    },
     onSuccess: async () => {
       leaveEditMode();
       await refresh();
     },
-    onError: onEditFailure,
+    onError: (error: unknown) => {
+      // The draft is still there: edit mode goes on unless the session ended.
+      draftOpen.current = true;
+      onEditFailure(error);
+    },
   });
   const discard = useMutation({
     mutationFn: () => coreApi.discardDashboardDraft(scope, boardToken ?? undefined),
+    onMutate: () => {
+      draftOpen.current = false;
+    },
     onSuccess: async () => {
       leaveEditMode();
       await refresh();
     },
-    onError: onEditFailure,
+    onError: (error: unknown) => {
+      // The draft is still there: edit mode goes on unless the session ended.
+      draftOpen.current = true;
+      onEditFailure(error);
+    },
   });
 
   // Started again after a parent signs in, when the core refused the first start.
@@ -205,6 +224,7 @@ export function DashboardBoard({
         if (endsSession(error)) requireParentSession(() => startAgain.current());
         return;
       }
+      draftOpen.current = true;
       setEditMode(true);
       await queryClient.invalidateQueries({ queryKey: ["dashboard-layout", scopeKey, "DRAFT"] });
     };
