@@ -146,6 +146,10 @@ describe("face enrollment with the vision sidecar", () => {
         true,
       );
 
+      // Until the parent confirms, the sidecar has no template to identify anyone with.
+      expect((await visionHook<HubEvents>("events?type=vision.face.identified")).events).toEqual([]);
+      expect((await visionHook<HubStatus>("status")).identities).toEqual([]);
+
       await byTestId(page, "face-enrollment-confirm-button").click();
       await expect.poll(() => value(page, "face-status")).toBe("Eingerichtet");
       expect(await byTestId(page, "face-count").getAttribute("data-value")).toBe("1");
