@@ -2,6 +2,9 @@
 // replay pictures are what an enrollment and the identification after it need.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <fstream>
 #include <map>
 
