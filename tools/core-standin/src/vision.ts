@@ -49,6 +49,8 @@ interface EnrollmentSession {
   modelVersion: string;
   requiredPoses: string[];
   samples: Map<string, number[]>;
+  /** Keep the built template back until `keepEnrollment` (the page's confirmation). */
+  hold: boolean;
 }
 
 const VISION_MODES = ["OFF", "MOTION_ONLY", "IDENTIFICATION", "ENROLLMENT"] as const;
@@ -119,6 +121,8 @@ export class VisionHub {
   readonly identities = new Map<string, FaceIdentity>();
   private readonly sockets = new Set<WebSocket>();
   private enrollment: EnrollmentSession | null = null;
+  /** Templates built by held sessions, by session id, not yet handed to the sidecar. */
+  private readonly held = new Map<string, FaceIdentity>();
   private waiters: Waiter[] = [];
   private lastHealth: VisionEnvelope | null = null;
 
@@ -174,8 +178,15 @@ export class VisionHub {
     return sent;
   }
 
-  /** Starts an enrollment session for a person of the family; returns its id. */
-  startEnrollment(userId: string, requiredPoses: readonly string[] = ENROLLMENT_POSES): string {
+  /**
+   * Starts an enrollment session for a person of the family; returns its id. Without `hold` the
+   * template built from the samples is used at once; with it, only once `keepEnrollment` is called.
+   */
+  startEnrollment(
+    userId: string,
+    requiredPoses: readonly string[] = ENROLLMENT_POSES,
+    { hold = false }: { hold?: boolean } = {},
+  ): string {
     if (!this.options.knownUser(userId)) throw new Error(`unknown person: ${userId}`);
     const sessionId = `enr_${randomUUID()}`;
     this.enrollment = {
@@ -184,6 +195,7 @@ export class VisionHub {
       modelVersion: FACE_MODEL_VERSION,
       requiredPoses: [...requiredPoses],
       samples: new Map(),
+      hold,
     };
     this.send({
       type: "vision.enrollment.start",
@@ -195,6 +207,32 @@ export class VisionHub {
   cancelEnrollment(): void {
     this.enrollment = null;
     this.send({ type: "vision.enrollment.cancel", payload: {} });
+  }
+
+  /** The template a held session built, or none (yet). */
+  heldTemplate(sessionId: string): FaceIdentity | undefined {
+    return this.held.get(sessionId);
+  }
+
+  /**
+   * Makes the template a held session built the person's face in place of their earlier ones, hands
+   * the templates to the sidecar and sets it to identification; null when the session built none.
+   */
+  keepEnrollment(sessionId: string): FaceIdentity | null {
+    const built = this.held.get(sessionId);
+    if (!built) return null;
+    this.held.delete(sessionId);
+    for (const f of [...this.identities.values()])
+      if (f.userId === built.userId) this.identities.delete(f.faceIdentityId);
+    this.identities.set(built.faceIdentityId, built);
+    this.sendTemplates();
+    this.send({ type: "vision.mode.set", payload: { mode: "IDENTIFICATION" } });
+    return built;
+  }
+
+  /** Forgets what a held session built. */
+  dropEnrollment(sessionId: string): void {
+    this.held.delete(sessionId);
   }
 
   /** Sends the known face identities as templates (to one sidecar, or all). */
@@ -300,13 +338,20 @@ export class VisionHub {
       return;
     }
     const faceIdentityId = `face_${session.userId}`;
-    this.identities.set(faceIdentityId, {
+    const identity: FaceIdentity = {
       faceIdentityId,
       userId: session.userId,
       modelVersion: session.modelVersion,
       embedding: template,
       ...(this.options.matchThreshold === undefined ? {} : { matchThreshold: this.options.matchThreshold }),
-    });
+    };
+    if (session.hold) {
+      // The person's earlier face stays in use until this one is confirmed.
+      this.held.set(session.sessionId, identity);
+      this.options.log(`face template for ${session.userId} waits for confirmation`);
+      return;
+    }
+    this.identities.set(faceIdentityId, identity);
     this.options.log(`face identity ready for ${session.userId}`);
     this.sendTemplates();
     this.send({ type: "vision.mode.set", payload: { mode: "IDENTIFICATION" } });

@@ -24,6 +24,8 @@ describe("face enrollment through the API", () => {
   let anna: string;
   let ben: string;
   let sidecar: WebSocket;
+  /** The commands the sidecar got, oldest first. */
+  const commands: { type: string; payload: Record<string, unknown> }[] = [];
   let clock = Date.parse("2026-03-02T10:00:00Z");
   before(async () => {
     core = await startTestStandin({ now: () => clock });
@@ -31,6 +33,7 @@ describe("face enrollment through the API", () => {
     ben = await signIn(core, "user-ben", "5678");
     sidecar = new WebSocket(`${core.wsUrl}/ws/vision`, { headers: { authorization: "Bearer s3cret" } });
     await new Promise((resolve, reject) => sidecar.once("open", resolve).once("error", reject));
+    sidecar.on("message", (data) => commands.push(JSON.parse(data.toString())));
   });
   after(async () => {
     sidecar.close();
@@ -46,6 +49,19 @@ describe("face enrollment through the API", () => {
       envelope("vision.enrollment.sample.accepted", { sessionId, pose, modelVersion: FACE_MODEL_VERSION, embedding }),
     );
     await core.vision.waitForEvent((e) => e.payload.sessionId === sessionId && e.payload.pose === pose);
+  };
+  /** The templates of the last "vision.face.templates.set" the sidecar got, after the hub's commands arrived. */
+  const sentTemplates = async () => {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    const last = commands.filter((c) => c.type === "vision.face.templates.set").at(-1);
+    return (last?.payload.templates ?? null) as { faceIdentityId: string; embedding: number[] }[] | null;
+  };
+  const enrol = async (embedding: number[]) => {
+    const started = await call(core, "POST", "/vision/enrollments", { token: anna, body: { userId: "user-mia" } });
+    const id = (started.body.data as FaceEnrollmentSession).id;
+    for (const pose of ["FRONTAL", "LEFT", "RIGHT"]) await sample(id, pose, embedding);
+    assert.equal((await session(id)).status, "READY");
+    return id;
   };
 
   it("counts the sidecar's samples, waits for the confirmation and keeps the face only then", async () => {
@@ -94,6 +110,8 @@ describe("face enrollment through the API", () => {
     await sample(id, "RIGHT", [0.9, -0.1, 0]);
     assert.equal((await session(id)).status, "READY");
     assert.deepEqual(await faces(), []);
+    assert.equal(core.vision.identities.size, 0, "the sidecar gets no template before the confirmation");
+    assert.equal(await sentTemplates(), null);
 
     const confirmed = await call(core, "POST", `/vision/enrollments/${id}/confirm`, {
       token: anna,
@@ -104,6 +122,12 @@ describe("face enrollment through the API", () => {
     assert.equal(face!.userId, "user-mia");
     assert.equal(face!.active, true);
     assert.equal(face!.matchThreshold, 0.92);
+    assert.deepEqual(
+      (await sentTemplates())?.map((t) => t.faceIdentityId),
+      [face!.id],
+      "the confirmed face goes to the sidecar",
+    );
+    assert.deepEqual(commands.at(-1), { type: "vision.mode.set", payload: { mode: "IDENTIFICATION" } });
 
     const threshold = await call(core, "PATCH", `/vision/face-identities/${face!.id}/threshold`, {
       token: anna,
@@ -136,10 +160,39 @@ describe("face enrollment through the API", () => {
     const second = (await call(core, "POST", "/vision/enrollments", { token: anna, body: { userId: "user-mia" } })).body
       .data as FaceEnrollmentSession;
     for (const pose of ["FRONTAL", "LEFT", "RIGHT"]) await sample(second.id, pose, [0, 1, 0]);
-    assert.equal(core.vision.identities.size, 1);
+    assert.equal(core.vision.identities.size, 0);
     const cancelled = await call(core, "POST", `/vision/enrollments/${second.id}/cancel`, { token: anna });
     assert.equal((cancelled.body.data as FaceEnrollmentSession).status, "CANCELLED");
     assert.equal(core.vision.identities.size, 0);
     assert.deepEqual(await faces(), []);
+  });
+
+  it("a new face replaces the earlier one only when confirmed; a cancelled one leaves it as it was", async () => {
+    await call(core, "POST", `/vision/enrollments/${await enrol([1, 0, 0])}/confirm`, { token: anna, body: {} });
+    const [kept] = await faces();
+    assert.deepEqual(
+      (await sentTemplates())?.map((t) => t.embedding),
+      [[1, 0, 0]],
+    );
+
+    const cancelledId = await enrol([0, 1, 0]);
+    await call(core, "POST", `/vision/enrollments/${cancelledId}/cancel`, { token: anna });
+    assert.deepEqual(await faces(), [kept]);
+    assert.deepEqual(core.vision.identities.get(kept!.id)!.embedding, [1, 0, 0]);
+    assert.deepEqual(
+      (await sentTemplates())?.map((t) => t.embedding),
+      [[1, 0, 0]],
+    );
+
+    await call(core, "POST", `/vision/enrollments/${await enrol([0, 0, 1])}/confirm`, { token: anna, body: {} });
+    assert.equal((await faces()).length, 1);
+    assert.deepEqual(
+      [...core.vision.identities.values()].map((f) => f.embedding),
+      [[0, 0, 1]],
+    );
+    assert.deepEqual(
+      (await sentTemplates())?.map((t) => t.embedding),
+      [[0, 0, 1]],
+    );
   });
 });

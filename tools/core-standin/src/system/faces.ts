@@ -1,11 +1,12 @@
 // Face identities and enrollment sessions as a core keeps them. The vision hub runs the
-// enrollment with the sidecar and builds the template once every pose is sampled; a session here
-// counts the sidecar's samples, waits in READY for the parent's confirmation, and only then
-// keeps the face. A cancelled or expired session drops what the hub built for it.
+// enrollment with the sidecar and builds the template once every pose is sampled, holding it back;
+// a session here counts the sidecar's samples, waits in READY for the parent's confirmation, and
+// only then keeps the face and has the hub hand it to the sidecar. A cancelled or expired session
+// drops what the hub built for it, and the person's earlier face stays as it was.
 import { FACE_POSES, type FaceEnrollmentSession, type FaceIdentity } from "@pellora/contracts";
 
 import { ApiFailure } from "../router";
-import { FACE_MODEL_VERSION, type VisionHub } from "../vision";
+import { ENROLLMENT_POSES, FACE_MODEL_VERSION, type VisionHub } from "../vision";
 
 /** How long an enrollment session stays open. */
 export const ENROLLMENT_TTL_MS = 5 * 60_000;
@@ -37,7 +38,7 @@ export class FaceStore {
   }
 
   start(hub: VisionHub, userId: string): FaceEnrollmentSession {
-    const id = hub.startEnrollment(userId);
+    const id = hub.startEnrollment(userId, ENROLLMENT_POSES, { hold: true });
     this.sessions.set(id, { id, userId, expiresAt: this.now() + ENROLLMENT_TTL_MS, ended: null });
     return this.view(hub, id);
   }
@@ -63,7 +64,7 @@ export class FaceStore {
     if (status === "ACTIVE" && this.now() > session.expiresAt) {
       status = "EXPIRED";
       session.ended = "EXPIRED";
-      this.drop(hub, session);
+      hub.dropEnrollment(session.id);
     } else if (status === "ACTIVE" && accepted.size >= required) status = "READY";
     return {
       id,
@@ -86,7 +87,7 @@ export class FaceStore {
       throw new ApiFailure(409, "CONFLICT", "Die Einrichtung hat noch nicht genug Bilder.");
     }
     const session = this.sessions.get(id)!;
-    const built = [...hub.identities.values()].find((f) => f.userId === session.userId);
+    const built = hub.keepEnrollment(id);
     if (!built) throw new ApiFailure(409, "CONFLICT", "Aus den Bildern ließ sich kein Gesicht bilden.");
     const at = new Date(this.now()).toISOString();
     for (const old of this.list(session.userId)) this.identities.delete(old.id);
@@ -111,7 +112,7 @@ export class FaceStore {
     if (session.ended === null) {
       session.ended = "CANCELLED";
       hub.cancelEnrollment();
-      this.drop(hub, session);
+      hub.dropEnrollment(session.id);
     }
     return this.view(hub, id);
   }
@@ -135,14 +136,5 @@ export class FaceStore {
     if (template) template.matchThreshold = matchThreshold;
     hub.sendTemplates();
     return face;
-  }
-
-  /** Forgets a template the hub built for an unconfirmed session, unless it is a kept face. */
-  private drop(hub: VisionHub, session: Session): void {
-    for (const f of [...hub.identities.values()]) {
-      if (f.userId === session.userId && !this.identities.has(f.faceIdentityId))
-        hub.identities.delete(f.faceIdentityId);
-    }
-    hub.sendTemplates();
   }
 }
