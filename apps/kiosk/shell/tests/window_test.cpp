@@ -135,6 +135,10 @@ TEST_F(WindowTest, PageReachesTheNativeCommandsThroughTheBridge) {
   ASSERT_TRUE(line.has_value()) << "no result from the page";
   Json r = script_result(*line);
   EXPECT_EQ(r["href"], "pellora://localhost/index.html");
+  // The window as the platform reports it: the screen's size, no frame, fixed size, no zoom, the title.
+  auto settings = wait_for_line(dir_ / "events", "window-settings", kStartTimeout, &kiosk);
+  ASSERT_TRUE(settings.has_value());
+  EXPECT_EQ(*settings, "window-settings size=1280x800 decorated=0 resizable=0 zoom=1.00 title=Pellora");
   EXPECT_EQ(r["bridge"], "object");
   EXPECT_EQ(
       r["config"],

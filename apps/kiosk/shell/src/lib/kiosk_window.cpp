@@ -32,6 +32,17 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (event != WEBKIT_LOAD_FINISHED) return;
   const char* uri = webkit_web_view_get_uri(view);
   host->hook.event(fmt::format("page-loaded {}", uri ? uri : ""));
+  if (host->hook.enabled()) {
+    // What the platform reports of the window the page is in, for the window tests.
+    GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window, &width, &height);
+    host->hook.event(fmt::format("window-settings size={}x{} decorated={} resizable={} zoom={:.2f} title={}", width,
+                                 height, gtk_window_get_decorated(window) ? 1 : 0,
+                                 gtk_window_get_resizable(window) ? 1 : 0, webkit_web_view_get_zoom_level(view),
+                                 gtk_window_get_title(window) ? gtk_window_get_title(window) : ""));
+  }
   if (const auto& script = host->hook.script()) {
     webkit_web_view_call_async_javascript_function(view, script->c_str(), static_cast<gssize>(script->size()), nullptr,
                                                    nullptr, nullptr, nullptr, on_script_done, host);
