@@ -2,8 +2,9 @@
 // in Chromium on a 1280x800 touch screen, signed in as Anna (parent, "admin"): a task created,
 // given again and edited; a routine with custom days, a time and steps, and a duplicate; a Google
 // account connected through the stand-in's fake sign-in and one of its calendars imported; a
-// failing sync shown with its message and retried after reconnecting; a person's calendar rights
-// taken away.
+// failing sync shown with its message and retried after reconnecting; a calendar's events edited
+// and added in its event dialog; a person's calendar rights taken away, which the event dialog on
+// the family calendar then shows.
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 
@@ -11,6 +12,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { control, kioskDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
+import { signInByDialog } from "./kioskSignIn";
 
 const shots = join(resolve(kioskDir, "..", "..", "build"), "screenshots", "parent-admin");
 
@@ -289,11 +291,78 @@ describe("calendar administration", () => {
     expect(takeConsoleErrors().filter((e) => !/status of 50[23] /.test(e))).toEqual([]);
   });
 
-  it("takes Tom's rights to edit and delete in his calendar away; the core then refuses his edit", async () => {
+  it("edits an event of a calendar and adds one in the calendar's event dialog", async () => {
+    const page = await open("/parent/calendars/cal-childA/view");
+    await page.getByRole("heading", { name: "Mia" }).waitFor();
+    const row = page.locator('[data-testid^="event-row-"]', { hasText: "Klavierstunde" }).first();
+    await row.click();
+    const dialog = page.getByTestId("event-dialog");
+    expect(await dialog.getByRole("heading").textContent()).toBe("Termin bearbeiten");
+    expect(await dialog.getByLabel("Kalender").locator("option").allTextContents()).toEqual(["Mia"]);
+    await page.getByTestId("event-title-input").fill("Klavierstunde (Probe)");
+    await dialog.getByPlaceholder("Ort").fill("Musikschule");
+    await shoot(page, "calendar-detail-edit");
+    expect(await smallControls(page)).toEqual([]);
+    await page.getByTestId("event-save-button").click();
+    await dialog.waitFor({ state: "detached" });
+    await page
+      .locator('[data-testid^="event-row-"]', { hasText: "Klavierstunde (Probe)" })
+      .getByText("Musikschule")
+      .waitFor();
+
+    await page.getByTestId("event-new-button").click();
+    expect(await dialog.getByRole("heading").textContent()).toBe("Termin erstellen");
+    await page.getByTestId("event-title-input").fill("Schwimmabzeichen");
+    await page.getByTestId("event-participant-user-mia").check();
+    await shoot(page, "calendar-detail-new");
+    await page.getByTestId("event-save-button").click();
+    await dialog.waitFor({ state: "detached" });
+    await page.locator('[data-testid^="event-row-"]', { hasText: "Schwimmabzeichen" }).waitFor();
+    await shoot(page, "calendar-detail-after");
+
+    // In the calendar view a tap on an event block opens the same dialog.
+    await page.getByRole("button", { name: "Full Calendar View" }).click();
+    await page.locator('[data-testid^="calendar-widget-event-"]', { hasText: "Schwimmabzeichen" }).click();
+    expect(await dialog.getByRole("heading").textContent()).toBe("Termin bearbeiten");
+    expect(await page.getByTestId("event-participant-user-mia").isChecked()).toBe(true);
+    await shoot(page, "calendar-detail-view-dialog");
+    await dialog.getByRole("button", { name: "Löschen" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "Terminliste" }).click();
+    await page.locator('[data-testid^="event-row-"]').first().waitFor();
+    expect(await page.locator('[data-testid^="event-row-"]', { hasText: "Schwimmabzeichen" }).count()).toBe(0);
+    await page.close();
+  });
+
+  it("takes Tom's rights to edit and delete in his calendar away; his event dialog and the core then refuse", async () => {
     const tom = await tokenOf("user-tom", "2468");
+    const anna = await tokenOf("user-anna", "1234");
     const events = (await api("GET", "/calendar/events?calendarId=cal-childB", null)).body.data as { id: string }[];
     const eventId = events[0]!.id;
     expect((await api("PATCH", `/calendar/events/${eventId}`, tom, { title: "Training (verlegt)" })).status).toBe(200);
+
+    // Tom may change his own events, and his calendar is shown on the family calendar.
+    const { body } = await api("GET", "/users", anna);
+    const tomUser = (body.data as { id: string; permissions: string[] }[]).find((u) => u.id === "user-tom")!;
+    const permissions = [...tomUser.permissions, "calendar.editOwn", "calendar.deleteOwn"];
+    expect((await api("PATCH", "/users/user-tom", anna, { permissions })).status).toBe(200);
+    expect((await api("PATCH", "/calendars/cal-childB", anna, { isFamilyCalendar: true })).status).toBe(200);
+
+    const family = await browser.context.newPage();
+    await family.setViewportSize({ width: 1280, height: 800 });
+    await family.goto(`${app()}/calendar`);
+    await signInByDialog(family, "user-tom", "2468");
+    const tutoring = family.locator('[data-testid^="calendar-widget-event-"]', { hasText: "Nachhilfe Mathe" });
+    const eventDialog = family.getByTestId("event-dialog");
+    /** The title of the dialog Tom's tap on his tutoring opens; the dialog is closed again. */
+    const dialogTitle = async () => {
+      await tutoring.click();
+      const title = await eventDialog.getByRole("heading").first().textContent();
+      await eventDialog.getByRole("button", { name: "Schliessen" }).first().click();
+      await eventDialog.waitFor({ state: "detached" });
+      return title;
+    };
+    await expect.poll(dialogTitle, { timeout: 10_000 }).toBe("Termin bearbeiten");
 
     const page = await open("/parent/calendars");
     await page.getByTestId("calendar-card-cal-childB").click();
@@ -318,6 +387,13 @@ describe("calendar administration", () => {
     });
     const refused = await api("PATCH", `/calendar/events/${eventId}`, tom, { title: "Noch mal verlegt" });
     expect(refused.status).toBe(403);
+
+    // Tom's family calendar follows the change live: his event now opens read-only.
+    await expect.poll(dialogTitle, { timeout: 10_000 }).toBe("Termindetails");
+    await tutoring.click();
+    expect(await eventDialog.getByTestId("event-detail-time").isVisible()).toBe(true);
+    await shoot(family, "calendar-rights-tom-details");
+    await family.close();
     await page.close();
   });
 });

@@ -214,6 +214,18 @@ describe("live event handler", () => {
     expect(rain).toHaveBeenCalledTimes(2);
   });
 
+  it.each([
+    ["user.updated", ["profiles", "users"]],
+    ["user.created", ["profiles", "users"]],
+    ["user.deleted", ["profiles", "users"]],
+    ["task.completed", []],
+    ["person.identified", []],
+  ])("%s refreshes the people at once: %j", (name, expected) => {
+    const { handler, invalidated } = setup();
+    handler.onEvent(event(name, { userId: "u1" }));
+    expect(invalidated).toEqual(expected);
+  });
+
   it("a recognised person is marked for 8 s, a second event extends it, a malformed one is ignored", () => {
     const { handler } = setup();
     const start = Date.now();

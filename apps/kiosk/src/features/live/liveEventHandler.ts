@@ -27,6 +27,9 @@ function hasLoveGesture(payload: unknown): boolean {
   return payload.gestures.some((g: unknown) => isObject(g) && g.gesture === "ILOVEYOU");
 }
 
+/** Changes of the family's people, which the live refresh's five keys do not cover. */
+export const PEOPLE_EVENTS: ReadonlySet<string> = new Set(["user.created", "user.updated", "user.deleted"]);
+
 export interface LiveEventDeps {
   queryClient: QueryClient;
   startHeartRain(): void;
@@ -56,6 +59,11 @@ export function createLiveEventHandler({ queryClient, startHeartRain, now = Date
           lastHeartRainAt = at;
           startHeartRain();
         }
+      }
+      // A person's name, look or stars changed elsewhere: the tiles and lists of people follow.
+      if (PEOPLE_EVENTS.has(event.name)) {
+        void queryClient.invalidateQueries({ queryKey: ["profiles"] });
+        void queryClient.invalidateQueries({ queryKey: ["users"] });
       }
       scheduleLiveRefresh(queryClient, event.name);
     },

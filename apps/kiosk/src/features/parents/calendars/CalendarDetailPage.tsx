@@ -1,18 +1,22 @@
 // "/parent/calendars/:calendarId/view": one calendar's events, as a list of the coming year or in
-// the calendar view.
-import type { CalendarEvent, CalendarViewMode } from "@pellora/contracts";
-import { useQuery } from "@tanstack/react-query";
-import { SquarePen } from "lucide-react";
+// the calendar view, each opening the event form; "Neu" adds one.
+import type { CalendarEvent, CalendarViewMode, RecurrenceEditScope } from "@pellora/contracts";
+import { DEFAULT_RECURRENCE_EDIT_SCOPE } from "@pellora/contracts";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { Plus, SquarePen } from "lucide-react";
 import { useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 
 import { coreApi } from "../../../app/runtimeConfig";
-import { Card } from "../../../ui";
+import { Button, Card } from "../../../ui";
 import { addLocalDays, startOfLocalDay, startOfLocalWeek } from "../../calendar/calendarDays";
 import { CALENDAR_TIME_ZONE } from "../../calendar/calendarFormat";
 import { CalendarView } from "../../calendar/CalendarView";
+import { formatEventSpan } from "../../calendar/eventDetailsText";
+import { type EventFormValues, toCreateInput, toUpdateInput } from "../../calendar/eventRules";
 import { withParentToken } from "../admin/AdminForm";
-import { BackLink, Chip, LoadError, ModeButton, PageHead } from "../admin/AdminKit";
+import { BackLink, Chip, LoadError, ModeButton, PageHead, useUsers } from "../admin/AdminKit";
+import { CalendarEventPanel, type CalendarEventPanelState } from "./CalendarEventPanel";
 import { homeScreenText, writabilityText } from "./calendarTexts";
 
 export const CalendarDetailPage = withParentToken(CalendarDetail);
@@ -43,33 +47,26 @@ const zoned = new Intl.DateTimeFormat("de-DE", {
   minute: "2-digit",
   hourCycle: "h23",
 });
-const dayOnly = new Intl.DateTimeFormat("de-DE", {
-  timeZone: "UTC",
-  day: "2-digit",
-  month: "2-digit",
-  year: "numeric",
-});
 const dayKey = (ms: number) => new Intl.DateTimeFormat("en-CA", { timeZone: CALENDAR_TIME_ZONE }).format(ms);
 
 /** The time text of a list row. */
 export function eventTimeText(event: Pick<CalendarEvent, "startAt" | "endAt" | "allDay">): string {
+  // Whole days read as in the event details.
+  if (event.allDay) return formatEventSpan(event);
   const start = Date.parse(event.startAt);
   const end = Date.parse(event.endAt);
-  if (event.allDay) {
-    // All-day events end at the midnight after their last day.
-    const last = Math.max(start, end - 86_400_000);
-    const a = dayOnly.format(start);
-    const b = dayOnly.format(last);
-    return a === b ? a : `${a} - ${b}`;
-  }
   const text = (ms: number) => zoned.format(ms).replace(",", "");
   if (dayKey(start) === dayKey(end) && end - start < 86_400_000) return text(start);
   return `${text(start)} - ${text(end)}`;
 }
 
-function CalendarDetail() {
+function CalendarDetail({ token }: { token: string }) {
   const { calendarId = "" } = useParams();
   const navigate = useNavigate();
+  const queryClient = useQueryClient();
+  const users = useUsers(token);
+  const [dialog, setDialog] = useState<CalendarEventPanelState>(null);
+  const [scope, setScope] = useState<RecurrenceEditScope>(DEFAULT_RECURRENCE_EDIT_SCOPE);
   const [view, setView] = useState<"LIST" | "CALENDAR">("LIST");
   const [mode, setMode] = useState<CalendarViewMode>("WEEK");
   const [date, setDate] = useState(() => new Date());
@@ -88,7 +85,32 @@ function CalendarDetail() {
   });
   const sorted = [...(events.data ?? [])].sort((a, b) => Date.parse(a.startAt) - Date.parse(b.startAt));
   const c = calendar.data;
+  const writable = Boolean(c && !c.readOnly);
   const editRoute = `/parent/calendars/${encodeURIComponent(calendarId)}/edit`;
+
+  // Any event opens in the form, whatever the parent's own rights; the calendar's flag decides.
+  const openEvent = (event: CalendarEvent) => {
+    setScope(DEFAULT_RECURRENCE_EDIT_SCOPE);
+    setDialog({ mode: "edit", event });
+  };
+  const finish = async () => {
+    setDialog(null);
+    await queryClient.invalidateQueries({ queryKey: ["calendar", calendarId] });
+    await queryClient.invalidateQueries({ queryKey: ["calendar-events"] });
+    await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+  };
+  const create = async (values: EventFormValues) => {
+    await coreApi.createCalendarEvent(toCreateInput(values), token);
+    await finish();
+  };
+  const save = async (event: CalendarEvent, values: EventFormValues) => {
+    await coreApi.updateCalendarEvent(event.id, toUpdateInput(values, scope), token);
+    await finish();
+  };
+  const remove = async (event: CalendarEvent) => {
+    await coreApi.deleteCalendarEvent(event.id, scope, token);
+    await finish();
+  };
 
   return (
     <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="calendar-detail-page">
@@ -97,13 +119,23 @@ function CalendarDetail() {
         title={c?.name ?? "Kalender"}
         titleTestId="calendar-detail-heading"
         action={
-          <Link
-            to={editRoute}
-            className="inline-flex min-h-14 items-center gap-2 rounded-2xl bg-slate-100 px-5 font-semibold hover:bg-slate-200"
-          >
-            <SquarePen aria-hidden className="size-5" />
-            Bearbeiten
-          </Link>
+          <div className="flex gap-3">
+            <Link
+              to={editRoute}
+              className="inline-flex min-h-14 items-center gap-2 rounded-2xl bg-slate-100 px-5 font-semibold hover:bg-slate-200"
+            >
+              <SquarePen aria-hidden className="size-5" />
+              Bearbeiten
+            </Link>
+            <Button
+              data-testid="event-new-button"
+              disabled={!c || c.readOnly}
+              onClick={() => setDialog({ mode: "create", initialDate: new Date() })}
+            >
+              <Plus aria-hidden className="size-5" />
+              Neu
+            </Button>
+          </div>
         }
       />
       <p className="-mt-4 text-slate-600" data-testid="calendar-detail-info">
@@ -130,14 +162,20 @@ function CalendarDetail() {
               <p className="text-slate-500">Keine zukünftigen Einträge vorhanden.</p>
             ) : null}
             {sorted.map((e) => (
-              <div key={e.id} data-testid={`event-row-${e.id}`} className="flex flex-wrap items-center gap-4 py-3">
+              <button
+                type="button"
+                key={e.id}
+                data-testid={`event-row-${e.id}`}
+                onClick={() => openEvent(e)}
+                className="flex min-h-14 cursor-pointer flex-wrap items-center gap-4 py-3 text-left hover:bg-slate-50"
+              >
                 <p className="w-72 shrink-0 font-semibold tabular-nums text-slate-700">{eventTimeText(e)}</p>
                 <div className="min-w-0 flex-1">
                   <p className="font-bold">{e.title}</p>
                   {e.location ? <p className="text-sm text-slate-500">{e.location}</p> : null}
                 </div>
                 <Chip>{e.allDay ? "Ganztag" : "Termin"}</Chip>
-              </div>
+              </button>
             ))}
           </div>
         ) : (
@@ -145,17 +183,30 @@ function CalendarDetail() {
             events={sorted}
             mode={mode}
             date={date}
-            canCreate={false}
-            canEdit={false}
-            canDelete={false}
-            onCreateEvent={() => undefined}
-            onSelectEvent={() => undefined}
+            canCreate={writable}
+            canEdit={writable}
+            canDelete={writable}
+            onCreateEvent={(start) => setDialog({ mode: "create", initialDate: start })}
+            onSelectEvent={openEvent}
             onDateChange={setDate}
             onModeChange={setMode}
             className="h-[70vh]"
           />
         )}
       </Card>
+      {c ? (
+        <CalendarEventPanel
+          state={dialog}
+          calendar={c}
+          people={users.data ?? []}
+          scope={scope}
+          onScopeChange={setScope}
+          onCreate={create}
+          onSave={save}
+          onDelete={remove}
+          onClose={() => setDialog(null)}
+        />
+      ) : null}
     </main>
   );
 }

@@ -1,0 +1,142 @@
+// Changes made on one screen reach the family home open on another without a reload, in Chromium
+// at 1280x800 against the stand-in core: an event created on the calendar page appears in the
+// board's calendar widgets, and a changed avatar appears on the person's tile.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+
+import type { Locator, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { screenshotDir, startBrowser, startCore } from "./harness.mjs";
+import { signInByDialog } from "./kioskSignIn";
+
+let core: Awaited<ReturnType<typeof startCore>>;
+let browser: Awaited<ReturnType<typeof startBrowser>>;
+const shots = join(screenshotDir, "home-live");
+// A busy machine may take a while for the live event and the refetch after it.
+const POLL = { timeout: 10_000 };
+
+beforeAll(async () => {
+  mkdirSync(shots, { recursive: true });
+  core = await startCore();
+  browser = await startBrowser();
+});
+
+afterAll(async () => {
+  await browser?.stop();
+  await core?.stop();
+});
+
+async function open(path: string): Promise<Page> {
+  const page = await browser.context.newPage();
+  const cdp = await browser.context.newCDPSession(page);
+  await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
+  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(`${core.ready.httpUrl}/f/demo${path}`);
+  return page;
+}
+
+const shoot = (target: Page | Locator, name: string) =>
+  target.screenshot({ path: join(shots, `${name}.png`), animations: "disabled" });
+
+/** The board's widget titled `title`. */
+const widget = (page: Page, title: string) =>
+  page.locator('[data-testid^="dashboard-widget-widget-"]', {
+    has: page.locator(`[data-testid^="dashboard-widget-title-"]:text-is("${title}")`),
+  });
+
+/** The avatar drawing inside `tile`, without the ids React makes up for each rendering. */
+const drawing = async (tile: Locator) => (await tile.innerHTML()).replace(/_r_[0-9a-z]+_/g, "_id_");
+
+/** Moves the kiosk to `path` the way its own links do, so that the session in memory stays. */
+async function goTo(page: Page, path: string) {
+  await page.evaluate((to) => {
+    window.history.pushState(null, "", to);
+    window.dispatchEvent(new PopStateEvent("popstate"));
+  }, `/f/demo${path}`);
+}
+
+/** Date key and "HH:MM" of `date` on the Berlin clock. */
+function berlin(date: Date): { day: string; time: string } {
+  const day = new Intl.DateTimeFormat("sv-SE", { timeZone: "Europe/Berlin" }).format(date);
+  const time = new Intl.DateTimeFormat("de-DE", {
+    timeZone: "Europe/Berlin",
+    hour: "2-digit",
+    minute: "2-digit",
+    hourCycle: "h23",
+  }).format(date);
+  return { day, time };
+}
+
+describe("the family home follows changes made elsewhere", () => {
+  it("an event created on the calendar page appears in the home board's agenda and calendar view", async () => {
+    const home = await open("/");
+    const agenda = widget(home, "Termine");
+    const view = widget(home, "Kalender");
+    await agenda.locator('[data-testid^="calendar-widget-event-"]').first().waitFor();
+    await view.locator('[data-testid^="calendar-widget-event-"]').first().waitFor();
+    const title = "Laternenumzug";
+    const entry = (frame: Locator) => frame.locator('[data-testid^="calendar-widget-event-"]', { hasText: title });
+    expect(await entry(agenda).count()).toBe(0);
+
+    // Starting now, so that it is among the agenda's next entries whenever the test runs.
+    const start = new Date(Math.floor(Date.now() / 60_000) * 60_000);
+    const from = berlin(start);
+    const to = berlin(new Date(start.getTime() + 30 * 60_000));
+    const calendar = await open("/calendar");
+    await signInByDialog(calendar, "user-anna", "1234");
+    const slot = calendar.getByTestId(`calendar-hour-slot-${from.day}-${from.time.slice(0, 2)}`);
+    await expect.poll(() => slot.isEnabled(), POLL).toBe(true);
+    await slot.click();
+    const dialog = calendar.getByTestId("event-dialog");
+    await calendar.getByTestId("event-title-input").fill(title);
+    await calendar.getByTestId("event-start-input").fill(`${from.day}T${from.time}`);
+    await calendar.getByTestId("event-end-input").fill(`${to.day}T${to.time}`);
+    expect(await dialog.getByLabel("Kalender").inputValue()).toBe("cal-family");
+    await calendar.getByTestId("event-save-button").click();
+    await dialog.waitFor({ state: "detached" });
+    await calendar.close();
+
+    await entry(agenda).waitFor(POLL);
+    await entry(view).waitFor(POLL);
+    await agenda.scrollIntoViewIfNeeded();
+    await shoot(agenda, "agenda-with-new-event");
+    await entry(view).scrollIntoViewIfNeeded();
+    await shoot(view, "calendar-view-with-new-event");
+    await home.close();
+  });
+
+  it("an avatar changed on the profile page shows on the person's tile of the family home", async () => {
+    const home = await open("/");
+    const tile = home.getByTestId("profile-avatar-user-tom");
+    await tile.locator("svg").first().waitFor();
+    const before = await drawing(tile);
+
+    const profile = await open("/");
+    await profile.getByRole("button", { name: "Anmelden" }).click();
+    await profile.getByTestId("auth-account-tile-user-tom").click();
+    for (const digit of "2468") await profile.getByTestId(`parent-pin-key-${digit}`).click();
+    await profile.getByTestId("parent-unlock-button").click();
+    await profile.getByRole("button", { name: "Abmelden" }).waitFor();
+    await goTo(profile, "/profile/user-tom");
+    await profile.getByTestId("profile-presentation-button").click();
+    await profile.getByRole("button", { name: "Avatar", exact: true }).click();
+    await profile.getByRole("button", { name: "Haare und Kopfbedeckung Hat" }).click();
+    await profile.getByRole("button", { name: "Kleidungsfarbe PastelGreen" }).click();
+    await profile.getByTestId("profile-presentation-save-button").click();
+    await profile.getByTestId("profile-editor").waitFor({ state: "detached" });
+    await profile.close();
+
+    await expect.poll(() => drawing(tile), POLL).not.toBe(before);
+    await shoot(home.getByTestId("profile-card-user-tom"), "tile-after-avatar-change");
+    // The tile now draws what a freshly opened family home draws from the saved avatar.
+    const fresh = await open("/");
+    const freshTile = fresh.getByTestId("profile-avatar-user-tom");
+    await freshTile.locator("svg").first().waitFor();
+    // (Compared as booleans: a mismatch of two long drawings would flood the log.)
+    expect((await drawing(tile)) === (await drawing(freshTile))).toBe(true);
+    await fresh.close();
+    await home.close();
+  });
+});
