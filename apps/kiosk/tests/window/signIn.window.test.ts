@@ -1,5 +1,6 @@
-// The sign-in in the kiosk window (WebKitGTK, which has no passkeys) against the stand-in core:
-// the passkey button ends in a clear German message and the PIN sign-in opens the parent area.
+// The kiosk window (WebKitGTK, which has no passkeys) against the stand-in core: the family home
+// first, the passkey button ends in a clear German message, the PIN sign-in opens the parent area,
+// and the system page shows the shell's own runtime descriptor and prerequisite record.
 // Runs on a virtual display (scripts/test-window); PELLORA_KIOSK_BINARY names the shell.
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -28,6 +29,7 @@ const byId = (id) => document.querySelector('[data-testid="' + id + '"]');
 const out = { href: location.href, credentials: typeof navigator.credentials };
 try {
   await wait(() => document.querySelector('h1'), 'the first page');
+  out.home = (await wait(() => byId('page-family-home'), 'the family home')) && document.querySelector('h1').textContent;
   history.pushState({}, '', '/parents');
   dispatchEvent(new PopStateEvent('popstate'));
   (await wait(() => byId('parent-passkey-other-button'), 'the passkey button')).click();
@@ -46,6 +48,15 @@ try {
   await wait(() => byId('admin-tile-tasks'), 'the admin tiles');
   out.tiles = document.querySelectorAll('[data-testid^="admin-tile-"]').length;
   out.badge = byId('account-badge-scope') && byId('account-badge-scope').textContent;
+  // The system page reads the shell's own runtime descriptor and prerequisite record.
+  history.pushState({}, '', '/parent/settings/system');
+  dispatchEvent(new PopStateEvent('popstate'));
+  const text = (id) => byId(id) && byId(id).textContent;
+  await wait(() => text('system-runtime-core') && text('system-runtime-core') !== '-' && byId('system-runtime-core'), 'the runtime card');
+  out.runtime = { file: text('system-runtime-file'), core: text('system-runtime-core'), unavailable: !!byId('system-runtime-unavailable') };
+  byId('system-windows-runtime-check').click();
+  await wait(() => text('system-windows-cpp') && text('system-windows-cpp') !== '-', 'the prerequisite record');
+  out.prerequisite = text('system-windows-cpp');
 } catch (error) {
   out.error = String(error && error.message || error);
 }
@@ -68,7 +79,7 @@ afterAll(async () => {
 });
 
 describe("kiosk window", () => {
-  it("passkeys fail with a clear message; the PIN sign-in opens the parent area", async () => {
+  it("shows the home; passkeys fail with a clear message; the PIN opens the parent area and the system page", async () => {
     const { httpUrl, wsUrl } = core.ready;
     writeFileSync(
       join(dir, "runtime.json"),
@@ -115,6 +126,9 @@ describe("kiosk window", () => {
       expect(result.mask).toBe("****");
       expect(result.tiles).toBe(10);
       expect(result.badge).toBe("Elternteil");
+      expect(result.home).toBe("Familie Beispiel");
+      expect(result.runtime).toEqual({ file: join(dir, "runtime.json"), core: "READY", unavailable: false });
+      expect(result.prerequisite).toBe("Nicht erforderlich");
     } finally {
       if (child.exitCode === null) child.kill("SIGTERM");
       await exited;
