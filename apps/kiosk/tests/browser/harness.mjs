@@ -73,7 +73,10 @@ export function takeConsoleErrors() {
 
 function watchConsole(page) {
   page.on("console", (message) => {
-    if (message.type() === "error") consoleErrors.push(`${page.url()}: ${message.text()}`);
+    if (message.type() !== "error") return;
+    // A failed request names its own address: that is the one to look at.
+    const source = message.location()?.url;
+    consoleErrors.push(`${page.url()}: ${message.text()}${source && source !== page.url() ? ` (${source})` : ""}`);
   });
   page.on("pageerror", (error) => consoleErrors.push(`${page.url()}: ${error.message}`));
 }

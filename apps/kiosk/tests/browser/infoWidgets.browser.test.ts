@@ -7,7 +7,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { control, type CoreReady, screenshotDir, startBrowser, startCore } from "./harness.mjs";
+import { control, type CoreReady, screenshotDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
 
 let core: Awaited<ReturnType<typeof startCore>>;
 let browser: Awaited<ReturnType<typeof startBrowser>>;
@@ -58,7 +58,7 @@ describe("information widgets on the family board", () => {
   it("draws today's weather, the next days and the day's advice", async () => {
     const page = await openHome();
     const today = await showWidget(page, "weather-today-", "weather-today");
-    expect(await today.textContent()).toContain("Musterstadt");
+    expect(await today.textContent()).toContain("Zuhause");
     const slots = today.locator('[data-testid^="weather-hourly-slot-"]');
     expect(await slots.count()).toBe(12);
     expect(await slots.first().textContent()).toMatch(/Grad/);
@@ -116,6 +116,8 @@ describe("information widgets on the family board", () => {
       await browser.context.setOffline(false);
     }
     await page.close();
+    // Whatever else the board asked for while offline (club logos, say) failed as offline.
+    for (const line of takeConsoleErrors()) expect(line).toContain("net::ERR_INTERNET_DISCONNECTED");
   });
 
   it("shows the football matches by day and warns before a refresh when the quota runs low", async () => {

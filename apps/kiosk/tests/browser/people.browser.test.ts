@@ -111,9 +111,10 @@ describe("people administration", () => {
     const page = await openPeopleAsAnna();
     adminBox = await editAnna(page);
     await expect.poll(() => adminBox.isDisabled()).toBe(false);
-    // Meanwhile another parent takes Ben's right away; this page still counts two administrators.
-    await api("PATCH", "/users/user-ben", token, { permissions: ["profile.manage"] });
+    // Anna's box is cleared while the page counts two administrators; meanwhile another parent
+    // takes Ben's right away (the page may hear of it, but the form keeps what was entered).
     await adminBox.uncheck();
+    await api("PATCH", "/users/user-ben", token, { permissions: ["profile.manage"] });
     await byTestId(page, "person-save-button").click();
     await expect
       .poll(() => byTestId(page, "person-form-error").textContent())

@@ -21,7 +21,9 @@ export interface RadarMapProps {
 function FollowView({ latitude, longitude, zoom }: Pick<RadarMapProps, "latitude" | "longitude" | "zoom">) {
   const map = useMap();
   useEffect(() => {
-    map.setView([latitude, longitude], zoom);
+    // Without animation: a map taken off the page in the middle of one (the board re-laid out,
+    // edit mode left) would still be moved by it and fail.
+    map.setView([latitude, longitude], zoom, { animate: false });
     const timer = setTimeout(() => map.invalidateSize(), 0);
     return () => clearTimeout(timer);
   }, [map, latitude, longitude, zoom]);
@@ -39,6 +41,8 @@ export function RadarMap({ latitude, longitude, zoom, tileUrl, wmsUrl, layer, op
       // Tiles fading in would restyle every tile on each animation frame, nine hundred
       // milliseconds apart; the frames simply replace each other.
       fadeAnimation={false}
+      zoomAnimation={false}
+      markerZoomAnimation={false}
       className="h-full min-h-72 w-full rounded-2xl bg-slate-100"
     >
       <FollowView latitude={latitude} longitude={longitude} zoom={zoom} />
