@@ -285,11 +285,11 @@ describe("live events", () => {
       vision.send(gesture("ILOVEYOU"));
       await byTestId(page, "heart-rain-overlay").waitFor();
       expect(await byTestId(page, "heart-rain-heart").count()).toBe(22);
-      await page.waitForTimeout(900);
-      await screenshot(page, "heart-rain");
+      // The second one well within the 3 s (a screenshot first could take longer on a busy machine).
       vision.send(gesture("ILOVEYOU"));
       await page.waitForTimeout(500);
       expect(await byTestId(page, "heart-rain-heart").count()).toBe(22);
+      await screenshot(page, "heart-rain");
       await byTestId(page, "heart-rain-overlay").waitFor({ state: "detached", timeout: 6000 });
     } finally {
       vision.close();
