@@ -284,7 +284,7 @@ describe("live events", () => {
     try {
       vision.send(gesture("ILOVEYOU"));
       await byTestId(page, "heart-rain-overlay").waitFor();
-      expect(await byTestId(page, "heart-rain-heart").count()).toBe(22);
+      await expect.poll(() => byTestId(page, "heart-rain-heart").count()).toBe(22);
       // The second one well within the 3 s (a screenshot first could take longer on a busy machine).
       vision.send(gesture("ILOVEYOU"));
       await page.waitForTimeout(500);

@@ -54,11 +54,12 @@ describe("gestures from the vision sidecar", () => {
 
     const hearts = page.locator('[data-testid="heart-rain-heart"]');
     await page.locator('[data-testid="heart-rain-overlay"]').waitFor({ timeout: 30_000 });
-    expect(await hearts.count()).toBe(22);
-    await screenshot(page, "heart-rain-from-sidecar");
-    // The sidecar sees the gesture five times a second but repeats it only every 3 s: one rain.
+    await expect.poll(() => hearts.count()).toBe(22);
+    // The sidecar sees the gesture five times a second but repeats it only every 3 s: one rain
+    // (the screenshot comes after, so that a slow one cannot reach the next repeat).
     await page.waitForTimeout(1500);
     expect(await hearts.count()).toBe(22);
+    await screenshot(page, "heart-rain-from-sidecar");
     await page.close();
   });
 });
