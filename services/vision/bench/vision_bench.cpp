@@ -3,7 +3,13 @@
 //  - idle: the program in MOTION_ONLY with the mock camera, connected to a loopback core: CPU share
 //    of one core and resident memory, at the default rate and at the demo's 5 cycles a second;
 //  - reconnect: the core goes away and comes back on the same port; the time from the end of the
-//    sidecar's run to its next connection (the reconnect delay of 2.0 s plus connecting).
+//    sidecar's run to its next connection (the reconnect delay of 2.0 s plus connecting);
+//  - core closes: the core closes the socket 3 s after the handshake; the time from the close to the
+//    next connection (2.0 s to 2.6 s);
+//  - deep command: a command of a million nested arrays (and one of ten megabytes) between two status
+//    requests; the time until the second is answered (health events held for less than 2 s);
+//  - no camera: the OpenCV provider on a machine without a camera reconnects about every 2 s; its
+//    resident memory between 20 s and 110 s after the start (growth below 4 MB).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -151,7 +158,6 @@ bool bench_reconnect() {
   unsigned short port;
   auto core = std::make_unique<pellora::vision::testing::TestVisionCore>();
   port = core->port();
-  // Health every 10 s is the sidecar's only send in MOTION_ONLY: it notices a vanished core then.
   Sidecar sidecar(core->address(), {{"PELLORA_VISION_MOTION_FPS", "5"}});
   if (!core->wait_messages(4)) {
     std::printf("reconnect: the sidecar did not connect: FAIL\n");
@@ -169,10 +175,79 @@ bool bench_reconnect() {
   }
   double after_notice = std::chrono::duration<double>(back - *noticed).count();
   double notice_delay = std::chrono::duration<double>(*noticed - stopped).count();
-  bool ok = after_notice <= 2.2;
-  std::printf("reconnect: run ended %.2f s after the core went (next send), connected again %.3f s later "
+  bool ok = after_notice <= 2.2 && notice_delay <= 0.5;
+  std::printf("reconnect: run ended %.3f s after the core went (target <= 0.5 s), connected again %.3f s later "
               "(target <= 2.2 s): %s\n",
               notice_delay, after_notice, ok ? "PASS" : "FAIL");
+  return ok;
+}
+
+bool bench_core_closes() {
+  pellora::vision::testing::TestVisionCore core;
+  Sidecar sidecar(core.address(), {});
+  if (!core.wait_upgrades(1) || !core.wait_messages(4)) {
+    std::printf("core closes: the sidecar did not connect: FAIL\n");
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  auto closed = Clock::now();
+  core.close_current();
+  bool connected = core.wait_upgrades(2, std::chrono::seconds(30));
+  double after_close = std::chrono::duration<double>(Clock::now() - closed).count();
+  auto logged = sidecar.line_with("closed by the core with code 1000", closed);
+  bool ok = connected && logged && after_close >= 2.0 && after_close <= 2.6;
+  std::printf("core closes: connected again %.3f s after the close (target 2.0 to 2.6 s), cause logged: %s: %s\n",
+              after_close, logged ? "yes" : "no", ok ? "PASS" : "FAIL");
+  return ok;
+}
+
+// A status request, a command nested `depth` arrays deep, and a second status request: the time from
+// sending the deep command to the answer of the second request.
+bool bench_deep_command(std::size_t depth) {
+  pellora::vision::testing::TestVisionCore core;
+  Sidecar sidecar(core.address(), {{"PELLORA_VISION_MOTION_FPS", "5"}});
+  if (!core.wait_messages(4)) {
+    std::printf("deep command: the sidecar did not connect: FAIL\n");
+    return false;
+  }
+  const std::string status = R"({"type":"vision.status.request"})";
+  core.send(status);
+  if (!core.wait_messages(5)) return false;
+  std::string deep = R"({"type":"vision.status.request","payload":{"x":)" + std::string(depth, '[') +
+                     std::string(depth, ']') + "}}";
+  auto sent = Clock::now();
+  core.send(deep);
+  core.send(status);
+  bool answered = core.wait_messages(6, std::chrono::seconds(30));
+  double held = std::chrono::duration<double>(Clock::now() - sent).count();
+  bool ok = answered && held < 2.0;
+  std::printf("deep command: %zu nested arrays (%.1f MB), the next status request answered %.3f s after it "
+              "(target < 2 s): %s\n",
+              depth, static_cast<double>(deep.size()) / 1e6, held, ok ? "PASS" : "FAIL");
+  return ok;
+}
+
+bool bench_no_camera_memory() {
+  for (int i = 0; i < 10; ++i) {
+    if (std::filesystem::exists("/dev/video" + std::to_string(i))) {
+      std::printf("no camera: this machine has a camera: SKIPPED\n");
+      return true;
+    }
+  }
+  pellora::vision::testing::TestVisionCore core;
+  auto start = Clock::now();
+  Sidecar sidecar(core.address(), {{"PELLORA_VISION_PROVIDER", "opencv"}});
+  std::this_thread::sleep_until(start + std::chrono::seconds(20));
+  long rss_20 = rss_kib(sidecar.pid());
+  std::size_t connections_20 = core.upgrades().size();
+  std::this_thread::sleep_until(start + std::chrono::seconds(110));
+  long rss_110 = rss_kib(sidecar.pid());
+  std::size_t connections = core.upgrades().size() - connections_20;
+  double growth_mb = static_cast<double>(rss_110 - rss_20) / 1024.0;
+  bool ok = rss_20 > 0 && rss_110 > 0 && connections >= 20 && growth_mb < 4.0;
+  std::printf("no camera: RSS %.1f MB at 20 s, %.1f MB at 110 s, growth %.2f MB over %zu connections "
+              "(target < 4 MB): %s\n",
+              rss_20 / 1024.0, rss_110 / 1024.0, growth_mb, connections, ok ? "PASS" : "FAIL");
   return ok;
 }
 
@@ -184,5 +259,9 @@ int main() {
   ok = bench_idle("default rate", {}) && ok;
   ok = bench_idle("5 cycles/s", {{"PELLORA_VISION_MOTION_FPS", "5"}}) && ok;
   ok = bench_reconnect() && ok;
+  ok = bench_core_closes() && ok;
+  ok = bench_deep_command(1'000'000) && ok;
+  ok = bench_deep_command(5'000'000) && ok;
+  ok = bench_no_camera_memory() && ok;
   return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
@@ -75,8 +76,11 @@ class Capture {
   virtual void release() = 0;
 };
 
-// Opens a capture of a camera index with an OpenCV capture API (cv::VideoCaptureAPIs).
-using CaptureFactory = std::function<std::unique_ptr<Capture>(int index, int api)>;
+// What a capture opens: a camera index, or a device path such as /dev/video2.
+using CaptureSource = std::variant<int, std::string>;
+
+// Opens a capture of a camera with an OpenCV capture API (cv::VideoCaptureAPIs).
+using CaptureFactory = std::function<std::unique_ptr<Capture>(const CaptureSource& source, int api)>;
 
 inline constexpr const char* kCaptureModuleName = "vessa_vision_capture.so";
 
@@ -85,7 +89,8 @@ inline constexpr const char* kCaptureModuleName = "vessa_vision_capture.so";
 common::Result<CaptureFactory> opencv_capture_factory();
 
 // The capture APIs tried, in order, for a back-end name (compared without case) on an operating
-// system ("windows", "linux", other).
+// system ("windows", "linux", other). On Linux cameras open through Video4Linux2 only: OpenCV's own
+// choice of back end probes every back end it has on each open, and one of them leaks.
 std::vector<int> backend_list(std::string_view backend_name, std::string_view os_name);
 
 // The operating system's name as backend_list takes it.

@@ -17,6 +17,12 @@ class OpenCvCapture final : public Capture {
       // A back end that throws on open counts as one that did not open.
     }
   }
+  OpenCvCapture(const char* path, int api) {
+    try {
+      capture_.open(path, api);
+    } catch (const cv::Exception&) {
+    }
+  }
   bool is_opened() const override {
     try {
       return capture_.isOpened();
@@ -49,4 +55,10 @@ class OpenCvCapture final : public Capture {
 extern "C" __attribute__((visibility("default"))) pellora::vision::Capture* pellora_vision_open_capture(int index,
                                                                                                         int api) {
   return new pellora::vision::OpenCvCapture(index, api);
+}
+
+// Opens a capture of the device path (/dev/video2, say) with the capture API; the caller owns it.
+extern "C" __attribute__((visibility("default"))) pellora::vision::Capture* pellora_vision_open_capture_path(
+    const char* path, int api) {
+  return new pellora::vision::OpenCvCapture(path, api);
 }

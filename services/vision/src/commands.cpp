@@ -57,7 +57,7 @@ asio::awaitable<Status> carry_out(const VisionCommand& command, VisionRun& run) 
   if (auto* c = std::get_if<CameraSelectCommand>(&command)) co_return co_await set_camera(run, c->camera_id);
   if (auto* c = std::get_if<FaceTemplatesSetCommand>(&command)) {
     run.templates = c->templates;
-    run.reported_skipped_templates.clear();
+    run.skipped_templates_reported = false;
     log_info("face templates updated", OrderedJson{{"templateCount", run.templates.size()}});
     co_return Status{};
   }

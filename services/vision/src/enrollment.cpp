@@ -1,6 +1,7 @@
 #include "enrollment.h"
 
 #include "enrollment_step.h"
+#include "protocol.h"
 
 namespace pellora::vision {
 

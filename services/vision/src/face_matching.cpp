@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "log.h"
+#include "protocol.h"
+
 namespace pellora::vision {
 
 std::string_view match_status_text(MatchStatus status) {
@@ -149,25 +152,6 @@ Result<FaceMatchingResult> FaceMatchingPipeline::process(const Frame& frame) {
   result.accepted_count = embedded->accepted_count;
   result.rejected_faces = std::move(embedded->rejected_faces);
   return result;
-}
-
-bool FaceEventState::should_send(const std::string& signature, double now) {
-  if (signature != last_signature_) {
-    last_signature_ = signature;
-    last_sent_at_ = now;
-    return true;
-  }
-  if (now - last_sent_at_ >= repeat_seconds_) {
-    last_sent_at_ = now;
-    return true;
-  }
-  return false;
-}
-
-void FaceEventState::clear() {
-  last_signature_.reset();
-  last_sent_at_ = 0;
-  last_identified_id_.reset();
 }
 
 asio::awaitable<Status> send_face_result(const SendEvent& send, FaceEventState& state,

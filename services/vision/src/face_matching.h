@@ -1,15 +1,15 @@
 // Matching face embeddings against the core's templates, the identification events and log lines,
-// and the repeat suppression that damps them (also used for gestures).
+// damped by repeat suppression.
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "face_embedding.h"
 #include "face_records.h"
-#include "vision_run.h"
+#include "repeat_suppression.h"
+#include "send_event.h"
 
 namespace pellora::vision {
 
@@ -72,23 +72,6 @@ class FaceMatchingPipeline {
  private:
   FaceEmbeddingPipeline& embedding_;
   const FaceMatcher& matcher_;
-};
-
-// Repeat suppression: an item goes out when it differs from the last one, or when the same one
-// was last sent at least `repeat_seconds` ago.
-class FaceEventState {
- public:
-  explicit FaceEventState(double repeat_seconds) : repeat_seconds_(repeat_seconds) {}
-  bool should_send(const std::string& signature, double now);
-  void clear();
-  void remember_identity(std::string id) { last_identified_id_ = std::move(id); }
-  const std::optional<std::string>& last_identified_id() const { return last_identified_id_; }
-
- private:
-  double repeat_seconds_;
-  std::optional<std::string> last_signature_;
-  double last_sent_at_ = 0;
-  std::optional<std::string> last_identified_id_;
 };
 
 // Sends at most one of "vision.face.identified" and "vision.face.unknown" for a cycle's matches.

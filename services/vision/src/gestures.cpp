@@ -11,8 +11,10 @@
 #include <fmt/format.h>
 #include <opencv2/imgproc.hpp>
 
+#include "log.h"
 #include "pellora/common/unique_fd.h"
 #include "pellora/common/utf8.h"
+#include "protocol.h"
 
 namespace pellora::vision {
 namespace fs = std::filesystem;
@@ -157,11 +159,34 @@ std::vector<Gesture> deduplicate_gestures(const std::vector<Gesture>& gestures) 
   return out;
 }
 
+namespace {
+
+// Runs the work, an exception becoming a failure.
+Status run_caught(const std::function<Status()>& work) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    return fail(Error::message(e.what()));
+  } catch (...) {
+    return fail(Error::message("gesture recognizer failed"));
+  }
+}
+
+}  // namespace
+
 Status suppress_native_stderr(bool enabled, const std::function<Status()>& work) {
-  if (!enabled) return work();
+  if (!enabled) {
+    Status result = run_caught(work);
+    if (!result) {
+      // Standard error is the recognizer's to speak on: its failure is told there too.
+      std::string line = "gesture recognizer: " + result.error().text + "\n";
+      (void)!::write(STDERR_FILENO, line.data(), line.size());
+    }
+    return result;
+  }
   common::UniqueFd saved(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
   common::UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-  if (!saved || !null) return work();  // nothing to mute with: run the work as it is
+  if (!saved || !null) return run_caught(work);  // nothing to mute with: run the work as it is
   std::fflush(stderr);
   ::dup2(null.get(), STDERR_FILENO);
   // Standard error points back at the saved descriptor however the work ends.
@@ -172,21 +197,7 @@ Status suppress_native_stderr(bool enabled, const std::function<Status()>& work)
       ::dup2(saved, STDERR_FILENO);
     }
   } restore{saved.get()};
-  Status result;
-  try {
-    result = work();
-  } catch (const std::exception& e) {
-    result = fail(Error::message(e.what()));
-  } catch (...) {
-    result = fail(Error::message("gesture recognizer failed"));
-  }
-  if (!result) {
-    // What the work said on standard error is gone; its failure is told there once it is back.
-    ::dup2(saved.get(), STDERR_FILENO);
-    std::string line = "gesture recognizer: " + result.error().text + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
-  }
-  return result;
+  return run_caught(work);
 }
 
 GestureDetector::GestureDetector(const fs::path& model_path, double min_confidence, bool suppress_stderr,

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "camera.h"
-#include "face_matching.h"
 #include "pellora/common/error.h"
+#include "repeat_suppression.h"
+#include "send_event.h"
 
 namespace pellora::vision {
 
@@ -92,9 +93,10 @@ class WaveTracker {
 std::vector<Gesture> wave_gestures(const RecognizerResult& result, WaveTracker& tracker);
 
 // Runs `work` with the process's standard error pointing at the null device when `enabled`, and
-// points it back afterwards on every path (a failure or an exception of the work included). A
-// failure of the work is then written to standard error as "gesture recognizer: <text>", since what
-// the work itself wrote there was muted. An exception becomes a failure.
+// points it back afterwards on every path (a failure or an exception of the work included): muted,
+// nothing of the work reaches standard error (the caller reports its failure on standard output).
+// When not `enabled`, standard error is left alone and a failure of the work is also written there
+// as "gesture recognizer: <text>". An exception becomes a failure.
 common::Status suppress_native_stderr(bool enabled, const std::function<common::Status()>& work);
 
 class GestureDetector {

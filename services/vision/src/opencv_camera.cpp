@@ -20,10 +20,12 @@ namespace {
 
 constexpr int kProbedIndices = 5;
 
-// The camera index of an id: whole decimal digits with an optional sign and white space around,
-// fitting an int; empty or none is 0.
-common::Result<int> camera_index(const std::optional<std::string>& id) {
-  if (!id || id->empty()) return 0;
+// What a camera id opens: a device path (an id beginning with /dev/) as it stands, else the camera
+// index: whole decimal digits with an optional sign and white space around, fitting an int; empty or
+// none is 0.
+common::Result<CaptureSource> capture_source(const std::optional<std::string>& id) {
+  if (!id || id->empty()) return CaptureSource(0);
+  if (id->starts_with("/dev/")) return CaptureSource(*id);
   std::string_view t = common::is_valid_utf8(*id) ? common::trim_unicode_ws(*id) : std::string_view{};
   if (t.size() > 1 && t.front() == '+' && t[1] != '-') t.remove_prefix(1);
   int index = 0;
@@ -35,14 +37,21 @@ common::Result<int> camera_index(const std::optional<std::string>& id) {
   if (ec == std::errc::result_out_of_range) {
     return fail(Error::message(fmt::format("camera index out of range: {}", common::utf8_lossy(id->substr(0, 40)))));
   }
-  return index;
+  return CaptureSource(index);
+}
+
+std::string source_text(const CaptureSource& source) {
+  if (const int* index = std::get_if<int>(&source)) return std::to_string(*index);
+  return common::utf8_lossy(std::get<std::string>(source));
 }
 
 }  // namespace
 
 common::Result<CaptureFactory> opencv_capture_factory() {
   using OpenCapture = Capture* (*)(int, int);
+  using OpenCapturePath = Capture* (*)(const char*, int);
   static OpenCapture open_capture = nullptr;
+  static OpenCapturePath open_capture_path = nullptr;
   static const std::string module_path = [] {
     auto program = platform::own_program_file();
     return ((program ? program->parent_path() : std::filesystem::path(".")) / kCaptureModuleName).string();
@@ -52,13 +61,17 @@ common::Result<CaptureFactory> opencv_capture_factory() {
       [](void* handle) -> Status {
         return common::SymbolFinder(handle)
             .find("pellora_vision_open_capture", open_capture)
+            .find("pellora_vision_open_capture_path", open_capture_path)
             .status(kCaptureModuleName);
       },
       nullptr);
   if (auto loaded = module.acquire(); !loaded) return fail(loaded.error());
   // Capture back ends start threads of their own: the module stays for the rest of the process.
   module.keep_open();
-  return CaptureFactory([](int index, int api) { return std::unique_ptr<Capture>(open_capture(index, api)); });
+  return CaptureFactory([](const CaptureSource& source, int api) {
+    if (const int* index = std::get_if<int>(&source)) return std::unique_ptr<Capture>(open_capture(*index, api));
+    return std::unique_ptr<Capture>(open_capture_path(std::get<std::string>(source).c_str(), api));
+  });
 }
 
 std::string_view current_os_name() {
@@ -73,14 +86,10 @@ std::string_view current_os_name() {
 std::vector<int> backend_list(std::string_view backend_name, std::string_view os_name) {
   std::string name = common::ascii_lower(backend_name);
   std::string os = common::ascii_lower(os_name);
-  if (name == "auto") {
-    if (os == "windows") return {cv::CAP_MSMF, cv::CAP_DSHOW, cv::CAP_ANY};
-    if (os == "linux") return {cv::CAP_V4L2, cv::CAP_ANY};
-    return {cv::CAP_ANY};
-  }
   if (name == "msmf") return {cv::CAP_MSMF};
   if (name == "dshow") return {cv::CAP_DSHOW};
-  if (name == "v4l2") return {cv::CAP_V4L2};
+  if (name == "v4l2" || os == "linux") return {cv::CAP_V4L2};
+  if (name == "auto" && os == "windows") return {cv::CAP_MSMF, cv::CAP_DSHOW, cv::CAP_ANY};
   return {cv::CAP_ANY};
 }
 
@@ -98,7 +107,7 @@ std::vector<CameraDevice> OpenCvCameraProvider::list_devices() {
   if (!factory_) return found;
   for (int index = 0; index < kProbedIndices; ++index) {
     for (int api : apis_) {
-      auto capture = factory_(index, api);
+      auto capture = factory_(CaptureSource(index), api);
       bool opened = capture && capture->is_opened();
       if (capture) capture->release();
       if (opened) {
@@ -111,19 +120,20 @@ std::vector<CameraDevice> OpenCvCameraProvider::list_devices() {
 }
 
 Status OpenCvCameraProvider::open_device(const std::optional<std::string>& camera_id) {
-  auto index = camera_index(camera_id);
-  if (!index) return fail(index.error());
-  if (!factory_) return fail(Error::message(fmt::format("camera unavailable: {} ({})", *index, factory_error_)));
+  auto source = capture_source(camera_id);
+  if (!source) return fail(source.error());
+  std::string shown = source_text(*source);
+  if (!factory_) return fail(Error::message(fmt::format("camera unavailable: {} ({})", shown, factory_error_)));
   for (int api : apis_) {
-    auto capture = factory_(*index, api);
+    auto capture = factory_(*source, api);
     if (capture && capture->is_opened()) {
       capture_ = std::move(capture);
-      device_id_ = std::to_string(*index);
+      device_id_ = shown;
       return {};
     }
     if (capture) capture->release();
   }
-  return fail(Error::message(fmt::format("camera unavailable: {}", *index)));
+  return fail(Error::message(fmt::format("camera unavailable: {}", shown)));
 }
 
 std::optional<Frame> OpenCvCameraProvider::read_frame() {

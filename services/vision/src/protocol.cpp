@@ -45,8 +45,11 @@ Result<FaceIdentityTemplate> parse_template(const Json& element, std::size_t ind
   t.embedding.model_version = version->get<std::string>();
   t.embedding.vector.reserve(embedding->size());
   for (const auto& value : *embedding) {
+    // Embeddings are kept in 32-bit floats: a value beyond their range would become infinite.
     auto n = json_number(value);
-    if (!n) return fail(where("embedding holds a value that is not a finite number"));
+    if (!n || !std::isfinite(static_cast<float>(*n))) {
+      return fail(where("embedding holds a value that is not a finite 32-bit number"));
+    }
     t.embedding.vector.push_back(static_cast<float>(*n));
   }
   t.match_threshold = kDefaultTemplateThreshold;
@@ -166,9 +169,10 @@ Result<VisionCommand> parse_command(const Json& object) {
 }
 
 Result<VisionCommand> parse_command_text(std::string_view text) {
-  Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return fail(Error::message("command message is not JSON"));
-  return parse_command(value);
+  // The reader stops at the depth limit, so deep nesting costs no more than the limit's worth.
+  auto value = common::parse_json_lenient(text);
+  if (!value) return fail(Error::message("command message is not JSON: " + value.error().text));
+  return parse_command(*value);
 }
 
 }  // namespace pellora::vision

@@ -65,6 +65,11 @@ class CommandReaderTask {
     co_return Status{};
   }
 
+  // True once the reader has ended on its own: the connection's command stream ended or broke.
+  bool ended() const { return done_.is_set(); }
+  // Set when the reader ends: a pause of the main task waits on it.
+  AsyncEvent& end_event() { return done_; }
+
  private:
   CommandSource& source_;
   AsyncEvent done_;
@@ -134,15 +139,19 @@ asio::awaitable<Status> motion_step(VisionRun& run, RunPipelines& p, const Frame
   co_return Status{};
 }
 
-// One line per template that cannot be compared with this run's embeddings, once per template set.
+// One line per template set, when some of its templates cannot be compared with this run's
+// embeddings: how many, and why.
 void report_skipped_templates(VisionRun& run, const FaceMatcher& matcher,
                               const std::vector<FaceEmbedding>& embeddings) {
-  if (embeddings.empty()) return;
-  for (const auto& skipped : matcher.incomparable(embeddings.front())) {
-    if (!run.reported_skipped_templates.insert(skipped.face_identity_id).second) continue;
-    log_info("face template skipped",
-             OrderedJson{{"faceIdentityId", skipped.face_identity_id}, {"reason", skipped.reason}});
-  }
+  if (embeddings.empty() || run.skipped_templates_reported) return;
+  run.skipped_templates_reported = true;
+  auto skipped = matcher.incomparable(embeddings.front());
+  if (skipped.empty()) return;
+  OrderedJson reasons = OrderedJson::object();
+  for (const auto& s : skipped) reasons[s.reason] = reasons.value(s.reason, 0) + 1;
+  log_info("face templates skipped", OrderedJson{{"skippedCount", skipped.size()},
+                                                 {"templateCount", run.templates.size()},
+                                                 {"reasons", std::move(reasons)}});
 }
 
 asio::awaitable<Status> face_step(VisionRun& run, RunPipelines& p, const Frame& frame, LoopClock& clock) {
@@ -164,12 +173,15 @@ asio::awaitable<Status> face_step(VisionRun& run, RunPipelines& p, const Frame& 
                                       run.settings.face_ambiguity_margin);
 }
 
-// The cycles of a run, until the camera stops delivering frames or something fails.
-asio::awaitable<Status> run_cycles(VisionRun& run, RunPipelines& p, LoopClock& clock, double pause) {
+// The cycles of a run, until the camera stops delivering frames, the connection ends (its command
+// reader ended: the run's clean-up takes its outcome from the reader) or something fails.
+asio::awaitable<Status> run_cycles(VisionRun& run, RunPipelines& p, LoopClock& clock, double pause,
+                                   CommandReaderTask* reader) {
   const double never = -std::numeric_limits<double>::infinity();
   double last_health = never;
   double last_gesture_pass = never;
   for (;;) {
+    if (reader && reader->ended()) co_return Status{};
     auto frame = run.camera->read_frame();
     if (!frame) co_return co_await run.send(std::string(event::camera_disconnected), OrderedJson::object());
 
@@ -195,7 +207,7 @@ asio::awaitable<Status> run_cycles(VisionRun& run, RunPipelines& p, LoopClock& c
       if (auto s = co_await send_health(run.send, *run.camera, run.mode, run.face_model_error); !s) co_return s;
       last_health = now;
     }
-    co_await clock.pause(pause);
+    co_await clock.pause(pause, reader ? &reader->end_event() : nullptr);
   }
 }
 
@@ -272,7 +284,8 @@ asio::awaitable<Status> run_vision(SendEvent send, CommandSource* commands, cons
     result = co_await announce_camera(run);
     if (result) {
       if (commands) reader.emplace(co_await asio::this_coro::executor, *commands, run);
-      result = co_await run_cycles(run, pipelines, clock, loop_pause_seconds(run.settings, pipelines.gestures_run()));
+      result = co_await run_cycles(run, pipelines, clock, loop_pause_seconds(run.settings, pipelines.gestures_run()),
+                                   reader ? &*reader : nullptr);
     }
   } catch (...) {
     thrown = std::current_exception();

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,12 +21,10 @@
 #include "log.h"
 #include "pellora/common/error.h"
 #include "protocol.h"
+#include "send_event.h"
 #include "settings.h"
 
 namespace pellora::vision {
-
-// Hands one event (type and payload) to the transport; fails when the transport fails.
-using SendEvent = std::function<asio::awaitable<Status>(std::string type, OrderedJson payload)>;
 
 class FaceDetector;
 class FaceEmbedder;
@@ -63,8 +60,9 @@ struct VisionRun {
   std::vector<CameraDevice> cameras;
   std::optional<std::string> face_model_error;
   std::vector<FaceIdentityTemplate> templates;
-  // Templates already reported as not comparable with the embedder (cleared with new templates).
-  std::set<std::string> reported_skipped_templates;
+  // Whether the templates that cannot be compared with the embedder were counted in the log (once
+  // per template set).
+  bool skipped_templates_reported = false;
   std::optional<EnrollmentState> enrollment;
   SendEvent send;
 };

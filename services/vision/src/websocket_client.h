@@ -1,6 +1,7 @@
 // The client of the core's vision socket (Boost.Beast lives only in its source file).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@
 
 namespace pellora::vision {
 
+// The largest command message taken; a larger one is refused with a log line.
+inline constexpr std::size_t kMaxCommandBytes = 4 * 1024 * 1024;
+
 class VisionWebSocketClient final : public CommandSource {
  public:
   // `address` is a ws:// address; `secret` goes into "authorization: Bearer <secret>" and nowhere else.
@@ -27,19 +31,25 @@ class VisionWebSocketClient final : public CommandSource {
   // the core cannot be reached or the handshake is refused; the text never holds the secret.
   boost::asio::awaitable<common::Status> connect();
   // Sends the envelope's JSON as one text message; nothing when no connection is open; fails when
-  // the connection has closed. Sends from two coroutines never interleave.
+  // the connection has ended (with the reason it ended). Sends from two coroutines never interleave.
   boost::asio::awaitable<common::Status> send(const Envelope& envelope);
   boost::asio::awaitable<common::Status> send_text(std::string text);
+  // The next valid command. A read is kept pending on the socket from `connect` to the end of the
+  // connection, so a close from the core, an end of the stream or a broken connection is seen at
+  // once: this then fails with the reason (none after our own close). Messages over
+  // kMaxCommandBytes are refused with one log line; parsing runs off the event loop's thread.
   boost::asio::awaitable<common::Result<std::optional<VisionCommand>>> next_command() override;
-  // Closes the connection (a pending read then ends).
+  // Closes the connection (a pending next_command then ends with none).
   boost::asio::awaitable<void> stop_commands() override;
   // Closes the connection when one is open; afterwards none is open.
   boost::asio::awaitable<void> close();
   bool is_open() const;
 
- private:
+  // The connection's state, shared with its reading loop (defined in the source file).
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+
+ private:
+  std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace pellora::vision

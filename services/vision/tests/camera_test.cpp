@@ -72,16 +72,20 @@ TEST(OpenCvBackends, ListPerNameAndSystem) {
   };
   const std::vector<Case> cases = {
       {"auto", "Windows", {cv::CAP_MSMF, cv::CAP_DSHOW, cv::CAP_ANY}},
-      {"auto", "Linux", {cv::CAP_V4L2, cv::CAP_ANY}},
-      {"AUTO", "linux", {cv::CAP_V4L2, cv::CAP_ANY}},
+      // Linux: Video4Linux2 alone, never OpenCV's probing of every back end.
+      {"auto", "Linux", {cv::CAP_V4L2}},
+      {"AUTO", "linux", {cv::CAP_V4L2}},
+      {"any", "linux", {cv::CAP_V4L2}},
+      {"gstreamer", "linux", {cv::CAP_V4L2}},
+      {"", "linux", {cv::CAP_V4L2}},
+      {"v4l2", "linux", {cv::CAP_V4L2}},
       {"auto", "Darwin", {cv::CAP_ANY}},
       {"msmf", "linux", {cv::CAP_MSMF}},
       {"DShow", "linux", {cv::CAP_DSHOW}},
       {"dSHOW", "windows", {cv::CAP_DSHOW}},
       {"v4l2", "windows", {cv::CAP_V4L2}},
-      {"any", "linux", {cv::CAP_ANY}},
-      {"gstreamer", "linux", {cv::CAP_ANY}},
-      {"", "linux", {cv::CAP_ANY}},
+      {"any", "windows", {cv::CAP_ANY}},
+      {"gstreamer", "darwin", {cv::CAP_ANY}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "/" + c.os);
@@ -90,18 +94,20 @@ TEST(OpenCvBackends, ListPerNameAndSystem) {
   EXPECT_EQ(current_os_name(), "linux");
 }
 
-// Cameras that open at the given (index, api) pairs; records every capture made.
+using Made = std::vector<std::pair<CaptureSource, int>>;
+
+// Cameras that open at the given (index or path, api) pairs; records every capture made.
 struct FakeCameras {
-  std::set<std::pair<int, int>> present;
-  std::vector<std::pair<int, int>> made;
+  std::set<std::pair<CaptureSource, int>> present;
+  Made made;
   int released = 0;
   int live = 0;
   bool fail_reads = false;
 
   CaptureFactory factory() {
-    return [this](int index, int api) -> std::unique_ptr<Capture> {
-      made.emplace_back(index, api);
-      return std::make_unique<FakeCapture>(*this, present.contains({index, api}));
+    return [this](const CaptureSource& source, int api) -> std::unique_ptr<Capture> {
+      made.emplace_back(source, api);
+      return std::make_unique<FakeCapture>(*this, present.contains({source, api}));
     };
   }
 
@@ -125,26 +131,26 @@ struct FakeCameras {
 
 TEST(OpenCvCamera, ListsProbedIndicesInOrder) {
   FakeCameras cams;
-  cams.present = {{0, cv::CAP_V4L2}, {2, cv::CAP_ANY}, {5, cv::CAP_V4L2}};
+  cams.present = {{0, cv::CAP_V4L2}, {2, cv::CAP_V4L2}, {3, cv::CAP_ANY}, {5, cv::CAP_V4L2}};
   OpenCvCameraProvider provider("auto", cams.factory(), "linux");
   auto devices = provider.list_devices();
-  ASSERT_EQ(devices.size(), 2u) << "index 5 is never probed";
+  ASSERT_EQ(devices.size(), 2u) << "index 5 is never probed, 3 only through Video4Linux2";
   EXPECT_EQ(devices[0].id, "0");
   EXPECT_EQ(devices[0].label, "Camera 0");
   EXPECT_EQ(devices[1].id, "2");
   EXPECT_EQ(devices[1].label, "Camera 2");
-  // Index 0 opens with the first back end; 1, 3 and 4 try both; 2 opens with the second.
-  EXPECT_EQ(cams.made.size(), 1u + 2 + 2 + 2 + 2);
+  EXPECT_EQ(cams.made,
+            (Made{{0, cv::CAP_V4L2}, {1, cv::CAP_V4L2}, {2, cv::CAP_V4L2}, {3, cv::CAP_V4L2}, {4, cv::CAP_V4L2}}));
   EXPECT_EQ(cams.live, 0) << "every probe is released";
   EXPECT_FALSE(provider.health().camera_connected) << "listing opens nothing";
 }
 
 TEST(OpenCvCamera, OpenReadClose) {
   FakeCameras cams;
-  cams.present = {{7, cv::CAP_ANY}};
+  cams.present = {{7, cv::CAP_V4L2}};
   OpenCvCameraProvider provider("AUTO", cams.factory(), "linux");
   ASSERT_TRUE(provider.open_device("7"));
-  EXPECT_EQ(cams.made, (std::vector<std::pair<int, int>>{{7, cv::CAP_V4L2}, {7, cv::CAP_ANY}}));
+  EXPECT_EQ(cams.made, (Made{{7, cv::CAP_V4L2}}));
   auto health = provider.health();
   EXPECT_TRUE(health.camera_connected);
   EXPECT_EQ(health.provider, "opencv");
@@ -163,6 +169,19 @@ TEST(OpenCvCamera, OpenReadClose) {
   EXPECT_FALSE(provider.health().camera_id);
   EXPECT_FALSE(provider.read_frame());
   EXPECT_EQ(cams.live, 0);
+}
+
+TEST(OpenCvCamera, DevicePaths) {
+  FakeCameras cams;
+  cams.present = {{std::string("/dev/video2"), cv::CAP_V4L2}};
+  OpenCvCameraProvider provider("auto", cams.factory(), "linux");
+  auto missing = provider.open_device("/dev/video9");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().text, "camera unavailable: /dev/video9");
+  ASSERT_TRUE(provider.open_device("/dev/video2"));
+  EXPECT_EQ(cams.made, (Made{{std::string("/dev/video9"), cv::CAP_V4L2}, {std::string("/dev/video2"), cv::CAP_V4L2}}));
+  EXPECT_EQ(provider.health().camera_id, std::optional<std::string>("/dev/video2"));
+  EXPECT_TRUE(provider.read_frame());
 }
 
 TEST(OpenCvCamera, OpenFailures) {

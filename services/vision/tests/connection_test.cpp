@@ -14,24 +14,33 @@
 namespace pellora::vision::testing {
 namespace {
 
-// Loop time that passes `scale` times faster than real time, stoppable from the test thread.
+// Loop time that passes `scale` times faster than real time, stoppable from the test thread. With
+// `hold` the pauses of a vision run (those that a wake can end) do not end by themselves: only the
+// end of the connection ends them.
 class ScaledClock final : public LoopClock {
  public:
-  explicit ScaledClock(double scale) : scale_(scale) {}
+  explicit ScaledClock(double scale, bool hold = false) : scale_(scale), hold_(hold) {}
   double now() override {
     std::lock_guard lock(mutex_);
     return now_;
   }
-  asio::awaitable<void> pause(double seconds) override {
+  asio::awaitable<void> pause(double seconds, AsyncEvent* wake = nullptr) override {
     if (stop_) throw Cancelled();
     {
       std::lock_guard lock(mutex_);
       pauses_.push_back(seconds);
       now_ += seconds;
     }
-    asio::steady_timer timer(co_await asio::this_coro::executor,
-                             std::chrono::microseconds(static_cast<long>(seconds * scale_ * 1e6)));
-    co_await timer.async_wait(asio::use_awaitable);
+    auto scaled = std::chrono::microseconds(static_cast<long>(seconds * scale_ * 1e6));
+    if (wake && hold_) {
+      // Looks at the stop flag now and then, since it is set from another thread.
+      while (!wake->is_set() && !stop_) co_await wake->wait_for(std::chrono::milliseconds(20));
+    } else if (wake) {
+      co_await wake->wait_for(scaled);
+    } else {
+      asio::steady_timer timer(co_await asio::this_coro::executor, scaled);
+      co_await timer.async_wait(asio::use_awaitable);
+    }
     if (stop_) throw Cancelled();
   }
   void stop() { stop_ = true; }
@@ -42,6 +51,7 @@ class ScaledClock final : public LoopClock {
 
  private:
   double scale_;
+  bool hold_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   double now_ = 0;
@@ -78,7 +88,8 @@ class SharedLines {
 // The reconnect loop over run_once on its own thread, as the program runs it.
 class SidecarThread {
  public:
-  SidecarThread(Settings settings, double scale = 0.001) : clock_(scale), settings_(std::move(settings)) {
+  SidecarThread(Settings settings, double scale = 0.001, bool hold = false)
+      : clock_(scale, hold), settings_(std::move(settings)) {
     deps_.clock = &clock_;
     thread_ = std::thread([this] {
       try {
@@ -178,6 +189,49 @@ TEST(VisionConnection, ReconnectsTwoSecondsAfterTheCoreCloses) {
   auto disconnected = lines.logs("vision websocket disconnected");
   ASSERT_GE(disconnected.size(), 1u);
   EXPECT_EQ(disconnected[0]["severity"], "error");
+}
+
+// The run's pauses never end by themselves here: only seeing the core's close at once ends the run,
+// and the next connection follows after the reconnect delay alone.
+TEST(VisionConnection, TheCoresCloseEndsTheRunAtOnce) {
+  CleanVisionEnv env;
+  SharedLines lines;
+  TestVisionCore core;
+  SidecarThread sidecar(settings_for(core.address(), kSecret), 0.001, /*hold=*/true);
+  ASSERT_TRUE(core.wait_messages(4));
+  std::size_t pauses_before = sidecar.clock().pauses().size();
+  core.close_current(1001, "core stopping");
+  ASSERT_TRUE(core.wait_upgrades(2));
+  auto pauses = sidecar.clock().pauses();
+  ASSERT_GT(pauses.size(), pauses_before);
+  EXPECT_EQ(pauses[pauses_before], 2.0) << "the reconnect delay is the next pause after the close";
+  ASSERT_TRUE(pellora::testing::eventually([&] { return !lines.logs("vision websocket disconnected").empty(); }));
+  auto disconnected = lines.logs("vision websocket disconnected");
+  EXPECT_EQ(disconnected[0]["error"], "connection closed by the core with code 1001 (core stopping)");
+}
+
+// A message over the size limit is refused with one log line; the connection goes on.
+TEST(VisionConnection, OversizedMessagesAreRefusedAndTheConnectionLasts) {
+  CleanVisionEnv env;
+  SharedLines lines;
+  TestVisionCore core;
+  SidecarThread sidecar(settings_for(core.address(), kSecret));
+  ASSERT_TRUE(core.wait_messages(4));
+  // Valid JSON, white space after the command taking it past the limit.
+  std::string oversized = R"({"type":"vision.mode.set","payload":{"mode":"OFF"}})" + std::string(kMaxCommandBytes, ' ');
+  core.send(oversized);
+  core.send(R"({"type":"vision.mode.set","payload":{"mode":"IDENTIFICATION"}})");
+  auto reply = wait_for_message(core, [](const Json& m) { return m["payload"].value("mode", "") == "IDENTIFICATION"; });
+  ASSERT_TRUE(reply);
+  for (const auto& m : core.messages()) EXPECT_NE(m["payload"].value("mode", ""), "OFF");
+  auto refused = lines.logs("vision command refused");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0]["severity"], "error");
+  EXPECT_EQ(refused[0]["reason"], "message too big");
+  EXPECT_EQ(refused[0]["bytes"], oversized.size());
+  EXPECT_EQ(refused[0]["limit"], kMaxCommandBytes);
+  EXPECT_EQ(core.upgrades().size(), 1u) << "no reconnect";
+  EXPECT_TRUE(lines.logs("vision websocket disconnected").empty());
 }
 
 TEST(VisionConnection, RefusedHandshakeIsLoggedAndRetried) {

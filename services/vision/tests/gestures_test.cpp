@@ -248,7 +248,16 @@ TEST(SuppressNativeStderr, MutesAndRestoresOnEveryPath) {
     say("|after");
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text, "model broken");
-    EXPECT_EQ(err.text(), "gesture recognizer: model broken\n|after") << "restored, and the failure told there";
+    EXPECT_EQ(err.text(), "|after") << "restored; the failure is not told on a muted standard error";
+  }
+  {
+    CapturedStderr err;
+    auto failed = suppress_native_stderr(false, [&]() -> Status {
+      say("native noise|");
+      return common::fail(common::Error::message("no runtime"));
+    });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(err.text(), "native noise|gesture recognizer: no runtime\n") << "not muted: the failure is told";
   }
   {
     CapturedStderr err;

@@ -87,6 +87,34 @@ TEST(VisionProgram, NoCameraOverStandardOutput) {
   EXPECT_TRUE(unavailable_logged);
 }
 
+// With a gesture model present this system's recognizer cannot start: standard error stays quiet
+// unless PELLORA_VISION_SUPPRESS_MEDIAPIPE_LOGS is "0".
+TEST(VisionProgram, RecognizerLogsOnStandardErrorOnlyWhenNotSuppressed) {
+  for (int i = 0; i < 10; ++i) {
+    if (std::filesystem::exists("/dev/video" + std::to_string(i))) GTEST_SKIP() << "this machine has a camera";
+  }
+  struct Case {
+    std::optional<std::string> suppress;
+    std::string err;
+  };
+  const std::string line = "gesture recognizer: no hand-landmark runtime is available on this system\n";
+  const std::vector<Case> cases = {{std::nullopt, ""}, {"1", ""}, {"yes", ""}, {"0", line}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suppress.value_or("(unset)"));
+    ScratchDir dir;
+    pellora::testing::write_text(dir.path() / "gesture.task", "PK model");
+    std::map<std::string, std::string> env{
+        {"PELLORA_VISION_TRANSPORT", "stdout"},
+        {"PELLORA_VISION_PROVIDER", "opencv"},
+        {"PELLORA_VISION_GESTURE_MODEL_PATH", (dir.path() / "gesture.task").string()}};
+    if (c.suppress) env["PELLORA_VISION_SUPPRESS_MEDIAPIPE_LOGS"] = *c.suppress;
+    auto r = run_program(kProgram, dir.path(), env);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_NE(r.out.find("gesture recognition degraded"), std::string::npos);
+  }
+}
+
 TEST(VisionProgram, ConnectsWithTheSecretAndStopsOnSignal) {
   ScratchDir dir;
   TestVisionCore core;

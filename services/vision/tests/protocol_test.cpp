@@ -136,6 +136,14 @@ TEST(CommandParsing, ParsedOrDropped) {
       {R"({"type":"vision.face.templates.set","payload":{"templates":{}}})", dropped},
       {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[1e400]}]}})",
        dropped},
+      // Beyond the range of the 32-bit floats the embeddings are kept in.
+      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[0.5,1e39]}]}})",
+       dropped},
+      {R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"a","modelVersion":"m","embedding":[-3.4e38,1e-50]}]}})",
+       [](const VisionCommand& c) {
+         EXPECT_EQ(std::get<FaceTemplatesSetCommand>(c).templates[0].embedding.vector,
+                   (std::vector<float>{-3.4e38f, 0.0f}));
+       }},
       {R"({"type":"vision.enrollment.start","payload":{"sessionId":"s1","modelVersion":"m","requiredPoses":["FRONTAL","LEFT"]}})",
        [](const VisionCommand& c) {
          const auto& e = std::get<EnrollmentStartCommand>(c);
@@ -174,6 +182,22 @@ TEST(CommandParsing, ParsedOrDropped) {
       c.check(*parsed);
     }
   }
+}
+
+// Commands are read with the depth limit of 64 levels: deeper nesting is refused as soon as the
+// reader reaches it, however deep the text goes.
+TEST(CommandParsing, NestingDeeperThanTheLimitIsDropped) {
+  auto nested = [](std::size_t depth) {
+    return R"({"type":"vision.status.request","payload":{"x":)" + std::string(depth, '[') + std::string(depth, ']') +
+           "}}";
+  };
+  EXPECT_TRUE(parse_command_text(nested(62))) << "64 levels with the command and its payload";
+  auto deep = parse_command_text(nested(63));
+  ASSERT_FALSE(deep);
+  EXPECT_NE(deep.error().text.find("nested deeper than 64 levels"), std::string::npos) << deep.error().text;
+  auto million = parse_command_text(nested(1'000'000));
+  ASSERT_FALSE(million);
+  EXPECT_NE(million.error().text.find("nested deeper than 64 levels"), std::string::npos);
 }
 
 TEST(CommandParsing, RefusalNamesTheField) {

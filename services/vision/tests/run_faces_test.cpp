@@ -158,18 +158,24 @@ TEST(VisionRunFaces, EnrollmentThroughCommands) {
   EXPECT_EQ(accepted[0].payload["embedding"].size(), 128u);
 }
 
-TEST(VisionRunFaces, IncomparableTemplatesAreLoggedOnce) {
+TEST(VisionRunFaces, IncomparableTemplatesAreCountedOncePerTemplateSet) {
   FaceRun r({{"PELLORA_VISION_MODE", "IDENTIFICATION"}});
-  auto status = r.run(repeat(face_frame("face-a.png"), 6),
-                      {{1, {R"({"type":"vision.face.templates.set","payload":{"templates":[
-                        {"faceIdentityId":"fi-short","modelVersion":"insightface-buffalo_m-v1","embedding":[1,0,0]},
-                        {"faceIdentityId":"fi-old","modelVersion":"mock-face-embedding-v1","embedding":[1,0,0]}]}})"}}});
+  // 300 templates of the wrong length and one of another model, sent twice: two template sets.
+  std::string templates;
+  for (int i = 0; i < 300; ++i) {
+    templates += R"({"faceIdentityId":"fi-short-)" + std::to_string(i) +
+                 R"(","modelVersion":"insightface-buffalo_m-v1","embedding":[1,0,0]},)";
+  }
+  templates += R"({"faceIdentityId":"fi-old","modelVersion":"mock-face-embedding-v1","embedding":[1,0,0]})";
+  std::string command = R"({"type":"vision.face.templates.set","payload":{"templates":[)" + templates + "]}}";
+  auto status = r.run(repeat(face_frame("face-a.png"), 8), {{1, {command}}, {4, {command}}});
   ASSERT_TRUE(status) << status.error().text;
-  auto skipped = r.lines.logs("face template skipped");
+  EXPECT_TRUE(r.lines.logs("face template skipped").empty()) << "no line per template";
+  auto skipped = r.lines.logs("face templates skipped");
   ASSERT_EQ(skipped.size(), 2u);
-  EXPECT_EQ(skipped[0]["faceIdentityId"], "fi-short");
-  EXPECT_EQ(skipped[0]["reason"], "dimension_mismatch");
-  EXPECT_EQ(skipped[1]["reason"], "model_version_mismatch");
+  EXPECT_EQ(skipped[0]["skippedCount"], 301);
+  EXPECT_EQ(skipped[0]["templateCount"], 301);
+  EXPECT_EQ(skipped[0]["reasons"], (Json{{"dimension_mismatch", 300}, {"model_version_mismatch", 1}}));
   EXPECT_TRUE(r.sent.of_type("vision.face.identified").empty());
 }
 

@@ -116,7 +116,7 @@ TEST(VisionRun, NoCameraSequence) {
   deps.make_camera = [](const Settings& s) {
     // Nothing opens, at any index or back end.
     return std::make_unique<OpenCvCameraProvider>(
-        s.camera_backend, [](int, int) -> std::unique_ptr<Capture> { return nullptr; }, "linux");
+        s.camera_backend, [](const CaptureSource&, int) -> std::unique_ptr<Capture> { return nullptr; }, "linux");
   };
   auto status = run_to_end(run_vision(sent.sender(), nullptr, deps));
   ASSERT_TRUE(status) << status.error().text;
@@ -133,6 +133,35 @@ TEST(VisionRun, NoCameraSequence) {
   EXPECT_EQ(unavailable[0]["provider"], "opencv");
   EXPECT_EQ(unavailable[0]["cameraId"], "0");
   EXPECT_EQ(unavailable[0]["error"], "camera unavailable: 0");
+}
+
+// Without a camera every connection searches once: the five listed indices, then the default camera,
+// each through Video4Linux2 alone.
+TEST(VisionRun, CameraSearchPerConnectionWithoutACamera) {
+  CleanVisionEnv env({{"PELLORA_VISION_PROVIDER", "opencv"}});
+  CapturedLines lines;
+  DrivenClock clock;
+  std::vector<std::pair<CaptureSource, int>> opens;
+  VisionDeps deps;
+  deps.clock = &clock;
+  deps.make_camera = [&](const Settings& s) {
+    return std::make_unique<OpenCvCameraProvider>(
+        s.camera_backend,
+        [&](const CaptureSource& source, int api) -> std::unique_ptr<Capture> {
+          opens.emplace_back(source, api);
+          return nullptr;
+        },
+        "linux");
+  };
+  const std::vector<std::pair<CaptureSource, int>> one_search = {
+      {0, cv::CAP_V4L2}, {1, cv::CAP_V4L2}, {2, cv::CAP_V4L2}, {3, cv::CAP_V4L2}, {4, cv::CAP_V4L2}, {0, cv::CAP_V4L2}};
+  for (int connection = 1; connection <= 2; ++connection) {
+    SCOPED_TRACE(connection);
+    opens.clear();
+    RecordingSender sent(&clock);
+    ASSERT_TRUE(run_to_end(run_vision(sent.sender(), nullptr, deps)));
+    EXPECT_EQ(opens, one_search);
+  }
 }
 
 TEST(VisionRun, UnknownModeFailsBeforeAnythingIsSent) {
@@ -303,7 +332,7 @@ TEST(VisionCommands, FailedSelectionLeavesTheCameraClosedAndEndsTheRun) {
     // Camera 0 works; camera 3 does not exist.
     return std::make_unique<OpenCvCameraProvider>(
         s.camera_backend,
-        [](int index, int api) -> std::unique_ptr<Capture> {
+        [](const CaptureSource& source, int api) -> std::unique_ptr<Capture> {
           struct Cap final : Capture {
             bool ok;
             explicit Cap(bool ok) : ok(ok) {}
@@ -314,7 +343,7 @@ TEST(VisionCommands, FailedSelectionLeavesTheCameraClosedAndEndsTheRun) {
             }
             void release() override { ok = false; }
           };
-          return std::make_unique<Cap>(index == 0 && api == cv::CAP_V4L2);
+          return std::make_unique<Cap>(source == CaptureSource(0) && api == cv::CAP_V4L2);
         },
         "linux");
   };

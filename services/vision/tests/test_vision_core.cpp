@@ -148,14 +148,16 @@ void TestVisionCore::send(const std::string& text) {
   done.get_future().wait();
 }
 
-void TestVisionCore::close_current() {
-  asio::post(impl_->loop, [this] {
+void TestVisionCore::close_current(unsigned short code, const std::string& reason) {
+  asio::post(impl_->loop, [this, code, reason] {
     std::shared_ptr<WsStream> ws;
     {
       std::lock_guard lock(impl_->mutex);
       ws = std::exchange(impl_->current, nullptr);
     }
-    if (ws) ws->async_close(websocket::close_code::normal, [ws](boost::system::error_code) {});
+    if (ws)
+      ws->async_close(websocket::close_reason(static_cast<websocket::close_code>(code), reason),
+                      [ws](boost::system::error_code) {});
   });
 }
 

@@ -37,8 +37,8 @@ class TestVisionCore {
   std::vector<nlohmann::json> messages() const;
   // Sends a text message on the newest open connection.
   void send(const std::string& text);
-  // Closes the newest connection with a normal close.
-  void close_current();
+  // Closes the newest connection with a close frame of that code and reason (a normal close by default).
+  void close_current(unsigned short code = 1000, const std::string& reason = "");
 
   // Waits (up to `limit`) until `count` messages or `upgrades` upgrade requests have arrived.
   bool wait_messages(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;

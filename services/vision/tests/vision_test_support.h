@@ -123,11 +123,12 @@ inline void run_to_end(asio::awaitable<void> work) {
 }
 
 // Fake monotonic time: each pause advances it by the requested seconds at once, gives every other
-// task of the loop a few turns, then calls the hook (which may throw Cancelled to end the run).
+// task of the loop a few turns, then calls the hook (which may throw Cancelled to end the run). A
+// pause ends this soon whether or not it is woken.
 class DrivenClock final : public LoopClock {
  public:
   double now() override { return now_; }
-  asio::awaitable<void> pause(double seconds) override {
+  asio::awaitable<void> pause(double seconds, AsyncEvent* /*wake*/ = nullptr) override {
     pauses.push_back(seconds);
     now_ += seconds;
     for (int i = 0; i < 8; ++i) co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
