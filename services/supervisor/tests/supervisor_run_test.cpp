@@ -111,7 +111,7 @@ TEST_F(SupervisorRun, CrashLoopsEndFailedAtTheLimit) {
 
 TEST_F(SupervisorRun, CoreCrashLoopLeavesOptionalChildrenStopped) {
   env["PELLORA_RESTART_MAX_FAILURES"] = "1";
-  env["PELLORA_CORE_COMMAND"] = fake("core", "exit_after_ready_ms=1000 exit_code=9");
+  env["PELLORA_CORE_COMMAND"] = fake("core", "exit_after_health=1 exit_code=9");
   env["PELLORA_AGENT_COMMAND"] = fake("agent");
   start();
   ASSERT_TRUE(runtime_reaches([](const Json& j) {
