@@ -137,6 +137,18 @@ TEST_F(SupervisorRun, Sigkill9OfTheSupervisorLeavesNoChildOrGrandchild) {
   EXPECT_TRUE(eventually([&] { return std::all_of(pids.begin(), pids.end(), process_gone); }, 5000ms));
 }
 
+TEST_F(SupervisorRun, AnEndingBySignalSaysWhy) {
+  // A write to a pipe whose reader has gone ends a process silently unless it says so itself.
+  env["PELLORA_CORE_COMMAND"] = fake("core");
+  start();
+  ASSERT_TRUE(runtime_reaches(status_is("core", "READY")));
+  ::kill(program->pid(), SIGPIPE);
+  auto done = program->wait_exit(10s);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->exit_code, 128 + SIGPIPE);
+  EXPECT_NE(done->err.find("pellora-supervisor failed: ended by signal PIPE\n"), std::string::npos) << done->err;
+}
+
 TEST_F(SupervisorRun, StartUpFailuresOfTheCoreAreFatalAndLeaveNothingRunning) {
   struct Case {
     std::string core;
