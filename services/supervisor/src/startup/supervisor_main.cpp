@@ -106,9 +106,14 @@ Status create_folder(const fs::path& dir, const char* setting) {
 }
 
 // Start-up steps 2 to 18. Returns the exit code of a run that ends normally.
-Result<int> run(const ProgressSender& progress) {
+Result<int> run(const ProgressSender& progress, ProgressReceiver receiver) {
   bootstrap_progress(progress, "Konfiguration wird geladen", 3);
-  if (auto s = load_env_files(false); !s) return fail(s.error());
+  // The environment files are loaded (setenv) before the splash thread starts: its X display
+  // connection reads the environment (DISPLAY and more), and a read of the environment while
+  // another thread changes it can crash the process.
+  auto loaded = load_env_files(false);
+  std::thread(bootstrap_thread_start, std::move(receiver)).detach();
+  if (!loaded) return fail(loaded.error());
 
   bootstrap_progress(progress, "Portable Pfade werden ermittelt", 6);
   StartupState state;
@@ -157,11 +162,10 @@ Result<int> run(const ProgressSender& progress) {
 int supervisor_main() {
   report_every_ending();
   auto [sender, receiver] = make_progress_channel();
-  std::thread(bootstrap_thread_start, std::move(receiver)).detach();
 
   Result<int> result = 0;
   try {
-    result = run(sender);  // everything start-up built is released when run() returns
+    result = run(sender, std::move(receiver));  // everything start-up built is released when run() returns
   } catch (const std::exception& e) {
     result = fail(SupervisorError::message(fmt::format("unexpected exception: {}", e.what())));
   }
