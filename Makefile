@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 # What `make run` starts: the programs only, no test or benchmark binaries.
 RUN_TARGETS := pellora-supervisor pellora-apply-update pellora-kiosk vessa_vision vessa_vision_capture
 
-.PHONY: deps build frontend test test-format test-native test-tsan test-frontend test-window test-scripts run run-configure bench clean
+.PHONY: deps build frontend test test-format test-native test-tsan test-frontend test-window test-scripts test-bench-build run run-configure bench clean
 
 deps:
 	@scripts/install-deps
@@ -40,12 +40,19 @@ test-window: build
 test-format: deps
 	@scripts/check-format
 
-# Tests of the scripts themselves (the demo wrapper, what `make run` builds).
+# Every benchmark builds (a release build of the bench targets only; `make bench` runs them).
+test-bench-build: deps frontend
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS) --target pellora_benches
+
+# Tests of the scripts themselves (the demo wrapper, what `make run` builds, the front end's
+# incremental build).
 test-scripts: deps
 	@scripts/tests/run-demo-test
 	@scripts/tests/run-targets-test
+	@scripts/tests/build-frontend-test
 
-test: test-format test-native test-tsan test-frontend test-window test-scripts
+test: test-format test-native test-tsan test-frontend test-window test-scripts test-bench-build
 
 run-configure:
 	cmake --preset release -B $(RUN_DIR)

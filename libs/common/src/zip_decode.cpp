@@ -215,19 +215,180 @@ Status decode_entry(int fd, const Entry& entry, const InflateSink& sink) {
   }
 }
 
+namespace {
+
 // ZIP's LZMA data begins with a version (2 bytes), the size of the properties (2 bytes, 5), then the
 // properties: one byte for lc/lp/pb and the dictionary size (4 bytes, little-endian).
-Status check_lzma_dictionary(int fd, const Entry& entry, std::uint64_t limit) {
-  if (entry.method != 14) return {};
+Result<std::uint64_t> lzma_dictionary(int fd, const Entry& entry) {
   unsigned char head[9];
   if (entry.compressed_size < sizeof head) return fail(damaged(entry, "LZMA properties missing"));
-  if (auto s = read_exact(fd, entry.data_offset, head, sizeof head); !s) return s;
-  const std::uint64_t dictionary = static_cast<std::uint64_t>(head[5]) | (static_cast<std::uint64_t>(head[6]) << 8) |
-                                   (static_cast<std::uint64_t>(head[7]) << 16) |
-                                   (static_cast<std::uint64_t>(head[8]) << 24);
-  if (dictionary > limit) {
-    return fail(
-        damaged(entry, fmt::format("LZMA dictionary of {} bytes is above the limit of {} bytes", dictionary, limit)));
+  if (auto s = read_exact(fd, entry.data_offset, head, sizeof head); !s) return fail(s.error());
+  return static_cast<std::uint64_t>(head[5]) | (static_cast<std::uint64_t>(head[6]) << 8) |
+         (static_cast<std::uint64_t>(head[7]) << 16) | (static_cast<std::uint64_t>(head[8]) << 24);
+}
+
+// The XZ container (method 95): one or more streams, each a 12-byte header, blocks, an index and a
+// 12-byte footer, with zero padding (in fours) between streams. Every block names its filters in its
+// header; the LZMA2 filter (0x21) carries its dictionary size in one byte. The index at the end of a
+// stream gives the size of each of its blocks, so every block header can be found without decoding.
+class XzReader {
+ public:
+  XzReader(int fd, const Entry& entry) : fd_(fd), entry_(entry) {}
+
+  // The largest dictionary any block of any stream asks for.
+  Result<std::uint64_t> largest_dictionary() {
+    std::uint64_t largest = 0;
+    std::uint64_t end = entry_.compressed_size;
+    while (end > 0) {
+      // Stream padding: zero bytes in fours before a footer.
+      unsigned char word[4];
+      if (end < 4) return fail(bad("stream padding"));
+      if (auto s = read(end - 4, word, 4); !s) return fail(s.error());
+      if (word[0] == 0 && word[1] == 0 && word[2] == 0 && word[3] == 0) {
+        end -= 4;
+        continue;
+      }
+      auto start = read_stream(end, largest);
+      if (!start) return fail(start.error());
+      end = *start;
+    }
+    return largest;
+  }
+
+ private:
+  static constexpr std::uint64_t kHeaderSize = 12;
+
+  Error bad(std::string_view what) const { return damaged(entry_, fmt::format("XZ data damaged ({})", what)); }
+
+  Status read(std::uint64_t at, void* out, std::size_t size) const {
+    if (at > entry_.compressed_size || size > entry_.compressed_size - at) return fail(bad("cut short"));
+    return read_exact(fd_, entry_.data_offset + at, out, size);
+  }
+
+  // A variable-length integer (7 bits a byte, at most 9 bytes) from `bytes` at `pos`.
+  std::optional<std::uint64_t> vli(std::span<const unsigned char> bytes, std::size_t& pos) const {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 9 && pos < bytes.size(); ++i) {
+      const unsigned char b = bytes[pos++];
+      value |= static_cast<std::uint64_t>(b & 0x7f) << (7 * i);
+      if ((b & 0x80) == 0) return value;
+    }
+    return std::nullopt;
+  }
+
+  static std::uint64_t padded(std::uint64_t n) { return (n + 3) & ~std::uint64_t{3}; }
+
+  // The size of the integrity check after each block, from the stream flags.
+  static std::uint64_t check_size(unsigned char flags) {
+    const unsigned type = flags & 0x0f;
+    return type == 0 ? 0 : std::uint64_t{4} << ((type - 1) / 3);
+  }
+
+  // Reads the stream that ends at `end` (its footer's last byte), checks its blocks' dictionaries into
+  // `largest` and gives where the stream begins.
+  Result<std::uint64_t> read_stream(std::uint64_t end, std::uint64_t& largest) {
+    if (end < 2 * kHeaderSize) return fail(bad("stream too short"));
+    unsigned char footer[kHeaderSize];
+    if (auto s = read(end - kHeaderSize, footer, sizeof footer); !s) return fail(s.error());
+    if (footer[10] != 'Y' || footer[11] != 'Z') return fail(bad("stream footer"));
+    const std::uint64_t index_size = (static_cast<std::uint64_t>(footer[4]) |
+                                      (static_cast<std::uint64_t>(footer[5]) << 8) |
+                                      (static_cast<std::uint64_t>(footer[6]) << 16) |
+                                      (static_cast<std::uint64_t>(footer[7]) << 24)) *
+                                         4 +
+                                     4;
+    const std::uint64_t check = check_size(footer[9]);
+    if (index_size > end - 2 * kHeaderSize) return fail(bad("index size"));
+    const std::uint64_t index_at = end - kHeaderSize - index_size;
+    std::vector<unsigned char> index(static_cast<std::size_t>(index_size));
+    if (auto s = read(index_at, index.data(), index.size()); !s) return fail(s.error());
+    std::size_t pos = 0;
+    if (index[pos++] != 0) return fail(bad("index"));
+    const auto records = vli(index, pos);
+    if (!records || *records > index.size()) return fail(bad("index"));
+    std::vector<std::uint64_t> unpadded;
+    std::uint64_t blocks_size = 0;
+    for (std::uint64_t i = 0; i < *records; ++i) {
+      const auto size = vli(index, pos);
+      const auto uncompressed = vli(index, pos);
+      if (!size || !uncompressed || *size == 0 || *size > index_at) return fail(bad("index"));
+      unpadded.push_back(*size);
+      blocks_size += padded(*size);
+      if (blocks_size > index_at) return fail(bad("index"));
+    }
+    if (blocks_size + kHeaderSize > index_at) return fail(bad("index"));
+    const std::uint64_t start = index_at - blocks_size - kHeaderSize;
+    unsigned char header[kHeaderSize];
+    if (auto s = read(start, header, sizeof header); !s) return fail(s.error());
+    static constexpr unsigned char kMagic[6] = {0xfd, '7', 'z', 'X', 'Z', 0};
+    if (!std::equal(std::begin(kMagic), std::end(kMagic), header) || header[7] != footer[9]) {
+      return fail(bad("stream header"));
+    }
+    std::uint64_t at = start + kHeaderSize;
+    for (const std::uint64_t size : unpadded) {
+      if (auto s = check_block(at, size, check, largest); !s) return fail(s.error());
+      at += padded(size);
+    }
+    return start;
+  }
+
+  // Reads the block header at `at` (the block being `unpadded` bytes long with its check).
+  Status check_block(std::uint64_t at, std::uint64_t unpadded, std::uint64_t check, std::uint64_t& largest) {
+    unsigned char first = 0;
+    if (auto s = read(at, &first, 1); !s) return s;
+    const std::size_t header_size = (static_cast<std::size_t>(first) + 1) * 4;
+    if (first == 0 || header_size + check > unpadded) return fail(bad("block header"));
+    std::vector<unsigned char> header(header_size);
+    if (auto s = read(at, header.data(), header.size()); !s) return s;
+    const std::span<const unsigned char> bytes(header.data(), header.size() - 4);  // without its CRC-32
+    const unsigned char flags = bytes[1];
+    if ((flags & 0x3c) != 0) return fail(bad("block flags"));
+    std::size_t pos = 2;
+    if ((flags & 0x40) != 0) {
+      // A declared compressed size must agree with the index: the decoder holds the block to it.
+      const auto compressed = vli(bytes, pos);
+      if (!compressed || *compressed + header_size + check != unpadded) return fail(bad("block size"));
+    }
+    if ((flags & 0x80) != 0 && !vli(bytes, pos)) return fail(bad("block header"));
+    const int filters = (flags & 0x03) + 1;
+    for (int i = 0; i < filters; ++i) {
+      const auto id = vli(bytes, pos);
+      const auto props = vli(bytes, pos);
+      if (!id || !props || *props > bytes.size() - pos) return fail(bad("block filters"));
+      if (*id == 0x21) {
+        if (*props != 1) return fail(bad("LZMA2 properties"));
+        const unsigned bits = bytes[pos] & 0x3f;
+        if (bits > 40) return fail(bad("LZMA2 properties"));
+        const std::uint64_t dictionary = bits == 40 ? 0xffffffffu : (std::uint64_t{2} | (bits & 1)) << (bits / 2 + 11);
+        largest = std::max(largest, dictionary);
+      }
+      pos += static_cast<std::size_t>(*props);
+    }
+    return {};
+  }
+
+  int fd_;
+  const Entry& entry_;
+};
+
+}  // namespace
+
+Status check_lzma_dictionary(int fd, const Entry& entry, std::uint64_t limit) {
+  Result<std::uint64_t> dictionary = std::uint64_t{0};
+  const char* kind = "";
+  if (entry.method == 14) {
+    dictionary = lzma_dictionary(fd, entry);
+    kind = "LZMA";
+  } else if (entry.method == 95) {
+    dictionary = XzReader(fd, entry).largest_dictionary();
+    kind = "XZ";
+  } else {
+    return {};
+  }
+  if (!dictionary) return fail(dictionary.error());
+  if (*dictionary > limit) {
+    return fail(damaged(
+        entry, fmt::format("{} dictionary of {} bytes is above the limit of {} bytes", kind, *dictionary, limit)));
   }
   return {};
 }

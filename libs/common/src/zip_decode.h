@@ -12,8 +12,10 @@ namespace pellora::common::zip {
 // Needs `entry.data_offset` (locate_data).
 Status decode_entry(int fd, const Entry& entry, const InflateSink& sink);
 
-// For an LZMA entry: fails (Message) when the dictionary it asks for is larger than `limit` (the
-// decoder would allocate it whole). Other methods pass. Needs `entry.data_offset`.
+// For an LZMA (14) or XZ (95) entry: fails (Message) when the dictionary it asks for (for XZ, the
+// largest any of its blocks asks for) is larger than `limit` (the decoder would allocate it whole), or
+// when the XZ container's headers, index or footer do not hold together. Other methods pass. Needs
+// `entry.data_offset`.
 Status check_lzma_dictionary(int fd, const Entry& entry, std::uint64_t limit);
 
 }  // namespace pellora::common::zip

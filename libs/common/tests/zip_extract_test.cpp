@@ -365,3 +365,104 @@ TEST(ZipExtract, ReplacesExistingFilesAndKeepsOthers) {
   EXPECT_EQ(read_text(dir / "out/a.txt"), "new");
   EXPECT_EQ(read_text(dir / "out/other.txt"), "other");
 }
+
+namespace {
+
+void xz_vli(std::string& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<char>((v & 0x7f) | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<char>(v));
+}
+
+void pad4(std::string& out) {
+  while (out.size() % 4 != 0) out.push_back('\0');
+}
+
+// One XZ stream without integrity check: a block per entry of `dictionaries` (the LZMA2 dictionary
+// byte: 20 is 4 MiB, 40 is 4 GiB - 1), each holding `data` (at most 64 KiB) in one uncompressed LZMA2
+// chunk. `sized`: the block headers declare their compressed size.
+std::string xz_stream(const std::vector<unsigned char>& dictionaries, const std::string& data, bool sized) {
+  using pellora::testing::zip_crc;
+  using pellora::testing::zip_put32;
+  const std::string flags("\0\0", 2);
+  std::string out = {'\xfd', '7', 'z', 'X', 'Z', '\0'};
+  out += flags;
+  zip_put32(out, zip_crc(flags));
+  std::string chunk = "\x01";
+  chunk.push_back(static_cast<char>((data.size() - 1) >> 8));
+  chunk.push_back(static_cast<char>((data.size() - 1) & 0xff));
+  chunk += data;
+  chunk.push_back('\0');
+  std::vector<std::uint64_t> unpadded;
+  for (unsigned char dictionary : dictionaries) {
+    std::string header = "?";
+    header.push_back(static_cast<char>(sized ? 0x40 : 0x00));  // one filter
+    if (sized) xz_vli(header, chunk.size());
+    header += "\x21\x01";
+    header.push_back(static_cast<char>(dictionary));
+    pad4(header);
+    header[0] = static_cast<char>(header.size() / 4);  // (size with CRC) / 4 - 1
+    zip_put32(header, zip_crc(header));
+    out += header + chunk;
+    unpadded.push_back(header.size() + chunk.size());
+    pad4(out);
+  }
+  std::string index("\0", 1);
+  xz_vli(index, unpadded.size());
+  for (std::uint64_t size : unpadded) {
+    xz_vli(index, size);
+    xz_vli(index, data.size());
+  }
+  pad4(index);
+  zip_put32(index, zip_crc(index));
+  out += index;
+  std::string footer;
+  zip_put32(footer, static_cast<std::uint32_t>(index.size() / 4 - 1));
+  footer += flags;
+  zip_put32(out, zip_crc(footer));
+  out += footer + "YZ";
+  return out;
+}
+
+}  // namespace
+
+TEST(ZipExtract, XzDictionariesAreCappedInEveryBlockAndStream) {
+  Scratch dir;
+  const std::string data = "Familienkalender\n";
+  const std::string padding(4, '\0');
+  const std::string sane = xz_stream({20}, data, false);
+  std::string damaged_footer = sane;
+  damaged_footer.back() = 'X';
+  struct Case {
+    const char* what;
+    std::string packed;
+    std::string error;  // empty: unpacks
+  } cases[] = {
+      {"one block of 4 MiB", sane, ""},
+      {"one block of 4 GiB", xz_stream({40}, data, false),
+       "zip entry x.bin: XZ dictionary of 4294967295 bytes is above the limit of 67108864 bytes"},
+      {"the second block asks for 2 GiB", xz_stream({20, 38}, data, false),
+       "zip entry x.bin: XZ dictionary of 2147483648 bytes is above the limit of 67108864 bytes"},
+      {"blocks that declare their size", xz_stream({20, 40}, data, true), "XZ dictionary of 4294967295 bytes"},
+      {"the second stream asks for 4 GiB", sane + padding + xz_stream({40}, data, false),
+       "XZ dictionary of 4294967295 bytes"},
+      {"a damaged footer", damaged_footer, "zip entry x.bin: XZ data damaged (stream footer)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "out");
+    write_zip(dir / "z.zip", {ZipItem{.name = "x.bin", .data = data, .method = 95, .packed = c.packed}});
+    auto s = extract_zip_safe(dir / "z.zip", dir / "out");
+    if (c.error.empty()) {
+      ASSERT_TRUE(s) << s.error().text;
+      EXPECT_EQ(read_text(dir / "out/x.bin"), data);
+      continue;
+    }
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().kind, ErrorKind::Message);
+    EXPECT_NE(s.error().text.find(c.error), std::string::npos) << s.error().text;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+  }
+}

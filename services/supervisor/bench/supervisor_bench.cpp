@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/xvfb_server.h"
 #include "log.h"
+#include "pellora/testing/xvfb_server.h"
 
 // Last: Xlib defines macros (Status, Bool) that clash with ordinary names.
 #include <X11/Xlib.h>

@@ -1,5 +1,8 @@
 #include <sys/stat.h>
 
+#include <functional>
+#include <map>
+
 #include "paths.h"
 #include "pellora/common/json_strict.h"
 #include "requests/apply_update_request.h"
@@ -257,4 +260,73 @@ TEST_F(Overlay, PlantedLinksAreNeverWrittenThrough) {
             (root / "app2").string() + ": is a symbolic link; the update does not write through links");
   EXPECT_EQ(names_in(outside / "folder"), std::vector<std::string>{"lib.so"});
   EXPECT_TRUE(launched.size() == 1u);  // only the first run started the supervisor
+}
+
+namespace {
+
+// Every entry below `root` with what it is: a link's target, a file's content, or a folder.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = it->path().lexically_relative(root).string();
+    if (it->is_symlink()) {
+      out[rel] = "link to " + fs::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      out[rel] = "folder";
+    } else {
+      out[rel] = read_text(it->path());
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Overlay, RefusedOverlayChangesNothing) {
+  // Many files on either side of the obstacle, whatever order the folder lists them in.
+  for (char c = 'a'; c <= 'l'; ++c) write_text(release / (std::string(1, c) + ".txt"), "new");
+  write_text(release / "app/lib.so", "new library");
+  write_text(release / "app/sub/x", "new x");
+  write_text(release / "tools/run", "new run");
+  make_zip(release, dir / "release.zip");
+  for (char c = 'a'; c <= 'l'; ++c) write_text(root / (std::string(1, c) + ".txt"), "old");
+  write_text(dir / "outside/lib.so", "untouched");
+
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::string error;
+  } cases[] = {
+      {"linked folder", [&] { fs::create_directory_symlink(dir / "outside", root / "app"); },
+       (root / "app").string() + ": is a symbolic link; the update does not write through links"},
+      {"linked folder further down",
+       [&] {
+         write_text(root / "app/lib.so", "old library");
+         fs::create_directory_symlink(dir / "outside", root / "app/sub");
+       },
+       (root / "app/sub").string() + ": is a symbolic link; the update does not write through links"},
+      {"file where the update has a folder", [&] { write_text(root / "app", "a file"); },
+       (root / "app").string() + ": is not a folder; the update has a folder of that name"},
+      {"folder where the update has a file", [&] { fs::create_directories(root / "tools/run"); },
+       (root / "tools/run").string() + ": is a folder; the update has a file of that name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root / "app");
+    fs::remove_all(root / "tools");
+    c.plant();
+    write_text(runtime / "apply-update-request.json", "{}");
+    auto before = snapshot(root);
+    before.erase("runtime/apply-update-request.json");
+    auto refused = run();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, c.error);
+    auto after = snapshot(root);
+    // Only the overlay's own records in runtime/ differ.
+    std::erase_if(after, [](const auto& entry) { return entry.first.starts_with("runtime/"); });
+    std::erase_if(before, [](const auto& entry) { return entry.first.starts_with("runtime/"); });
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(read_text(dir / "outside/lib.so"), "untouched");
+  }
+  EXPECT_TRUE(launched.empty());
 }

@@ -9,6 +9,8 @@
 //   health=503,503,200                     statuses of GET /api/v1/health in turn, the last repeating
 //   exit_after_ms=N exit_code=X            end after N ms with code X (exit_signal=S: by signal S)
 //   exit_after_ready_ms=N                  the same, counted from the writing of the ready file
+//   exit_after_health=N                    the same, once the N-th health check has been answered (a
+//                                          core that ends however slowly the supervisor checks it)
 //   grandchild=FILE [grandchild_setsid=1]  start a grandchild (in a new session) and write its pid
 //   stdout=TEXT stderr=TEXT                print one line on start
 //   non_utf8=1                             print a line that is not UTF-8, then a line every 10 ms
@@ -101,6 +103,16 @@ int free_port() {
   return ntohs(a.sin_port);
 }
 
+// Ends the process as exit_code= or exit_signal= say.
+[[noreturn]] void end_now() {
+  if (auto sig = opt("exit_signal")) {
+    ::signal(std::atoi(sig->c_str()), SIG_DFL);
+    ::raise(std::atoi(sig->c_str()));
+  }
+  std::fflush(nullptr);
+  ::_exit(static_cast<int>(opt_long("exit_code", 0)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +181,14 @@ int main(int argc, char** argv) {
       res.status = statuses.empty() ? 200 : statuses[std::min(i, statuses.size() - 1)];
       res.set_content("{}", "application/json");
     });
+    if (auto n = opt("exit_after_health")) {
+      // The logger runs once the answer has been written.
+      auto answered = std::make_shared<std::atomic<long>>(0);
+      server->set_logger(
+          [answered, limit = std::atol(n->c_str())](const httplib::Request& req, const httplib::Response&) {
+            if (req.path == "/api/v1/health" && answered->fetch_add(1) + 1 >= limit) end_now();
+          });
+    }
     if (ready == "refuse") {
       port = free_port();
     } else {
@@ -202,12 +222,7 @@ int main(int argc, char** argv) {
 
   if (auto ms = opt("exit_after_ms")) {
     std::this_thread::sleep_until(at(std::atol(ms->c_str())));
-    if (auto sig = opt("exit_signal")) {
-      ::signal(std::atoi(sig->c_str()), SIG_DFL);
-      ::raise(std::atoi(sig->c_str()));
-    }
-    std::fflush(nullptr);
-    ::_exit(static_cast<int>(opt_long("exit_code", 0)));
+    end_now();
   }
   for (;;) ::pause();
 }

@@ -201,7 +201,7 @@ TEST_F(Loop, CoreExitStopsOptionalChildrenAndRestartsEverything) {
 
 TEST_F(Loop, CoreCrashLoopEndsFailedWithOptionalChildrenStopped) {
   s.config.restart.max_failures = 2;
-  s.children.core = make_child_record(spec("core", "exit_after_ready_ms=500"));
+  s.children.core = make_child_record(spec("core", "exit_after_health=1"));
   s.children.agent = make_child_record(spec("agent", ""));
   auto ready = start_core_and_wait(s.children.core, s.launch, s.state, 600, s.clocks);
   ASSERT_TRUE(ready) << ready.error().text;

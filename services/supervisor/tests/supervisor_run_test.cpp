@@ -111,7 +111,7 @@ TEST_F(SupervisorRun, CrashLoopsEndFailedAtTheLimit) {
 
 TEST_F(SupervisorRun, CoreCrashLoopLeavesOptionalChildrenStopped) {
   env["PELLORA_RESTART_MAX_FAILURES"] = "1";
-  env["PELLORA_CORE_COMMAND"] = fake("core", "exit_after_ready_ms=1000 exit_code=9");
+  env["PELLORA_CORE_COMMAND"] = fake("core", "exit_after_health=1 exit_code=9");
   env["PELLORA_AGENT_COMMAND"] = fake("agent");
   start();
   ASSERT_TRUE(runtime_reaches([](const Json& j) {
@@ -135,6 +135,18 @@ TEST_F(SupervisorRun, Sigkill9OfTheSupervisorLeavesNoChildOrGrandchild) {
   ::kill(program->pid(), SIGKILL);
   ASSERT_TRUE(program->wait_exit(10s));
   EXPECT_TRUE(eventually([&] { return std::all_of(pids.begin(), pids.end(), process_gone); }, 5000ms));
+}
+
+TEST_F(SupervisorRun, AnEndingBySignalSaysWhy) {
+  // A write to a pipe whose reader has gone ends a process silently unless it says so itself.
+  env["PELLORA_CORE_COMMAND"] = fake("core");
+  start();
+  ASSERT_TRUE(runtime_reaches(status_is("core", "READY")));
+  ::kill(program->pid(), SIGPIPE);
+  auto done = program->wait_exit(10s);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->exit_code, 128 + SIGPIPE);
+  EXPECT_NE(done->err.find("pellora-supervisor failed: ended by signal PIPE\n"), std::string::npos) << done->err;
 }
 
 TEST_F(SupervisorRun, StartUpFailuresOfTheCoreAreFatalAndLeaveNothingRunning) {

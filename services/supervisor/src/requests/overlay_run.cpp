@@ -182,16 +182,15 @@ Status copy_file_atomically(int from_dir, int to_dir, const std::string& name, c
   return {};
 }
 
-// Merges the folder `from` into the folder `to`: files replace files of the same name, folders are
-// merged, nothing is removed. Links on either side are never followed: one in the update is skipped
-// (extraction never makes them), one in the installation on the way to a file fails the overlay.
-// `skip` names top-level entries (compared in ASCII lower case) that are left alone.
-Status merge_tree(int from, int to, const fs::path& shown, const std::vector<std::string>& skip = {}) {
+// The entries of the folder `from`, without "." and "..". `skip` names entries (compared in ASCII
+// lower case) that are left out.
+Result<std::vector<std::string>> list_names(int from, const fs::path& shown, const std::vector<std::string>& skip) {
   common::UniqueFd listing(::fcntl(from, F_DUPFD_CLOEXEC, 0));
   if (!listing) return fail(io_at(shown, errno));
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listing.get()), ::closedir);
   if (!dir) return fail(io_at(shown, errno));
   (void)listing.release();  // the DIR owns it now
+  ::rewinddir(dir.get());   // the copy shares its position with `from`, which may have been read before
   std::vector<std::string> names;
   errno = 0;
   while (dirent* e = ::readdir(dir.get())) {
@@ -201,7 +200,55 @@ Status merge_tree(int from, int to, const fs::path& shown, const std::vector<std
     names.push_back(std::move(name));
   }
   if (errno != 0) return fail(io_at(shown, errno));
-  for (const std::string& name : names) {
+  return names;
+}
+
+// Checks, before anything is written, that the folder `from` can be merged into the folder `to`: every
+// folder of the update meets a real folder (or nothing) in the installation, never a link or a file,
+// and every file meets no folder. A refused update thus changes nothing.
+Status check_tree(int from, int to, const fs::path& shown, const std::vector<std::string>& skip = {}) {
+  auto names = list_names(from, shown, skip);
+  if (!names) return fail(names.error());
+  for (const std::string& name : *names) {
+    const fs::path entry_shown = shown / name;
+    struct stat st {};
+    if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(io_at(entry_shown, errno));
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+    struct stat target {};
+    if (::fstatat(to, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // made new: nothing there to be in the way
+      return fail(io_at(entry_shown, errno));
+    }
+    if (S_ISREG(st.st_mode)) {
+      if (S_ISDIR(target.st_mode)) {
+        return fail(SupervisorError::message(
+            fmt::format("{}: is a folder; the update has a file of that name", entry_shown.string())));
+      }
+      continue;
+    }
+    if (S_ISLNK(target.st_mode)) return fail(link_refused(entry_shown));
+    if (!S_ISDIR(target.st_mode)) {
+      return fail(SupervisorError::message(
+          fmt::format("{}: is not a folder; the update has a folder of that name", entry_shown.string())));
+    }
+    common::UniqueFd sub_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!sub_from) return fail(io_at(entry_shown, errno));
+    common::UniqueFd sub_to(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!sub_to) return fail(io_at(entry_shown, errno));
+    if (auto s = check_tree(sub_from.get(), sub_to.get(), entry_shown); !s) return s;
+  }
+  return {};
+}
+
+// Merges the folder `from` into the folder `to`: files replace files of the same name, folders are
+// merged, nothing is removed. Links on either side are never followed: one in the update is skipped
+// (extraction never makes them), one in the installation on the way to a file fails the overlay (and
+// check_tree finds it before anything is written).
+// `skip` names top-level entries (compared in ASCII lower case) that are left alone.
+Status merge_tree(int from, int to, const fs::path& shown, const std::vector<std::string>& skip = {}) {
+  auto names = list_names(from, shown, skip);
+  if (!names) return fail(names.error());
+  for (const std::string& name : *names) {
     const fs::path entry_shown = shown / name;
     struct stat st {};
     if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(io_at(entry_shown, errno));
@@ -269,9 +316,9 @@ Status apply(const OverlayJob& job, const Launcher& launch, std::chrono::millise
   if (!staging_fd) return fail(io_at(staging, errno));
   common::UniqueFd root_fd(::open(job.install_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root_fd) return fail(io_at(job.install_root, errno));
-  if (auto s = merge_tree(staging_fd.get(), root_fd.get(), job.install_root, {"data", "runtime", "logs"}); !s) {
-    return s;
-  }
+  const std::vector<std::string> kept = {"data", "runtime", "logs"};
+  if (auto s = check_tree(staging_fd.get(), root_fd.get(), job.install_root, kept); !s) return s;
+  if (auto s = merge_tree(staging_fd.get(), root_fd.get(), job.install_root, kept); !s) return s;
 
   OrderedJson last = {{"targetVersion", job.target_version},
                       {"appliedAt", overlay_time_now()},

@@ -1,6 +1,13 @@
 #include "startup/supervisor_main.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <thread>
 
 #include <fmt/format.h>
@@ -32,6 +39,59 @@ SupervisorError signal_handler_error(const SupervisorError& err) {
 
 namespace {
 
+// Set when supervisor_main returns: an exit() before that comes from elsewhere (a library giving up).
+std::atomic<bool> g_main_returned{false};
+
+void say_why(const std::string& why) {
+  std::string line = fmt::format("pellora-supervisor failed: {}", why);
+  log_event("stderr", "error", line);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+// Ends the process by the signal's default action after one line on standard error (only
+// async-signal-safe calls); a core file is still written where the signal makes one.
+void on_fatal_signal(int sig) {
+  char line[96] = "pellora-supervisor failed: ended by signal ";
+  const char* name = sigabbrev_np(sig);
+  std::strncat(line, name ? name : "?", 16);
+  std::strncat(line, "\n", 2);
+  (void)!::write(STDERR_FILENO, line, std::strlen(line));
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+// Whatever ends the supervisor says so in one line: an exception nobody caught, a fatal signal (a
+// crash, or a write to a pipe or socket whose reader has gone), or exit() called by a library.
+void report_every_ending() {
+  std::set_terminate([] {
+    std::string what = "uncaught exception";
+    if (auto current = std::current_exception()) {
+      try {
+        std::rethrow_exception(current);
+      } catch (const std::exception& e) {
+        what = fmt::format("uncaught exception: {}", e.what());
+      } catch (...) {
+      }
+    }
+    say_why(what);
+    ::signal(SIGABRT, SIG_DFL);  // said already
+    std::abort();
+  });
+  std::atexit([] {
+    if (!g_main_returned) say_why("exit() was called by a library before start-up or supervision finished");
+  });
+  struct sigaction sa {};
+  sa.sa_handler = on_fatal_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGABRT, SIGPIPE}) ::sigaction(sig, &sa, nullptr);
+#ifndef __SANITIZE_ADDRESS__
+  // The sanitizer's own report says more about a crash: its handlers stay in the test build.
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::sigaction(sig, &sa, nullptr);
+#endif
+}
+
 // Creates one of the three folders; `setting` names the variable that can set it.
 Status create_folder(const fs::path& dir, const char* setting) {
   if (dir.empty()) {
@@ -46,9 +106,14 @@ Status create_folder(const fs::path& dir, const char* setting) {
 }
 
 // Start-up steps 2 to 18. Returns the exit code of a run that ends normally.
-Result<int> run(const ProgressSender& progress) {
+Result<int> run(const ProgressSender& progress, ProgressReceiver receiver) {
   bootstrap_progress(progress, "Konfiguration wird geladen", 3);
-  if (auto s = load_env_files(false); !s) return fail(s.error());
+  // The environment files are loaded (setenv) before the splash thread starts: its X display
+  // connection reads the environment (DISPLAY and more), and a read of the environment while
+  // another thread changes it can crash the process.
+  auto loaded = load_env_files(false);
+  std::thread(bootstrap_thread_start, std::move(receiver)).detach();
+  if (!loaded) return fail(loaded.error());
 
   bootstrap_progress(progress, "Portable Pfade werden ermittelt", 6);
   StartupState state;
@@ -95,10 +160,16 @@ Result<int> run(const ProgressSender& progress) {
 }  // namespace
 
 int supervisor_main() {
+  report_every_ending();
   auto [sender, receiver] = make_progress_channel();
-  std::thread(bootstrap_thread_start, std::move(receiver)).detach();
 
-  auto result = run(sender);  // everything start-up built is released when run() returns
+  Result<int> result = 0;
+  try {
+    result = run(sender, std::move(receiver));  // everything start-up built is released when run() returns
+  } catch (const std::exception& e) {
+    result = fail(SupervisorError::message(fmt::format("unexpected exception: {}", e.what())));
+  }
+  g_main_returned = true;
   if (result) return *result;
 
   std::string line = fmt::format("pellora-supervisor failed: {}", result.error().text);

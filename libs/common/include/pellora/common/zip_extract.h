@@ -24,7 +24,7 @@ struct ZipLimits {
   // The most all files together may unpack to (the sizes the directory declares; no decoder writes
   // more than its entry declares).
   std::uint64_t max_total_bytes = std::uint64_t{4} << 30;
-  // The largest LZMA dictionary an entry may ask for (the decoder allocates it whole). 64 MiB covers
+  // The largest LZMA or XZ (LZMA2) dictionary an entry may ask for (the decoder allocates it whole). 64 MiB covers
   // every preset of the usual tools.
   std::uint64_t max_lzma_dictionary_bytes = std::uint64_t{64} << 20;
 };
@@ -37,7 +37,7 @@ struct ZipLimits {
 // refused; a link already inside `target` on an entry's way is never followed.
 // Before anything is written the archive is refused (Message) when two entries' local headers or
 // data overlap (one stored stream unpacked many times over), when its files together unpack to more
-// than `limits.max_total_bytes`, or when an LZMA entry asks for a dictionary above the limit.
+// than `limits.max_total_bytes`, or when an LZMA or XZ entry asks for a dictionary above the limit.
 // Errors: Message with the archive reader's text for a damaged archive or entry, `kZipEntryEscapes`
 // for a name that leaves the target (also through an existing link), Io for file-system failures.
 // Entries written before a failure stay; the failing entry leaves nothing. Times are not restored;
