@@ -23,10 +23,12 @@ for e in json.load(open(sys.argv[1])): print(e["file"])' "$tidy_build/compile_co
 tidy_one() {
   local f=$1 args=(-p "$tidy_build" --quiet --header-filter="$tidy_filter" --warnings-as-errors='*')
   # C++ files: clang 16 spells C++23 "c++2b", and GCC 12's <expected> asks for the concepts level
-  # that clang 16 supports without announcing it.
+  # that clang 16 supports without announcing it. Boost 1.74's Asio looks for co_await under clang
+  # only beside <experimental/coroutine>, which libstdc++ 12 no longer has: it is told.
   case "$f" in
     *.c) ;;
-    *) args+=(--extra-arg=-std=c++2b --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L) ;;
+    *) args+=(--extra-arg=-std=c++2b --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L
+              --extra-arg=-DBOOST_ASIO_HAS_CO_AWAIT=1) ;;
   esac
   local out rc=0
   out=$("$tidy" "${args[@]}" "$f" 2>&1) || rc=1
