@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 # What `make run` starts: the programs only, no test or benchmark binaries.
 RUN_TARGETS := pellora-supervisor pellora-apply-update pellora-kiosk vessa_vision vessa_vision_capture
 
-.PHONY: deps build frontend test test-format test-native test-tsan test-frontend test-window test-scripts test-bench-build run run-configure bench clean
+.PHONY: deps build frontend test test-format test-tidy test-native test-tsan test-frontend test-window test-scripts test-bench-build run run-configure bench clean
 
 deps:
 	@scripts/install-deps
@@ -44,6 +44,10 @@ test-format: deps
 test-bench-build: deps frontend
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS) --target pellora_benches
+
+# clang-tidy (.clang-tidy) over every C and C++ source file of ours, with the debug build's flags.
+test-tidy: build
+	@JOBS=$(JOBS) scripts/check-tidy
 
 # Tests of the scripts themselves (the demo wrapper, what `make run` builds, the front end's
 # incremental build).

@@ -159,7 +159,7 @@ std::vector<std::string_view> split_unicode_ws(std::string_view text) {
 bool is_blank(std::string_view text) { return trim_unicode_ws(text).empty(); }
 
 std::string utf8_to_lower(std::string_view text) {
-  static const locale_t utf8_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  static const locale_t utf8_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
   std::string out;
   out.reserve(text.size());
   char32_t cp;
@@ -179,7 +179,7 @@ std::string utf8_to_lower(std::string_view text) {
     char32_t lower = cp;
     if (cp < 0x80) {
       if (cp >= 'A' && cp <= 'Z') lower = cp + 32;
-    } else if (utf8_locale != static_cast<locale_t>(0)) {
+    } else if (utf8_locale != nullptr) {
       lower = static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8_locale));
     }
     encode(lower, out);

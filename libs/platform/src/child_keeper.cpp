@@ -145,11 +145,13 @@ int keeper_sweep(const char* marker, size_t marker_len) {
     ssize_t n = ::recv(channel, &m, sizeof m, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the supervisor is gone
-    char ok = 1;
-    if (n != sizeof m) ok = 0;
-    else if (m.op == kAdd) ok = keeper_add(m.pgid) ? 1 : 0;
-    else if (m.op == kRemove) keeper_remove(m.pgid);
-    else ok = 0;
+    char ok = 0;
+    if (n == sizeof m && m.op == kAdd) {
+      ok = keeper_add(m.pgid) ? 1 : 0;
+    } else if (n == sizeof m && m.op == kRemove) {
+      keeper_remove(m.pgid);
+      ok = 1;
+    }
     ::send(channel, &ok, 1, MSG_NOSIGNAL);
   }
   for (int i = 0; i < g_group_count; ++i) ::kill(-g_groups[i], SIGKILL);
@@ -163,7 +165,7 @@ int keeper_sweep(const char* marker, size_t marker_len) {
 
 }  // namespace
 
-common::Result<ChildKeeper> ChildKeeper::start(std::string env_marker) {
+common::Result<ChildKeeper> ChildKeeper::start(const std::string& env_marker) {
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return common::fail(Error::from_errno(errno));
   UniqueFd ours(fds[0]), theirs(fds[1]);

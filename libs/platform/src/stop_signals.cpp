@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -25,8 +26,8 @@ common::Status install_stop_handler(ShutdownFlag flag) {
   if (g_registered.exchange(true)) {
     return common::fail(common::Error::message("Ctrl-C error: Ctrl-C signal handler already registered"));
   }
-  g_flag_owner = flag;
   g_flag.store(flag.get());
+  g_flag_owner = std::move(flag);
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);

@@ -197,7 +197,7 @@ struct X11Window::Impl {
       int top = run.box.top + (run.box.height() - line_height) / 2;
       XftDrawStringUtf8(draw, &colour, font, run.box.left, top + font->ascent,
                         reinterpret_cast<const FcChar8*>(text.data()), static_cast<int>(text.size()));
-      XftDrawSetClip(draw, 0);
+      XftDrawSetClip(draw, nullptr);
       XftColorFree(dpy, visual, colormap, &colour);
     }
     XftFontClose(dpy, font);

@@ -320,7 +320,7 @@ class Pump {
   const PumpTarget& t_;
   std::string name_;
   fs::path path_;
-  static constexpr std::size_t kFlushBytes = 64 * 1024;
+  static constexpr std::size_t kFlushBytes = std::size_t{64} * 1024;
   UniqueFd fd_;
   std::uint64_t size_ = 0;
   std::string pending_;

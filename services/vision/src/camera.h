@@ -100,8 +100,9 @@ class OpenCvCameraProvider final : public CameraProvider {
  public:
   // Without a factory (the capture module did not load) no camera is listed and every open fails,
   // naming the reason.
-  OpenCvCameraProvider(std::string backend_name, common::Result<CaptureFactory> factory = opencv_capture_factory(),
-                       std::string os_name = std::string(current_os_name()));
+  OpenCvCameraProvider(const std::string& backend_name,
+                       common::Result<CaptureFactory> factory = opencv_capture_factory(),
+                       const std::string& os_name = std::string(current_os_name()));
   ~OpenCvCameraProvider() override;
   std::vector<CameraDevice> list_devices() override;
   Status open_device(const std::optional<std::string>& camera_id) override;

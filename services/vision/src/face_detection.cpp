@@ -85,7 +85,7 @@ common::Result<std::unique_ptr<HaarFaceDetector>> HaarFaceDetector::create(const
     return common::fail(
         common::Error::message(fmt::format("OpenCV Haar face cascade unavailable: {}", cascade.string())));
   }
-  return std::unique_ptr<HaarFaceDetector>(new HaarFaceDetector(std::move(classifier), checker));
+  return std::unique_ptr<HaarFaceDetector>(new HaarFaceDetector(classifier, checker));
 }
 
 FaceDetectionResult HaarFaceDetector::detect(const Frame& frame) {

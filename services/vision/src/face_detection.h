@@ -76,8 +76,8 @@ class HaarFaceDetector final : public FaceDetector {
   FaceDetectionResult detect(const Frame& frame) override;
 
  private:
-  HaarFaceDetector(cv::CascadeClassifier classifier, FaceQualityChecker checker)
-      : classifier_(std::move(classifier)), checker_(checker) {}
+  HaarFaceDetector(const cv::CascadeClassifier& classifier, FaceQualityChecker checker)
+      : classifier_(classifier), checker_(checker) {}
   cv::CascadeClassifier classifier_;
   FaceQualityChecker checker_;
 };

@@ -113,6 +113,7 @@ FaceMatchResult FaceMatcher::match(const FaceEmbedding& embedding) const {
                    [](const Scored& a, const Scored& b) { return a.confidence > b.confidence; });
   auto candidate = [](const Scored& s) { return FaceMatchCandidate{s.of->face_identity_id, s.confidence}; };
   std::vector<FaceMatchCandidate> plausible;
+  plausible.reserve(plausible_scored.size());
   for (const auto& s : plausible_scored) plausible.push_back(candidate(s));
 
   FaceMatchResult result;

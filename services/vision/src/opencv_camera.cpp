@@ -93,8 +93,8 @@ std::vector<int> backend_list(std::string_view backend_name, std::string_view os
   return {cv::CAP_ANY};
 }
 
-OpenCvCameraProvider::OpenCvCameraProvider(std::string backend_name, common::Result<CaptureFactory> factory,
-                                           std::string os_name)
+OpenCvCameraProvider::OpenCvCameraProvider(const std::string& backend_name, common::Result<CaptureFactory> factory,
+                                           const std::string& os_name)
     : backend_(common::ascii_lower(backend_name)), apis_(backend_list(backend_, os_name)) {
   if (factory) factory_ = std::move(*factory);
   else factory_error_ = factory.error().text;

@@ -33,7 +33,7 @@ int vision_program(const VisionDeps& deps) {
   });
 
   std::optional<Status> outcome;
-  asio::co_spawn(loop, run(deps), [&](std::exception_ptr error, Status status) {
+  asio::co_spawn(loop, run(deps), [&](const std::exception_ptr& error, Status status) {
     if (error) {
       try {
         std::rethrow_exception(error);

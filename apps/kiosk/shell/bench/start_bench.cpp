@@ -50,9 +50,11 @@ class GroupChild {
  public:
   GroupChild(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& output) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -303,7 +305,8 @@ double chromium_pss_mib(const fs::path& dir, const std::string& url) {
   return chromium.running() ? mib : 0;
 }
 
-int main() {
+// An exception that escapes ends the benchmark with its message, as a failed run should.
+int main() {  // NOLINT(bugprone-exception-escape)
   std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
   std::optional<pellora::testing::PrivateXvfb> xvfb;
   if (display.empty()) {

@@ -34,7 +34,7 @@ struct ApplyUpdateRequest {
 };
 
 // The most a request file may hold.
-inline constexpr std::size_t kMaxRequestFileBytes = 64 * 1024;
+inline constexpr std::size_t kMaxRequestFileBytes = std::size_t{64} * 1024;
 
 // True when something stands at the path (a folder, a link or a FIFO counts too: it is then read,
 // refused and moved to the failed name).

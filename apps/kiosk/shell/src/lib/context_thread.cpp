@@ -13,7 +13,7 @@ namespace pellora::kiosk {
 
 namespace {
 
-constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+constexpr std::size_t kContextStack = std::size_t{8} * 1024 * 1024;
 
 struct ContextJob {
   std::span<const PackedAsset> assets;

@@ -25,7 +25,7 @@ using common::UniqueFd;
 
 namespace {
 
-constexpr std::size_t kMaxMessage = 64 * 1024;
+constexpr std::size_t kMaxMessage = std::size_t{64} * 1024;
 
 Error path_error(const fs::path& path, int err) {
   return Error::io(fmt::format("{}: {}", path.string(), Error::from_errno(err).text));

@@ -49,6 +49,7 @@ class KioskProcess {
  public:
   KioskProcess(const fs::path& program, const std::vector<std::string>& env) {
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     std::string arg0 = program.string();

@@ -26,7 +26,7 @@ class ChildKeeper {
   // environment entry such as "PELLORA_RUNTIME_INSTANCE_ID=<id>": at the end the keeper also kills
   // every process whose initial environment holds exactly that entry (descendants that left their
   // group); empty disables that sweep. Io error when the socket pair or the fork fails.
-  static common::Result<ChildKeeper> start(std::string env_marker);
+  static common::Result<ChildKeeper> start(const std::string& env_marker);
 
   ChildKeeper(ChildKeeper&&) noexcept;
   ChildKeeper& operator=(ChildKeeper&&) noexcept;
