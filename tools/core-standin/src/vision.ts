@@ -3,12 +3,19 @@
 // persons and gestures to the page's event socket (/ws) as "person.identified" and "gesture.detected".
 import { randomUUID } from "node:crypto";
 
+import { DetectedGesture } from "@pellora/contracts";
 import type { WebSocket } from "ws";
+import { z } from "zod";
+
+import { nestsWithin } from "./jsonDepth";
 
 export const FACE_MODEL_VERSION = "insightface-buffalo_m-v1";
 export const ENROLLMENT_POSES = ["FRONTAL", "LEFT", "RIGHT"] as const;
 const MAX_RECORDED_EVENTS = 2000;
 const MAX_EMBEDDING_LENGTH = 4096;
+/** The deepest message the sidecar sends nests three levels; anything far deeper is refused. */
+const MAX_MESSAGE_DEPTH = 16;
+const RelayedGestures = z.array(DetectedGesture).min(1).max(16);
 
 /** One event of the sidecar, as it arrived. */
 export interface VisionEnvelope {
@@ -90,6 +97,7 @@ export function readEnvelope(text: string): VisionEnvelope | string {
     return "not JSON";
   }
   if (!isRecord(value)) return "not an object";
+  if (!nestsWithin(value, MAX_MESSAGE_DEPTH)) return "nested too deeply";
   const { version, id, type, timestamp, serviceId, payload } = value;
   if (version !== 1) return "version is not 1";
   if (typeof id !== "string" || !id.startsWith("evt_")) return "id is not an event id";
@@ -311,8 +319,10 @@ export class VisionHub {
         return;
       }
       case "vision.gesture.detected": {
-        const gestures = Array.isArray(e.payload.gestures) ? e.payload.gestures.filter(isRecord) : [];
-        if (gestures.length > 0) this.relay("gesture.detected", { gestures }, e.timestamp);
+        // Only what the page's record knows goes out; other fields of the sidecar stay here.
+        const gestures = RelayedGestures.safeParse(e.payload.gestures);
+        if (gestures.success) this.relay("gesture.detected", { gestures: gestures.data }, e.timestamp);
+        else this.options.log("vision sent gestures that do not match their record");
         return;
       }
       case "vision.enrollment.sample.accepted":
