@@ -291,7 +291,7 @@ export const calendarRoutes: Route[] = [
         }
         if (participantUserIds) {
           target.participants = participantUserIds.map((userId, i) => ({
-            id: `${target.id}-p${Date.now().toString(36)}${i}`,
+            id: `${target.id}-p-${randomUUID()}`,
             calendarEventId: target.id,
             userId,
             role: "PARTICIPANT" as const,
