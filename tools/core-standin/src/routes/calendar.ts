@@ -290,7 +290,7 @@ export const calendarRoutes: Route[] = [
           target.recurrenceInstanceType = "EXCEPTION";
         }
         if (participantUserIds) {
-          target.participants = participantUserIds.map((userId, i) => ({
+          target.participants = participantUserIds.map((userId) => ({
             id: `${target.id}-p-${randomUUID()}`,
             calendarEventId: target.id,
             userId,

@@ -1,6 +1,7 @@
 // Tasks: today's list, creating, completing, taking back, grabbing, confirming with stars and
 // deleting, with the rights each step needs.
 import { randomUUID } from "node:crypto";
+import { randomUUID } from "node:crypto";
 
 import {
   listEnvelope,
@@ -13,7 +14,6 @@ import {
   TaskVerifyInput,
 } from "@pellora/contracts";
 
-import { randomUUID } from "node:crypto";
 import { ApiFailure, parseBody, type Route } from "../router";
 import { familyToday } from "../seed";
 import type { ApiState, Session } from "../state";
