@@ -1,7 +1,6 @@
 // Tasks: today's list, creating, completing, taking back, grabbing, confirming with stars and
 // deleting, with the rights each step needs.
 import { randomUUID } from "node:crypto";
-import { randomUUID } from "node:crypto";
 
 import {
   listEnvelope,
