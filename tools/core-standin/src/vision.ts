@@ -16,6 +16,8 @@ const MAX_EMBEDDING_LENGTH = 4096;
 /** The deepest message the sidecar sends nests three levels; anything far deeper is refused. */
 const MAX_MESSAGE_DEPTH = 16;
 const RelayedGestures = z.array(DetectedGesture).min(1).max(16);
+/** Events relayed to the pages per second at most; a flood from the sidecar is dropped beyond. */
+export const MAX_RELAYED_PER_SECOND = 20;
 
 /** One event of the sidecar, as it arrived. */
 export interface VisionEnvelope {
@@ -133,6 +135,7 @@ export class VisionHub {
   private readonly held = new Map<string, FaceIdentity>();
   private waiters: Waiter[] = [];
   private lastHealth: VisionEnvelope | null = null;
+  private relayWindow = { start: 0, count: 0 };
 
   constructor(private readonly options: VisionHubOptions) {}
 
@@ -289,6 +292,10 @@ export class VisionHub {
   }
 
   private relay(name: string, payload: unknown, occurredAt: string): void {
+    const now = Date.now();
+    if (now - this.relayWindow.start >= 1000) this.relayWindow = { start: now, count: 0 };
+    if (this.relayWindow.count >= MAX_RELAYED_PER_SECOND) return;
+    this.relayWindow.count += 1;
     this.options.relay({ id: `evt_${randomUUID()}`, name, occurredAt, familyId: this.options.familyId, payload });
   }
 

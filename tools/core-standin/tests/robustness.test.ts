@@ -139,6 +139,49 @@ describe("deep vision messages", () => {
   });
 });
 
+describe("a relay flood", () => {
+  let core: RunningStandin;
+  before(async () => {
+    core = await startTestStandin({ testControl: true });
+  });
+  after(() => core.close());
+
+  it("the pages get a bounded share of a gesture flood", async () => {
+    const page = new WebSocket(`${core.wsUrl}/ws`);
+    let relayed = 0;
+    const first = new Promise((resolve) => page.on("message", () => (relayed += 1) && resolve(null)));
+    await new Promise((resolve) => page.once("open", resolve));
+    const sidecar = new WebSocket(`${core.wsUrl}/ws/vision`, { headers: { authorization: `Bearer ${SECRET}` } });
+    await new Promise((resolve) => sidecar.once("open", resolve));
+    const FLOOD = 2000;
+    for (let i = 0; i < FLOOD; i++) {
+      sidecar.send(
+        JSON.stringify({
+          version: 1,
+          id: `evt_${i}`,
+          type: "vision.gesture.detected",
+          timestamp: "2026-03-01T07:15:42Z",
+          serviceId: "vision-kiosk",
+          payload: { gestures: [{ gesture: "WAVE", confidence: 0.9, source: "DYNAMIC" }] },
+        }),
+      );
+    }
+    // Everything recorded means everything relayed that will be.
+    const recorded = async () => {
+      const res = await fetch(`${core.httpUrl}/__standin/vision/events?type=vision.gesture.detected`, {
+        headers: { authorization: `Bearer ${SECRET}` },
+      });
+      return ((await res.json()) as { events: unknown[] }).events.length;
+    };
+    while ((await recorded()) < FLOOD);
+    await first;
+    assert.ok(relayed >= 1 && relayed <= FLOOD / 10, `relayed ${relayed}`);
+    await healthy(core);
+    page.close();
+    sidecar.close();
+  });
+});
+
 describe("oversized requests", () => {
   let core: RunningStandin;
   let staticDir: string;
