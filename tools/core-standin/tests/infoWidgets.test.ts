@@ -84,6 +84,13 @@ describe("information widgets", () => {
     for (const [id, widget, tile] of await totals()) assert.equal(widget, tile, String(id));
   });
 
+  it("the family board's notes take notes without a session, so the children can pin theirs", async () => {
+    const notes = (await familyWidgets()).find((w) => w.widgetType === "notes.board")!;
+    assert.equal(notes.settings.allowAnonymous, true);
+    const pinned = await call(core, "POST", "/note-boards/default/items", { body: { text: "Mia war hier" } });
+    assert.equal(pinned.status, 200);
+  });
+
   describe("notes", () => {
     const notes = async () =>
       ((await call(core, "GET", "/note-boards/default/items")).body.data as unknown[]).map((n) =>
