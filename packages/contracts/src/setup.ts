@@ -39,12 +39,31 @@ export const SetupStatus = z.object({
 });
 export type SetupStatus = z.infer<typeof SetupStatus>;
 
+/** True for a time zone name this runtime knows ("Europe/Berlin"); "Mars/Olympus" is none. */
+export function isKnownTimeZone(zone: string): boolean {
+  try {
+    new Intl.DateTimeFormat("en-US", { timeZone: zone });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** True for a well-formed language tag ("de-DE"). */
+export function isLanguageTag(tag: string): boolean {
+  try {
+    return Intl.getCanonicalLocales(tag).length === 1;
+  } catch {
+    return false;
+  }
+}
+
 export const FamilySetupRequest = z.object({
   familyName: z.string().trim().min(1).max(120),
   parentDisplayName: z.string().trim().min(1).max(80),
   parentPin: Pin,
-  timezone: z.string().min(1).default("Europe/Berlin"),
-  locale: z.string().min(1).default("de-DE"),
+  timezone: z.string().min(1).max(64).refine(isKnownTimeZone, "Diese Zeitzone ist unbekannt.").default("Europe/Berlin"),
+  locale: z.string().min(1).max(35).refine(isLanguageTag, "Diese Sprache ist unbekannt.").default("de-DE"),
 });
 export type FamilySetupRequest = z.input<typeof FamilySetupRequest>;
 

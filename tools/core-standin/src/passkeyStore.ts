@@ -24,6 +24,8 @@ export interface Ceremony {
 
 /** How long a ceremony may take, as long as the browser's own time-out and a little more. */
 export const CEREMONY_TTL_MS = 5 * 60 * 1000;
+/** Ceremonies under way at once; starting one more drops the oldest. */
+export const MAX_CEREMONIES = 100;
 
 export class PasskeyStore {
   readonly credentials: StoredPasskey[] = [];
@@ -32,6 +34,10 @@ export class PasskeyStore {
   constructor(private readonly now: () => number = Date.now) {}
 
   startCeremony(fields: Omit<Ceremony, "id" | "expiresAt">): Ceremony {
+    const now = this.now();
+    for (const [id, c] of this.ceremonies) if (c.expiresAt <= now) this.ceremonies.delete(id);
+    // A Map keeps the order of insertion: the first key is the oldest ceremony.
+    while (this.ceremonies.size >= MAX_CEREMONIES) this.ceremonies.delete(this.ceremonies.keys().next().value!);
     const ceremony: Ceremony = { ...fields, id: randomUUID(), expiresAt: this.now() + CEREMONY_TTL_MS };
     this.ceremonies.set(ceremony.id, ceremony);
     return ceremony;
@@ -44,6 +50,11 @@ export class PasskeyStore {
     this.ceremonies.delete(id);
     if (ceremony.kind !== kind || ceremony.expiresAt <= this.now()) return null;
     return ceremony;
+  }
+
+  /** How many ceremonies are kept. */
+  get ceremonyCount(): number {
+    return this.ceremonies.size;
   }
 
   /** The usable passkeys of `userId`. */

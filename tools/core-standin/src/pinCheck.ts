@@ -2,7 +2,7 @@
 // failures answered with a growing wait during which no PIN of theirs is tried at all.
 import { createHash, timingSafeEqual } from "node:crypto";
 
-/** Failures a person may have before the first wait. */
+/** Failures a person may have before the first wait: the third wrong PIN starts it. */
 export const FREE_FAILURES = 3;
 /** The first wait; each further failure doubles it, up to `MAX_WAIT_MS`. */
 export const FIRST_WAIT_MS = 1_000;
@@ -42,7 +42,7 @@ export class PinThrottle {
     }
     const entry = this.failures.get(userId) ?? { count: 0, lockedUntil: 0 };
     entry.count += 1;
-    const over = entry.count - FREE_FAILURES - 1;
+    const over = entry.count - FREE_FAILURES;
     const wait = over < 0 ? 0 : Math.min(MAX_WAIT_MS, FIRST_WAIT_MS * 2 ** over);
     entry.lockedUntil = this.now() + wait;
     this.failures.set(userId, entry);

@@ -62,6 +62,8 @@ export interface RunningStandin {
 
 const HOST = "127.0.0.1";
 const MAX_BODY = 1 << 20;
+const UI_SOCKET_MAX_PAYLOAD = 64 * 1024;
+const VISION_SOCKET_MAX_PAYLOAD = 1 << 20;
 
 function sendJson(res: ServerResponse, status: number, body: unknown): void {
   const text = JSON.stringify(body);
@@ -71,22 +73,59 @@ function sendJson(res: ServerResponse, status: number, body: unknown): void {
 
 const errorBody = (code: string, message: string) => ({ error: { code, message, details: null } });
 
+/** Thrown when a request body is larger than MAX_BODY. */
+class BodyTooLarge extends Error {}
+
 function readBody(req: IncomingMessage): Promise<string | null> {
   return new Promise((resolve, reject) => {
+    if (Number(req.headers["content-length"] ?? 0) > MAX_BODY) {
+      reject(new BodyTooLarge());
+      return;
+    }
     const chunks: Buffer[] = [];
     let size = 0;
-    req.on("data", (chunk: Buffer) => {
+    const onData = (chunk: Buffer) => {
       size += chunk.length;
       if (size > MAX_BODY) {
-        reject(new Error("body too large"));
-        req.destroy();
+        req.off("data", onData);
+        reject(new BodyTooLarge());
         return;
       }
       chunks.push(chunk);
-    });
+    };
+    req.on("data", onData);
     req.on("end", () => resolve(size === 0 ? null : Buffer.concat(chunks).toString("utf8")));
     req.on("error", reject);
   });
+}
+
+/**
+ * The request's JSON body (undefined when empty), or null after answering 413 for a body over
+ * MAX_BODY or 400 with `invalid` for one that is not JSON.
+ */
+async function readJsonBody(
+  req: IncomingMessage,
+  res: ServerResponse,
+  invalid: unknown,
+): Promise<{ body: unknown } | null> {
+  let text: string | null;
+  try {
+    text = await readBody(req);
+  } catch (error) {
+    if (!(error instanceof BodyTooLarge)) throw error;
+    // Answer first, then close: the rest of the body is not read.
+    res.setHeader("connection", "close");
+    sendJson(res, 413, errorBody("PAYLOAD_TOO_LARGE", "Die Anfrage ist zu groß (höchstens 1 MiB)."));
+    res.once("finish", () => req.socket.destroySoon());
+    req.resume();
+    return null;
+  }
+  try {
+    return { body: text === null ? undefined : JSON.parse(text) };
+  } catch {
+    sendJson(res, 400, invalid);
+    return null;
+  }
 }
 
 function digest(text: string): Buffer {
@@ -158,8 +197,18 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
   };
   const origins = new OriginPolicy(options.extraOrigins ?? []);
 
-  const uiSockets = new WebSocketServer({ noServer: true });
-  const visionSockets = new WebSocketServer({ noServer: true });
+  // The page's socket only ever receives small messages; the sidecar's carry face embeddings at
+  // most. A larger or malformed frame ends that one connection, never the process.
+  const uiSockets = new WebSocketServer({ noServer: true, maxPayload: UI_SOCKET_MAX_PAYLOAD });
+  const visionSockets = new WebSocketServer({ noServer: true, maxPayload: VISION_SOCKET_MAX_PAYLOAD });
+  for (const sockets of [uiSockets, visionSockets]) {
+    sockets.on("connection", (ws: WebSocket) => {
+      ws.on("error", (error) => {
+        log(`socket closed after an error: ${error.message}`);
+        ws.terminate();
+      });
+    });
+  }
   const broadcast = (message: unknown) => {
     const text = JSON.stringify(message);
     for (const client of uiSockets.clients) if (client.readyState === client.OPEN) client.send(text);
@@ -216,14 +265,13 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     if (req.method === "GET" && handleFakeGoogle(state, url, res)) return;
 
     if (path.startsWith("/api/v1/") || path === "/api/v1") {
-      let body: unknown;
-      try {
-        const text = await readBody(req);
-        body = text === null ? undefined : JSON.parse(text);
-      } catch {
-        sendJson(res, 400, errorBody("INVALID_JSON", "Der Inhalt der Anfrage ist kein gültiges JSON."));
-        return;
-      }
+      const read = await readJsonBody(
+        req,
+        res,
+        errorBody("INVALID_JSON", "Der Inhalt der Anfrage ist kein gültiges JSON."),
+      );
+      if (!read) return;
+      const { body } = read;
       const apiPath = path.slice("/api/v1".length);
       const fault = options.testControl ? faultFor(controls, apiPath) : null;
       if (fault && fault.delayMs > 0) await new Promise((r) => setTimeout(r, fault.delayMs));
@@ -257,14 +305,9 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     }
 
     if (options.testControl && path.startsWith("/__standin/") && !path.startsWith(VISION_HOOK_PREFIX)) {
-      let body: unknown;
-      try {
-        const text = await readBody(req);
-        body = text === null ? undefined : JSON.parse(text);
-      } catch {
-        sendJson(res, 400, { error: "invalid JSON" });
-        return;
-      }
+      const read = await readJsonBody(req, res, { error: "invalid JSON" });
+      if (!read) return;
+      const { body } = read;
       const reply = handleTestControl(state, controls, req, path, body);
       sendJson(res, reply.status, reply.body);
       return;
@@ -310,14 +353,9 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     }
 
     if (path.startsWith(VISION_HOOK_PREFIX)) {
-      let body: unknown;
-      try {
-        const text = await readBody(req);
-        body = text === null ? undefined : JSON.parse(text);
-      } catch {
-        sendJson(res, 400, { error: "body is not JSON" });
-        return;
-      }
+      const read = await readJsonBody(req, res, { error: "body is not JSON" });
+      if (!read) return;
+      const { body } = read;
       const authorized = hasVisionBearer(req.headers.authorization, options.visionSecret);
       const reply = handleVisionHook(vision, {
         method: req.method ?? "GET",
@@ -344,6 +382,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
   });
 
   server.on("upgrade", (req: IncomingMessage, socket: Duplex, head: Buffer) => {
+    socket.on("error", () => socket.destroy());
     const path = new URL(req.url ?? "/", `http://${HOST}`).pathname;
     if (!isLoopbackHost(req.headers.host) || !origins.accepts(req.headers.origin)) {
       rejectUpgrade(socket, 403, "Forbidden");

@@ -12,6 +12,8 @@ export interface Session {
 
 /** How long a session lasts unless the settings say otherwise: 12 hours. */
 export const DEFAULT_SESSION_TTL_MS = 12 * 60 * 60 * 1000;
+/** Sessions kept at once; opening one more ends the oldest. */
+export const MAX_SESSIONS = 1000;
 
 export class SessionStore {
   private readonly sessions = new Map<string, Session>();
@@ -23,6 +25,10 @@ export class SessionStore {
 
   /** Opens a session and returns its token. */
   open(userId: string, scope: SessionScope): string {
+    // Ended sessions go when a new one opens, so that they never pile up.
+    const now = this.now();
+    for (const [token, s] of this.sessions) if (s.expiresAt <= now) this.sessions.delete(token);
+    while (this.sessions.size >= MAX_SESSIONS) this.sessions.delete(this.sessions.keys().next().value!);
     const token = randomBytes(32).toString("hex");
     this.sessions.set(token, { userId, scope, expiresAt: this.now() + this.ttlMs });
     return token;
@@ -47,6 +53,11 @@ export class SessionStore {
   /** Ends every session of `userId` (a removed person, a revoked right). */
   closeAllOf(userId: string): void {
     for (const [token, s] of this.sessions) if (s.userId === userId) this.sessions.delete(token);
+  }
+
+  /** How many sessions are kept. */
+  get size(): number {
+    return this.sessions.size;
   }
 
   /** Lets every session end now; for tests. */

@@ -47,6 +47,10 @@ export function sendStatic(root: string, relative: string, res: ServerResponse, 
     "x-content-type-options": "nosniff",
   });
   if (headOnly) res.end();
-  else createReadStream(file).pipe(res);
+  // A file that cannot be read ends this answer only.
+  else
+    createReadStream(file)
+      .on("error", () => res.destroy())
+      .pipe(res);
   return "sent";
 }

@@ -3,12 +3,21 @@
 // persons and gestures to the page's event socket (/ws) as "person.identified" and "gesture.detected".
 import { randomUUID } from "node:crypto";
 
+import { DetectedGesture } from "@pellora/contracts";
 import type { WebSocket } from "ws";
+import { z } from "zod";
+
+import { nestsWithin } from "./jsonDepth";
 
 export const FACE_MODEL_VERSION = "insightface-buffalo_m-v1";
 export const ENROLLMENT_POSES = ["FRONTAL", "LEFT", "RIGHT"] as const;
 const MAX_RECORDED_EVENTS = 2000;
 const MAX_EMBEDDING_LENGTH = 4096;
+/** The deepest message the sidecar sends nests three levels; anything far deeper is refused. */
+const MAX_MESSAGE_DEPTH = 16;
+const RelayedGestures = z.array(DetectedGesture).min(1).max(16);
+/** Events relayed to the pages per second at most; a flood from the sidecar is dropped beyond. */
+export const MAX_RELAYED_PER_SECOND = 20;
 
 /** One event of the sidecar, as it arrived. */
 export interface VisionEnvelope {
@@ -90,6 +99,7 @@ export function readEnvelope(text: string): VisionEnvelope | string {
     return "not JSON";
   }
   if (!isRecord(value)) return "not an object";
+  if (!nestsWithin(value, MAX_MESSAGE_DEPTH)) return "nested too deeply";
   const { version, id, type, timestamp, serviceId, payload } = value;
   if (version !== 1) return "version is not 1";
   if (typeof id !== "string" || !id.startsWith("evt_")) return "id is not an event id";
@@ -125,6 +135,7 @@ export class VisionHub {
   private readonly held = new Map<string, FaceIdentity>();
   private waiters: Waiter[] = [];
   private lastHealth: VisionEnvelope | null = null;
+  private relayWindow = { start: 0, count: 0 };
 
   constructor(private readonly options: VisionHubOptions) {}
 
@@ -281,6 +292,10 @@ export class VisionHub {
   }
 
   private relay(name: string, payload: unknown, occurredAt: string): void {
+    const now = Date.now();
+    if (now - this.relayWindow.start >= 1000) this.relayWindow = { start: now, count: 0 };
+    if (this.relayWindow.count >= MAX_RELAYED_PER_SECOND) return;
+    this.relayWindow.count += 1;
     this.options.relay({ id: `evt_${randomUUID()}`, name, occurredAt, familyId: this.options.familyId, payload });
   }
 
@@ -311,8 +326,10 @@ export class VisionHub {
         return;
       }
       case "vision.gesture.detected": {
-        const gestures = Array.isArray(e.payload.gestures) ? e.payload.gestures.filter(isRecord) : [];
-        if (gestures.length > 0) this.relay("gesture.detected", { gestures }, e.timestamp);
+        // Only what the page's record knows goes out; other fields of the sidecar stay here.
+        const gestures = RelayedGestures.safeParse(e.payload.gestures);
+        if (gestures.success) this.relay("gesture.detected", { gestures: gestures.data }, e.timestamp);
+        else this.options.log("vision sent gestures that do not match their record");
         return;
       }
       case "vision.enrollment.sample.accepted":

@@ -129,6 +129,22 @@ describe("tasks", () => {
     assert.equal(nobody.status, 400);
   });
 
+  it("a task created, deleted and created again within one millisecond gets a new id", async () => {
+    const anna = await login("user-anna", "1234");
+    const input = { title: "Blumen gießen", assigneeId: "user-mia", stars: 1 };
+    const realNow = Date.now;
+    const frozen = realNow();
+    Date.now = () => frozen;
+    try {
+      const first = (await call("POST", "/tasks", anna, input)).body.data as Task;
+      assert.equal((await call("DELETE", `/tasks/${first.id}`, anna)).status, 200);
+      const second = (await call("POST", "/tasks", anna, input)).body.data as Task;
+      assert.notEqual(second.id, first.id);
+    } finally {
+      Date.now = realNow;
+    }
+  });
+
   it("only a parent deletes", async () => {
     const trash = taskNamed("Müll rausbringen");
     assert.equal((await call("DELETE", `/tasks/${trash.id}`, await login("user-tom", "2468"))).status, 403);

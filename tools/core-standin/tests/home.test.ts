@@ -24,6 +24,8 @@ describe("first-run set-up on an empty core", () => {
       [{ ...setupBody, parentPin: "123" }, "Die Eltern-PIN muss aus 4 bis 8 Ziffern bestehen."],
       [{ ...setupBody, parentPin: "123456789" }, "Die Eltern-PIN muss aus 4 bis 8 Ziffern bestehen."],
       [{ ...setupBody, parentPin: "12a4" }, "Die Eltern-PIN muss aus 4 bis 8 Ziffern bestehen."],
+      [{ ...setupBody, timezone: "Mars/Olympus" }, "Diese Zeitzone ist unbekannt."],
+      [{ ...setupBody, locale: "de_DE!!" }, "Diese Sprache ist unbekannt."],
     ];
     for (const [body, message] of cases) {
       const answer = await call(core, "POST", "/setup/family", { body });

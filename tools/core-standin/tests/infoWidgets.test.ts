@@ -60,12 +60,35 @@ describe("information widgets", () => {
     const [first] = stars.people;
     assert.equal(first!.id, "user-mia");
     assert.equal(first!.weekStars, 1);
-    assert.equal(first!.totalStars, 13);
     assert.deepEqual(
       first!.weekEntries.map((e) => e.sourceTitle),
       ["Tisch decken"],
     );
     assert.match(stars.weekStart, /^\d{4}-\d{2}-\d{2}$/);
+  });
+
+  it("counts each person's stars once: the widget's total is the tile's", async () => {
+    const totals = async () => {
+      const stars = StarsSummaryRenderData.parse(await renderDataOf("stars.summary"));
+      const tiles = (await call(core, "GET", "/profiles")).body.data as { id: string; starTotal: number }[];
+      return stars.people.map((p) => [p.id, p.totalStars, tiles.find((t) => t.id === p.id)!.starTotal]);
+    };
+    for (const [id, widget, tile] of await totals()) assert.equal(widget, tile, String(id));
+    // A star confirmed now shows on both once.
+    const anna = await signIn(core, "user-anna", "1234");
+    const task = core.state.data.tasks.find((t) => t.titleSnapshot === "Müll rausbringen")!;
+    assert.equal(
+      (await call(core, "POST", `/tasks/${task.id}/verify`, { token: anna, body: { stars: 2 } })).status,
+      200,
+    );
+    for (const [id, widget, tile] of await totals()) assert.equal(widget, tile, String(id));
+  });
+
+  it("the family board's notes take notes without a session, so the children can pin theirs", async () => {
+    const notes = (await familyWidgets()).find((w) => w.widgetType === "notes.board")!;
+    assert.equal(notes.settings.allowAnonymous, true);
+    const pinned = await call(core, "POST", "/note-boards/default/items", { body: { text: "Mia war hier" } });
+    assert.equal(pinned.status, 200);
   });
 
   describe("notes", () => {

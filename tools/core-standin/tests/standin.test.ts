@@ -352,10 +352,10 @@ describe("PIN checks", () => {
       now += throttle.waitFor("a");
       waits.push(throttle.record("a", false));
     }
-    assert.deepEqual(waits, [0, 0, 0, 1000, 2000, 4000]);
-    assert.equal(throttle.waitFor("a"), 4000);
+    assert.deepEqual(waits, [0, 0, 1000, 2000, 4000, 8000]);
+    assert.equal(throttle.waitFor("a"), 8000);
     assert.equal(throttle.waitFor("b"), 0);
-    now += 4000;
+    now += 8000;
     throttle.record("a", true);
     assert.equal(throttle.record("a", false), 0);
   });
@@ -380,7 +380,8 @@ describe("PIN checks", () => {
         const body = (await res.json()) as { data?: { authenticated: boolean }; error?: { message: string } };
         return { status: res.status, ok: body.data?.authenticated ?? false, message: body.error?.message };
       };
-      for (let i = 0; i <= FREE_FAILURES; i++)
+      // The README's allowance: after three wrong PINs the person waits.
+      for (let i = 0; i < FREE_FAILURES; i++)
         assert.deepEqual(await login("0000"), { status: 200, ok: false, message: undefined });
       const refused = await login("1234");
       assert.equal(refused.status, 429);

@@ -155,8 +155,8 @@ describe("information widgets on the family board", () => {
   it("edits a note by a double tap and shows it after the board's refresh", async () => {
     const page = await openHome();
     const board = await showWidget(page, "notes-board-", "notes");
-    // No session and no anonymous notes: nobody may pin a new one here.
-    expect(await board.getByRole("button", { name: "Notiz hinzufügen" }).count()).toBe(0);
+    // The family board takes notes without a session: the children pin theirs here.
+    expect(await board.getByRole("button", { name: "Notiz hinzufügen" }).count()).toBe(1);
     await board.getByTestId("note-note-4").dblclick();
     const dialog = page.getByRole("dialog", { name: "Notiz bearbeiten" });
     await dialog.waitFor();

@@ -14,6 +14,7 @@ import {
 } from "@pellora/contracts";
 import { z } from "zod";
 
+import { dateFormat } from "../dateFormats";
 import { ApiFailure, parseBody, type Route, type RouteContext } from "../router";
 import { familyToday } from "../seed";
 import { type BoardPair, CATALOG, newLayout, widgetFrom } from "../seed/boards";
@@ -106,7 +107,7 @@ export const boardRoutes: Route[] = [
       const { user } = memberOf(state, params[0]!);
       // "en-GB" writes the hour as bare digits ("09"); a German format would add " Uhr".
       const hour = Number(
-        new Intl.DateTimeFormat("en-GB", {
+        dateFormat("en-GB", {
           hour: "2-digit",
           hourCycle: "h23",
           timeZone: state.data.family.timezone,

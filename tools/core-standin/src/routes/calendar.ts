@@ -43,9 +43,11 @@ function may(state: ApiState, session: Session, calendar: Calendar, right: Right
   return calendar.access.some((a) => a.userId === session.userId && a[right]);
 }
 
+/** Calendar administration: a parent session whose person holds `admin.calendar` (or `admin`). */
 function mayManage(state: ApiState, session: Session): boolean {
-  return session.scope === "PARENT" || holds(state, session, "admin.calendar");
+  return session.scope === "PARENT" && holds(state, session, "admin.calendar");
 }
+const MANAGE_RIGHT = "Dafür fehlt das Recht „admin.calendar“.";
 
 /** Checks a change to the events of `calendar`: a session, a writable calendar and the right. */
 function changeAllowed(state: ApiState, session: Session | null, calendar: Calendar, right: Right): Session {
@@ -109,7 +111,7 @@ export const calendarRoutes: Route[] = [
     schema: singleEnvelope(Calendar),
     handle: ({ body, session, state }) => {
       const user = sessionOf(session);
-      allowOnly(mayManage(state, user), "Nur Eltern können Kalender anlegen.");
+      allowOnly(mayManage(state, user), MANAGE_RIGHT);
       const input = parseBody(CalendarInput, body);
       const id = `cal-${randomUUID()}`;
       const now = new Date().toISOString();
@@ -145,7 +147,7 @@ export const calendarRoutes: Route[] = [
     schema: singleEnvelope(Calendar),
     handle: ({ params, body, session, state }) => {
       const user = sessionOf(session);
-      allowOnly(mayManage(state, user), "Nur Eltern können Kalender ändern.");
+      allowOnly(mayManage(state, user), MANAGE_RIGHT);
       const calendar = calendarOf(state, params[0]!);
       const { access, ...fields } = parseBody(CalendarUpdateInput, body);
       const defined = Object.fromEntries(Object.entries(fields).filter(([, v]) => v !== undefined));
@@ -163,7 +165,7 @@ export const calendarRoutes: Route[] = [
     schema: singleEnvelope(Calendar),
     handle: ({ params, session, state }) => {
       const user = sessionOf(session);
-      allowOnly(mayManage(state, user), "Nur Eltern können Kalender löschen.");
+      allowOnly(mayManage(state, user), MANAGE_RIGHT);
       const calendar = calendarOf(state, params[0]!);
       state.data.calendars = state.data.calendars.filter((c) => c !== calendar);
       state.data.events = state.data.events.filter((e) => e.calendarId !== calendar.id);
@@ -178,7 +180,7 @@ export const calendarRoutes: Route[] = [
     schema: listEnvelope(CalendarAccess),
     handle: ({ params, body, session, state }) => {
       const user = sessionOf(session);
-      allowOnly(mayManage(state, user), "Nur Eltern können Kalenderrechte vergeben.");
+      allowOnly(mayManage(state, user), MANAGE_RIGHT);
       const calendar = calendarOf(state, params[0]!);
       calendar.access = accessList(state, calendar.id, parseBody(z.array(CalendarAccessInput), body));
       announce(state, "calendar.access.updated", user, { calendarId: calendar.id });
@@ -192,7 +194,7 @@ export const calendarRoutes: Route[] = [
     schema: singleEnvelope(Calendar),
     handle: ({ params, session, state }) => {
       const user = sessionOf(session);
-      allowOnly(mayManage(state, user), "Nur Eltern können Kalender abgleichen.");
+      allowOnly(mayManage(state, user), MANAGE_RIGHT);
       const calendar = calendarOf(state, params[0]!);
       syncCalendarNow(state, calendar);
       announce(state, "calendar.sync.completed", user, { calendarId: calendar.id });
@@ -288,8 +290,8 @@ export const calendarRoutes: Route[] = [
           target.recurrenceInstanceType = "EXCEPTION";
         }
         if (participantUserIds) {
-          target.participants = participantUserIds.map((userId, i) => ({
-            id: `${target.id}-p${Date.now().toString(36)}${i}`,
+          target.participants = participantUserIds.map((userId) => ({
+            id: `${target.id}-p-${randomUUID()}`,
             calendarEventId: target.id,
             userId,
             role: "PARTICIPANT" as const,

@@ -18,7 +18,8 @@ import type { DemoMember } from "../seed";
 import type { ApiState } from "../state";
 import { announce, memberOf, profileOf } from "./members";
 
-const isAdmin = (m: DemoMember) => m.user.active && m.user.permissions.includes("admin");
+/** An administrator who can open the parent area: a child holding `admin` does not count. */
+const isAdmin = (m: DemoMember) => m.user.active && m.user.role === "PARENT" && m.user.permissions.includes("admin");
 
 /** Refuses a change that would leave the family without an administrator. */
 function keepAnAdmin(state: ApiState, member: DemoMember, message: string): void {
@@ -43,6 +44,14 @@ function uniqueName(state: ApiState, name: string, ownId: string | null): void {
 function adminGrantAllowed(actor: DemoMember, before: readonly string[], after: readonly string[]): void {
   if (before.includes("admin") !== after.includes("admin") && !actor.user.permissions.includes("admin")) {
     throw new ApiFailure(403, "FORBIDDEN", "Nur ein Administrator kann das Recht „admin“ vergeben oder entziehen.");
+  }
+}
+
+/** A person's rights change (the same list in another order is no change) only by an administrator. */
+function rightsChangeAllowed(actor: DemoMember, before: readonly string[], after: readonly string[]): void {
+  const same = before.length === after.length && after.every((p) => before.includes(p));
+  if (!same && !actor.user.permissions.includes("admin")) {
+    throw new ApiFailure(403, "FORBIDDEN", "Rechte ändert nur ein Administrator.");
   }
 }
 
@@ -126,13 +135,20 @@ export const peopleRoutes: Route[] = [
       if (input.permissions !== undefined) {
         const permissions = [...new Set(input.permissions)];
         adminGrantAllowed(actor, member.user.permissions, permissions);
+        rightsChangeAllowed(actor, member.user.permissions, permissions);
         if (!permissions.includes("admin")) {
           keepAnAdmin(state, member, "Der letzte Administrator behält das Recht „admin“.");
         }
       }
       if (input.pin !== undefined) {
-        if (!holds(actor, "admin") && actor.user.id !== member.user.id) {
-          throw new ApiFailure(403, "FORBIDDEN", "Dafür fehlt das Recht „admin“.");
+        // As on the PIN route: one's own PIN with the PIN right, another person's as administrator.
+        const own = actor.user.id === member.user.id;
+        if (!holds(actor, "admin") && !(own && holds(actor, "profile.pin.change"))) {
+          throw new ApiFailure(
+            403,
+            "FORBIDDEN",
+            own ? "Dafür fehlt das Recht „profile.pin.change“." : "Dafür fehlt das Recht „admin“.",
+          );
         }
         if (input.pin === null && member.user.role === "PARENT") {
           throw new ApiFailure(409, "CONFLICT", "Die PIN eines Elternteils kann nicht entfernt werden.");

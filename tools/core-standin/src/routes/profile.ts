@@ -42,6 +42,8 @@ export const profileRoutes: Route[] = [
     schema: singleEnvelope(User),
     handle: ({ params, body, session, state }) => {
       const { user, member } = managedMember(state, session, params[0]!, "profile.pin.change");
+      // The PIN right covers one's own PIN; another person's takes an administrator.
+      allowOnly(user.userId === member.user.id || holds(state, user, "admin"), "Dafür fehlt das Recht „admin“.");
       const { pin } = parseBody(UserPinInput, body);
       // A parent signs in to the parent area with the PIN; without one the area would be shut.
       if (pin === null && member.user.role === "PARENT") {

@@ -10,6 +10,7 @@ import {
   singleEnvelope,
 } from "@pellora/contracts";
 
+import { dateFormat } from "../dateFormats";
 import { ApiFailure, parseBody, type Route } from "../router";
 import { familyToday } from "../seed";
 import type { ApiState, Session } from "../state";
@@ -20,7 +21,7 @@ const finished = (r: RoutineInstance) => r.status === "COMPLETED" || r.status ==
 
 /** The family clock's time of day "HH:MM" at `now`. */
 function familyTime(state: ApiState, now: Date): string {
-  return new Intl.DateTimeFormat("en-GB", {
+  return dateFormat("en-GB", {
     timeZone: state.data.family.timezone,
     hour: "2-digit",
     minute: "2-digit",

@@ -17,7 +17,10 @@ function parseSetup(body: unknown) {
   const result = FamilySetupRequest.safeParse(body);
   if (result.success) return result.data;
   const issues = result.error.issues.map((i) => ({ path: i.path.map(String).join("."), message: i.message }));
-  const first = FIELD_MESSAGES[issues[0]?.path ?? ""] ?? "Die Anfrage ist ungültig.";
+  // A failed check of its own carries its German message; the others get the field's.
+  const [issue] = result.error.issues;
+  const first =
+    issue?.code === "custom" ? issue.message : (FIELD_MESSAGES[issues[0]?.path ?? ""] ?? "Die Anfrage ist ungültig.");
   throw new ApiFailure(400, "VALIDATION_ERROR", first, { issues });
 }
 

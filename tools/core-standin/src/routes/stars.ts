@@ -1,5 +1,5 @@
 // The stars of the week: what each person earned by confirmed tasks between the week's bounds,
-// on top of the stars they brought from before.
+// and their total, which already holds every confirmed star (the week's too).
 import { TZDate } from "@date-fns/tz";
 import type { StarsSummaryRenderData } from "@pellora/contracts";
 
@@ -45,7 +45,7 @@ export function starsSummaryRenderData(state: ApiState, settings: Record<string,
         role: member.user.role,
         avatar: member.user.avatar,
         color: member.user.color,
-        totalStars: member.starTotal + weekStars,
+        totalStars: member.starTotal,
         weekStars,
         weekEntries,
       };

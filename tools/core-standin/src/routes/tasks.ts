@@ -1,5 +1,7 @@
 // Tasks: today's list, creating, completing, taking back, grabbing, confirming with stars and
 // deleting, with the rights each step needs.
+import { randomUUID } from "node:crypto";
+
 import {
   listEnvelope,
   singleEnvelope,
@@ -119,7 +121,7 @@ export const taskRoutes: Route[] = [
       );
       const now = new Date().toISOString();
       const task: Task = {
-        id: `task-${state.data.tasks.length + 1}-${Date.now().toString(36)}`,
+        id: `task-${randomUUID()}`,
         templateId: null,
         familyId: state.data.family.id,
         titleSnapshot: input.title,

@@ -171,12 +171,18 @@ export function widgetFrom(layoutId: string, type: WidgetType, y: number, title?
   };
 }
 
-/** A published layout of `types` stacked from the top. */
-function seedBoard(familyId: string, scope: DashboardScope, types: readonly WidgetType[]): BoardPair {
+/** A published layout of `types` stacked from the top, with the settings a family changed. */
+function seedBoard(
+  familyId: string,
+  scope: DashboardScope,
+  types: readonly WidgetType[],
+  changed: Partial<Record<WidgetType, Record<string, unknown>>> = {},
+): BoardPair {
   const layout = newLayout(familyId, scope, [], "PUBLISHED");
   let y = 0;
   for (const type of types) {
     const widget = widgetFrom(layout.id, type, y);
+    Object.assign(widget.settings, changed[type]);
     layout.widgets.push(widget);
     y += widget.position.h;
   }
@@ -186,23 +192,29 @@ function seedBoard(familyId: string, scope: DashboardScope, types: readonly Widg
 export function demoBoards(familyId: string, members: readonly DemoMember[]): DemoBoards {
   const family: DashboardScope = { type: "FAMILY" };
   const boards: Record<string, BoardPair> = {
-    [dashboardScopeKey(family)]: seedBoard(familyId, family, [
-      "tasks.today",
-      "routines.today",
-      "notes.board",
-      "weather.today-hourly",
-      "calendar.agenda",
-      "weather.multi-day",
-      "weather.daily-advice",
-      "weather.rain-radar",
-      "football.matches",
-      "stars.summary",
-      "timetable.view",
-      "library.loans",
-      "canteen.pca",
-      "timetable.webuntis",
-      "calendar.view",
-    ]),
+    [dashboardScopeKey(family)]: seedBoard(
+      familyId,
+      family,
+      [
+        "tasks.today",
+        "routines.today",
+        "notes.board",
+        "weather.today-hourly",
+        "calendar.agenda",
+        "weather.multi-day",
+        "weather.daily-advice",
+        "weather.rain-radar",
+        "football.matches",
+        "stars.summary",
+        "timetable.view",
+        "library.loans",
+        "canteen.pca",
+        "timetable.webuntis",
+        "calendar.view",
+      ],
+      // The children pin notes on the family board without signing in.
+      { "notes.board": { allowAnonymous: true } },
+    ),
   };
   for (const { user } of members) {
     const scope: DashboardScope = { type: "USER", userId: user.id };

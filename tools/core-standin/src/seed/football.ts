@@ -4,6 +4,8 @@ import { TZDate } from "@date-fns/tz";
 import type { FootballMatch, FootballMatchStatus } from "@pellora/contracts";
 import { FOOTBALL_LEAGUES } from "@pellora/contracts";
 
+import { dateFormat } from "../dateFormats";
+
 export const FOOTBALL_ZONE = "Europe/Berlin";
 
 export interface FootballQuota {
@@ -24,7 +26,7 @@ export interface DemoFootball {
 
 /** The calendar date in Berlin as YYYY-MM-DD. */
 export function berlinDate(at: Date): string {
-  return new Intl.DateTimeFormat("en-CA", {
+  return dateFormat("en-CA", {
     timeZone: FOOTBALL_ZONE,
     year: "numeric",
     month: "2-digit",

@@ -1,6 +1,7 @@
 // The demo data the stand-in starts with, gathered from one file per area.
 import type { RoutineInstance, RoutineTemplate, Task } from "@pellora/contracts";
 
+import { dateFormat } from "../dateFormats";
 import type { TimetableData } from "../timetables/store";
 import { type DemoBoards, demoBoards } from "./boards";
 import { type DemoCalendars, demoCalendars } from "./calendar";
@@ -37,7 +38,7 @@ export type DemoData = DemoPeople &
 
 /** Today's date in the family's time zone. */
 export function familyToday(timezone: string, now: Date = new Date()): string {
-  return new Intl.DateTimeFormat("en-CA", {
+  return dateFormat("en-CA", {
     timeZone: timezone,
     year: "numeric",
     month: "2-digit",

@@ -6,6 +6,8 @@ import { TIMETABLE_WEEKDAYS } from "@pellora/contracts";
 import { buildTimetableRows, EMPTY_ROW_MARKER, isEmptyRowMarker, TIMETABLE_WEEKDAY_LABELS } from "@pellora/contracts";
 import Papa from "papaparse";
 
+import { ApiFailure } from "../router";
+
 export const CSV_COLUMNS = [
   "weekday",
   "period",
@@ -19,6 +21,9 @@ export const CSV_COLUMNS = [
 type Column = (typeof CSV_COLUMNS)[number];
 
 const BOM = "\uFEFF";
+/** A school's timetable is a few dozen lines; far larger texts are refused before reading. */
+export const CSV_MAX_CHARS = 256 * 1024;
+export const CSV_MAX_LINES = 2000;
 /** Cells starting with one of these get a leading apostrophe on writing (and lose it on reading). */
 const FORMULA_START = /^[=+\-@\t\r']/;
 
@@ -82,23 +87,33 @@ interface ParsedLine {
 function splitLines(text: string, errors: string[], warnings: string[]): ParsedLine[] {
   const delimiter = Papa.parse<string[]>(text, { preview: 20, delimitersToGuess: [",", ";", "\t"] }).meta.delimiter;
   const raw: { line: number; fields: string[]; problem: string | null }[] = [];
+  // Line numbers are counted on from where the previous record was found: one pass over the text.
   let start = 0;
+  let scanned = 0;
+  let newlines = 0;
+  let tooLong = false;
   Papa.parse<string[]>(text, {
     delimiter,
     skipEmptyLines: false,
-    step: (result) => {
-      let first = start;
+    step: (result, parser) => {
+      // Everything between `start` and `scanned` is known to be line breaks already.
+      let first = Math.max(start, scanned);
       while (text[first] === "\r" || text[first] === "\n") first += 1;
-      const line = text.slice(0, first).split("\n").length;
+      for (; scanned < first; scanned++) if (text[scanned] === "\n") newlines += 1;
       start = result.meta.cursor;
       const quoteProblem = result.errors.find((e) => e.code === "MissingQuotes" || e.code === "InvalidQuotes");
       raw.push({
-        line,
+        line: newlines + 1,
         fields: result.data,
         problem: quoteProblem ? "Anführungszeichen nicht geschlossen oder falsch gesetzt" : null,
       });
+      if (raw.length > CSV_MAX_LINES) {
+        tooLong = true;
+        parser.abort();
+      }
     },
   });
+  if (tooLong) throw tooLarge(`Die CSV hat mehr als ${CSV_MAX_LINES} Zeilen.`);
 
   const rows = raw.filter((r) => r.fields.some((f) => f.trim() !== ""));
   if (rows.length === 0) return [];
@@ -202,8 +217,14 @@ interface RowDraft {
   lessons: Extract<Item, { kind: "lesson" }>[];
 }
 
-/** Reads a timetable CSV into the entries a preview shows, with German errors and warnings. */
+const tooLarge = (message: string) => new ApiFailure(400, "CSV_TOO_LARGE", message);
+
+/**
+ * Reads a timetable CSV into the entries a preview shows, with German errors and warnings. A text
+ * over CSV_MAX_CHARS characters or CSV_MAX_LINES lines is refused with a 400 failure.
+ */
 export function parseTimetableCsv(input: string): TimetableCsvPreview {
+  if (input.length > CSV_MAX_CHARS) throw tooLarge(`Die CSV ist zu groß (höchstens ${CSV_MAX_CHARS / 1024} KB).`);
   const errors: string[] = [];
   const warnings: string[] = [];
   const text = input.startsWith(BOM) ? input.slice(1) : input;
