@@ -287,7 +287,5 @@ export type WidgetSettingsType = keyof typeof WIDGET_SETTINGS_RECORDS;
 
 /** The settings record of `type`, or undefined for a type that has none. */
 export function widgetSettingsRecord(type: string): z.ZodType<Record<string, unknown>> | undefined {
-  return Object.hasOwn(WIDGET_SETTINGS_RECORDS, type)
-    ? WIDGET_SETTINGS_RECORDS[type as WidgetSettingsType]
-    : undefined;
+  return Object.hasOwn(WIDGET_SETTINGS_RECORDS, type) ? WIDGET_SETTINGS_RECORDS[type as WidgetSettingsType] : undefined;
 }

@@ -5,8 +5,8 @@ import {
   readSettings,
   settingsProblem,
   WIDGET_SETTINGS_RECORDS,
-  type WidgetSettingsType,
   widgetSettingsRecord,
+  type WidgetSettingsType,
 } from "../src";
 
 const record = (type: WidgetSettingsType) => WIDGET_SETTINGS_RECORDS[type];

@@ -6,10 +6,10 @@ import { after, before, describe, it } from "node:test";
 import {
   DashboardLayout,
   FamilyDashboard,
+  WebuntisTimetableRenderData,
   type Widget,
   WIDGET_SETTINGS_RECORDS,
   WidgetCatalogItem,
-  WebuntisTimetableRenderData,
 } from "@pellora/contracts";
 import { z } from "zod";
 

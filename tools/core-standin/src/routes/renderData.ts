@@ -6,8 +6,8 @@ import {
   type DashboardScope,
   readSettings,
   type Widget,
-  type WidgetType,
   widgetSettingsRecord,
+  type WidgetType,
 } from "@pellora/contracts";
 
 import type { ApiState } from "../state";

@@ -6,8 +6,8 @@ import {
   type DashboardScope,
   dashboardScopeKey,
   type Widget,
-  type WidgetCatalogItem,
   WIDGET_SETTINGS_RECORDS,
+  type WidgetCatalogItem,
   type WidgetType,
 } from "@pellora/contracts";
 
