@@ -82,14 +82,14 @@ const adjustHeight = (whenAbsent: boolean) => (widget: Widget) => {
 const always = () => true;
 const never = () => false;
 
-const tasks = () => import("./tasks/TasksTodayWidget");
-const routines = () => import("./routines/RoutinesTodayWidget");
-const verifications = () => import("./verifications/ParentVerificationsWidget");
+const tasks = () => import("./tasks.today/TasksTodayWidget");
+const routines = () => import("./routines.today/RoutinesTodayWidget");
+const verifications = () => import("./parent.verifications/ParentVerificationsWidget");
 const weather = () => import("./weather/WeatherWidgets");
-const radar = () => import("./radar/RainRadarWidget");
-const football = () => import("./football/FootballWidget");
-const notes = () => import("./notes/NotesBoardWidget");
-const stars = () => import("./stars/StarsSummaryWidget");
+const radar = () => import("./weather.rain-radar/RainRadarWidget");
+const football = () => import("./football.matches/FootballWidget");
+const notes = () => import("./notes.board/NotesBoardWidget");
+const stars = () => import("./stars.summary/StarsSummaryWidget");
 
 type Entry = [
   WidgetType,
@@ -130,7 +130,7 @@ const ENTRIES: readonly Entry[] = [
     "Planung",
     10,
     CalendarClock,
-    () => import("./calendar/CalendarAgendaWidget"),
+    () => import("./calendar.agenda/CalendarAgendaWidget"),
     "CalendarAgendaWidget",
     "Kalender wird geladen.",
     adjustHeight(false),
@@ -140,7 +140,7 @@ const ENTRIES: readonly Entry[] = [
     "Planung",
     20,
     CalendarDays,
-    () => import("./calendar/CalendarViewWidget"),
+    () => import("./calendar.view/CalendarViewWidget"),
     "CalendarViewWidget",
     "Kalenderansicht wird geladen.",
     adjustHeight(false),
@@ -170,7 +170,7 @@ const ENTRIES: readonly Entry[] = [
     "Planung",
     36,
     BookOpen,
-    () => import("./library/LibraryLoansWidget"),
+    () => import("./library.loans/LibraryLoansWidget"),
     "LibraryLoansWidget",
     "Büchereiausleihen werden geladen.",
     adjustHeight(true),
@@ -180,7 +180,7 @@ const ENTRIES: readonly Entry[] = [
     "Planung",
     37,
     Utensils,
-    () => import("./canteen/PcaCanteenWidget"),
+    () => import("./canteen.pca/PcaCanteenWidget"),
     "PcaCanteenWidget",
     "PCA-Kantinenbuchungen werden geladen.",
     adjustHeight(true),

@@ -8,8 +8,8 @@ import { Button, ConfirmDialog, mergeClasses } from "../../../ui";
 import { useWidgetActions, type WidgetActions } from "../../board/widgetActions";
 import { TaskConfirmDialog } from "../../tasks/TaskConfirmDialog";
 import type { WidgetComponentProps } from "../registry";
-import { formatTaskDue, namesOf } from "../tasks/taskRules";
-import { useProfiles } from "../tasks/useProfiles";
+import { formatTaskDue, namesOf } from "../tasks.today/taskRules";
+import { useProfiles } from "../tasks.today/useProfiles";
 
 export type VerificationActions = Pick<
   WidgetActions,
