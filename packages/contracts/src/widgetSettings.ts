@@ -289,3 +289,10 @@ export type WidgetSettingsType = keyof typeof WIDGET_SETTINGS_RECORDS;
 export function widgetSettingsRecord(type: string): z.ZodType<Record<string, unknown>> | undefined {
   return Object.hasOwn(WIDGET_SETTINGS_RECORDS, type) ? WIDGET_SETTINGS_RECORDS[type as WidgetSettingsType] : undefined;
 }
+
+/** `settings` without the fields `record` does not know (fields an older version of a form wrote, say). */
+export function knownFields(record: z.ZodType, settings: Readonly<Record<string, unknown>>): Record<string, unknown> {
+  if (!(record instanceof z.ZodObject)) return { ...settings };
+  const shape = record.shape as Record<string, unknown>;
+  return Object.fromEntries(Object.entries(settings).filter(([key]) => Object.hasOwn(shape, key)));
+}
