@@ -2,6 +2,7 @@
 import { randomUUID } from "node:crypto";
 
 import {
+  DAILY_ADVICE_DEFAULT,
   type DashboardLayout,
   type DashboardScope,
   dashboardScopeKey,
@@ -126,6 +127,11 @@ export function demoBoards(familyId: string, members: readonly DemoMember[]): De
       "calendar.view",
     ]),
   };
+  // The demo's daily advice also shows the day's weather warning.
+  const advice = boards[dashboardScopeKey(family)]!.published.widgets.find(
+    (w) => w.widgetType === "weather.daily-advice",
+  );
+  if (advice) advice.settings = { ...advice.settings, visibleAdvice: [...DAILY_ADVICE_DEFAULT, "warnings"] };
   for (const { user } of members) {
     const scope: DashboardScope = { type: "USER", userId: user.id };
     const types: WidgetType[] =
