@@ -113,6 +113,13 @@ export async function handleApi(
     }
   }
 
+  // A change that ends in a failure of the stand-in itself is undone: an answer of 500 never
+  // leaves a change applied.
+  const before = request.method === "GET" || request.method === "HEAD" ? null : structuredClone(state.data);
+  const failed = (reply: ApiReply): ApiReply => {
+    if (before) state.data = before;
+    return reply;
+  };
   try {
     const body: unknown = await route.handle({
       params,
@@ -125,13 +132,15 @@ export async function handleApi(
     const checked = route.schema.safeParse(body);
     if (!checked.success) {
       log(`answer of ${request.method} ${request.path} does not match its record: ${checked.error.message}`);
-      return errorReply(500, "STANDIN_CONTRACT_VIOLATION", "Die Antwort passt nicht zum Datensatz.");
+      return failed(errorReply(500, "STANDIN_CONTRACT_VIOLATION", "Die Antwort passt nicht zum Datensatz."));
     }
     if (body instanceof FileAnswer) return { status: 200, body: null, file: body };
+    // An answer that cannot be written out fails here, while the change can still be undone.
+    JSON.stringify(body);
     return { status: 200, body };
   } catch (error) {
     if (error instanceof ApiFailure) return errorReply(error.status, error.code, error.message, error.details);
     log(`${request.method} ${request.path} failed: ${String(error)}`);
-    return errorReply(500, "INTERNAL", "Interner Fehler.");
+    return failed(errorReply(500, "INTERNAL", "Interner Fehler."));
   }
 }

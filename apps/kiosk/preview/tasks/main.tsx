@@ -9,8 +9,8 @@ import { createRoot } from "react-dom/client";
 
 import { demoPeople } from "../../../../tools/core-standin/src/seed/people";
 import { demoTasks } from "../../../../tools/core-standin/src/seed/tasks";
-import type { TaskWidgetActions } from "../../src/features/widgets/tasks/taskRules";
-import { TasksTodayView } from "../../src/features/widgets/tasks/TasksTodayView";
+import type { TaskWidgetActions } from "../../src/features/widgets/tasks.today/taskRules";
+import { TasksTodayView } from "../../src/features/widgets/tasks.today/TasksTodayView";
 import { Card } from "../../src/ui";
 
 declare global {

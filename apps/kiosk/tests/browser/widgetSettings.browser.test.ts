@@ -129,11 +129,17 @@ describe("widget settings", () => {
     const error = byTestId(page, "widget-settings-error");
     await byTestId(page, "widget-setting-calendar-max-events").fill("");
     await expect.poll(() => error.textContent()).toBe("Max. Termine muss zwischen 1 und 20 liegen.");
-    await byTestId(page, "widget-setting-calendar-days").selectOption("14");
+    await byTestId(page, "widget-setting-calendar-show-overdue-minutes").fill("241");
     // Still the first failing rule.
     expect(await error.textContent()).toBe("Max. Termine muss zwischen 1 und 20 liegen.");
     await byTestId(page, "widget-setting-calendar-max-events").fill("8");
-    await expect.poll(() => error.textContent()).toBe("Zeitraum muss zwischen 1 und 7 Tagen liegen.");
+    await expect.poll(() => error.textContent()).toBe("Vergangene Termine müssen zwischen 0 und 240 Minuten liegen.");
+    // Only periods the agenda can save are offered.
+    expect(await byTestId(page, "widget-setting-calendar-days").locator("option").allTextContents()).toEqual([
+      "1 Tag",
+      "3 Tage",
+      "7 Tage",
+    ]);
     await shoot(page, "agenda-error");
     await byTestId(page, "widget-settings-cancel-button").click();
     await dialog.waitFor({ state: "detached" });

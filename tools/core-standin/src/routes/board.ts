@@ -7,10 +7,12 @@ import {
   FamilyDashboard,
   listEnvelope,
   PersonalDashboard,
+  settingsProblem,
   singleEnvelope,
   type Widget,
   WidgetCatalogItem,
   WidgetPosition,
+  widgetSettingsRecord,
 } from "@pellora/contracts";
 import { z } from "zod";
 
@@ -92,6 +94,13 @@ const PatchBody = z.object({
 const MoveBody = z.object({ position: WidgetPosition });
 
 const layoutAnswer = singleEnvelope(DashboardLayout);
+
+/** New settings must fit the type's record exactly: known fields within their bounds, nothing else. */
+function refuseUnfitSettings(type: string, settings: unknown): void {
+  const record = widgetSettingsRecord(type);
+  const problem = record ? settingsProblem(record, settings, true) : "Dieser Widget-Typ hat keine Einstellungen.";
+  if (problem) throw new ApiFailure(400, "VALIDATION_ERROR", problem, { field: "settings" });
+}
 
 export function publishedWidgets(state: ApiState, scope: DashboardScope): WidgetRecord[] {
   return boardOf(state, scope).published.widgets;
@@ -225,6 +234,7 @@ export const boardRoutes: Route[] = [
     handle: (ctx) => {
       const patch = parseBody(PatchBody, ctx.body);
       const { draft, widget } = draftWidget(ctx, ctx.params[0]!);
+      if (patch.settings !== undefined) refuseUnfitSettings(widget.widgetType, patch.settings);
       if (patch.title !== undefined) widget.title = patch.title;
       if (patch.settings !== undefined) widget.settings = patch.settings;
       if (patch.enabled !== undefined) widget.enabled = patch.enabled;

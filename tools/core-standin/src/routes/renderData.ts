@@ -1,7 +1,14 @@
 // What the core computes for a widget when it serves a board: the widget's `renderData`, by type.
 // Types without an entry take the content of widgetContent.ts (calendars, timetables, school
 // accounts) or keep what they have (null: nothing to show yet).
-import type { DashboardLayout, DashboardScope, Widget, WidgetType } from "@pellora/contracts";
+import {
+  type DashboardLayout,
+  type DashboardScope,
+  readSettings,
+  type Widget,
+  widgetSettingsRecord,
+  type WidgetType,
+} from "@pellora/contracts";
 
 import type { ApiState } from "../state";
 import { footballRenderData } from "./football";
@@ -33,14 +40,20 @@ const RENDER_DATA: Partial<Record<WidgetType, RenderDataOf>> = {
   "stars.summary": bySettings(starsSummaryRenderData),
 };
 
-/** The widgets of a board with their contents computed now. */
+/**
+ * The widgets of a board with their contents computed now. The contents follow the settings as
+ * their record reads them (defaults for what is missing or out of bounds); the answer keeps the
+ * settings as stored.
+ */
 export function withRenderData(state: ApiState, scope: DashboardScope, widgets: readonly Widget[]): Widget[] {
   const userId = scope.type === "USER" ? scope.userId : null;
   return widgets.map((widget) => {
+    const record = widgetSettingsRecord(widget.widgetType);
+    const read = record ? { ...widget, settings: readSettings(record, widget.settings) } : widget;
     const compute = RENDER_DATA[widget.widgetType];
     return compute
-      ? { ...widget, renderData: compute(state, widget, userId) as Widget["renderData"] }
-      : withWidgetContent(state, scope, widget);
+      ? { ...widget, renderData: compute(state, read, userId) as Widget["renderData"] }
+      : { ...withWidgetContent(state, scope, read), settings: widget.settings };
   });
 }
 

@@ -2,10 +2,12 @@
 import { randomUUID } from "node:crypto";
 
 import {
+  DAILY_ADVICE_DEFAULT,
   type DashboardLayout,
   type DashboardScope,
   dashboardScopeKey,
   type Widget,
+  WIDGET_SETTINGS_RECORDS,
   type WidgetCatalogItem,
   type WidgetType,
 } from "@pellora/contracts";
@@ -26,109 +28,30 @@ export interface DemoBoards {
 const position = (h: number, minH = 2) => ({ x: 0, y: 0, w: 12, h, minW: 12, minH });
 
 export const CATALOG: readonly WidgetCatalogItem[] = [
-  ["tasks.today", "Aufgaben heute", "Die Aufgaben des Tages zum Abhaken.", 3, { showCompleted: true }],
-  ["routines.today", "Routinen heute", "Morgen- und Abendroutinen Schritt für Schritt.", 3, { showCompleted: true }],
-  [
-    "parent.verifications",
-    "Bestätigungen",
-    "Erledigtes, das ein Elternteil bestätigen soll.",
-    5,
-    { adjustHeight: true },
-  ],
-  [
-    "notes.board",
-    "Notizen",
-    "Kurze Nachrichten für die ganze Familie.",
-    6,
-    {
-      boardId: "default",
-      accent: "YELLOW",
-      placeholder: "Nachricht schreiben...",
-      adjustHeight: false,
-      allowAnonymous: false,
-    },
-  ],
-  [
-    "calendar.agenda",
-    "Termine",
-    "Die nächsten Termine als Liste.",
-    6,
-    { calendarIds: [], maxEvents: 5, showOverdueMinutes: 60, days: 7, adjustHeight: false },
-  ],
-  [
-    "calendar.view",
-    "Kalender",
-    "Tag, Woche oder Monat im Überblick.",
-    10,
-    { calendarIds: [], defaultViewMode: "WEEK", adjustHeight: false },
-  ],
-  [
-    "timetable.view",
-    "Stundenplan",
-    "Der Stundenplan eines Kindes.",
-    8,
-    { timetableId: null, showCurrentDayOnly: false, orientation: "HORIZONTAL" },
-  ],
-  [
-    "timetable.webuntis",
-    "WebUntis-Stundenplan",
-    "Stundenplan mit Vertretungen aus WebUntis.",
-    8,
-    {
-      connectionId: "",
-      view: "WEEK",
-      orientation: "HORIZONTAL",
-      highlightChanges: true,
-      separateTimes: false,
-      daysAhead: 14,
-      adjustHeight: false,
-    },
-  ],
-  [
-    "library.loans",
-    "Bücherei",
-    "Ausgeliehene Bücher und Rückgabetermine.",
-    5,
-    { accountIds: [], dueWithinDays: 30, showOverview: true, expandable: false, adjustHeight: true },
-  ],
-  [
-    "canteen.pca",
-    "Mensa",
-    "Reservierungen und Buchungen der Schulkantine.",
-    5,
-    { integrationIds: [], showReservations: true, showBookings: true, bookingDays: 14, adjustHeight: true },
-  ],
-  ["weather.today-hourly", "Wetter heute", "Das Wetter der nächsten Stunden.", 7, { hours: 12 }],
-  ["weather.multi-day", "Wettervorschau", "Das Wetter der nächsten Tage.", 7, { days: 5 }],
-  ["weather.daily-advice", "Tageshinweise", "Was heute anzuziehen und mitzunehmen ist.", 7, { daySwitchHour: 20 }],
-  [
-    "weather.rain-radar",
-    "Regenradar",
-    "Regen in der Umgebung auf der Karte.",
-    11,
-    { zoom: 8, opacity: 0.7, frameWindow: "RADAR_NOWCAST" },
-  ],
-  [
-    "football.matches",
-    "Fußball",
-    "Spiele und Ergebnisse der Lieblingsligen.",
-    9,
-    { leagueIds: [78, 79, 81, 2], adjustHeight: false },
-  ],
-  [
-    "stars.summary",
-    "Sterne",
-    "Die gesammelten Sterne der Familie.",
-    4,
-    { personIds: [], weekStartsOn: "MONDAY", adjustHeight: true },
-  ],
-].map(([widgetType, title, description, h, defaultSettings]) => ({
+  ["tasks.today", "Aufgaben heute", "Die Aufgaben des Tages zum Abhaken.", 3],
+  ["routines.today", "Routinen heute", "Morgen- und Abendroutinen Schritt für Schritt.", 3],
+  ["parent.verifications", "Bestätigungen", "Erledigtes, das ein Elternteil bestätigen soll.", 5],
+  ["notes.board", "Notizen", "Kurze Nachrichten für die ganze Familie.", 6],
+  ["calendar.agenda", "Termine", "Die nächsten Termine als Liste.", 6],
+  ["calendar.view", "Kalender", "Tag, Woche oder Monat im Überblick.", 10],
+  ["timetable.view", "Stundenplan", "Der Stundenplan eines Kindes.", 8],
+  ["timetable.webuntis", "WebUntis-Stundenplan", "Stundenplan mit Vertretungen aus WebUntis.", 8],
+  ["library.loans", "Bücherei", "Ausgeliehene Bücher und Rückgabetermine.", 5],
+  ["canteen.pca", "Mensa", "Reservierungen und Buchungen der Schulkantine.", 5],
+  ["weather.today-hourly", "Wetter heute", "Das Wetter der nächsten Stunden.", 7],
+  ["weather.multi-day", "Wettervorschau", "Das Wetter der nächsten Tage.", 7],
+  ["weather.daily-advice", "Tageshinweise", "Was heute anzuziehen und mitzunehmen ist.", 7],
+  ["weather.rain-radar", "Regenradar", "Regen in der Umgebung auf der Karte.", 11],
+  ["football.matches", "Fußball", "Spiele und Ergebnisse der Lieblingsligen.", 9],
+  ["stars.summary", "Sterne", "Die gesammelten Sterne der Familie.", 4],
+].map(([widgetType, title, description, h]) => ({
   widgetType: widgetType as WidgetType,
   title: title as string,
   description: description as string,
   defaultPosition: position(h as number),
   supportedScopes: ["FAMILY", "USER"] as ("FAMILY" | "USER")[],
-  defaultSettings: defaultSettings as Record<string, unknown>,
+  // Every field of the type's record at its default, so that a new widget's settings are whole.
+  defaultSettings: WIDGET_SETTINGS_RECORDS[widgetType as WidgetType].parse({}) as Record<string, unknown>,
 }));
 
 const now = () => new Date().toISOString();
@@ -216,6 +139,11 @@ export function demoBoards(familyId: string, members: readonly DemoMember[]): De
       { "notes.board": { allowAnonymous: true } },
     ),
   };
+  // The demo's daily advice also shows the day's weather warning.
+  const advice = boards[dashboardScopeKey(family)]!.published.widgets.find(
+    (w) => w.widgetType === "weather.daily-advice",
+  );
+  if (advice) advice.settings = { ...advice.settings, visibleAdvice: [...DAILY_ADVICE_DEFAULT, "warnings"] };
   for (const { user } of members) {
     const scope: DashboardScope = { type: "USER", userId: user.id };
     const types: WidgetType[] =

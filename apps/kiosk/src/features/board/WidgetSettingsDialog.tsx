@@ -1,10 +1,17 @@
-import type { Calendar, Profile, TimetableSummary, WeatherLocation, Widget } from "@pellora/contracts";
+import {
+  type Calendar,
+  knownFields,
+  type Profile,
+  type TimetableSummary,
+  type WeatherLocation,
+  type Widget,
+} from "@pellora/contracts";
 import { Suspense, useId, useMemo, useState } from "react";
 
 import { Button, Modal } from "../../ui";
 import { getWidgetDefinition, normalizeWidgetSettings, validateWidgetSettings } from "../widgets/registry";
 import { WidgetSettingsDataProvider } from "../widgets/settings/settingsData";
-import type { SettingsDraft, WidgetSettingsData } from "../widgets/settingsRules";
+import type { SettingsDraft, WidgetSettingsData } from "../widgets/types";
 
 export interface WidgetSettingsDialogProps {
   widget: Widget;
@@ -55,7 +62,10 @@ export function WidgetSettingsDialog({
 
   const save = () => {
     if (error) return;
-    onChange({ title: title.trim(), settings: normalizeWidgetSettings(widget, draft, data) });
+    const settings = normalizeWidgetSettings(widget, draft, data);
+    // Only what the type's record knows is saved; the core refuses anything else.
+    const record = getWidgetDefinition(widget.widgetType)?.settings;
+    onChange({ title: title.trim(), settings: record ? knownFields(record, settings) : settings });
     onClose();
   };
 

@@ -15,8 +15,10 @@ import {
   validateWidgetSettings,
   widgetIcon,
 } from "../../../src/features/widgets/registry";
+import type { WidgetDefinition } from "../../../src/features/widgets/types";
 import { WidgetBody, WidgetGuard } from "../../../src/features/widgets/WidgetBody";
 import { groupCatalogItems } from "../../../src/features/widgets/WidgetCatalogDialog";
+import { weatherData } from "../widgets/widgetFixtures";
 
 afterEach(cleanup);
 
@@ -277,5 +279,48 @@ describe("WidgetBody", () => {
     expect(await screen.findAllByText("Widget konnte nicht geladen werden.")).toHaveLength(2);
     expect(errors.map((e) => e.message)).toEqual(["Widget export NothingHere not found"]);
     expect(screen.getByText("Nachbar")).toBeTruthy();
+  });
+});
+
+describe("widget definitions", () => {
+  const modules = import.meta.glob<{ definition: WidgetDefinition }>("../../../src/features/widgets/*/definition.ts", {
+    eager: true,
+  });
+
+  it("keep each type in a folder named after it, and the registry lists exactly those", () => {
+    const found = Object.entries(modules).map(([path, module]) => [path.split("/").at(-2), module.definition] as const);
+    expect(found.map(([folder, definition]) => [folder, definition.type])).toEqual(
+      found.map(([folder]) => [folder, folder]),
+    );
+    expect(found).toHaveLength(16);
+    for (const [, definition] of found) expect(getWidgetDefinition(definition.type)).toBe(definition);
+  });
+
+  it.each(listWidgetDefinitions().map((d) => d.type))(
+    "%s: content that does not fit its record shows the German error, not the widget",
+    (type) => {
+      render(
+        <>
+          <WidgetBody widget={{ ...widget(type), renderData: { kaputt: true } }} />
+          <p>Nachbar</p>
+        </>,
+      );
+      expect(screen.getByRole("alert").textContent).toBe(
+        "Die Daten dieses Widgets sind fehlerhaft und können nicht angezeigt werden.",
+      );
+      expect(screen.getByText("Nachbar")).toBeTruthy();
+    },
+  );
+
+  it.each([
+    ["nothing stored", {}],
+    ["fields of the wrong kind", { fields: [42], hours: "viele", interval: 15 }],
+  ])("a weather widget with %s draws with the record's defaults", async (_case, settings) => {
+    render(<WidgetBody widget={{ ...widget("weather.today-hourly", settings), renderData: weatherData() }} />);
+    const slot = await screen.findByTestId("weather-hourly-slot-09:00", {}, { timeout: 15_000 });
+    // The default fields: temperature, rain, snow, UV, visibility and wind.
+    expect(slot.textContent).toContain("13 Grad");
+    expect(slot.textContent).toContain("24.1 km");
+    expect(slot.textContent).toContain("UV 3");
   });
 });

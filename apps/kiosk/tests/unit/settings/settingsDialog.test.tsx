@@ -181,4 +181,40 @@ describe("the settings dialog", () => {
       visibleAdvice: ["rain", "umbrella", "uv", "airQuality", "sunset", "pollen"],
     });
   });
+
+  it.each([
+    ["weather.today-hourly", {}, []],
+    ["weather.multi-day", {}, []],
+    ["weather.today-hourly", { fields: ["wind", "cloudCover"] }, ["wind", "cloudCover"]],
+  ])("weather: %s with %j ticks %j, and ticking starts from those", async (type, settings, ticked) => {
+    const { onChange } = dialog(widget(type, settings));
+    await screen.findByTestId("widget-setting-weather-field-temperature");
+    const checked = screen
+      .getAllByRole("checkbox")
+      .filter((box) => (box as HTMLInputElement).checked)
+      .map((box) => box.getAttribute("data-testid")!.replace("widget-setting-weather-field-", ""));
+    expect(checked).toEqual(ticked);
+    fireEvent.click(byTestId("widget-setting-weather-field-rain"));
+    fireEvent.click(save());
+    expect(onChange.mock.calls[0]![0].settings.fields).toEqual([...ticked, "rain"]);
+  });
+
+  it("calendars: the agenda offers only periods it can save, the view none; fields no record knows are not saved", async () => {
+    const { onChange } = dialog(widget("calendar.agenda", { days: 3, retired: true }));
+    const days = (await screen.findByTestId("widget-setting-calendar-days")) as unknown as HTMLSelectElement;
+    expect([...days.options].map((o) => [o.value, o.text])).toEqual([
+      ["1", "1 Tag"],
+      ["3", "3 Tage"],
+      ["7", "7 Tage"],
+    ]);
+    fireEvent.change(days, { target: { value: "7" } });
+    expect(screen.queryByTestId("widget-settings-error")).toBeNull();
+    fireEvent.click(save());
+    expect(onChange.mock.calls[0]![0].settings).toEqual({ days: 7 });
+
+    cleanup();
+    dialog(widget("calendar.view", {}));
+    await screen.findByTestId("widget-setting-calendar-all");
+    expect(screen.queryByTestId("widget-setting-calendar-days")).toBeNull();
+  });
 });

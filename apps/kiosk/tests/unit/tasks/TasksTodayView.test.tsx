@@ -7,8 +7,8 @@ vi.hoisted(() => {
 
 import type { Task } from "@pellora/contracts";
 
-import type { TaskWidgetActions } from "../../../src/features/widgets/tasks/taskRules";
-import { TasksTodayView } from "../../../src/features/widgets/tasks/TasksTodayView";
+import type { TaskWidgetActions } from "../../../src/features/widgets/tasks.today/taskRules";
+import { TasksTodayView } from "../../../src/features/widgets/tasks.today/TasksTodayView";
 import { makeTask } from "./taskFixtures";
 
 afterEach(cleanup);

@@ -8,7 +8,7 @@ import {
   type TaskRowRules,
   taskRowRules,
   type TaskWidgetActions,
-} from "../../../src/features/widgets/tasks/taskRules";
+} from "../../../src/features/widgets/tasks.today/taskRules";
 import { makeTask } from "./taskFixtures";
 
 describe("which list a task goes to", () => {

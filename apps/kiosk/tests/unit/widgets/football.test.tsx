@@ -13,7 +13,7 @@ import {
   refreshErrorText,
   statusLabel,
   teamInitials,
-} from "../../../src/features/widgets/football/footballRules";
+} from "../../../src/features/widgets/football.matches/footballRules";
 import { widgetOf } from "./widgetFixtures";
 
 const api = vi.hoisted(() => ({
@@ -25,7 +25,7 @@ vi.mock("../../../src/app/runtimeConfig", () => ({
   getCoreHttpUrl: () => "http://127.0.0.1:9/api/v1",
 }));
 
-const { FootballWidget } = await import("../../../src/features/widgets/football/FootballWidget");
+const { FootballWidget } = await import("../../../src/features/widgets/football.matches/FootballWidget");
 
 describe("football rules", () => {
   it.each([

@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen, within } from "@testing-library/rea
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { type WidgetActions, WidgetActionsProvider } from "../../../src/features/board/widgetActions";
-import { NotesBoardWidget } from "../../../src/features/widgets/notes/NotesBoardWidget";
+import { NotesBoardWidget } from "../../../src/features/widgets/notes.board/NotesBoardWidget";
 import {
   mayAdd,
   mayEdit,
@@ -11,9 +11,13 @@ import {
   randomNoteColor,
   targetBoardId,
   toneOf,
-} from "../../../src/features/widgets/notes/notesRules";
-import { starCardBackground, starInitials, totalBarPercent } from "../../../src/features/widgets/stars/starsRules";
-import { StarsSummaryWidget } from "../../../src/features/widgets/stars/StarsSummaryWidget";
+} from "../../../src/features/widgets/notes.board/notesRules";
+import {
+  starCardBackground,
+  starInitials,
+  totalBarPercent,
+} from "../../../src/features/widgets/stars.summary/starsRules";
+import { StarsSummaryWidget } from "../../../src/features/widgets/stars.summary/StarsSummaryWidget";
 import { widgetOf } from "./widgetFixtures";
 
 afterEach(cleanup);

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   ParentVerificationsView,
   type VerificationActions,
-} from "../../../src/features/widgets/verifications/ParentVerificationsWidget";
+} from "../../../src/features/widgets/parent.verifications/ParentVerificationsWidget";
 import { routine } from "./routineFixtures";
 
 afterEach(cleanup);

@@ -8,12 +8,12 @@ import {
   nextFrame,
   shownTimeText,
   tickMarks,
-} from "../../../src/features/widgets/radar/radarRules";
-import { RainRadarWidget } from "../../../src/features/widgets/radar/RainRadarWidget";
+} from "../../../src/features/widgets/weather.rain-radar/radarRules";
+import { RainRadarWidget } from "../../../src/features/widgets/weather.rain-radar/RainRadarWidget";
 import { location, widgetOf } from "./widgetFixtures";
 
 // The map itself needs a real browser; here it only reports what it was asked to show.
-vi.mock("../../../src/features/widgets/radar/RadarMap", () => ({
+vi.mock("../../../src/features/widgets/weather.rain-radar/RadarMap", () => ({
   RadarMap: (props: { time: string | null; zoom: number; opacity: number; tileUrl: string | null }) => (
     <div data-testid="map" data-time={props.time ?? ""} data-zoom={props.zoom} data-opacity={props.opacity} />
   ),

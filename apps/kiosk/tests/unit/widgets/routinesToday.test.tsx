@@ -13,11 +13,15 @@ import {
   useBoardWidgetActions,
   type WidgetActionsClient,
 } from "../../../src/features/board/widgetActions";
-import { headerProgress, routineCards, routineStatusLine } from "../../../src/features/widgets/routines/routineRules";
+import {
+  headerProgress,
+  routineCards,
+  routineStatusLine,
+} from "../../../src/features/widgets/routines.today/routineRules";
 import {
   RoutinesTodayView,
   type RoutineWidgetActions,
-} from "../../../src/features/widgets/routines/RoutinesTodayWidget";
+} from "../../../src/features/widgets/routines.today/RoutinesTodayWidget";
 import { renderDataOf, routine } from "./routineFixtures";
 
 afterEach(() => {

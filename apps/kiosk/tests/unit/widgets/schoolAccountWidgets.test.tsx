@@ -7,8 +7,8 @@ vi.hoisted(() => {
 
 import type { CanteenAccount, LibraryLoansRenderData } from "@pellora/contracts";
 
-import { PcaCanteenWidget } from "../../../src/features/widgets/canteen/PcaCanteenWidget";
-import { LibraryLoansWidget, nextReturnTone } from "../../../src/features/widgets/library/LibraryLoansWidget";
+import { PcaCanteenWidget } from "../../../src/features/widgets/canteen.pca/PcaCanteenWidget";
+import { LibraryLoansWidget, nextReturnTone } from "../../../src/features/widgets/library.loans/LibraryLoansWidget";
 import { formatDayLabel, formatMoney, formatStamp } from "../../../src/lib/germanFormat";
 
 afterEach(cleanup);

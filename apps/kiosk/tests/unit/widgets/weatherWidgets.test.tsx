@@ -14,7 +14,7 @@ import {
   WeatherForecastWidget,
   WeatherTodayWidget,
 } from "../../../src/features/widgets/weather/WeatherWidgets";
-import { condition, hour, location, widgetOf } from "./widgetFixtures";
+import { condition, hour, location, weatherData, widgetOf } from "./widgetFixtures";
 
 afterEach(cleanup);
 
@@ -62,28 +62,6 @@ describe("condition icons", () => {
     ["overcast", "cloud"],
     [undefined, "cloud"],
   ])("%s gets the %s icon", (key, kind) => expect(conditionIconKind(key)).toBe(kind));
-});
-
-const weatherData = (extra: Record<string, unknown> = {}) => ({
-  location,
-  fetchedAt: null,
-  current: {
-    time: "2026-12-14T09:00",
-    temperature: 4.6,
-    apparentTemperature: 2,
-    precipitation: 0,
-    rain: 0,
-    snowfall: 0,
-    cloudCover: 50,
-    windSpeed: 10,
-    windGusts: 20,
-    isDay: true,
-    condition: condition("rain-moderate", "Mäßiger Regen"),
-  },
-  todayHourly: [hour("2026-12-14T09:00"), hour("2026-12-14T10:00", { temperature: null, rain: 3.6 })],
-  nextDays: [],
-  attribution: WEATHER_ATTRIBUTION,
-  ...extra,
 });
 
 describe("WeatherTodayWidget", () => {

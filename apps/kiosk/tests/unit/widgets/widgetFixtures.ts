@@ -1,5 +1,5 @@
 // Widgets and render data for the information widgets' tests.
-import type { Widget, WidgetType } from "@pellora/contracts";
+import { WEATHER_ATTRIBUTION, type Widget, type WidgetType } from "@pellora/contracts";
 
 export function widgetOf(
   widgetType: WidgetType,
@@ -57,3 +57,26 @@ export function hour(time: string, fields: Record<string, unknown> = {}) {
     ...fields,
   };
 }
+
+/** The content of a weather widget: now, two hours of today and no days. */
+export const weatherData = (extra: Record<string, unknown> = {}) => ({
+  location,
+  fetchedAt: null,
+  current: {
+    time: "2026-12-14T09:00",
+    temperature: 4.6,
+    apparentTemperature: 2,
+    precipitation: 0,
+    rain: 0,
+    snowfall: 0,
+    cloudCover: 50,
+    windSpeed: 10,
+    windGusts: 20,
+    isDay: true,
+    condition: condition("rain-moderate", "Mäßiger Regen"),
+  },
+  todayHourly: [hour("2026-12-14T09:00"), hour("2026-12-14T10:00", { temperature: null, rain: 3.6 })],
+  nextDays: [],
+  attribution: WEATHER_ATTRIBUTION,
+  ...extra,
+});

@@ -13,11 +13,11 @@ import {
 import { toggledPerson } from "./selection";
 import { useWidgetSettingsData } from "./settingsData";
 
+/** The periods offered: those the agenda's record accepts (1 to 7 days). */
 const DAY_OPTIONS = [
   ["1", "1 Tag"],
   ["3", "3 Tage"],
   ["7", "7 Tage"],
-  ["14", "14 Tage"],
 ] as const;
 
 export function CalendarSettingsForm(props: FormProps) {
@@ -28,18 +28,18 @@ export function CalendarSettingsForm(props: FormProps) {
   const calendarIds = field<string[]>(type, settingsDraft, "calendarIds");
   const all = calendarIds.length === 0;
   const allIds = calendars.map((c) => c.id);
-  const days = settingsDraft.days === undefined ? 7 : settingsDraft.days;
+  const days = field<number>(type, settingsDraft, "days");
   return (
     <div className="flex flex-col gap-4">
-      <SelectField
-        label="Zeitraum"
-        testId="widget-setting-calendar-days"
-        value={String(days)}
-        options={DAY_OPTIONS}
-        onChange={(value) => updateSettingsDraft({ days: Number(value) })}
-      />
       {agenda && (
         <>
+          <SelectField
+            label="Zeitraum"
+            testId="widget-setting-calendar-days"
+            value={String(days)}
+            options={DAY_OPTIONS}
+            onChange={(value) => updateSettingsDraft({ days: Number(value) })}
+          />
           <NumberField
             label="Max. Termine"
             testId="widget-setting-calendar-max-events"

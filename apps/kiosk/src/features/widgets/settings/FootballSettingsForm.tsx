@@ -1,15 +1,9 @@
 // The settings form of the football widget: what it shows, and the days and leagues when their
 // switches are hidden.
+import { FOOTBALL_LEAGUES } from "@pellora/contracts";
+
 import { AdjustHeightCheckbox, Checkbox, CheckGroup, field, type FormProps } from "./formControls";
 import { toggled, toggledLeague } from "./selection";
-
-/** The built-in leagues, in their order. */
-export const BUILT_IN_LEAGUES: readonly (readonly [id: number, name: string])[] = [
-  [78, "Bundesliga"],
-  [79, "2. Bundesliga"],
-  [81, "DFB-Pokal"],
-  [2, "UEFA Champions League"],
-];
 
 const DATES = [
   ["YESTERDAY", "Gestern"],
@@ -68,7 +62,7 @@ export function FootballSettingsForm(props: FormProps) {
       {!flag("showLeagueFilter") && (
         <div className="ml-9 rounded-xl bg-slate-50 p-3">
           <CheckGroup title="Angezeigte Ligen">
-            {BUILT_IN_LEAGUES.map(([id, name]) => (
+            {FOOTBALL_LEAGUES.map(({ id, name }) => (
               <Checkbox
                 key={id}
                 label={name}

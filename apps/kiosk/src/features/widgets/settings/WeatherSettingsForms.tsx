@@ -24,8 +24,8 @@ export function WeatherSettingsForm(props: FormProps) {
   const { widget, settingsDraft, updateSettingsDraft } = props;
   const type = widget.widgetType;
   const today = type === "weather.today-hourly";
-  // Without fields in the draft the widget shows the record's default ones, so those are ticked.
-  const fields = field<string[]>(type, settingsDraft, "fields");
+  // A draft without fields ticks none; ticking one starts the list.
+  const fields = Array.isArray(settingsDraft.fields) ? (settingsDraft.fields as string[]) : [];
   return (
     <div className="flex flex-col gap-4">
       <WeatherLocationPicker settingsDraft={settingsDraft} updateSettingsDraft={updateSettingsDraft} />

@@ -4,8 +4,8 @@ import type { WidgetType } from "@pellora/contracts";
 import { WIDGET_SETTINGS_RECORDS } from "@pellora/contracts";
 import { type ReactNode, useId, useState } from "react";
 
-import type { WidgetSettingsFormProps } from "../registry";
-import type { SettingsDraft } from "../settingsRules";
+import type { WidgetSettingsFormProps } from "../types";
+import type { SettingsDraft } from "../types";
 
 export type FormProps = WidgetSettingsFormProps;
 

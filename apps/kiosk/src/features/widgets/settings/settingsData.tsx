@@ -2,7 +2,7 @@
 // family's people), handed down by the settings dialog.
 import { createContext, type ReactNode, useContext } from "react";
 
-import type { WidgetSettingsData } from "../settingsRules";
+import type { WidgetSettingsData } from "../types";
 
 const SettingsDataContext = createContext<WidgetSettingsData | null>(null);
 

@@ -4,8 +4,10 @@ import {
   DailyAdviceRenderData,
   type WeatherAdviceItem,
   type WeatherDay,
+  WeatherForecastSettings,
   type WeatherHour,
   WeatherRenderData,
+  WeatherTodaySettings,
 } from "@pellora/contracts";
 import {
   Droplets,
@@ -21,13 +23,13 @@ import {
 } from "lucide-react";
 import type { ReactNode } from "react";
 
-import type { WidgetComponentProps } from "../registry";
+import type { WidgetComponentProps } from "../types";
 import { readRenderData, selectedFields } from "./renderData";
 import { WeatherConditionIcon } from "./WeatherConditionIcon";
 import { dayLabel, hourMinute, locationLabel, precipitationAmount, visibilityText, wholeValue } from "./weatherFormat";
 
-export const HOURLY_DEFAULT_FIELDS = ["temperature", "rain", "snowfall", "uvIndex", "visibility", "wind"];
-export const DAILY_DEFAULT_FIELDS = ["temperature", "rain", "snowfall", "precipitationProbability", "uvIndex", "wind"];
+export const HOURLY_DEFAULT_FIELDS: readonly string[] = WeatherTodaySettings.parse({}).fields;
+export const DAILY_DEFAULT_FIELDS: readonly string[] = WeatherForecastSettings.parse({}).fields;
 
 const Loading = ({ text }: { text: string }) => <p className="m-0 text-base text-slate-500">{text}</p>;
 

@@ -6,9 +6,9 @@ import { useState } from "react";
 
 import { mergeClasses } from "../../../ui";
 import { CalendarView } from "../../calendar/CalendarView";
+import type { CalendarWidgetRecord } from "../calendar.agenda/CalendarAgendaWidget";
+import { useWidgetEventDialog } from "../calendar/useWidgetEventDialog";
 import { WidgetNote } from "../widgetParts";
-import type { CalendarWidgetRecord } from "./CalendarAgendaWidget";
-import { useWidgetEventDialog } from "./useWidgetEventDialog";
 
 const EMPTY: CalendarRenderData = { calendars: [], events: [], generatedAt: "" };
 

@@ -5,7 +5,7 @@ import { Circle, CircleCheck, LoaderCircle } from "lucide-react";
 
 import { mergeClasses } from "../../../ui";
 import { useWidgetActions, type WidgetActions } from "../../board/widgetActions";
-import type { WidgetComponentProps } from "../registry";
+import type { WidgetComponentProps } from "../types";
 import { doneSteps, headerProgress, readRoutinesToday, routineCards, routineStatusLine } from "./routineRules";
 
 export type RoutineWidgetActions = Pick<

@@ -1,11 +1,10 @@
 // The football widget's rules: the Berlin calendar, labels, team initials, filtering, the quota
 // line and what a refresh failure says.
-import type { FootballMatch, FootballMatchesMeta } from "@pellora/contracts";
+import { type FootballMatch, type FootballMatchesMeta, FootballSettings, readSettings } from "@pellora/contracts";
 
 export const FOOTBALL_ZONE = "Europe/Berlin";
 export const LIVE_REFETCH_MS = 60_000;
 export const QUOTA_WARNING_AT = 20;
-export const DEFAULT_LEAGUE_IDS = [78, 79, 81, 2] as const;
 export const DAY_CHOICES = [
   { offset: -1, key: "YESTERDAY", label: "Gestern" },
   { offset: 0, key: "TODAY", label: "Heute" },
@@ -146,21 +145,7 @@ const REFRESH_ERRORS: Record<string, string> = {
 export const refreshErrorText = (code: string | undefined) =>
   (code && REFRESH_ERRORS[code]) || "Aktualisieren fehlgeschlagen.";
 
-/** The widget's settings with their defaults. */
-export function footballSettings(settings: Record<string, unknown>) {
-  const flag = (name: string) => settings[name] !== false;
-  const ids = Array.isArray(settings.leagueIds)
-    ? settings.leagueIds.filter((id): id is number => typeof id === "number")
-    : [...DEFAULT_LEAGUE_IDS];
-  const dates = Array.isArray(settings.visibleDates)
-    ? settings.visibleDates.filter((d): d is string => typeof d === "string")
-    : DAY_CHOICES.map((d) => d.key as string);
-  return {
-    leagueIds: ids,
-    showQuota: flag("showQuota"),
-    showLogos: flag("showLogos"),
-    showDateToggle: flag("showDateToggle"),
-    showLeagueFilter: flag("showLeagueFilter"),
-    visibleDates: dates,
-  };
+/** The widget's settings with their defaults (the record's, for what is missing or out of bounds). */
+export function footballSettings(settings: Record<string, unknown>): FootballSettings {
+  return readSettings(FootballSettings, settings);
 }

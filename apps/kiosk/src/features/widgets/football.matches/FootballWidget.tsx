@@ -15,7 +15,7 @@ import { useState } from "react";
 import { PelloraApiError } from "../../../api/errors";
 import { coreApi, getCoreHttpUrl } from "../../../app/runtimeConfig";
 import { ConfirmDialog, mergeClasses } from "../../../ui";
-import type { WidgetComponentProps } from "../registry";
+import type { WidgetComponentProps } from "../types";
 import { readRenderData } from "../weather/renderData";
 import {
   addDays,

@@ -5,7 +5,7 @@ import { ChevronLeft, ChevronRight, Pause, Play, WifiOff } from "lucide-react";
 import { lazy, Suspense, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 
 import { mergeClasses } from "../../../ui";
-import type { WidgetComponentProps } from "../registry";
+import type { WidgetComponentProps } from "../types";
 import { readRenderData } from "../weather/renderData";
 import { locationLabel } from "../weather/weatherFormat";
 import {

@@ -7,9 +7,9 @@ import { type ReactNode, useState } from "react";
 import { Button, ConfirmDialog, mergeClasses } from "../../../ui";
 import { useWidgetActions, type WidgetActions } from "../../board/widgetActions";
 import { TaskConfirmDialog } from "../../tasks/TaskConfirmDialog";
-import type { WidgetComponentProps } from "../registry";
-import { formatTaskDue, namesOf } from "../tasks/taskRules";
-import { useProfiles } from "../tasks/useProfiles";
+import { formatTaskDue, namesOf } from "../tasks.today/taskRules";
+import { useProfiles } from "../tasks.today/useProfiles";
+import type { WidgetComponentProps } from "../types";
 
 export type VerificationActions = Pick<
   WidgetActions,

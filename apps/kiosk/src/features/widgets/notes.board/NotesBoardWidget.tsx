@@ -6,7 +6,7 @@ import { type FormEvent, useRef, useState } from "react";
 
 import { Button, mergeClasses, Modal } from "../../../ui";
 import { useWidgetActions } from "../../board/widgetActions";
-import type { WidgetComponentProps } from "../registry";
+import type { WidgetComponentProps } from "../types";
 import { readRenderData } from "../weather/renderData";
 import { isModerator, mayAdd, mayEdit, noteTilt, randomNoteColor, targetBoardId, toneOf } from "./notesRules";
 

@@ -4,9 +4,9 @@ import { Plus } from "lucide-react";
 
 import { mergeClasses } from "../../../ui";
 import { calendarColor } from "../../calendar/calendarFormat";
+import { useWidgetEventDialog } from "../calendar/useWidgetEventDialog";
 import { WidgetNote } from "../widgetParts";
 import { agendaTimeText } from "./agendaFormat";
-import { useWidgetEventDialog } from "./useWidgetEventDialog";
 
 export type CalendarWidgetRecord = Pick<Widget, "id" | "settings" | "renderData">;
 

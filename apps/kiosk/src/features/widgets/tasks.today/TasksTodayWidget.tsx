@@ -1,7 +1,7 @@
 // The tasks widget as a board draws it: the widget's content, the board's actions and the
 // family's names.
 import { useWidgetActions } from "../../board/widgetActions";
-import type { WidgetComponentProps } from "../registry";
+import type { WidgetComponentProps } from "../types";
 import { TasksTodayView } from "./TasksTodayView";
 import { useProfiles } from "./useProfiles";
 

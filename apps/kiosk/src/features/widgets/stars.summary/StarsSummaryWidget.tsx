@@ -5,7 +5,7 @@ import { ChevronDown, ChevronUp, Crown, Sparkles, Star } from "lucide-react";
 import { useState } from "react";
 
 import { mergeClasses } from "../../../ui";
-import type { WidgetComponentProps } from "../registry";
+import type { WidgetComponentProps } from "../types";
 import { readRenderData } from "../weather/renderData";
 import { starCardBackground, starDate, starInitials, totalBarPercent } from "./starsRules";
 

@@ -1,0 +1,19 @@
+// The `timetable.webuntis` widget: the timetable with its changes from WebUntis.
+import { WebuntisTimetableRenderData, WebuntisTimetableSettings } from "@pellora/contracts";
+import { CalendarRange } from "lucide-react";
+
+import { defineWidget } from "../defineWidget";
+
+export const definition = defineWidget({
+  type: "timetable.webuntis",
+  category: "Planung",
+  order: 35,
+  icon: CalendarRange,
+  load: () => import("../../timetable/webuntis/WebuntisTimetableWidget"),
+  exportName: "WebuntisTimetableWidget",
+  loadingLabel: "Stundenplan wird geladen.",
+  form: "WebuntisSettingsForm",
+  autoHeight: "adjustHeight",
+  settings: WebuntisTimetableSettings,
+  content: WebuntisTimetableRenderData,
+});
