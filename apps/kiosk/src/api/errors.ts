@@ -66,8 +66,9 @@ export const CORE_UNREACHABLE = "Der Core ist nicht erreichbar.";
  */
 export function isNetworkFailure(error: unknown): boolean {
   return (
-    error instanceof TypeError &&
-    /^(Failed to fetch|NetworkError when attempting to fetch resource\.?|Load failed|fetch failed)/.test(error.message)
+    error instanceof Error &&
+    !(error instanceof PelloraApiError) &&
+    /^(Failed to fetch|NetworkError when attempting to fetch resource\.?|Load failed|fetch failed)$/.test(error.message)
   );
 }
 

@@ -252,7 +252,7 @@ describe("home of the demo family", () => {
     await control(core.ready, "faults", [{ pathPrefix: "", status: 503 }]);
     await page.reload();
     await page.getByText("Pellora konnte nicht gestartet werden.").waitFor();
-    await page.getByText(/^Grund: Testfehler\.+ API: http/).waitFor();
+    await page.getByText(/^Grund: Testfehler\. API: http/).waitFor();
     await shoot(page, "startup-error");
     // Without a tap: the health answers again and the start-up is tried anew.
     await control(core.ready, "faults", []);
