@@ -91,8 +91,13 @@ describe("family board", () => {
     await page.mouse.move(handle!.x + handle!.width / 2, handle!.y + handle!.height / 2);
     await page.mouse.down();
     for (let i = 1; i <= 12; i += 1) await page.mouse.move(handle!.x + handle!.width / 2, handle!.y + i * 10);
+    // The drop is stored once the core has answered the new position: wait for that answer,
+    // however long a busy machine takes, before publishing.
+    const stored = page.waitForResponse(
+      (r) => r.request().method() !== "GET" && /\/api\/v1\/widgets\/[^/]+\/position$/.test(r.url()) && r.ok(),
+    );
     await page.mouse.up();
-    await page.waitForTimeout(300);
+    await stored;
     await shoot(page, "resized");
 
     await page.click('[data-testid="dashboard-publish-button"]');
