@@ -4,7 +4,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { type CoreReady, kioskDir, startBrowser, startCore } from "./harness.mjs";
+import { type CoreReady, kioskDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
 
 let core: Awaited<ReturnType<typeof startCore>>;
 let browser: Awaited<ReturnType<typeof startBrowser>>;
@@ -57,6 +57,25 @@ describe("family board", () => {
     expect(await page.$('[data-testid="dashboard-edit-button"]')).toBeNull();
     await shoot(page, "child");
     await page.close();
+  });
+
+  it("a child ticking another's task sees the core's refusal, and the task stays open", async () => {
+    const page = await openHome();
+    await signIn(page, "user-mia", "");
+    const row = page.locator('[data-testid^="task-row-"]', { hasText: "Hausaufgaben machen" }).first();
+    await row.waitFor();
+    expect(await row.getAttribute("data-state")).toBe("OPEN");
+    await row.locator('[data-testid^="task-action-"]').click();
+    const alert = page.getByTestId("board-action-error").first();
+    await alert.waitFor();
+    expect(await alert.textContent()).toBe("Das ist nicht deine Aufgabe.");
+    expect(await row.getAttribute("data-state")).toBe("OPEN");
+    await shoot(page, "refused-action");
+    await alert.getByRole("button", { name: "Hinweis schließen" }).click();
+    await expect.poll(() => page.getByTestId("board-action-error").count()).toBe(0);
+    await page.close();
+    // The refusal the test asked for is the only error the page logged.
+    expect(takeConsoleErrors().filter((e) => !/status of 403 /.test(e))).toEqual([]);
   });
 
   it("a parent adds, resizes and publishes; another page then sees the published board", async () => {

@@ -315,7 +315,7 @@ export function DashboardBoard({
           <div
             role="alert"
             data-testid="board-action-error"
-            className="flex items-center gap-3 rounded-2xl border border-red-200 bg-red-50 px-4 py-2 text-red-800"
+            className="sticky top-20 z-40 flex items-center gap-3 rounded-2xl border border-red-200 bg-red-50 px-4 py-2 text-red-800 shadow-md"
           >
             <TriangleAlert aria-hidden="true" className="size-5 shrink-0" />
             <p className="m-0 flex-1 text-base font-semibold break-words">{actionError}</p>
