@@ -116,24 +116,17 @@ export function useBoardWidgetActions(input: BoardActionsInput): WidgetActions {
   const permissions = usePermissions(subject);
 
   // The latest inputs, for handlers that run after an await.
-  const onActionFailed = input.onActionFailed;
-  const latest = useRef({
+  const inputs = {
     refreshAfterBoardChange,
     requireParentSession,
     requestAuth,
     requestParentAuth,
     personId,
-    onActionFailed,
-  });
+    onActionFailed: input.onActionFailed,
+  };
+  const latest = useRef(inputs);
   useLayoutEffect(() => {
-    latest.current = {
-      refreshAfterBoardChange,
-      requireParentSession,
-      requestAuth,
-      requestParentAuth,
-      personId,
-      onActionFailed,
-    };
+    latest.current = inputs;
   });
 
   const askForLogin = useCallback(
