@@ -5,10 +5,12 @@ export default defineConfig({
     environment: "node",
     include: ["tests/browser/**/*.test.ts"],
     setupFiles: ["tests/browser/setup.ts"],
-    testTimeout: 60_000,
-    hookTimeout: 120_000,
+    // The app, the stand-in and Chromium run for real beside other work (a load of 20 on 8
+    // cores is usual on a shared machine): every test waits for the state it needs, and the
+    // limits only catch a test that hangs. A passing test never waits for them.
+    testTimeout: 240_000,
+    hookTimeout: 240_000,
     fileParallelism: false,
-    // The app and the stand-in run for real beside other work: a poll gets time to settle.
-    expect: { poll: { timeout: 10_000 } },
+    expect: { poll: { timeout: 30_000 } },
   },
 });

@@ -55,3 +55,30 @@ export function errorFromBody(status: number, bodyText: string | null): PelloraA
 export function endsSession(error: unknown): boolean {
   return error instanceof PelloraApiError && (error.status === 401 || error.code === "UNAUTHORIZED");
 }
+
+/** The line shown when the core cannot be reached at all. */
+export const CORE_UNREACHABLE = "Der Core ist nicht erreichbar.";
+
+/**
+ * True for a request that never got an answer: the browser's own fetch failure ("Failed to
+ * fetch" in Chromium, "NetworkError when attempting to fetch resource." in Firefox, "Load
+ * failed" in Safari), which names nothing a family could act on.
+ */
+export function isNetworkFailure(error: unknown): boolean {
+  return (
+    error instanceof Error &&
+    !(error instanceof PelloraApiError) &&
+    /^(Failed to fetch|NetworkError when attempting to fetch resource\.?|Load failed|fetch failed)$/.test(error.message)
+  );
+}
+
+/**
+ * The German line for a failed call: the core's own message when it sent one, "Der Core ist
+ * nicht erreichbar." when no answer came, else `fallback` (never the browser's English, never
+ * the bare "PELLORA_API_<status>" stand-in for a missing message).
+ */
+export function coreErrorText(error: unknown, fallback: string): string {
+  if (isNetworkFailure(error)) return CORE_UNREACHABLE;
+  if (error instanceof PelloraApiError) return error.message.startsWith("PELLORA_API_") ? fallback : error.message;
+  return fallback;
+}

@@ -19,6 +19,7 @@ import { profilePages } from "../features/profile/pages";
 import { systemPages } from "../features/system/pages";
 import { timetablePages } from "../features/timetable/pages";
 import { KioskRouteReporter } from "./KioskRouteReporter";
+import { PageErrorBoundary, RouteErrorPage } from "./PageError";
 import { PlaceholderPage } from "./PlaceholderPage";
 
 export const FIRST_ROUTE_MARK = "pellora:first-route";
@@ -98,11 +99,16 @@ export const PAGES: Readonly<Record<string, ComponentType>> = {
   ...accessPages,
 };
 
-/** A built page, marked with its key, shown once its code has loaded. */
+/**
+ * A built page, marked with its key, shown once its code has loaded. A failure inside it (its
+ * code not arriving, say) shows our own error card with a retry; the frame around stays.
+ */
 function PageFrame({ page, children }: { page: string; children: ReactNode }) {
   return (
     <div data-page={page} className="contents">
-      <Suspense fallback={<p className="p-8 text-slate-500">Seite wird geladen.</p>}>{children}</Suspense>
+      <PageErrorBoundary>
+        <Suspense fallback={<p className="p-8 text-slate-500">Seite wird geladen.</p>}>{children}</Suspense>
+      </PageErrorBoundary>
     </div>
   );
 }
@@ -124,6 +130,8 @@ const toRoute = ([path, page, title]: PageRoute): RouteObject => {
 export const appRoutes: RouteObject[] = [
   {
     element: <AppFrame />,
+    // The last resort, for a failure outside a page's own part.
+    errorElement: <RouteErrorPage />,
     children: [
       ...OPEN_ROUTES.map(toRoute),
       {
@@ -134,7 +142,7 @@ export const appRoutes: RouteObject[] = [
           </PageFrame>
         ),
       },
-      { element: <ParentRouteGuard />, children: GUARDED_ROUTES.map(toRoute) },
+      { element: <ParentRouteGuard />, errorElement: <RouteErrorPage />, children: GUARDED_ROUTES.map(toRoute) },
       { path: "/parent", element: <Navigate to="/parents" replace /> },
       { path: "/parent/*", element: <Navigate to="/parents" replace /> },
       { path: "*", element: <Navigate to="/" replace /> },

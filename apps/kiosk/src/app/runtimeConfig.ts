@@ -2,6 +2,7 @@
 import type { RuntimeConfig } from "@pellora/contracts";
 
 import { CoreApiClient } from "../api/client";
+import { CORE_UNREACHABLE, isNetworkFailure } from "../api/errors";
 
 export { isUsableRuntimeConfig, type RuntimeConfig } from "@pellora/contracts";
 
@@ -49,8 +50,10 @@ export function describeStartupError(error: unknown): string {
   const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
   let first: string;
   if (message === "STARTUP_TIMEOUT") first = "Der Core antwortet nicht innerhalb von 10 Sekunden.";
-  else if (message) first = `Grund: ${message}.`;
-  else first = "Der Core ist nicht erreichbar.";
+  // No answer at all: the browser's own English ("Failed to fetch") says nothing to a family.
+  else if (!message || isNetworkFailure(error)) first = CORE_UNREACHABLE;
+  // A message that already ends a sentence gets no second full stop.
+  else first = `Grund: ${message}${/[.!?…]$/.test(message) ? "" : "."}`;
   const url = getCoreHttpUrl();
   return `${first} API: ${url}.${url.includes(":4317/") ? PORT_HINT : ""}`;
 }

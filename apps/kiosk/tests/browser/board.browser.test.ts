@@ -4,7 +4,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { type CoreReady, kioskDir, startBrowser, startCore } from "./harness.mjs";
+import { type CoreReady, kioskDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
 
 let core: Awaited<ReturnType<typeof startCore>>;
 let browser: Awaited<ReturnType<typeof startBrowser>>;
@@ -59,6 +59,25 @@ describe("family board", () => {
     await page.close();
   });
 
+  it("a child ticking another's task sees the core's refusal, and the task stays open", async () => {
+    const page = await openHome();
+    await signIn(page, "user-mia", "");
+    const row = page.locator('[data-testid^="task-row-"]', { hasText: "Hausaufgaben machen" }).first();
+    await row.waitFor();
+    expect(await row.getAttribute("data-state")).toBe("OPEN");
+    await row.locator('[data-testid^="task-action-"]').click();
+    const alert = page.getByTestId("board-action-error").first();
+    await alert.waitFor();
+    expect(await alert.textContent()).toBe("Das ist nicht deine Aufgabe.");
+    expect(await row.getAttribute("data-state")).toBe("OPEN");
+    await shoot(page, "refused-action");
+    await alert.getByRole("button", { name: "Hinweis schließen" }).click();
+    await expect.poll(() => page.getByTestId("board-action-error").count()).toBe(0);
+    await page.close();
+    // The refusal the test asked for is the only error the page logged.
+    expect(takeConsoleErrors().filter((e) => !/status of 403 /.test(e))).toEqual([]);
+  });
+
   it("a parent adds, resizes and publishes; another page then sees the published board", async () => {
     const seeded = (await familyLayout()).length;
     const other = await openHome();
@@ -91,8 +110,13 @@ describe("family board", () => {
     await page.mouse.move(handle!.x + handle!.width / 2, handle!.y + handle!.height / 2);
     await page.mouse.down();
     for (let i = 1; i <= 12; i += 1) await page.mouse.move(handle!.x + handle!.width / 2, handle!.y + i * 10);
+    // The drop is stored once the core has answered the new position: wait for that answer,
+    // however long a busy machine takes, before publishing.
+    const stored = page.waitForResponse(
+      (r) => r.request().method() !== "GET" && /\/api\/v1\/widgets\/[^/]+\/position$/.test(r.url()) && r.ok(),
+    );
     await page.mouse.up();
-    await page.waitForTimeout(300);
+    await stored;
     await shoot(page, "resized");
 
     await page.click('[data-testid="dashboard-publish-button"]');

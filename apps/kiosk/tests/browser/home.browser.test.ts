@@ -122,7 +122,13 @@ describe("first-run set-up on an empty core", () => {
       ["12345678", true],
     ] as const) {
       await pin.fill(value);
+      expect(await pin.inputValue()).toBe(value);
       expect(await save.isEnabled(), value).toBe(enabled);
+      // What can no longer become a PIN is refused by name.
+      const refused = value.length > 8 || /\D/.test(value);
+      expect(await page.getByTestId("setup-pin-error").isVisible(), value).toBe(refused);
+      if (refused)
+        expect(await page.getByTestId("setup-pin-error").textContent()).toBe("PIN muss 4 bis 8 Ziffern haben.");
     }
     await page.getByTestId("setup-family-name-input").fill("   ");
     await save.click();
@@ -252,7 +258,7 @@ describe("home of the demo family", () => {
     await control(core.ready, "faults", [{ pathPrefix: "", status: 503 }]);
     await page.reload();
     await page.getByText("Pellora konnte nicht gestartet werden.").waitFor();
-    await page.getByText(/^Grund: Testfehler\.+ API: http/).waitFor();
+    await page.getByText(/^Grund: Testfehler\. API: http/).waitFor();
     await shoot(page, "startup-error");
     // Without a tap: the health answers again and the start-up is tried anew.
     await control(core.ready, "faults", []);

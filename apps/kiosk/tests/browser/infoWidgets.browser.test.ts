@@ -105,6 +105,29 @@ describe("information widgets on the family board", () => {
     await page.close();
   });
 
+  it.each([
+    [1920, 1080],
+    [1280, 800],
+    [1080, 1920],
+  ])("at %ix%i the radar's credit line is readable", async (width, height) => {
+    const page = await openHome();
+    await page.setViewportSize({ width, height });
+    const radar = await showWidget(page, "rain-radar-", `radar-credit-${width}x${height}`);
+    const credit = radar.getByTestId("rain-radar-attribution");
+    await expect.poll(() => credit.textContent()).toBe("Radar data by Deutscher Wetterdienst (DWD)");
+    // Drawn in full: at least one line high and nothing cut off inside its box.
+    await expect.poll(() => credit.evaluate((el) => el.getBoundingClientRect().height)).toBeGreaterThanOrEqual(8);
+    expect(await credit.evaluate((el) => el.scrollHeight <= el.clientHeight + 1)).toBe(true);
+    // Inside the widget's visible box, not cut off by its frame.
+    const inside = await credit.evaluate((el) => {
+      const frame = el.closest('[data-testid^="dashboard-widget-"]')!.getBoundingClientRect();
+      const r = el.getBoundingClientRect();
+      return r.top >= frame.top && r.bottom <= frame.bottom && r.width > 0;
+    });
+    expect(inside).toBe(true);
+    await page.close();
+  });
+
   it("shows the radar's offline state without a network", async () => {
     const page = await openHome();
     await browser.context.setOffline(true);

@@ -164,6 +164,10 @@ describe("external connections", () => {
   it("an unknown type in the path says so", async () => {
     const page = await openSignedIn("/parents/integrations/pca_kantine/new");
     await page.getByText("Unbekannter Verbindungstyp.").waitFor();
+    // With the way back to the list.
+    await page.getByRole("link", { name: "Zurück" }).click();
+    await page.waitForURL(`${app()}/parents/integrations`);
+    await page.getByRole("heading", { name: "Externe Verbindungen" }).waitFor();
     await page.close();
   });
 });

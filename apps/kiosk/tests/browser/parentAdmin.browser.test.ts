@@ -268,8 +268,9 @@ describe("calendar administration", () => {
     await page.getByTestId(`calendar-sync-${id}`).click();
     await page.getByTestId(`calendar-sync-failed-${id}`).waitFor();
     expect(await page.getByTestId(`calendar-sync-failed-${id}`).textContent()).toContain("Sync fehlgeschlagen");
-    expect(await page.getByTestId(`calendar-sync-${id}`).textContent()).toBe("Sync");
-    expect(await page.getByTestId(`calendar-sync-${id}`).isEnabled()).toBe(true);
+    // The button says "Sync läuft..." until the failed call has settled: wait for its own text.
+    await expect.poll(() => page.getByTestId(`calendar-sync-${id}`).textContent()).toBe("Sync");
+    await expect.poll(() => page.getByTestId(`calendar-sync-${id}`).isEnabled()).toBe(true);
     await page.getByTestId(`calendar-card-${id}`).scrollIntoViewIfNeeded();
     await shoot(page, "calendars-sync-failed");
 

@@ -68,6 +68,11 @@ describe("people administration", () => {
     expect(await byTestId(page, "person-permission-timetable.edit").isChecked()).toBe(true);
     await byTestId(page, "person-permission-calendar.create").check();
     await page.getByRole("button", { name: "Zugangsdaten" }).click();
+    // A ninth digit is kept and refused, never cut off.
+    await byTestId(page, "person-parent-pin-input").fill("123456789");
+    expect(await byTestId(page, "person-parent-pin-input").inputValue()).toBe("123456789");
+    await byTestId(page, "person-save-button").click();
+    expect(await byTestId(page, "person-form-error").textContent()).toBe("PIN muss 4 bis 8 Ziffern haben");
     await byTestId(page, "person-parent-pin-input").fill("4321");
     await shoot(page, "new-child");
     await byTestId(page, "person-save-button").click();
@@ -134,6 +139,10 @@ describe("people administration", () => {
     await page.getByRole("heading", { name: "Person bearbeiten" }).waitFor();
     await page.getByRole("button", { name: "Zugangsdaten" }).click();
     await byTestId(page, "profile-pin-input").fill("864");
+    expect(await byTestId(page, "profile-pin-save-button").isDisabled()).toBe(true);
+    await byTestId(page, "profile-pin-input").fill("864286428");
+    expect(await byTestId(page, "profile-pin-input").inputValue()).toBe("864286428");
+    expect(await byTestId(page, "profile-pin-rule-error").textContent()).toBe("PIN muss 4 bis 8 Ziffern haben.");
     expect(await byTestId(page, "profile-pin-save-button").isDisabled()).toBe(true);
     await byTestId(page, "profile-pin-input").fill("8642");
     await byTestId(page, "profile-pin-save-button").click();

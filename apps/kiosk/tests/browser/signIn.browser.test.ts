@@ -86,6 +86,23 @@ describe("sign-in and the parent area", () => {
     await page.close();
   });
 
+  it("after too many wrong PINs the core's own text says how long to wait", async () => {
+    const page = await open(browser.context, "/parents");
+    await byTestId(page, "auth-account-tile-user-tom").waitFor();
+    // The core starts to refuse after the fourth failure, for a wait that doubles with each
+    // further one: wrong PINs until a try falls into a wait, however slow the machine.
+    const line = byTestId(page, "parent-login-error");
+    const answer = page.locator('[data-testid="parent-pin-error"], [data-testid="parent-login-error"]');
+    for (let attempt = 0; attempt < 10 && !(await line.isVisible()); attempt++) {
+      await signInWithPin(page, "user-tom", "1111");
+      await answer.waitFor();
+    }
+    expect(await line.textContent()).toMatch(/^Zu viele falsche PINs\. Bitte in \d+ s erneut versuchen\.$/);
+    await screenshot(page, "parents-too-many-pins");
+    await page.close();
+    expectOnlyRefusals(429);
+  });
+
   it("a child's own session is refused the parent area", async () => {
     const page = await open(browser.context, "/parents");
     await byTestId(page, "auth-account-tile-user-mia").click();

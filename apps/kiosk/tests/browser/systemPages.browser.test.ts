@@ -11,7 +11,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import WebSocket from "ws";
 
-import { kioskDir, startBrowser, startCore, takeConsoleErrors, VISION_SECRET } from "./harness.mjs";
+import { control, kioskDir, startBrowser, startCore, takeConsoleErrors, VISION_SECRET } from "./harness.mjs";
 
 const shots = join(resolve(kioskDir, "..", "..", "build"), "screenshots", "system");
 const runtimeDir = mkdtempSync(join(tmpdir(), "pellora-runtime-"));
@@ -374,6 +374,28 @@ describe("hardware page", () => {
     await expect.poll(() => face.isChecked()).toBe(false);
     await shoot(page, "hardware", true);
     sidecar.close();
+    await page.close();
+  });
+
+  it("two quick presses on a switch before the status reports the change send the same value twice", async () => {
+    const page = await open("/parent/settings/hardware");
+    const motion = page.locator('[data-testid="hardware-switch-motionEnabled"]');
+    await expect.poll(() => motion.isChecked()).toBe(true);
+    const sent: unknown[] = [];
+    page.on("request", (r) => {
+      if (r.method() === "PATCH" && r.url().endsWith("/api/v1/vision/settings")) sent.push(r.postDataJSON());
+    });
+    // The core takes its time with the change: the status cannot report it between the presses.
+    await control(core.ready, "faults", [{ pathPrefix: "/vision/settings", delayMs: 3000 }]);
+    // Both presses within one frame, as a quick finger gives them.
+    await motion.evaluate((input: HTMLInputElement) => {
+      input.click();
+      input.click();
+    });
+    await expect.poll(() => sent).toHaveLength(2);
+    expect(sent).toEqual([{ motionEnabled: false }, { motionEnabled: false }]);
+    await control(core.ready, "faults", []);
+    await expect.poll(() => motion.isChecked()).toBe(false);
     await page.close();
   });
 });

@@ -47,10 +47,22 @@ describe("describeStartupError", () => {
       "Der Core antwortet nicht innerhalb von 10 Sekunden. API: http://127.0.0.1:43120/api/v1.",
     ],
     [
-      "other message",
-      new Error("Failed to fetch"),
+      "no answer: the browser's English is not shown",
+      new TypeError("Failed to fetch"),
       "http://127.0.0.1:43120/api/v1",
-      "Grund: Failed to fetch. API: http://127.0.0.1:43120/api/v1.",
+      "Der Core ist nicht erreichbar. API: http://127.0.0.1:43120/api/v1.",
+    ],
+    [
+      "the core's message",
+      new Error("Datenbank gesperrt"),
+      "http://127.0.0.1:43120/api/v1",
+      "Grund: Datenbank gesperrt. API: http://127.0.0.1:43120/api/v1.",
+    ],
+    [
+      "a message with its own full stop gets no second one",
+      new Error("Testfehler."),
+      "http://127.0.0.1:43120/api/v1",
+      "Grund: Testfehler. API: http://127.0.0.1:43120/api/v1.",
     ],
     [
       "no message",

@@ -154,8 +154,25 @@ describe("PIN sign-in", () => {
       "",
     ],
     [
-      "a failed call: the general error, the PIN stays",
-      () => login.mockRejectedValue(new PelloraApiError("x", 429, "TOO_MANY_ATTEMPTS", null)),
+      "too many wrong PINs: the core's own text, the PIN stays",
+      () =>
+        login.mockRejectedValue(
+          new PelloraApiError("Zu viele falsche PINs. Bitte in 42 s erneut versuchen.", 429, "TOO_MANY_ATTEMPTS", null),
+        ),
+      "parent-login-error",
+      "Zu viele falsche PINs. Bitte in 42 s erneut versuchen.",
+      "****",
+    ],
+    [
+      "an error without the core's message: the general error",
+      () => login.mockRejectedValue(new PelloraApiError("PELLORA_API_502", 502, "HTTP_502", null)),
+      "parent-login-error",
+      "Anmeldung fehlgeschlagen. Bitte erneut versuchen.",
+      "****",
+    ],
+    [
+      "no connection: the general error",
+      () => login.mockRejectedValue(new TypeError("Failed to fetch")),
       "parent-login-error",
       "Anmeldung fehlgeschlagen. Bitte erneut versuchen.",
       "****",

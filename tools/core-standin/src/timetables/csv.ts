@@ -192,7 +192,10 @@ function readItem(p: ParsedLine, errors: string[]): Item | null {
   for (const { column, label, max } of FIELD_LIMITS) {
     if (cells[column].length > max) return fail(`${label} ist zu lang (höchstens ${max} Zeichen).`);
   }
-  if (start && end && !(end > start)) return fail("Endzeit muss nach der Startzeit liegen.");
+  // A break's times only say where it sits (the export writes the ones the grid derives from its
+  // neighbours, which overlapping rows can turn round): they are not checked like a lesson's.
+  const isBreak = !weekday && normalize(cells.subject) === "pause";
+  if (!isBreak && start && end && !(end > start)) return fail("Endzeit muss nach der Startzeit liegen.");
 
   if (weekday) {
     if (cells.subject === "") return fail("Fach fehlt.");
@@ -241,7 +244,9 @@ export function parseTimetableCsv(input: string): TimetableCsvPreview {
       const start = item.start ?? lastEnd;
       rows.push({
         kind: "break",
-        sortStart: start,
+        // Placed before the lesson it leads to (its end, the start of the row below), else after
+        // the lessons read so far.
+        sortStart: item.end ?? start,
         start,
         end: item.end ?? "",
         period: null,
@@ -251,7 +256,8 @@ export function parseTimetableCsv(input: string): TimetableCsvPreview {
       continue;
     }
     if (item.end > lastEnd) lastEnd = item.end;
-    const key = `${item.start}|${item.end}`;
+    // An empty row is a row of its own, even where another row has the same times.
+    const key = item.kind === "empty" ? `empty:${item.line}` : `${item.start}|${item.end}`;
     let row = lessonRows.get(key);
     if (!row) {
       row = {

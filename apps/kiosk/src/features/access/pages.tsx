@@ -1,6 +1,8 @@
 // The identification page of a person by its page key in the route table, loaded on first use.
-import { type ComponentType, lazy } from "react";
+import type { ComponentType } from "react";
 
-const PersonAccessPage = lazy(() => import("./PersonAccessPage").then((m) => ({ default: m.PersonAccessPage })));
+import { lazyPart } from "../../app/lazyPart";
+
+const PersonAccessPage = lazyPart(() => import("./PersonAccessPage").then((m) => ({ default: m.PersonAccessPage })));
 
 export const accessPages: Record<string, ComponentType> = { "person-access": PersonAccessPage };

@@ -4,6 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Check, KeyRound, Smartphone } from "lucide-react";
 import { useMemo, useState } from "react";
 
+import { coreErrorText, isNetworkFailure } from "../../api/errors";
 import { coreApi } from "../../app/runtimeConfig";
 import { Button } from "../../ui";
 import { useKioskSessionStore } from "./kioskSession";
@@ -16,7 +17,10 @@ export interface ParentLoginPanelProps {
   targetUserId?: string;
 }
 
-type PinError = "wrong" | "network" | null;
+/** "wrong" for a refused PIN; else the line for a failed call. */
+type PinError = "wrong" | { failed: string } | null;
+
+const SIGN_IN_FAILED = "Anmeldung fehlgeschlagen. Bitte erneut versuchen.";
 
 /** The accounts in panel order: a found target first, the others in the core's order. */
 export function orderAccounts(accounts: readonly Profile[], targetUserId?: string): Profile[] {
@@ -81,8 +85,9 @@ export function ParentLoginPanel({ onAuthenticated, targetUserId }: ParentLoginP
       useKioskSessionStore.getState().setSession(result.sessionToken, result.userId, result.scope);
       setPin("");
       onAuthenticated();
-    } catch {
-      setError("network");
+    } catch (failure) {
+      // The core's own reason when it gave one (too many wrong PINs: how long to wait).
+      setError({ failed: isNetworkFailure(failure) ? SIGN_IN_FAILED : coreErrorText(failure, SIGN_IN_FAILED) });
     } finally {
       setSigningIn(false);
     }
@@ -223,9 +228,9 @@ export function ParentLoginPanel({ onAuthenticated, targetUserId }: ParentLoginP
             PIN falsch.
           </p>
         )}
-        {error === "network" && (
+        {error !== null && error !== "wrong" && (
           <p role="alert" data-testid="parent-login-error" className="font-semibold text-red-700">
-            Anmeldung fehlgeschlagen. Bitte erneut versuchen.
+            {error.failed}
           </p>
         )}
       </div>

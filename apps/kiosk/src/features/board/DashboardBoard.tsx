@@ -1,6 +1,6 @@
 import { type DashboardScope, dashboardScopeKey, type Widget, type WidgetCatalogItem } from "@pellora/contracts";
 import { type QueryClient, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { Settings } from "lucide-react";
+import { Settings, TriangleAlert, X } from "lucide-react";
 import { lazy, Suspense, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { endsSession } from "../../api/errors";
@@ -240,12 +240,15 @@ export function DashboardBoard({
     startAgain.current = () => void startEditing();
   });
 
+  // The last refused widget action, shown above the grid until dismissed or replaced.
+  const [actionError, setActionError] = useState<string | null>(null);
   const actions = useBoardWidgetActions({
     scope,
     sessionToken: boardToken,
     actorUserId,
     refreshAfterBoardChange: refresh,
     requireParentSession: () => requireParentSession(),
+    onActionFailed: setActionError,
   });
 
   const draftWidgets = draft.data?.widgets;
@@ -308,6 +311,25 @@ export function DashboardBoard({
             )
           )}
         </div>
+        {actionError && (
+          <div
+            role="alert"
+            data-testid="board-action-error"
+            className="sticky top-20 z-40 flex items-center gap-3 rounded-2xl border border-red-200 bg-red-50 px-4 py-2 text-red-800 shadow-md"
+          >
+            <TriangleAlert aria-hidden="true" className="size-5 shrink-0" />
+            <p className="m-0 flex-1 text-base font-semibold break-words">{actionError}</p>
+            <Button
+              type="button"
+              variant="ghost"
+              aria-label="Hinweis schließen"
+              className="min-h-11 px-3 text-red-800"
+              onClick={() => setActionError(null)}
+            >
+              <X aria-hidden="true" className="size-5" />
+            </Button>
+          </div>
+        )}
         <div ref={gridRef}>
           {width > 0 &&
             (shown.length > 0 || editMode) &&

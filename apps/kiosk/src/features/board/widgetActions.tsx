@@ -5,7 +5,7 @@ import { useMutation } from "@tanstack/react-query";
 import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { z } from "zod";
 
-import { endsSession, PelloraApiError } from "../../api/errors";
+import { coreErrorText, endsSession, PelloraApiError } from "../../api/errors";
 import { coreApi } from "../../app/runtimeConfig";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { useParentAuth } from "../auth/parentAuthContext";
@@ -88,8 +88,13 @@ export interface BoardActionsInput {
   actorUserId: string | null | undefined;
   refreshAfterBoardChange(): Promise<void>;
   requireParentSession(): void;
+  /** Told the German line of a call the core refused for another reason than the session. */
+  onActionFailed?(message: string): void;
   client?: () => WidgetActionsClient;
 }
+
+/** The line for a failed widget action whose failure carries no message of the core's own. */
+export const ACTION_FAILED = "Das hat nicht geklappt. Bitte erneut versuchen.";
 
 const unauthorized = () => new PelloraApiError("UNAUTHORIZED", 401, "UNAUTHORIZED", null);
 const isFinished = (routine: { status?: unknown }) => routine.status === "COMPLETED" || routine.status === "VERIFIED";
@@ -111,9 +116,17 @@ export function useBoardWidgetActions(input: BoardActionsInput): WidgetActions {
   const permissions = usePermissions(subject);
 
   // The latest inputs, for handlers that run after an await.
-  const latest = useRef({ refreshAfterBoardChange, requireParentSession, requestAuth, requestParentAuth, personId });
+  const inputs = {
+    refreshAfterBoardChange,
+    requireParentSession,
+    requestAuth,
+    requestParentAuth,
+    personId,
+    onActionFailed: input.onActionFailed,
+  };
+  const latest = useRef(inputs);
   useLayoutEffect(() => {
-    latest.current = { refreshAfterBoardChange, requireParentSession, requestAuth, requestParentAuth, personId };
+    latest.current = inputs;
   });
 
   const askForLogin = useCallback(
@@ -209,7 +222,7 @@ export function useBoardWidgetActions(input: BoardActionsInput): WidgetActions {
     );
   }, []);
 
-  /** Runs one call: refresh on success, the refusal's answer on a 401, nothing else on failure. */
+  /** Runs one call: refresh on success, the refusal's answer on a 401, the core's message otherwise. */
   const run = useCallback(
     async <R,>(
       call: () => Promise<R>,
@@ -223,6 +236,10 @@ export function useBoardWidgetActions(input: BoardActionsInput): WidgetActions {
         if (endsSession(error)) {
           if (onRefused === "askAgain") void askForLogin();
           else latest.current.requireParentSession();
+        } else {
+          // Refused for a reason (not one's own task, already taken ...): the core's words; the
+          // widget keeps showing what it showed, since nothing changed.
+          latest.current.onActionFailed?.(coreErrorText(error, ACTION_FAILED));
         }
         return false;
       }

@@ -5,10 +5,9 @@ import { useId, useState } from "react";
 
 import { coreApi } from "../../app/runtimeConfig";
 import { Button, Card, mergeClasses } from "../../ui";
+import { isValidPin, pinInputError } from "../people/appearance";
 import { DEFAULT_LOCALE, DEFAULT_ZONE } from "./homeRules";
 import { useHealth } from "./useHealth";
-
-const PIN_RULE = /^[0-9]{4,8}$/;
 
 function browserZone(): string {
   try {
@@ -88,13 +87,18 @@ export function SetupForm() {
           className="flex flex-col gap-4"
           onSubmit={(e) => {
             e.preventDefault();
-            if (PIN_RULE.test(pin) && !save.isPending) save.mutate();
+            if (isValidPin(pin) && !save.isPending) save.mutate();
           }}
         >
           <Field label="Familienname" testId="setup-family-name-input" value={familyName} onChange={setFamilyName} />
           <Field label="Elternprofil" testId="setup-parent-name-input" value={parentName} onChange={setParentName} />
           <Field label="Eltern-PIN" testId="setup-parent-pin-input" value={pin} onChange={setPin} pin />
-          <Button type="submit" data-testid="setup-save-button" disabled={save.isPending || !PIN_RULE.test(pin)}>
+          {pinInputError(pin) && (
+            <p role="alert" data-testid="setup-pin-error" className="m-0 text-base font-semibold text-red-700">
+              {pinInputError(pin)}
+            </p>
+          )}
+          <Button type="submit" data-testid="setup-save-button" disabled={save.isPending || !isValidPin(pin)}>
             Family speichern
           </Button>
           {save.isError && (

@@ -1,22 +1,24 @@
 // The parent area's task, routine and calendar pages by their page key in the route table,
 // each loaded on first use.
-import { type ComponentType, lazy } from "react";
+import type { ComponentType } from "react";
 
-const TaskListPage = lazy(() => import("./tasks/TaskListPage").then((m) => ({ default: m.TaskListPage })));
-const TaskFormPage = lazy(() => import("./tasks/TaskFormPage").then((m) => ({ default: m.TaskFormPage })));
-const RoutineTemplateListPage = lazy(() =>
+import { lazyPart } from "../../app/lazyPart";
+
+const TaskListPage = lazyPart(() => import("./tasks/TaskListPage").then((m) => ({ default: m.TaskListPage })));
+const TaskFormPage = lazyPart(() => import("./tasks/TaskFormPage").then((m) => ({ default: m.TaskFormPage })));
+const RoutineTemplateListPage = lazyPart(() =>
   import("./routines/RoutineTemplateListPage").then((m) => ({ default: m.RoutineTemplateListPage })),
 );
-const RoutineTemplateFormPage = lazy(() =>
+const RoutineTemplateFormPage = lazyPart(() =>
   import("./routines/RoutineTemplateFormPage").then((m) => ({ default: m.RoutineTemplateFormPage })),
 );
-const CalendarManagementPage = lazy(() =>
+const CalendarManagementPage = lazyPart(() =>
   import("./calendars/CalendarManagementPage").then((m) => ({ default: m.CalendarManagementPage })),
 );
-const CalendarFormPage = lazy(() =>
+const CalendarFormPage = lazyPart(() =>
   import("./calendars/CalendarFormPage").then((m) => ({ default: m.CalendarFormPage })),
 );
-const CalendarDetailPage = lazy(() =>
+const CalendarDetailPage = lazyPart(() =>
   import("./calendars/CalendarDetailPage").then((m) => ({ default: m.CalendarDetailPage })),
 );
 

@@ -1,6 +1,6 @@
 // The parent area's start page, loaded on first use.
-import { lazy } from "react";
+import { lazyPart } from "../../app/lazyPart";
 
-export const LazyParentStartPage = lazy(() =>
+export const LazyParentStartPage = lazyPart(() =>
   import("./ParentStartPage").then((m) => ({ default: m.ParentStartPage })),
 );

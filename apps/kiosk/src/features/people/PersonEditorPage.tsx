@@ -268,7 +268,6 @@ function FirstPin({ role, pin, onChange }: { role: Role; pin: string; onChange: 
         type="password"
         inputMode="numeric"
         autoComplete="new-password"
-        maxLength={8}
         aria-describedby={parent ? undefined : `${id}-hint`}
         data-testid="person-parent-pin-input"
         className={`${inputClass} max-w-xs tracking-[0.4em]`}

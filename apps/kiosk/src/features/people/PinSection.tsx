@@ -4,7 +4,7 @@ import { CircleAlert, CircleCheck } from "lucide-react";
 import { useId } from "react";
 
 import { Button } from "../../ui";
-import { isValidPin } from "./appearance";
+import { isValidPin, pinInputError } from "./appearance";
 
 export interface PinSectionProps {
   pinConfigured: boolean;
@@ -32,6 +32,9 @@ export function PinSection({
   const headingId = useId();
   const fieldId = useId();
   const hintId = useId();
+  const ruleId = useId();
+  // Never cut: a ninth digit stays in the field and is refused by name.
+  const refused = pinInputError(pin);
   return (
     <section aria-label="PIN" className="flex flex-col gap-3">
       <h4 id={headingId} className="m-0 text-lg font-bold">
@@ -48,8 +51,8 @@ export function PinSection({
         type="password"
         inputMode="numeric"
         autoComplete="new-password"
-        maxLength={8}
-        aria-describedby={hintId}
+        aria-describedby={refused ? `${hintId} ${ruleId}` : hintId}
+        aria-invalid={refused ? true : undefined}
         data-testid="profile-pin-input"
         value={pin}
         onChange={(event) => onPinChange(event.target.value)}
@@ -58,6 +61,16 @@ export function PinSection({
       <p id={hintId} className="m-0 text-sm text-slate-500">
         4 bis 8 Ziffern.
       </p>
+      {refused && (
+        <p
+          id={ruleId}
+          role="alert"
+          data-testid="profile-pin-rule-error"
+          className="m-0 text-base font-semibold text-red-700"
+        >
+          {refused}
+        </p>
+      )}
       <div className="flex flex-wrap gap-3">
         <Button
           type="button"

@@ -151,3 +151,13 @@ const PIN_RE = /^[0-9]{4,8}$/;
 export function isValidPin(text: string): boolean {
   return PIN_RE.test(text);
 }
+
+export const PIN_RULE_TEXT = "PIN muss 4 bis 8 Ziffern haben.";
+
+/**
+ * The refusal for typed PIN text that can no longer become a PIN (more than 8 characters or
+ * anything but digits); null while it still can. Too short is only a disabled button.
+ */
+export function pinInputError(text: string): string | null {
+  return text.length > 8 || /[^0-9]/.test(text) ? PIN_RULE_TEXT : null;
+}

@@ -1,8 +1,10 @@
 // The people administration's pages by their page key in the route table, each loaded on first use.
-import { type ComponentType, lazy } from "react";
+import type { ComponentType } from "react";
 
-const PeopleListPage = lazy(() => import("./PeopleListPage").then((m) => ({ default: m.PeopleListPage })));
-const PersonEditorPage = lazy(() => import("./PersonEditorPage").then((m) => ({ default: m.PersonEditorPage })));
+import { lazyPart } from "../../app/lazyPart";
+
+const PeopleListPage = lazyPart(() => import("./PeopleListPage").then((m) => ({ default: m.PeopleListPage })));
+const PersonEditorPage = lazyPart(() => import("./PersonEditorPage").then((m) => ({ default: m.PersonEditorPage })));
 
 export const peoplePages: Record<string, ComponentType> = {
   people: PeopleListPage,

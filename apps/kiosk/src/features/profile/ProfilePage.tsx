@@ -6,6 +6,7 @@ import { ArrowLeft, CircleAlert, Palette, Save, Table, X } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 
+import { coreErrorText, PelloraApiError } from "../../api/errors";
 import { coreApi } from "../../app/runtimeConfig";
 import { msUntilNextMidnight } from "../../lib/dates";
 import { Button, Card, Modal } from "../../ui";
@@ -75,6 +76,7 @@ export function ProfilePage() {
   const canChangePin = rights.managing && permissions.hasPermission("profile.pin.change");
 
   const user = dashboard.data?.user;
+  const missing = dashboard.error instanceof PelloraApiError && dashboard.error.status === 404;
   const saved = useMemo(
     () => (user ? draftOf(user) : NO_DRAFT),
     // The draft follows the record's values, not each refetch's new object.
@@ -188,6 +190,18 @@ export function ProfilePage() {
             </div>
             <DashboardSkeleton label="Dein persönliches Dashboard wird geladen ..." />
           </>
+        ) : missing ? (
+          // No such person: no greeting, no board; the way home stays above.
+          <Card
+            role="alert"
+            data-testid="profile-unknown"
+            className="flex items-center gap-3 border-amber-200 bg-amber-50 text-amber-900"
+          >
+            <CircleAlert aria-hidden="true" className="size-6 shrink-0" />
+            <p className="m-0 flex-1 text-lg font-semibold">
+              {coreErrorText(dashboard.error, "Diese Person gibt es nicht.")}
+            </p>
+          </Card>
         ) : (
           <>
             <header className="flex items-center gap-5">

@@ -1,6 +1,8 @@
 // The personal page by its page key in the route table, loaded on first use.
-import { type ComponentType, lazy } from "react";
+import type { ComponentType } from "react";
 
-const ProfilePage = lazy(() => import("./ProfilePage").then((m) => ({ default: m.ProfilePage })));
+import { lazyPart } from "../../app/lazyPart";
+
+const ProfilePage = lazyPart(() => import("./ProfilePage").then((m) => ({ default: m.ProfilePage })));
 
 export const profilePages: Record<string, ComponentType> = { profile: ProfilePage };

@@ -72,21 +72,26 @@ function HardwareBody({ token }: { token: string }) {
         <Card data-testid="hardware-presence-card">
           <CardHeader title="Presence" />
           <ul className="flex flex-col">
-            {PRESENCE_SWITCHES.map(([field, label]) => (
-              <li key={field} className="border-b border-slate-100 last:border-b-0">
-                <label className="flex min-h-14 cursor-pointer items-center justify-between gap-4">
-                  <span className="font-semibold">{label}</span>
-                  <input
-                    type="checkbox"
-                    role="switch"
-                    className="size-7 cursor-pointer accent-slate-950"
-                    data-testid={`hardware-switch-${field}`}
-                    checked={s?.settings[field] ?? true}
-                    onChange={(e) => change.mutate({ [field]: e.target.checked })}
-                  />
-                </label>
-              </li>
-            ))}
+            {PRESENCE_SWITCHES.map(([field, label]) => {
+              // The stored value, not the box's own state: every press before the status reports
+              // a change asks for the same new value.
+              const stored = s?.settings[field] ?? true;
+              return (
+                <li key={field} className="border-b border-slate-100 last:border-b-0">
+                  <label className="flex min-h-14 cursor-pointer items-center justify-between gap-4">
+                    <span className="font-semibold">{label}</span>
+                    <input
+                      type="checkbox"
+                      role="switch"
+                      className="size-7 cursor-pointer accent-slate-950"
+                      data-testid={`hardware-switch-${field}`}
+                      checked={stored}
+                      onChange={() => change.mutate({ [field]: !stored })}
+                    />
+                  </label>
+                </li>
+              );
+            })}
           </ul>
         </Card>
         <Card data-testid="hardware-display-card">

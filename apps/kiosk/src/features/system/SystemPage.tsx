@@ -13,8 +13,8 @@ import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { BackupCard } from "./BackupCard";
 import {
+  describeRuntimeError,
   describeServiceStatus,
-  describeShutdownError,
   errorText,
   formatDateTime,
   formatTimeOfDay,
@@ -297,16 +297,8 @@ function PowerCard({ token, rights }: { token: string; rights: SystemRights }) {
           </Button>
         ) : null}
       </div>
-      {restart.isError ? (
-        <p role="alert" className="mt-3 font-semibold text-red-700" data-testid="system-restart-error">
-          {errorText(restart.error)}
-        </p>
-      ) : null}
-      {shutdown.isError ? (
-        <p role="alert" className="mt-3 font-semibold text-red-700" data-testid="runtime-shutdown-error">
-          {describeShutdownError(shutdown.error)}
-        </p>
-      ) : null}
+      {restart.isError ? <RuntimeError error={restart.error} testId="system-restart-error" /> : null}
+      {shutdown.isError ? <RuntimeError error={shutdown.error} testId="runtime-shutdown-error" /> : null}
       {dialogOpen ? (
         <PinDialog
           title="Anwendung beenden?"
@@ -320,7 +312,7 @@ function PowerCard({ token, rights }: { token: string; rights: SystemRights }) {
             shutdown.mutate();
           }}
           pending={shutdown.isPending}
-          error={shutdown.isError ? describeShutdownError(shutdown.error) : null}
+          error={shutdown.isError ? describeRuntimeError(shutdown.error).text : null}
           testIds={{ input: "runtime-shutdown-pin-input", confirm: "runtime-shutdown-confirm-button" }}
         />
       ) : null}
@@ -435,5 +427,22 @@ function WindowsRuntimeCard({ insideShell }: { insideShell: boolean }) {
       ) : null}
       {!insideShell ? <p className="mt-3 text-slate-500">{OUTSIDE_SHELL}</p> : null}
     </Card>
+  );
+}
+
+/** A refused restart or shutdown: the German line, and the core's code on a details line below. */
+function RuntimeError({ error, testId }: { error: unknown; testId: string }) {
+  const { text, code } = describeRuntimeError(error);
+  return (
+    <div role="alert" className="mt-3">
+      <p className="m-0 font-semibold text-red-700" data-testid={testId}>
+        {text}
+      </p>
+      {code ? (
+        <p className="m-0 text-sm text-slate-500" data-testid={`${testId}-code`}>
+          Details: {code}
+        </p>
+      ) : null}
+    </div>
   );
 }

@@ -1,6 +1,6 @@
 // Texts of the system pages: dates and times, job lines, service lines, error texts and the
 // filters' clamps. Pure functions, so the rules are tested as tables.
-import { PelloraApiError } from "../../api/errors";
+import { CORE_UNREACHABLE, coreErrorText, isNetworkFailure, PelloraApiError } from "../../api/errors";
 
 /** The message of an error object, else the value as text. */
 export function errorText(error: unknown): string {
@@ -88,6 +88,24 @@ export function describeShutdownError(error: unknown): string {
   if (text.includes("RUNTIME_SHUTDOWN_PERMISSION_REQUIRED"))
     return "Dieses Elternkonto darf die Anwendung nicht beenden.";
   return shown;
+}
+
+const RUNTIME_REFUSED = "Der Core hat die Anfrage abgelehnt.";
+
+/**
+ * A refused restart or shutdown for the family: the German line (a core message that starts
+ * with its own code loses that prefix) and the core's code for a details line, when it sent one.
+ */
+export function describeRuntimeError(error: unknown): { text: string; code: string | null } {
+  const code = error instanceof PelloraApiError && !error.code.startsWith("HTTP_") ? error.code : null;
+  // No message of the core's own, or no answer at all: a German line instead of a bare code.
+  const text = isNetworkFailure(error)
+    ? CORE_UNREACHABLE
+    : error instanceof PelloraApiError && coreErrorText(error, "") === ""
+      ? RUNTIME_REFUSED
+      : describeShutdownError(error);
+  const bare = code && text.startsWith(`${code}: `) ? text.slice(code.length + 2) : text;
+  return { text: bare || text, code };
 }
 
 /** What the restore dialog says about a refused restore. */

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { PelloraApiError } from "../../api/errors";
 import { coreApi } from "../../app/runtimeConfig";
 import { renderRoute, signIn } from "../timetable/render.test-util";
 import { AuditLogPage } from "./AuditLogPage";
@@ -96,6 +97,26 @@ describe("system page", () => {
     expect((screen.getByTestId("system-restart-button") as HTMLButtonElement).disabled).toBe(true);
     expect(restart).toHaveBeenCalledWith("token-user-anna");
     expect(diagnostics).not.toHaveBeenCalled();
+  });
+
+  it("a restart without a supervisor says so in German, with the core's code on a details line", async () => {
+    withPermissions(["admin.runtimeRestart"]);
+    vi.spyOn(coreApi, "restartSystem").mockRejectedValue(
+      new PelloraApiError(
+        "RUNTIME_SUPERVISOR_NOT_AVAILABLE: Kein Supervisor.",
+        409,
+        "RUNTIME_SUPERVISOR_NOT_AVAILABLE",
+        null,
+      ),
+    );
+    openSystem();
+    fireEvent.click(await screen.findByTestId("system-restart-button"));
+    expect((await screen.findByTestId("system-restart-error")).textContent).toBe(
+      "Die Anwendung läuft nicht unter dem Supervisor.",
+    );
+    expect(screen.getByTestId("system-restart-error-code").textContent).toBe(
+      "Details: RUNTIME_SUPERVISOR_NOT_AVAILABLE",
+    );
   });
 
   it("shutdown: four characters enable the confirm, a refusal keeps the dialog and the PIN, cancel clears it", async () => {

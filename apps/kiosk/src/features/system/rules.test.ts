@@ -6,6 +6,7 @@ import { auditDetailLine, auditFilter, auditMatches } from "./AuditLogPage";
 import {
   clampSyncLimit,
   describeRestoreError,
+  describeRuntimeError,
   describeServiceStatus,
   describeShutdownError,
   formatDateTime,
@@ -29,6 +30,29 @@ describe("service lines", () => {
     [{ pid: null, status: "STOPPED", restartCount: 2 }, "STOPPED, 2 Neustarts"],
     [{ pid: 7, status: "RUNNING" }, "RUNNING"],
   ])("%j gives %s", (service, line) => expect(describeServiceStatus(service)).toBe(line));
+});
+
+describe("refused restarts and shutdowns for the family", () => {
+  it.each([
+    [
+      new PelloraApiError(
+        "RUNTIME_SUPERVISOR_NOT_AVAILABLE: Kein Supervisor.",
+        409,
+        "RUNTIME_SUPERVISOR_NOT_AVAILABLE",
+        null,
+      ),
+      { text: "Die Anwendung läuft nicht unter dem Supervisor.", code: "RUNTIME_SUPERVISOR_NOT_AVAILABLE" },
+    ],
+    [
+      new PelloraApiError("FORBIDDEN: Dafür fehlt das Recht.", 403, "FORBIDDEN", null),
+      { text: "Dafür fehlt das Recht.", code: "FORBIDDEN" },
+    ],
+    [
+      new PelloraApiError("PELLORA_API_502", 502, "HTTP_502", null),
+      { text: "Der Core hat die Anfrage abgelehnt.", code: null },
+    ],
+    [new TypeError("Failed to fetch"), { text: "Der Core ist nicht erreichbar.", code: null }],
+  ])("%s", (error, shown) => expect(describeRuntimeError(error)).toEqual(shown));
 });
 
 describe("refused shutdowns and restores", () => {

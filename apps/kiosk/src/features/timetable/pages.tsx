@@ -1,17 +1,19 @@
 // The timetable pages by their page key in the route table, each loaded on first use.
-import { type ComponentType, lazy } from "react";
+import type { ComponentType } from "react";
 
-const ProfileTimetablePage = lazy(() =>
+import { lazyPart } from "../../app/lazyPart";
+
+const ProfileTimetablePage = lazyPart(() =>
   import("./ProfileTimetablePage").then((m) => ({ default: m.ProfileTimetablePage })),
 );
-const ProfileTimetableEditorPage = lazy(() =>
+const ProfileTimetableEditorPage = lazyPart(() =>
   import("./ProfileTimetableEditorPage").then((m) => ({ default: m.ProfileTimetableEditorPage })),
 );
-const TimetableListPage = lazy(() => import("./TimetableListPage").then((m) => ({ default: m.TimetableListPage })));
-const TimetableImportPage = lazy(() =>
+const TimetableListPage = lazyPart(() => import("./TimetableListPage").then((m) => ({ default: m.TimetableListPage })));
+const TimetableImportPage = lazyPart(() =>
   import("./TimetableImportPage").then((m) => ({ default: m.TimetableImportPage })),
 );
-const TimetableEditorPage = lazy(() =>
+const TimetableEditorPage = lazyPart(() =>
   import("./TimetableEditorPage").then((m) => ({ default: m.TimetableEditorPage })),
 );
 

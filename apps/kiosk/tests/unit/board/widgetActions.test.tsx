@@ -8,6 +8,7 @@ import { useKioskSessionStore } from "../../../src/features/auth/kioskSession";
 import { ParentAuthContext } from "../../../src/features/auth/parentAuthContext";
 import { usePermissionStore } from "../../../src/features/auth/permissions";
 import {
+  ACTION_FAILED,
   RECENTLY_COMPLETED_MS,
   useBoardWidgetActions,
   type WidgetActions,
@@ -62,6 +63,7 @@ function setup(options: Setup = {}) {
   const client = fakeClient(options.answer);
   const refresh = vi.fn(async () => {});
   const requireParentSession = vi.fn();
+  const failed = vi.fn();
   const signIn = async () => {
     if (loginWorks) useKioskSessionStore.getState().setSession("fresh", "u-mia", "SELF");
     return loginWorks;
@@ -76,6 +78,7 @@ function setup(options: Setup = {}) {
       actorUserId: options.actorUserId ?? null,
       refreshAfterBoardChange: refresh,
       requireParentSession,
+      onActionFailed: failed,
       client: () => client,
     });
     return null;
@@ -91,7 +94,7 @@ function setup(options: Setup = {}) {
     </QueryClientProvider>,
   );
   const actions = () => box.actions!;
-  return { client, refresh, requireParentSession, requestAuth, requestParentAuth, actions, view };
+  return { client, refresh, requireParentSession, requestAuth, requestParentAuth, actions, view, failed };
 }
 
 beforeEach(() => {
@@ -247,6 +250,33 @@ describe("widget actions", () => {
     expect(s.refresh).not.toHaveBeenCalled();
     expect(s.requestAuth).not.toHaveBeenCalled();
     expect(useKioskSessionStore.getState().sessionToken).toBe("tok");
+  });
+
+  it.each([
+    ["Mia ticks Tom's task", (a: WidgetActions) => a.onCompleteTask("t1"), "Das ist nicht deine Aufgabe.", 403],
+    [
+      "Ben grabs a task not offered to him",
+      (a: WidgetActions) => a.onClaimTask("t1"),
+      "Diese Aufgabe ist nicht für dich.",
+      403,
+    ],
+    [
+      "Mia ticks Tom's routine step",
+      (a: WidgetActions) => a.onCompleteRoutineStep("r1", "s1"),
+      "Das ist nicht deine Routine.",
+      403,
+    ],
+    ["an error without the core's message", (a: WidgetActions) => a.onCompleteTask("t1"), "PELLORA_API_500", 500],
+  ])("%s: the core's message is told, nothing is refreshed", async (_name, call, message, status) => {
+    const s = setup({ answer: () => Promise.reject(new PelloraApiError(message, status, "X", null)) });
+    let result!: boolean;
+    await act(async () => {
+      result = await call(s.actions());
+    });
+    expect(result).toBe(false);
+    expect(s.failed).toHaveBeenCalledWith(message.startsWith("PELLORA_API_") ? ACTION_FAILED : message);
+    expect(s.refresh).not.toHaveBeenCalled();
+    expect(s.requestAuth).not.toHaveBeenCalled();
   });
 
   it("asks for the person's own login on a personal board", async () => {

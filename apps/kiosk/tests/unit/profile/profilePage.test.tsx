@@ -141,6 +141,18 @@ describe("the page", () => {
     expect((await heading()).textContent).toBe("Guten Morgen, Mia");
   });
 
+  it("for an unknown person says so, with no greeting and no board, and keeps the way home", async () => {
+    vi.mocked(coreApi.personalDashboard).mockRejectedValue(
+      new PelloraApiError("Diese Person gibt es nicht.", 404, "NOT_FOUND", null),
+    );
+    open("u-nobody");
+    expect((await screen.findByTestId("profile-unknown")).textContent).toBe("Diese Person gibt es nicht.");
+    expect(screen.queryByTestId("profile-heading")).toBeNull();
+    expect(screen.queryByText(/Hallo/)).toBeNull();
+    expect(screen.queryByTestId("dashboard-board")).toBeNull();
+    expect(screen.getByTestId("parent-back-button").textContent).toBe("Zurück zur Familie");
+  });
+
   it("saves the look with all four fields, closes the editor and refetches the person", async () => {
     signIn("u-tom", "SELF", { "u-tom": ["profile.manage"] });
     const save = vi.spyOn(coreApi, "updateUserPresentation").mockImplementation(async (_id, body) => {

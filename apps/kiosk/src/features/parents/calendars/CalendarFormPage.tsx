@@ -6,6 +6,7 @@ import { useMutation, useQuery } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 
+import { coreErrorText } from "../../../api/errors";
 import { coreApi } from "../../../app/runtimeConfig";
 import { Card } from "../../../ui";
 import { usePermissions } from "../../auth/permissions";
@@ -13,6 +14,7 @@ import { useActor } from "../../auth/useActor";
 import { CheckField, FormButtons, withParentToken } from "../admin/AdminForm";
 import {
   BackLink,
+  ErrorLine,
   fieldClass,
   labelClass,
   LoadError,
@@ -243,6 +245,13 @@ function CalendarForm({ token }: { token: string }) {
           </>
         ) : null}
       </Card>
+      {/* A refused save (a name over 160 characters, say) names the core's reason; the form stays as typed. */}
+      {save.isError && !isGoogleNew ? (
+        <ErrorLine
+          message={coreErrorText(save.error, "Kalender konnte nicht gespeichert werden.")}
+          testId="calendar-save-error"
+        />
+      ) : null}
       {showFields ? (
         <FormButtons
           onCancel={leave}

@@ -2,6 +2,7 @@
 import { Suspense } from "react";
 import { useLocation, useParams } from "react-router";
 
+import { BackToParents, LIST_PATH } from "./IntegrationFormParts";
 import { integrationTypeForPath } from "./integrationTypes";
 
 export function IntegrationFormRoute() {
@@ -9,7 +10,12 @@ export function IntegrationFormRoute() {
   const { integrationId } = useParams();
   const info = integrationTypeForPath(pathname);
   if (!info) {
-    return <main className="p-8 text-lg text-slate-700">Unbekannter Verbindungstyp.</main>;
+    return (
+      <main className="mx-auto flex max-w-3xl flex-col gap-6 p-6 text-lg text-slate-700">
+        <BackToParents to={LIST_PATH} />
+        <p className="m-0">Unbekannter Verbindungstyp.</p>
+      </main>
+    );
   }
   const Form = info.FormComponent;
   return (

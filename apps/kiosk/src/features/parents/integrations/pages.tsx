@@ -1,8 +1,10 @@
 // The connection pages by their page key in the route table, each loaded on first use.
-import { type ComponentType, lazy } from "react";
+import type { ComponentType } from "react";
 
-const IntegrationsPage = lazy(() => import("./IntegrationsPage").then((m) => ({ default: m.IntegrationsPage })));
-const IntegrationFormRoute = lazy(() =>
+import { lazyPart } from "../../../app/lazyPart";
+
+const IntegrationsPage = lazyPart(() => import("./IntegrationsPage").then((m) => ({ default: m.IntegrationsPage })));
+const IntegrationFormRoute = lazyPart(() =>
   import("./IntegrationFormRoute").then((m) => ({ default: m.IntegrationFormRoute })),
 );
 

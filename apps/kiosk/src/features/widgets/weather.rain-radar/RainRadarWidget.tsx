@@ -223,8 +223,13 @@ export function RainRadarWidget({ widget }: WidgetComponentProps) {
         </span>
         {count > 0 && <span className="text-slate-500">bis {lastTimeText(times[last]!)}</span>}
       </div>
+      {/* Right under the timeline and never squeezed: the credit stays readable at every board size;
+          what does not fit is the forecast's lower part, not the credit. */}
+      <p data-testid="rain-radar-attribution" className="m-0 shrink-0 text-xs break-words text-slate-400">
+        {data.attribution}
+      </p>
       {bars.length > 0 && (
-        <div className="rounded-2xl bg-slate-50 px-3 py-2" data-testid="rain-radar-forecast">
+        <div className="min-h-0 overflow-hidden rounded-2xl bg-slate-50 px-3 py-2" data-testid="rain-radar-forecast">
           <div className="flex items-baseline justify-between">
             <span className="text-sm font-semibold text-slate-700">ICON-D2 Prognose</span>
             {data.forecastAttribution && <span className="text-xs text-slate-400">Open-Meteo</span>}
@@ -240,7 +245,6 @@ export function RainRadarWidget({ widget }: WidgetComponentProps) {
           </div>
         </div>
       )}
-      <p className="m-0 truncate text-xs text-slate-400">{data.attribution}</p>
     </div>
   );
 }

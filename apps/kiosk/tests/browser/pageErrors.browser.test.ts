@@ -1,0 +1,92 @@
+// A core that goes away while the kiosk is open: every request fails and the code of a page not
+// yet loaded cannot arrive. A tap then shows our own German error card, never the router's
+// developer page; "Erneut versuchen" loads the part once the core is back, and the family home
+// stays reachable.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { type CoreReady, screenshotDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
+
+let core: Awaited<ReturnType<typeof startCore>>;
+let browser: Awaited<ReturnType<typeof startBrowser>>;
+let ready: CoreReady;
+const shots = join(screenshotDir, "page-errors");
+
+beforeAll(async () => {
+  core = await startCore();
+  ready = core.ready;
+  browser = await startBrowser();
+  mkdirSync(shots, { recursive: true });
+});
+
+afterAll(async () => {
+  await browser?.stop();
+  await core?.stop();
+});
+
+/** Makes every request to the core fail as if it had gone away; the answer undoes it. */
+async function coreAway(page: Page): Promise<() => Promise<void>> {
+  const pattern = `${ready.httpUrl}/**`;
+  await page.route(pattern, (route) => route.abort("connectionrefused"));
+  return () => page.unroute(pattern);
+}
+
+/** The console lines the failed requests leave behind, and nothing else. */
+function expectOnlyFailedLoads() {
+  const unexpected = takeConsoleErrors().filter(
+    (line) => !/Failed to load resource|ERR_CONNECTION_REFUSED|Failed to fetch|dynamically imported module/.test(line),
+  );
+  expect(unexpected).toEqual([]);
+}
+
+describe("a core that goes away", () => {
+  it.each([
+    [1920, 1080],
+    [1280, 800],
+  ])(
+    "at %ix%i a tap shows the German error card, the retry loads the part, home stays reachable",
+    async (width, height) => {
+      const page = await browser.context.newPage();
+      await page.setViewportSize({ width, height });
+      await page.goto(`${ready.httpUrl}/f/demo/`);
+      const tile = page.locator('[data-testid="profile-card-user-mia"]');
+      await tile.waitFor();
+
+      const back = await coreAway(page);
+      await tile.click();
+      const card = page.getByTestId("page-error");
+      await card.waitFor();
+      await expect.poll(() => card.textContent()).toContain("Dieser Teil konnte nicht geladen werden.");
+      expect(await card.textContent()).toContain("Der Core ist nicht erreichbar.");
+      const body = (await page.textContent("body")) ?? "";
+      expect(body).not.toMatch(/Unexpected Application Error|dynamically imported module|Failed to fetch/);
+      await page.screenshot({ path: join(shots, `error-card-${width}x${height}.png`), fullPage: true });
+
+      // A second tap on the retry while the core is still away keeps the card.
+      await page.getByRole("button", { name: "Erneut versuchen" }).click();
+      await card.waitFor();
+
+      await back();
+      await page.getByRole("button", { name: "Erneut versuchen" }).click();
+      await page.getByTestId("profile-heading").waitFor();
+      await expect.poll(() => page.getByTestId("profile-heading").textContent()).toContain("Mia");
+
+      // Gone again: the next page part fails, and the way home leads to the family home.
+      const backAgain = await coreAway(page);
+      await page.evaluate(() => {
+        window.history.pushState(null, "", "/f/demo/calendar");
+        window.dispatchEvent(new PopStateEvent("popstate"));
+      });
+      await card.waitFor();
+      await backAgain();
+      await page.getByRole("link", { name: "Zur Familienstartseite" }).click();
+      await page.locator('[data-testid="page-family-home"]').waitFor();
+      await page.getByRole("heading", { level: 1, name: "Familie Beispiel" }).waitFor();
+      await page.close();
+      expectOnlyFailedLoads();
+    },
+  );
+});
