@@ -65,11 +65,37 @@ function parseDateKey(key: string): DateParts | null {
   return { year, month, day };
 }
 
+/**
+ * The date key of `moment` as `format` sees it, read from the formatter's year, month and day
+ * parts. Engines order and punctuate a locale's date differently ("2026-12-17", "12/17/2026"),
+ * so a key is never taken from a formatted text.
+ */
+export function dateKeyFromParts(format: Pick<Intl.DateTimeFormat, "formatToParts">, moment: Date | number): DateKey {
+  const parts = format.formatToParts(moment);
+  const part = (type: Intl.DateTimeFormatPartTypes) => Number(parts.find((p) => p.type === type)?.value);
+  const [year, month, day] = [part("year"), part("month"), part("day")];
+  if (![year, month, day].every(Number.isInteger)) throw new Error(INVALID_LOCAL_DATE_TIME);
+  return keyOf(year, month, day);
+}
+
+const dayFormats = new Map<string, Intl.DateTimeFormat>();
+
 /** The date key that `moment` falls on in `zone`. Throws a RangeError for an unknown zone. */
-export function zoneDateKey(moment: Date, zone: string): DateKey {
+export function zoneDateKey(moment: Date | number, zone: string): DateKey {
   requireZone(zone);
-  const local = new TZDate(moment.getTime(), zone);
-  return keyOf(local.getFullYear(), local.getMonth() + 1, local.getDate());
+  let format = dayFormats.get(zone);
+  if (!format) {
+    format = new Intl.DateTimeFormat("en-US", {
+      timeZone: zone,
+      year: "numeric",
+      month: "numeric",
+      day: "numeric",
+      numberingSystem: "latn",
+      calendar: "gregory",
+    });
+    dayFormats.set(zone, format);
+  }
+  return dateKeyFromParts(format, moment);
 }
 
 /** The date key `days` calendar days after `key` (before it for a negative count). */

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 
 import {
   addDaysToDateKey,
+  dateKeyFromParts,
   INVALID_LOCAL_DATE_TIME,
   msUntilNextMidnight,
   toDateKey,
@@ -126,4 +127,25 @@ describe("toDateKey", () => {
       expect(toDateKey(new Date(812, 0, 9, 12))).toBe("0812-01-09");
     },
   );
+});
+
+describe("dateKeyFromParts", () => {
+  const moment = at("2026-12-17T10:00:00Z");
+  it.each([
+    ["en-US", "12/17/2026"],
+    ["en-CA", null],
+    ["de-DE", "17.12.2026"],
+    ["sv-SE", null],
+    ["en-GB", "17/12/2026"],
+    ["ko-KR", null],
+  ])("reads the day from the parts of a %s formatter (text %s)", (locale, text) => {
+    const format = new Intl.DateTimeFormat(locale, {
+      timeZone: "Europe/Berlin",
+      year: "numeric",
+      month: "2-digit",
+      day: "2-digit",
+    });
+    if (text) expect(format.format(moment)).toBe(text);
+    expect(dateKeyFromParts(format, moment)).toBe("2026-12-17");
+  });
 });
