@@ -3,6 +3,8 @@
 // @date-fns/tz (Intl underneath); nothing here knows any zone's offsets itself.
 import { TZDate, tzOffset } from "@date-fns/tz";
 
+import { familyZone } from "./familyZone";
+
 /** A local calendar date as "YYYY-MM-DD". */
 export type DateKey = string;
 
@@ -20,9 +22,9 @@ function keyOf(year: number, month: number, day: number): DateKey {
   return `${pad(year, 4)}-${pad(month)}-${pad(day)}`;
 }
 
-/** The date key of `date` in the device's own time zone (its local year, month and day). */
-export function toDateKey(date: Date = new Date()): DateKey {
-  return keyOf(date.getFullYear(), date.getMonth() + 1, date.getDate());
+/** The date key of `date` on the family's calendar (or in `zone`), whatever the device's own zone. */
+export function toDateKey(date: Date | number = Date.now(), zone: string = familyZone()): DateKey {
+  return zoneDateKey(date, zone);
 }
 
 const zoneValidity = new Map<string, boolean>();
