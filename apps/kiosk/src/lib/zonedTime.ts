@@ -94,3 +94,16 @@ export function zonedMinutesOfDay(moment: Moment, zone: string = familyZone()): 
   const t = inZone(moment, zone);
   return t.getHours() * 60 + t.getMinutes() + t.getSeconds() / 60 + t.getMilliseconds() / 60000;
 }
+
+const LOCAL_DATE_TIME_RE = /^(\d{4}-\d{2}-\d{2})T(\d{2}:\d{2})(?::(\d{2})(?:\.\d+)?)?$/;
+
+/**
+ * The instant a time text names: one with "Z" or an offset as written; a date-time without an
+ * offset ("2026-12-17T15:00") on the clocks of `zone`. Null when the text is no time.
+ */
+export function parseMoment(text: string, zone: string = familyZone()): Date | null {
+  const local = LOCAL_DATE_TIME_RE.exec(text);
+  if (local) return fromZonedInputValue(`${local[1]}T${local[2]}:${local[3] ?? "00"}`, zone);
+  const ms = Date.parse(text);
+  return Number.isNaN(ms) ? null : new Date(ms);
+}
