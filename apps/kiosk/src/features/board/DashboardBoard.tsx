@@ -351,7 +351,7 @@ export function DashboardBoard({
             <Button
               type="button"
               data-testid="dashboard-publish-button"
-              disabled={publish.isPending}
+              disabled={publish.isPending || move.isPending}
               onClick={() => publish.mutate()}
             >
               Speichern
