@@ -18,6 +18,8 @@ import { peoplePages } from "../features/people/pages";
 import { profilePages } from "../features/profile/pages";
 import { systemPages } from "../features/system/pages";
 import { timetablePages } from "../features/timetable/pages";
+import { useFamilyZone } from "../lib/familyZone";
+import { FamilyZoneSource } from "./FamilyZoneSource";
 import { KioskRouteReporter } from "./KioskRouteReporter";
 import { PageErrorBoundary, RouteErrorPage } from "./PageError";
 import { PlaceholderPage } from "./PlaceholderPage";
@@ -28,14 +30,17 @@ export const FIRST_ROUTE_MARK = "pellora:first-route";
 function AppFrame() {
   const queryClient = useQueryClient();
   const { bursts, startHeartRain } = useHeartRain();
+  const zone = useFamilyZone();
   useEffect(() => {
     if (performance.getEntriesByName(FIRST_ROUTE_MARK).length === 0) performance.mark(FIRST_ROUTE_MARK);
   }, []);
   return (
     <ParentAuthProvider>
       <KioskRouteReporter />
+      <FamilyZoneSource />
       <LiveEventBridge queryClient={queryClient} onHeartRain={startHeartRain} />
-      <Outlet />
+      {/* A family in another zone than the first guess draws its page anew on its own clocks. */}
+      <Outlet key={zone} />
       {/* A new page starts at its top; going back returns to where the page was left. */}
       <ScrollRestoration />
       <HeartRainOverlay bursts={bursts} />

@@ -3,6 +3,8 @@
 // @date-fns/tz (Intl underneath); nothing here knows any zone's offsets itself.
 import { TZDate, tzOffset } from "@date-fns/tz";
 
+import { familyZone } from "./familyZone";
+
 /** A local calendar date as "YYYY-MM-DD". */
 export type DateKey = string;
 
@@ -20,9 +22,9 @@ function keyOf(year: number, month: number, day: number): DateKey {
   return `${pad(year, 4)}-${pad(month)}-${pad(day)}`;
 }
 
-/** The date key of `date` in the device's own time zone (its local year, month and day). */
-export function toDateKey(date: Date = new Date()): DateKey {
-  return keyOf(date.getFullYear(), date.getMonth() + 1, date.getDate());
+/** The date key of `date` on the family's calendar (or in `zone`), whatever the device's own zone. */
+export function toDateKey(date: Date | number = Date.now(), zone: string = familyZone()): DateKey {
+  return zoneDateKey(date, zone);
 }
 
 const zoneValidity = new Map<string, boolean>();
@@ -65,11 +67,37 @@ function parseDateKey(key: string): DateParts | null {
   return { year, month, day };
 }
 
+/**
+ * The date key of `moment` as `format` sees it, read from the formatter's year, month and day
+ * parts. Engines order and punctuate a locale's date differently ("2026-12-17", "12/17/2026"),
+ * so a key is never taken from a formatted text.
+ */
+export function dateKeyFromParts(format: Pick<Intl.DateTimeFormat, "formatToParts">, moment: Date | number): DateKey {
+  const parts = format.formatToParts(moment);
+  const part = (type: Intl.DateTimeFormatPartTypes) => Number(parts.find((p) => p.type === type)?.value);
+  const [year, month, day] = [part("year"), part("month"), part("day")];
+  if (![year, month, day].every(Number.isInteger)) throw new Error(INVALID_LOCAL_DATE_TIME);
+  return keyOf(year, month, day);
+}
+
+const dayFormats = new Map<string, Intl.DateTimeFormat>();
+
 /** The date key that `moment` falls on in `zone`. Throws a RangeError for an unknown zone. */
-export function zoneDateKey(moment: Date, zone: string): DateKey {
+export function zoneDateKey(moment: Date | number, zone: string): DateKey {
   requireZone(zone);
-  const local = new TZDate(moment.getTime(), zone);
-  return keyOf(local.getFullYear(), local.getMonth() + 1, local.getDate());
+  let format = dayFormats.get(zone);
+  if (!format) {
+    format = new Intl.DateTimeFormat("en-US", {
+      timeZone: zone,
+      year: "numeric",
+      month: "numeric",
+      day: "numeric",
+      numberingSystem: "latn",
+      calendar: "gregory",
+    });
+    dayFormats.set(zone, format);
+  }
+  return dateKeyFromParts(format, moment);
 }
 
 /** The date key `days` calendar days after `key` (before it for a negative count). */

@@ -136,4 +136,76 @@ describe("family board", () => {
     await other.close();
     await page.close();
   });
+
+  it("keeps the order the parent sees: a grown widget keeps its place, one dragged up lands higher, and so after saving", async () => {
+    const page = await openHome();
+    await page.setViewportSize({ width: 1280, height: 1800 });
+    await signIn(page, "user-anna", "1234");
+    await page.click('[data-testid="dashboard-edit-button"]');
+    await page.waitForSelector('[data-testid="dashboard-edit-mode-indicator"]');
+    const item = (title: string) =>
+      page.locator(`.react-grid-item:has([data-testid^="dashboard-widget-title-"]:text-is("${title}"))`);
+    /** The widgets' titles from top to bottom, as the page shows them. */
+    const order = () =>
+      page.$$eval('.react-grid-item [data-testid^="dashboard-widget-title-"]', (titles) =>
+        titles
+          .map((t) => [t.getBoundingClientRect().top + window.scrollY, t.textContent ?? ""] as const)
+          .sort((a, b) => a[0] - b[0])
+          .map(([, title]) => title),
+      );
+    const drag = async (from: { x: number; y: number }, to: { x: number; y: number }) => {
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      for (let i = 1; i <= 12; i += 1)
+        await page.mouse.move(from.x + ((to.x - from.x) * i) / 12, from.y + ((to.y - from.y) * i) / 12);
+      await page.mouse.up();
+    };
+    /** The next stored move of a widget. */
+    const stores = () => page.waitForResponse((r) => r.request().method() !== "GET" && /\/widgets\//.test(r.url()));
+    const first = await order();
+
+    // "Wetter heute" one row taller by its bottom edge: every widget keeps its place.
+    const weather = item("Wetter heute");
+    await weather.scrollIntoViewIfNeeded();
+    const edge = (await weather.locator(".react-resizable-handle-s").boundingBox())!;
+    let stored = stores();
+    await drag(
+      { x: edge.x + edge.width / 2, y: edge.y + edge.height / 2 },
+      { x: edge.x + edge.width / 2, y: edge.y + 60 },
+    );
+    await stored;
+    await expect.poll(order).toEqual(first);
+
+    // The widget below "Wetter heute" dragged up onto its top: it lands above it.
+    const index = first.indexOf("Wetter heute");
+    const below = first[index + 1]!;
+    await item(below).scrollIntoViewIfNeeded();
+    await weather.scrollIntoViewIfNeeded();
+    const handle = (await item(below).locator(".widget-drag-handle").first().boundingBox())!;
+    stored = stores();
+    await drag(
+      { x: handle.x + handle.width / 2, y: handle.y + handle.height / 2 },
+      { x: handle.x + handle.width / 2, y: (await weather.boundingBox())!.y + 10 },
+    );
+    await stored;
+    const moved = [...first.slice(0, index), below, "Wetter heute", ...first.slice(index + 2)];
+    await expect.poll(order).toEqual(moved);
+
+    await page.click('[data-testid="dashboard-publish-button"]');
+    await page.waitForSelector('[data-testid="dashboard-edit-button"]');
+    await page.reload();
+    await page.waitForSelector('[data-testid^="dashboard-widget-widget-"]');
+    await expect
+      .poll(() =>
+        page.$$eval('[data-testid^="dashboard-widget-title-"]', (titles) =>
+          titles
+            .map((t) => [t.getBoundingClientRect().top, t.textContent ?? ""] as const)
+            .sort((a, b) => a[0] - b[0])
+            .map(([, title]) => title),
+        ),
+      )
+      .toEqual(moved);
+    await shoot(page, "order-kept");
+    await page.close();
+  });
 });

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 
 import {
   addDaysToDateKey,
+  dateKeyFromParts,
   INVALID_LOCAL_DATE_TIME,
   msUntilNextMidnight,
   toDateKey,
@@ -9,6 +10,7 @@ import {
   zonedDateTimeToInstant,
   zoneOffsetMs,
 } from "../../src/lib/dates";
+import { setFamilyZone } from "../../src/lib/familyZone";
 
 const at = (iso: string) => new Date(iso);
 const HOUR = 3_600_000;
@@ -115,15 +117,39 @@ describe("toDateKey", () => {
   const savedTz = process.env.TZ;
   afterEach(() => {
     process.env.TZ = savedTz;
+    setFamilyZone(null);
   });
 
   it.each(["Europe/Berlin", "America/New_York", "Pacific/Kiritimati", "Pacific/Pago_Pago", "UTC"])(
-    "reads the device's local date in %s",
+    "reads the family's date whatever the device's zone (%s)",
     (tz) => {
       process.env.TZ = tz;
-      expect(toDateKey(new Date(2025, 2, 5, 0, 30))).toBe("2025-03-05");
-      expect(toDateKey(new Date(2025, 11, 31, 23, 59, 59))).toBe("2025-12-31");
-      expect(toDateKey(new Date(812, 0, 9, 12))).toBe("0812-01-09");
+      // 23:30 UTC is already the next day in Berlin.
+      expect(toDateKey(at("2025-03-04T23:30:00Z"))).toBe("2025-03-05");
+      expect(toDateKey(at("2025-12-31T22:59:59Z"))).toBe("2025-12-31");
+      setFamilyZone("America/New_York");
+      expect(toDateKey(at("2025-03-05T04:30:00Z"))).toBe("2025-03-04");
     },
   );
+});
+
+describe("dateKeyFromParts", () => {
+  const moment = at("2026-12-17T10:00:00Z");
+  it.each([
+    ["en-US", "12/17/2026"],
+    ["en-CA", null],
+    ["de-DE", "17.12.2026"],
+    ["sv-SE", null],
+    ["en-GB", "17/12/2026"],
+    ["ko-KR", null],
+  ])("reads the day from the parts of a %s formatter (text %s)", (locale, text) => {
+    const format = new Intl.DateTimeFormat(locale, {
+      timeZone: "Europe/Berlin",
+      year: "numeric",
+      month: "2-digit",
+      day: "2-digit",
+    });
+    if (text) expect(format.format(moment)).toBe(text);
+    expect(dateKeyFromParts(format, moment)).toBe("2026-12-17");
+  });
 });

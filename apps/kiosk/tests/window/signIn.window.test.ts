@@ -30,6 +30,10 @@ const out = { href: location.href, credentials: typeof navigator.credentials };
 try {
   await wait(() => document.querySelector('h1'), 'the first page');
   out.home = (await wait(() => byId('page-family-home'), 'the family home')) && document.querySelector('h1').textContent;
+  // The football widget counts its days on the Berlin calendar: its matches show in this engine too.
+  const football = await wait(() => document.querySelector('[data-testid^="football-widget-"]'), 'the football widget', 20000);
+  await wait(() => football.querySelector('[data-testid^="football-match-"]') || /nicht geladen/.test(football.textContent), 'the football matches', 20000);
+  out.football = { matches: football.querySelectorAll('[data-testid^="football-match-"]').length > 0, failed: /Widget konnte nicht geladen werden/.test(document.body.textContent) };
   history.pushState({}, '', '/parents');
   dispatchEvent(new PopStateEvent('popstate'));
   (await wait(() => byId('parent-passkey-other-button'), 'the passkey button')).click();
@@ -127,6 +131,7 @@ describe("kiosk window", () => {
       expect(result.tiles).toBe(10);
       expect(result.badge).toBe("Elternteil");
       expect(result.home).toBe("Familie Beispiel");
+      expect(result.football).toEqual({ matches: true, failed: false });
       expect(result.runtime).toEqual({ file: join(dir, "runtime.json"), core: "READY", unavailable: false });
       expect(result.prerequisite).toBe("Nicht erforderlich");
     } finally {

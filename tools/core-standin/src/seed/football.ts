@@ -4,7 +4,7 @@ import { TZDate } from "@date-fns/tz";
 import type { FootballMatch, FootballMatchStatus } from "@pellora/contracts";
 import { FOOTBALL_LEAGUES } from "@pellora/contracts";
 
-import { dateFormat } from "../dateFormats";
+import { addDays as moveDateKey, zoneDateKey } from "../timetables/dateKeys";
 
 export const FOOTBALL_ZONE = "Europe/Berlin";
 
@@ -26,20 +26,11 @@ export interface DemoFootball {
 
 /** The calendar date in Berlin as YYYY-MM-DD. */
 export function berlinDate(at: Date): string {
-  return dateFormat("en-CA", {
-    timeZone: FOOTBALL_ZONE,
-    year: "numeric",
-    month: "2-digit",
-    day: "2-digit",
-  }).format(at);
+  return zoneDateKey(at, FOOTBALL_ZONE);
 }
 
 /** `date` plus `days` calendar days. */
-export function addDays(date: string, days: number): string {
-  const at = new Date(`${date}T12:00:00Z`);
-  at.setUTCDate(at.getUTCDate() + days);
-  return at.toISOString().slice(0, 10);
-}
+export const addDays = (date: string, days: number): string => moveDateKey(date, days);
 
 const TEAMS: Record<number, string> = {
   101: "FC Nordhafen Süd",

@@ -1,7 +1,7 @@
 // The demo data the stand-in starts with, gathered from one file per area.
 import type { RoutineInstance, RoutineTemplate, Task } from "@pellora/contracts";
 
-import { dateFormat } from "../dateFormats";
+import { zoneDateKey } from "../timetables/dateKeys";
 import type { TimetableData } from "../timetables/store";
 import { type DemoBoards, demoBoards } from "./boards";
 import { type DemoCalendars, demoCalendars } from "./calendar";
@@ -38,12 +38,7 @@ export type DemoData = DemoPeople &
 
 /** Today's date in the family's time zone. */
 export function familyToday(timezone: string, now: Date = new Date()): string {
-  return dateFormat("en-CA", {
-    timeZone: timezone,
-    year: "numeric",
-    month: "2-digit",
-    day: "2-digit",
-  }).format(now);
+  return zoneDateKey(now, timezone);
 }
 
 /** The demo family with its calendars, today's tasks and timetables around `now`. */

@@ -13,6 +13,7 @@ import { type FormEvent, useState } from "react";
 import { useParams } from "react-router";
 
 import { coreApi } from "../../app/runtimeConfig";
+import { zonedFormat } from "../../lib/zonedTime";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { registerPasskey } from "../auth/passkeyHelper";
@@ -24,8 +25,8 @@ import { enrollmentReasonText, failureText, passkeyDeviceText, passkeyTransportT
 const ended = (status: string | undefined) =>
   status !== undefined && (FACE_ENROLLMENT_END_STATES as readonly string[]).includes(status);
 
-const germanDate = new Intl.DateTimeFormat("de-DE", { dateStyle: "medium" });
-const hourMinute = new Intl.DateTimeFormat("de-DE", { hour: "2-digit", minute: "2-digit" });
+const germanDate = zonedFormat({ dateStyle: "medium" });
+const hourMinute = zonedFormat({ hour: "2-digit", minute: "2-digit" });
 
 /** A row of a value list; its shown value is also its `data-value`. */
 function ValueRow({ label, value, testId }: { label: string; value: string; testId?: string }) {

@@ -12,7 +12,7 @@ import { usePermissions } from "../auth/permissions";
 import { markLocalMutation } from "../live/liveRefresh";
 import { isAutoHeightWidget } from "../widgets/registry";
 import { StaticBoardGrid } from "./BoardGrid";
-import { computeGridLayout, positionFromGridItem } from "./gridLayout";
+import { computeGridLayout, positionsAfterDrop } from "./gridLayout";
 import { useSettingsLists } from "./settingsLists";
 import { useBoardWidgetActions, WidgetActionsProvider } from "./widgetActions";
 import { widgetAnchorId, WidgetAnchorNav } from "./WidgetAnchorNav";
@@ -170,8 +170,10 @@ export function DashboardBoard({
     onError: onEditFailure,
   });
   const move = useMutation({
-    mutationFn: ({ id, position }: { id: string; position: Widget["position"] }) =>
-      coreApi.moveWidget(id, position, tokenOptions),
+    // One after the other, so that the core's order never passes through a state nobody chose.
+    mutationFn: async (moves: ReadonlyMap<string, Widget["position"]>) => {
+      for (const [id, position] of moves) await coreApi.moveWidget(id, position, tokenOptions);
+    },
     onSuccess: refresh,
     onError: onEditFailure,
   });
@@ -265,7 +267,7 @@ export function DashboardBoard({
 
   const onItemStop = (item: { i: string; y: number; h: number }) => {
     const widget = shown.find((w) => w.id === item.i);
-    if (widget) move.mutate({ id: widget.id, position: positionFromGridItem(widget, item) });
+    if (widget) move.mutate(positionsAfterDrop(shown, layout, item));
   };
   const byId = new Map(shown.map((w) => [w.id, w]));
   const cell = (id: string) => {
@@ -371,7 +373,7 @@ export function DashboardBoard({
             <Button
               type="button"
               data-testid="dashboard-publish-button"
-              disabled={publish.isPending}
+              disabled={publish.isPending || move.isPending}
               onClick={() => publish.mutate()}
             >
               Speichern

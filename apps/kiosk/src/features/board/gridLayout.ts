@@ -63,13 +63,55 @@ export function computeGridLayout(
   });
 }
 
-/** The position to store for `widget` after the grid dropped or resized it to `item`. */
-export function positionFromGridItem(widget: Widget, item: { y: number; h: number }): WidgetPosition {
-  return {
-    ...widget.position,
-    x: 0,
-    y: Math.max(0, Math.round(item.y)),
-    w: GRID_COLUMNS,
-    h: Math.max(widget.position.minH, Math.round(item.h)),
-  };
+/** What the grid reports after a drop or resize: the item's new top row and height, as shown. */
+export interface DroppedItem {
+  i: string;
+  y: number;
+  h: number;
+}
+
+/**
+ * The positions to store after the person dropped or resized one widget, so that the core keeps
+ * the order the person sees. The shown rows count the measured extra rows of auto-height widgets
+ * above, the stored ones do not; so the dropped widget's row is converted back to stored rows
+ * relative to the widget now shown above it (the shown gap between them kept), and a widget
+ * after it whose stored row would sort it before moves down just below. `layout` is the grid as
+ * shown before the drop. Returns only the positions that change.
+ */
+export function positionsAfterDrop(
+  widgets: readonly Widget[],
+  layout: readonly GridItem[],
+  dropped: DroppedItem,
+): Map<string, WidgetPosition> {
+  const byId = new Map(widgets.map((w) => [w.id, w]));
+  const moved = byId.get(dropped.i);
+  const changes = new Map<string, WidgetPosition>();
+  if (!moved) return changes;
+  const top = Math.max(0, Math.round(dropped.y));
+  const others = layout.filter((item) => item.i !== dropped.i && byId.has(item.i));
+  // The dropped widget goes before the first widget shown at or below its new top row.
+  let at = others.findIndex((item) => item.y >= top);
+  if (at < 0) at = others.length;
+  const order = [...others.slice(0, at).map((item) => item.i), dropped.i, ...others.slice(at).map((item) => item.i)];
+  const shownAt = new Map(others.map((item) => [item.i, item]));
+
+  let previous: { widget: Widget; y: number; h: number } | null = null;
+  for (const id of order) {
+    const widget = byId.get(id)!;
+    const h = id === dropped.i ? Math.max(widget.position.minH, Math.round(dropped.h)) : widget.position.h;
+    let y = Number.isFinite(widget.position.y) ? widget.position.y : 0;
+    if (id === dropped.i) {
+      const above = previous ? shownAt.get(previous.widget.id) : undefined;
+      y = previous && above ? previous.y + previous.h + Math.max(0, top - (above.y + above.h)) : top;
+    }
+    if (previous && !(y > previous.y || (y === previous.y && previous.widget.createdAt < widget.createdAt))) {
+      y = previous.y + previous.h;
+    }
+    const stored = widget.position;
+    if (id === dropped.i || y !== stored.y) {
+      changes.set(id, { ...stored, x: 0, y, w: GRID_COLUMNS, h });
+    }
+    previous = { widget, y, h };
+  }
+  return changes;
 }

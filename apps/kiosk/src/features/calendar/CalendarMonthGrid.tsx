@@ -4,6 +4,7 @@ import type { CalendarEvent } from "@pellora/contracts";
 import { useMemo } from "react";
 
 import { toDateKey } from "../../lib/dates";
+import { inZone } from "../../lib/zonedTime";
 import { eventsOfDay, type PlacedEvent } from "./calendarDays";
 import { formatLongDay, WEEKDAY_HEADS } from "./calendarFormat";
 import { EventChip } from "./EventChip";
@@ -44,7 +45,7 @@ export function CalendarMonthGrid(props: CalendarMonthGridProps) {
         </div>
       ))}
       {cells.map(({ day, key, events }, i) => {
-        const inMonth = day.getMonth() === month;
+        const inMonth = inZone(day).getMonth() === month;
         const today = key === todayKey;
         return (
           <div
@@ -72,7 +73,7 @@ export function CalendarMonthGrid(props: CalendarMonthGridProps) {
                       : "text-slate-400 group-active:bg-slate-100"
                 }`}
               >
-                {day.getDate()}
+                {inZone(day).getDate()}
               </span>
             </button>
             {events.map((p) => (

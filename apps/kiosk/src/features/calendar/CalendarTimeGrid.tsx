@@ -4,6 +4,7 @@ import type { CalendarEvent } from "@pellora/contracts";
 import { type KeyboardEvent, useMemo } from "react";
 
 import { toDateKey } from "../../lib/dates";
+import { inZone, zonedDate } from "../../lib/zonedTime";
 import { compareDayEvents, liesOnDay, type PlacedEvent } from "./calendarDays";
 import { calendarColor, formatEventTime, formatLongDay, formatShortWeekday } from "./calendarFormat";
 import {
@@ -88,7 +89,7 @@ export function CalendarTimeGrid(props: CalendarTimeGridProps) {
                 today ? "bg-amber-400 text-slate-950" : ""
               }`}
             >
-              {day.getDate()}
+              {inZone(day).getDate()}
             </span>
           </button>
         );
@@ -164,7 +165,8 @@ function AllDayCell({ day, column, events, canCreate, onCreateEvent, onSelectEve
   const inert = !first && !canCreate;
   const activate = () => {
     if (first) onSelectEvent(first);
-    else if (canCreate) onCreateEvent(new Date(day.getFullYear(), day.getMonth(), day.getDate()));
+    else if (canCreate)
+      onCreateEvent(zonedDate(inZone(day).getFullYear(), inZone(day).getMonth(), inZone(day).getDate()));
   };
   return (
     <div
@@ -219,7 +221,7 @@ function HourSlot({ day, hour, column, selects, today, canCreate, onCreateEvent,
       disabled={inert}
       onClick={() => {
         if (selects) onSelectEvent(selects);
-        else onCreateEvent(new Date(day.getFullYear(), day.getMonth(), day.getDate(), hour));
+        else onCreateEvent(zonedDate(inZone(day).getFullYear(), inZone(day).getMonth(), inZone(day).getDate(), hour));
       }}
       className={`border-t border-l border-slate-200 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-sky-600 ${
         today ? "bg-amber-50/40" : ""

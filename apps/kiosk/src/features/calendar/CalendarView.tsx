@@ -3,7 +3,8 @@
 import type { CalendarEvent, CalendarViewMode } from "@pellora/contracts";
 import { useMemo } from "react";
 
-import { placeEvents, shiftReferenceDate, visibleDays } from "./calendarDays";
+import { inZone } from "../../lib/zonedTime";
+import { placeEvents, shiftReferenceDate, startOfLocalDay, visibleDays } from "./calendarDays";
 import { CalendarMonthGrid } from "./CalendarMonthGrid";
 import { CalendarTimeGrid } from "./CalendarTimeGrid";
 import { CalendarToolbar } from "./CalendarToolbar";
@@ -47,7 +48,8 @@ export function CalendarView({
   className = "",
 }: CalendarViewProps) {
   const placed = useMemo(() => placeEvents(events), [events]);
-  const dayStamp = new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
+  const local = inZone(date);
+  const dayStamp = startOfLocalDay(date).getTime();
   const days = useMemo(() => visibleDays(mode, new Date(dayStamp)), [mode, dayStamp]);
 
   const openDay = (day: Date) => {
@@ -59,7 +61,7 @@ export function CalendarView({
   if (mode === "YEAR") {
     body = (
       <CalendarYearGrid
-        year={date.getFullYear()}
+        year={local.getFullYear()}
         onMonthChosen={(first) => {
           onDateChange(first);
           onModeChange("MONTH");
@@ -71,7 +73,7 @@ export function CalendarView({
       <CalendarMonthGrid
         placed={placed}
         days={days}
-        month={date.getMonth()}
+        month={local.getMonth()}
         stickyHeaders={stickyHeaders}
         compactEmptyRows={compactEmptyRows}
         onSelectEvent={onSelectEvent}

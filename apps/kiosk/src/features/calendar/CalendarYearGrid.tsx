@@ -2,6 +2,7 @@
 import { useMemo } from "react";
 
 import { toDateKey } from "../../lib/dates";
+import { inZone, zonedDate } from "../../lib/zonedTime";
 import { visibleDays } from "./calendarDays";
 import { formatMonthName, WEEKDAY_HEADS } from "./calendarFormat";
 
@@ -16,11 +17,11 @@ export function CalendarYearGrid({ year, onMonthChosen }: CalendarYearGridProps)
       Array.from({ length: 12 }, (_, m) => ({
         index: m,
         name: formatMonthName(m),
-        days: visibleDays("MONTH", new Date(year, m, 1)),
+        days: visibleDays("MONTH", zonedDate(year, m, 1)),
       })),
     [year],
   );
-  const today = new Date();
+  const today = inZone(new Date());
   const todayKey = toDateKey(today);
   return (
     <div className="grid min-h-full auto-rows-fr grid-cols-3 gap-3 p-3 lg:grid-cols-4">
@@ -32,7 +33,7 @@ export function CalendarYearGrid({ year, onMonthChosen }: CalendarYearGridProps)
             type="button"
             data-testid={`calendar-year-month-${index}`}
             aria-label={`${name} ${year}`}
-            onClick={() => onMonthChosen(new Date(year, index, 1))}
+            onClick={() => onMonthChosen(zonedDate(year, index, 1))}
             className={`flex flex-col gap-2 rounded-2xl border p-3 text-left transition active:scale-[0.98] focus-visible:outline-2 focus-visible:outline-sky-600 ${
               current ? "border-amber-300 bg-amber-50" : "border-slate-200 bg-white active:bg-slate-50"
             }`}
@@ -50,7 +51,7 @@ export function CalendarYearGrid({ year, onMonthChosen }: CalendarYearGridProps)
               ))}
               {days.map((day) => {
                 const key = toDateKey(day);
-                const inMonth = day.getMonth() === index;
+                const inMonth = inZone(day).getMonth() === index;
                 return (
                   <span
                     key={key}
@@ -62,7 +63,7 @@ export function CalendarYearGrid({ year, onMonthChosen }: CalendarYearGridProps)
                           : "text-transparent"
                     }
                   >
-                    {day.getDate()}
+                    {inZone(day).getDate()}
                   </span>
                 );
               })}

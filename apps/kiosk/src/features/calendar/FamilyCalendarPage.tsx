@@ -10,6 +10,7 @@ import { Link } from "react-router";
 import { coreApi } from "../../app/runtimeConfig";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { usePermissions } from "../auth/permissions";
+import { addLocalDays } from "./calendarDays";
 import { CalendarView } from "./CalendarView";
 import { EventDialog } from "./EventDialog";
 import {
@@ -25,10 +26,10 @@ import {
 const RANGE_DAYS = 45;
 const NO_EVENTS: CalendarEvent[] = [];
 
-/** From local midnight `days` before `date` to the last millisecond of the day `days` after it. */
+/** From the family's midnight `days` before `date` to the last millisecond of the day `days` after it. */
 export function eventRange(date: Date, days = RANGE_DAYS): { from: string; to: string } {
-  const from = new Date(date.getFullYear(), date.getMonth(), date.getDate() - days);
-  const to = new Date(date.getFullYear(), date.getMonth(), date.getDate() + days, 23, 59, 59, 999);
+  const from = addLocalDays(date, -days);
+  const to = new Date(addLocalDays(date, days + 1).getTime() - 1);
   return { from: from.toISOString(), to: to.toISOString() };
 }
 

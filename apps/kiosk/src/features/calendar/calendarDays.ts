@@ -1,24 +1,33 @@
 // Days of the calendar grids: the visible days of each mode, moving the reference date, and
-// which events lie on which day. All day arithmetic is on the device's local calendar
-// (Date's local fields), so daylight-saving days are 23 or 25 hours long by themselves.
+// which events lie on which day. All day arithmetic is on the family's calendar (days are
+// TZDates in the family's zone), so daylight-saving days are 23 or 25 hours long by themselves,
+// whatever zone the screen is set to. "Local" below means on the family's clocks.
 import type { CalendarEvent, CalendarViewMode } from "@pellora/contracts";
 
 import { addDaysToDateKey, toDateKey } from "../../lib/dates";
+import { inZone, startOfZonedDay, zonedDate } from "../../lib/zonedTime";
 
 /** Local midnight of the day `date` falls on. */
 export function startOfLocalDay(date: Date): Date {
-  return new Date(date.getFullYear(), date.getMonth(), date.getDate());
+  return startOfZonedDay(date);
 }
 
 /** Local midnight `n` days after the day of `date`. */
 export function addLocalDays(date: Date, n: number): Date {
-  return new Date(date.getFullYear(), date.getMonth(), date.getDate() + n);
+  const local = inZone(date);
+  return zonedDate(local.getFullYear(), local.getMonth(), local.getDate() + n);
 }
 
 /** Local midnight of the Monday on or before the day of `date`. */
 export function startOfLocalWeek(date: Date): Date {
-  const mondayIndex = (date.getDay() + 6) % 7;
+  const mondayIndex = (inZone(date).getDay() + 6) % 7;
   return addLocalDays(date, -mondayIndex);
+}
+
+/** Local midnight of the first day of the month of `date`. */
+export function startOfLocalMonth(date: Date): Date {
+  const local = inZone(date);
+  return zonedDate(local.getFullYear(), local.getMonth(), 1);
 }
 
 /** The days a mode shows, each at local midnight; YEAR shows none. */
@@ -30,7 +39,7 @@ export function visibleDays(mode: CalendarViewMode, date: Date): Date[] {
     case "WEEK":
       return run(startOfLocalWeek(date), 7);
     case "MONTH":
-      return run(startOfLocalWeek(new Date(date.getFullYear(), date.getMonth(), 1)), 42);
+      return run(startOfLocalWeek(startOfLocalMonth(date)), 42);
     case "YEAR":
       return [];
   }
@@ -41,7 +50,7 @@ export function visibleDays(mode: CalendarViewMode, date: Date): Date[] {
  * overflow like the calendar does: 31 January plus a month is 3 March (2 March in a leap year).
  */
 export function shiftReferenceDate(mode: CalendarViewMode, date: Date, step: 1 | -1): Date {
-  const next = new Date(date.getTime());
+  const next = inZone(date);
   switch (mode) {
     case "DAY":
       next.setDate(next.getDate() + step);
@@ -56,7 +65,7 @@ export function shiftReferenceDate(mode: CalendarViewMode, date: Date, step: 1 |
       next.setFullYear(next.getFullYear() + step);
       break;
   }
-  return next;
+  return new Date(next.getTime());
 }
 
 /**
@@ -100,7 +109,7 @@ export function placeEvents(events: readonly CalendarEvent[]): PlacedEvent[] {
 
 /** Local midnight of a YYYY-MM-DD key. */
 export function localDateFromKey(key: string): Date {
-  return new Date(Number(key.slice(0, 4)), Number(key.slice(5, 7)) - 1, Number(key.slice(8, 10)));
+  return zonedDate(Number(key.slice(0, 4)), Number(key.slice(5, 7)) - 1, Number(key.slice(8, 10)));
 }
 
 /** Whether a timed event touches the span [from, to): a point when from <= it < to. */

@@ -1,25 +1,20 @@
-// German texts of the calendar views. Times of events are shown on the clock of
-// "Europe/Berlin"; dates of the grid itself (local days) on the device's calendar.
+// German texts of the calendar views, all on the family's clocks and calendar.
 import type { CalendarViewMode } from "@pellora/contracts";
 import { DEFAULT_CALENDAR_COLOR } from "@pellora/contracts";
 
-export const CALENDAR_TIME_ZONE = "Europe/Berlin";
-const LOCALE = "de-DE";
+import { zonedFormat } from "../../lib/zonedTime";
 
-const eventTime = new Intl.DateTimeFormat(LOCALE, {
-  timeZone: CALENDAR_TIME_ZONE,
-  hour: "2-digit",
-  minute: "2-digit",
-  hourCycle: "h23",
-});
-const yearTitle = new Intl.DateTimeFormat(LOCALE, { year: "numeric" });
-const monthTitle = new Intl.DateTimeFormat(LOCALE, { month: "long", year: "numeric" });
-const dayTitle = new Intl.DateTimeFormat(LOCALE, { weekday: "long", day: "2-digit", month: "long" });
-const weekdayWithDay = new Intl.DateTimeFormat(LOCALE, { weekday: "short", day: "numeric" });
-const monthName = new Intl.DateTimeFormat(LOCALE, { month: "long" });
-const longDay = new Intl.DateTimeFormat(LOCALE, { weekday: "long", day: "numeric", month: "long", year: "numeric" });
+const eventTime = zonedFormat({ hour: "2-digit", minute: "2-digit", hourCycle: "h23" });
+const yearTitle = zonedFormat({ year: "numeric" });
+const monthTitle = zonedFormat({ month: "long", year: "numeric" });
+const dayTitle = zonedFormat({ weekday: "long", day: "2-digit", month: "long" });
+const weekdayWithDay = zonedFormat({ weekday: "short", day: "numeric" });
+// Names of weekdays and months alone, read at noon UTC of a fixed date.
+const weekdayName = zonedFormat({ weekday: "short", day: "numeric" }, "UTC");
+const monthName = zonedFormat({ month: "long" }, "UTC");
+const longDay = zonedFormat({ weekday: "long", day: "numeric", month: "long", year: "numeric" });
 
-/** HH:MM of an instant in "Europe/Berlin". */
+/** HH:MM of an instant on the family's clock. */
 export function formatEventTime(ms: number): string {
   return eventTime.format(ms);
 }
@@ -37,13 +32,14 @@ export function formatShortWeekday(date: Date): string {
 }
 
 /** Short weekday names Monday first, for column heads. */
-export const WEEKDAY_HEADS: readonly string[] = Array.from({ length: 7 }, (_, i) =>
-  formatShortWeekday(new Date(2024, 0, 1 + i)),
+export const WEEKDAY_HEADS: readonly string[] = Array.from(
+  { length: 7 },
+  (_, i) => weekdayName.formatToParts(Date.UTC(2024, 0, 1 + i, 12)).find((p) => p.type === "weekday")?.value ?? "",
 );
 
 /** Long month name ("März") of month index 0 to 11. */
 export function formatMonthName(monthIndex: number): string {
-  return monthName.format(new Date(2024, monthIndex, 1));
+  return monthName.format(Date.UTC(2024, monthIndex, 1, 12));
 }
 
 /** "Montag, 2. März 2026", for accessible names of days. */

@@ -2,6 +2,7 @@
 // rows, with side-by-side lanes where blocks overlap.
 import type { CalendarEvent } from "@pellora/contracts";
 
+import { inZone, zonedDate, zonedMinutesOfDay } from "../../lib/zonedTime";
 import { addLocalDays, type PlacedEvent, touchesSpan } from "./calendarDays";
 
 /** First and last hour of the time grid: rows run from 06:00 up to 21:00. */
@@ -30,10 +31,13 @@ export function hourRow(hour: number): number {
   return FIRST_TIME_ROW + (hour - GRID_FIRST_HOUR) * ROWS_PER_HOUR;
 }
 
-/** Minutes since local midnight by the clock on the wall (right on daylight-saving days too). */
-function wallMinutes(ms: number): number {
-  const d = new Date(ms);
-  return d.getHours() * 60 + d.getMinutes() + d.getSeconds() / 60 + d.getMilliseconds() / 60000;
+/** Minutes since the family's midnight by the clock on the wall (right on daylight-saving days too). */
+const wallMinutes = (ms: number): number => zonedMinutesOfDay(ms);
+
+/** The moment the family's clocks show `hour` o'clock on `day`. */
+function hourOf(day: Date, hour: number): number {
+  const local = inZone(day);
+  return zonedDate(local.getFullYear(), local.getMonth(), local.getDate(), hour).getTime();
 }
 
 const rowOf = (minutes: number) => (minutes - GRID_FIRST_HOUR * 60) / 5;
@@ -42,8 +46,8 @@ const rowOf = (minutes: number) => (minutes - GRID_FIRST_HOUR * 60) / 5;
 function cutToDay(placed: PlacedEvent, day: Date, dayIndex: number): CalendarEventSegment | null {
   const midnight = day.getTime();
   const nextMidnight = addLocalDays(day, 1).getTime();
-  const gridStart = new Date(day.getFullYear(), day.getMonth(), day.getDate(), GRID_FIRST_HOUR).getTime();
-  const gridEnd = new Date(day.getFullYear(), day.getMonth(), day.getDate(), GRID_END_HOUR).getTime();
+  const gridStart = hourOf(day, GRID_FIRST_HOUR);
+  const gridEnd = hourOf(day, GRID_END_HOUR);
   const from = Math.max(placed.start, midnight, gridStart);
   let rowStart: number;
   let rowEnd: number;
@@ -145,8 +149,8 @@ export function occupiedHours(segments: readonly CalendarEventSegment[]): Set<nu
  * on that day in that hour (an event running on from an earlier hour does not count).
  */
 export function slotEvent(placed: readonly PlacedEvent[], day: Date, hour: number): CalendarEvent | undefined {
-  const from = new Date(day.getFullYear(), day.getMonth(), day.getDate(), hour).getTime();
-  const to = new Date(day.getFullYear(), day.getMonth(), day.getDate(), hour + 1).getTime();
+  const from = hourOf(day, hour);
+  const to = hourOf(day, hour + 1);
   const dayStart = day.getTime();
   const dayEnd = addLocalDays(day, 1).getTime();
   return placed.find(
@@ -154,7 +158,7 @@ export function slotEvent(placed: readonly PlacedEvent[], day: Date, hour: numbe
       !p.event.allDay &&
       p.start >= dayStart &&
       p.start < dayEnd &&
-      new Date(p.start).getHours() === hour &&
+      inZone(p.start).getHours() === hour &&
       touchesSpan(p, from, to),
   )?.event;
 }

@@ -2,18 +2,15 @@
 import type { CalendarEvent } from "@pellora/contracts";
 import { isSeriesEvent } from "@pellora/contracts";
 
-import { addDaysToDateKey, zoneDateKey } from "../../lib/dates";
-import { CALENDAR_TIME_ZONE } from "./calendarFormat";
+import { addDaysToDateKey, toDateKey } from "../../lib/dates";
+import { zonedFormat } from "../../lib/zonedTime";
 
-const LOCALE = "de-DE";
-const dateFormat = new Intl.DateTimeFormat(LOCALE, {
-  timeZone: CALENDAR_TIME_ZONE,
+const dateFormat = zonedFormat({
   day: "2-digit",
   month: "2-digit",
   year: "numeric",
 });
-const timeFormat = new Intl.DateTimeFormat(LOCALE, {
-  timeZone: CALENDAR_TIME_ZONE,
+const timeFormat = zonedFormat({
   hour: "2-digit",
   minute: "2-digit",
   hourCycle: "h23",
@@ -29,7 +26,7 @@ const dateTime = (ms: number) => `${dateFormat.format(ms)} ${timeFormat.format(m
 
 /**
  * "02.03.2026 - 03.03.2026" for whole days (the end date is exclusive), "04.03.2026 09:00 - 10:00"
- * for a span within one day on the Berlin clock, else both full dates and times.
+ * for a span within one day on the family's clock, else both full dates and times.
  */
 export function formatEventSpan(event: Pick<CalendarEvent, "startAt" | "endAt" | "allDay">): string {
   if (event.allDay) {
@@ -40,9 +37,7 @@ export function formatEventSpan(event: Pick<CalendarEvent, "startAt" | "endAt" |
   }
   const start = Date.parse(event.startAt);
   const end = Date.parse(event.endAt);
-  const sameDay =
-    zoneDateKey(new Date(start), CALENDAR_TIME_ZONE) === zoneDateKey(new Date(end), CALENDAR_TIME_ZONE) &&
-    end - start < 86_400_000;
+  const sameDay = toDateKey(start) === toDateKey(end) && end - start < 86_400_000;
   return `${dateTime(start)} - ${sameDay ? timeFormat.format(end) : dateTime(end)}`;
 }
 

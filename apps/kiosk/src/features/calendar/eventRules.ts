@@ -10,6 +10,7 @@ import type {
 } from "@pellora/contracts";
 
 import { addDaysToDateKey } from "../../lib/dates";
+import { fromZonedInputValue, toZonedInputValue } from "../../lib/zonedTime";
 
 export interface EventFormValues {
   title: string;
@@ -89,25 +90,14 @@ export function creatableCalendars(
   return calendars.filter((c) => calendarAllows(c, userId, "canCreate"));
 }
 
-const pad = (n: number) => String(n).padStart(2, "0");
-
-/** The local date-time text of `date` to the minute, as a date-time-local input holds it. */
+/** The family's date-time text of `date` to the minute, as a date-time-local input holds it. */
 export function toLocalDateTimeText(date: Date): string {
-  return (
-    `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}` +
-    `T${pad(date.getHours())}:${pad(date.getMinutes())}`
-  );
+  return toZonedInputValue(date);
 }
 
-const LOCAL_DATE_TIME_RE = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})$/;
-
-/** The instant a local date-time text names on this device's clock, or null for a malformed text. */
+/** The instant a date-time text names on the family's clocks, or null for a malformed text. */
 export function parseLocalDateTime(text: string): Date | null {
-  const m = LOCAL_DATE_TIME_RE.exec(text);
-  if (!m) return null;
-  const [year, month, day, hour, minute] = m.slice(1).map(Number) as [number, number, number, number, number];
-  const date = new Date(year, month - 1, day, hour, minute);
-  return date.getMonth() === month - 1 && date.getDate() === day ? date : null;
+  return /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}$/.test(text) ? fromZonedInputValue(text) : null;
 }
 
 /** The form's values when it opens: from the event, else from the proposed start. */

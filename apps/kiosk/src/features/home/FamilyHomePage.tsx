@@ -8,6 +8,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 
 import { coreApi, describeStartupError } from "../../app/runtimeConfig";
+import { setFamilyZone } from "../../lib/familyZone";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { DashboardBoard } from "../board/DashboardBoard";
@@ -94,6 +95,7 @@ function Home({ family, health }: { family: Family | null; health: CoreHealth })
   const now = useNow();
   useRecognitionExpiry();
   const clock = useMemo(() => familyClock(family?.timezone, family?.locale), [family?.timezone, family?.locale]);
+  useEffect(() => setFamilyZone(family?.timezone), [family?.timezone]);
   useMidnightTurnover(family ? clock.zone : null, () => {
     void queryClient.invalidateQueries({ queryKey: ["dashboard"] });
   });

@@ -3,6 +3,7 @@
 import type { HealthStatus, Profile } from "@pellora/contracts";
 
 import { isTimeZone } from "../../lib/dates";
+import { zonedFormat } from "../../lib/zonedTime";
 
 export const STARTUP_TIMEOUT = "STARTUP_TIMEOUT";
 export const DEFAULT_ZONE = "Europe/Berlin";
@@ -74,7 +75,7 @@ export function familyClock(zone: string | undefined, locale: string | undefined
   };
 }
 
-const syncFormat = new Intl.DateTimeFormat("de-DE", {
+const syncFormat = zonedFormat({
   day: "2-digit",
   month: "2-digit",
   hour: "2-digit",

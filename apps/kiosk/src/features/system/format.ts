@@ -1,6 +1,7 @@
 // Texts of the system pages: dates and times, job lines, service lines, error texts and the
 // filters' clamps. Pure functions, so the rules are tested as tables.
 import { CORE_UNREACHABLE, coreErrorText, isNetworkFailure, PelloraApiError } from "../../api/errors";
+import { inZone, parseMoment, type ZonedFormat, zonedFormat } from "../../lib/zonedTime";
 
 /** The message of an error object, else the value as text. */
 export function errorText(error: unknown): string {
@@ -8,8 +9,8 @@ export function errorText(error: unknown): string {
   return String(error);
 }
 
-const shortDateTime = new Intl.DateTimeFormat("de-DE", { dateStyle: "short", timeStyle: "short" });
-const defaultDateTime = new Intl.DateTimeFormat("de-DE", {
+const shortDateTime = zonedFormat({ dateStyle: "short", timeStyle: "short" });
+const defaultDateTime = zonedFormat({
   year: "numeric",
   month: "2-digit",
   day: "2-digit",
@@ -17,25 +18,25 @@ const defaultDateTime = new Intl.DateTimeFormat("de-DE", {
   minute: "2-digit",
   second: "2-digit",
 });
-const dayMonthTime = new Intl.DateTimeFormat("de-DE", {
+const dayMonthTime = zonedFormat({
   day: "2-digit",
   month: "2-digit",
   hour: "2-digit",
   minute: "2-digit",
 });
-const dayMonthTimeSeconds = new Intl.DateTimeFormat("de-DE", {
+const dayMonthTimeSeconds = zonedFormat({
   day: "2-digit",
   month: "2-digit",
   hour: "2-digit",
   minute: "2-digit",
   second: "2-digit",
 });
-const timeOfDay = new Intl.DateTimeFormat("de-DE", { hour: "2-digit", minute: "2-digit", second: "2-digit" });
+const timeOfDay = zonedFormat({ hour: "2-digit", minute: "2-digit", second: "2-digit" });
 
-function formatWith(format: Intl.DateTimeFormat, text: string | null | undefined): string {
+function formatWith(format: ZonedFormat, text: string | null | undefined): string {
   if (text === null || text === undefined || text === "") return "-";
-  const moment = new Date(text);
-  return Number.isNaN(moment.getTime()) ? text : format.format(moment);
+  const moment = parseMoment(text);
+  return moment ? format.format(moment) : text;
 }
 
 /** "-" when missing, the text itself when it is no date, else the short German date and time. */
@@ -149,8 +150,9 @@ export function visibleText(text: string, max = MAX_SHOWN_TEXT): string {
 export function rangeStart(range: "1H" | "TODAY" | "7D" | "30D" | "ALL", now: Date = new Date()): string | undefined {
   if (range === "ALL") return undefined;
   if (range === "1H") return new Date(now.getTime() - 3_600_000).toISOString();
-  const start = new Date(now);
+  // Days are counted on the family's calendar.
+  const start = inZone(now);
   if (range === "TODAY") start.setHours(0, 0, 0, 0);
   else start.setDate(start.getDate() - (range === "7D" ? 7 : 30));
-  return start.toISOString();
+  return new Date(start.getTime()).toISOString();
 }

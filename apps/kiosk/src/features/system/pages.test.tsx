@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { PelloraApiError } from "../../api/errors";
 import { coreApi } from "../../app/runtimeConfig";
+import { startOfZonedDay } from "../../lib/zonedTime";
 import { renderRoute, signIn } from "../timetable/render.test-util";
 import { AuditLogPage } from "./AuditLogPage";
 import { HardwarePage } from "./HardwarePage";
@@ -246,9 +247,7 @@ describe("log and audit pages", () => {
     expect(list).toHaveBeenCalledTimes(1);
     const first = list.mock.calls[0]![0];
     expect(Object.keys(first).sort()).toEqual(["from", "limit"]);
-    const midnight = new Date();
-    midnight.setHours(0, 0, 0, 0);
-    expect(first.from).toBe(midnight.toISOString());
+    expect(first.from).toBe(startOfZonedDay(new Date()).toISOString());
 
     const search = screen.getByTestId("logs-search-input");
     for (const typed of ["k", "ka", "kam"]) {

@@ -2,6 +2,7 @@ import type { AuditLogEntry, SyncJob } from "@pellora/contracts";
 import { describe, expect, it } from "vitest";
 
 import { PelloraApiError } from "../../api/errors";
+import { zonedDate } from "../../lib/zonedTime";
 import { auditDetailLine, auditFilter, auditMatches } from "./AuditLogPage";
 import {
   clampSyncLimit,
@@ -128,14 +129,15 @@ describe("filters", () => {
     expect(entityTypeSuggestions(jobs)).toEqual(["CALENDAR", "CALENDAR_EVENT", "LMSCLOUD_ACCOUNT", "TASK"]);
   });
 
-  // A fixed local moment: Tuesday 2026-03-03, 14:30:15.250 in the test's zone.
-  const now = new Date(2026, 2, 3, 14, 30, 15, 250);
-  const midnight = new Date(2026, 2, 3).toISOString();
+  // A fixed moment: Tuesday 2026-03-03, 14:30:15.250 on the family's clock.
+  const at = (y: number, m: number, d: number) => new Date(zonedDate(y, m, d, 14, 30).getTime() + 15_250);
+  const now = at(2026, 2, 3);
+  const midnight = zonedDate(2026, 2, 3).toISOString();
   it.each([
     ["1H", new Date(now.getTime() - 3_600_000).toISOString()],
     ["TODAY", midnight],
-    ["7D", new Date(2026, 1, 24, 14, 30, 15, 250).toISOString()],
-    ["30D", new Date(2026, 1, 1, 14, 30, 15, 250).toISOString()],
+    ["7D", at(2026, 1, 24).toISOString()],
+    ["30D", at(2026, 1, 1).toISOString()],
     ["ALL", undefined],
   ] as const)("range %s starts at %s", (range, from) => expect(rangeStart(range, now)).toBe(from));
 
@@ -158,7 +160,7 @@ describe("filters", () => {
   it.each([
     [
       { range: "7D", group: "", person: "" },
-      { from: new Date(2026, 1, 24, 14, 30, 15, 250).toISOString(), limit: 50 },
+      { from: at(2026, 1, 24).toISOString(), limit: 50 },
     ],
     [
       { range: "ALL", group: "", person: "SYSTEM" },

@@ -6,6 +6,7 @@ import { Link, useNavigate, useParams } from "react-router";
 
 import { coreApi } from "../../app/runtimeConfig";
 import { toDateKey } from "../../lib/dates";
+import { formatClock } from "../../lib/germanFormat";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { useParentAuth } from "../auth/parentAuthContext";
@@ -63,7 +64,7 @@ export function ProfileTimetableEditorPage() {
       });
     },
     onSuccess: async () => {
-      setSavedAt(new Date().toLocaleTimeString("de-DE", { hour: "2-digit", minute: "2-digit" }));
+      setSavedAt(formatClock(new Date().toISOString()));
       await queryClient.invalidateQueries({ queryKey: ["timetable", "user", personId] });
       await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
       await queryClient.invalidateQueries({ queryKey: ["dashboard-layout"] });

@@ -3,6 +3,7 @@ import { EMPTY_ROW_MARKER } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { fromZonedInputValue } from "../../lib/zonedTime";
 import { type WidgetActions, WidgetActionsProvider } from "../board/widgetActions";
 import { effective, entry } from "./fixtures.test-util";
 import { renderRoute, signIn } from "./render.test-util";
@@ -17,7 +18,7 @@ afterEach(() => {
 });
 
 // 2024-10-08 is a Tuesday.
-const tuesdayAt = (time: string) => new Date(`2024-10-08T${time}:00`);
+const tuesdayAt = (time: string) => fromZonedInputValue(`2024-10-08T${time}`)!;
 const week = [
   entry({ position: 0, weekday: "TUESDAY", periodNumber: 1, startTime: "12:30", endTime: "13:15", subject: "Mathe" }),
   entry({ position: 0, weekday: "WEDNESDAY", periodNumber: 1, startTime: "12:30", endTime: "13:15", subject: "Kunst" }),

@@ -2,13 +2,14 @@ import type { TimetableEntry, TimetableWeekday } from "@pellora/contracts";
 import { EMPTY_ROW_MARKER } from "@pellora/contracts";
 import { describe, expect, it } from "vitest";
 
+import { zonedDate } from "../../lib/zonedTime";
 import { entry } from "./fixtures.test-util";
 import { currentSchoolDay, highlightedSchoolDay, minutesOf, weekdayOf } from "./schoolDay";
 
-// 2024-10-07 is a Monday.
+// 2024-10-07 is a Monday; times are on the family's clock.
 const at = (day: number, time: string) => {
   const [h, m] = time.split(":").map(Number);
-  return new Date(2024, 9, 7 + day, h, m);
+  return zonedDate(2024, 9, 7 + day, h, m);
 };
 const MON = 0,
   TUE = 1,

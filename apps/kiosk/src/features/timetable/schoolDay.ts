@@ -1,11 +1,13 @@
 // Which school day the read-only views show or highlight at a given moment.
 import { TIMETABLE_WEEKDAYS, type TimetableEntry, type TimetableWeekday } from "@pellora/contracts";
 
+import { inZone } from "../../lib/zonedTime";
+
 type DayEntry = Pick<TimetableEntry, "entryType" | "weekday" | "endTime">;
 
-/** The local weekday of a moment; Sunday has none. */
+/** The family's weekday of a moment; Sunday has none. */
 export function weekdayOf(moment: Date): TimetableWeekday | null {
-  const day = moment.getDay();
+  const day = inZone(moment).getDay();
   return day === 0 ? null : TIMETABLE_WEEKDAYS[day - 1]!;
 }
 
@@ -29,7 +31,8 @@ export function minutesOf(time: string | null | undefined): number | null {
  */
 export function currentSchoolDay(entries: readonly DayEntry[], now: Date): TimetableWeekday | null {
   const today = weekdayOf(now);
-  const nowMinutes = now.getHours() * 60 + now.getMinutes();
+  const local = inZone(now);
+  const nowMinutes = local.getHours() * 60 + local.getMinutes();
   if (today) {
     const running = lessonsOf(entries, today).some((e) => {
       const end = minutesOf(e.endTime);
@@ -60,7 +63,8 @@ export function highlightedSchoolDay(entries: readonly DayEntry[], now: Date): T
     .sort();
   const latest = ends[ends.length - 1];
   const pad = (n: number) => String(n).padStart(2, "0");
-  const nowText = `${pad(now.getHours())}:${pad(now.getMinutes())}`;
+  const local = inZone(now);
+  const nowText = `${pad(local.getHours())}:${pad(local.getMinutes())}`;
   if (latest === undefined || !(nowText > latest)) return today;
   return SCHOOL_WEEK[(SCHOOL_WEEK.indexOf(today) + 1) % SCHOOL_WEEK.length]!;
 }

@@ -1,7 +1,7 @@
 import type { Widget } from "@pellora/contracts";
 import { describe, expect, it } from "vitest";
 
-import { autoHeightRows, computeGridLayout, positionFromGridItem } from "../../../src/features/board/gridLayout";
+import { autoHeightRows, computeGridLayout, positionsAfterDrop } from "../../../src/features/board/gridLayout";
 
 function widget(
   id: string,
@@ -128,10 +128,53 @@ describe("autoHeightRows", () => {
   });
 });
 
-describe("positionFromGridItem", () => {
-  it("stores full width at the dropped row, never above the top or below the minimum height", () => {
+describe("positionsAfterDrop", () => {
+  it("stores full width, never above the top or below the minimum height", () => {
     const w = widget("a", 2, 4, { minH: 3, x: 5, w: 4 });
-    expect(positionFromGridItem(w, { y: 7, h: 5 })).toEqual({ x: 0, y: 7, w: 12, h: 5, minW: 1, minH: 3 });
-    expect(positionFromGridItem(w, { y: -2, h: 1 })).toEqual({ x: 0, y: 0, w: 12, h: 3, minW: 1, minH: 3 });
+    const layout = computeGridLayout([w], {}, never);
+    expect(positionsAfterDrop([w], layout, { i: "a", y: 7, h: 5 }).get("a")).toEqual({
+      x: 0,
+      y: 7,
+      w: 12,
+      h: 5,
+      minW: 1,
+      minH: 3,
+    });
+    expect(positionsAfterDrop([w], layout, { i: "a", y: -2, h: 1 }).get("a")).toMatchObject({ y: 0, h: 3 });
+  });
+
+  // A board whose first widget grows with its content: stored 2 rows, shown 6 (4 extra rows above
+  // everything after it). Stored rows: a 0-2, b 2-5, c 5-8, d 8-10; shown: a 0-6, b 6-9, c 9-12, d 12-14.
+  // Stored rows only keep the order: the grid moves a widget below the one above it when they overlap.
+  const board = [widget("a", 0, 2), widget("b", 2, 3), widget("c", 5, 3), widget("d", 8, 2)];
+  const auto = (w: Widget) => w.id === "a";
+  const shown = computeGridLayout(board, { a: 6 }, auto);
+  const order = (ws: readonly Widget[]) => computeGridLayout(ws, { a: 6 }, auto).map((item) => item.i);
+
+  it.each([
+    // what happened, the dropped item as the grid reports it, the order kept, the stored changes
+    ["c grown by one row at its bottom edge", { i: "c", y: 9, h: 4 }, "abcd", { c: [5, 4] }],
+    ["b grown by one row", { i: "b", y: 6, h: 4 }, "abcd", { b: [2, 4] }],
+    ["d dragged up above c", { i: "d", y: 9, h: 2 }, "abdc", { d: [5, 2], c: [7, 3] }],
+    ["d dragged up to the top", { i: "d", y: 0, h: 2 }, "dabc", { d: [0, 2], a: [2, 2], b: [4, 3] }],
+    ["c dragged up between a and b", { i: "c", y: 6, h: 3 }, "acbd", { c: [2, 3], b: [5, 3] }],
+    ["b dragged down below c", { i: "b", y: 12, h: 3 }, "acbd", { b: [8, 3], d: [11, 2] }],
+    ["d dragged to the end with a gap of two rows", { i: "d", y: 14, h: 2 }, "abcd", { d: [10, 2] }],
+    ["c dropped where it was", { i: "c", y: 9, h: 3 }, "abcd", { c: [5, 3] }],
+  ] as const)("%s: the order stays as shown", (_what, dropped, kept, stored) => {
+    const changes = positionsAfterDrop(board, shown, dropped);
+    const after = board.map((w) => ({ ...w, position: changes.get(w.id) ?? w.position }));
+    expect(order(after).join("")).toBe(kept);
+    expect(Object.fromEntries([...changes].map(([id, p]) => [id, [p.y, p.h]]))).toEqual(stored);
+  });
+
+  it("a widget dragged up lands higher than where it was", () => {
+    const changes = positionsAfterDrop(board, shown, { i: "c", y: 6, h: 3 });
+    const after = computeGridLayout(
+      board.map((w) => ({ ...w, position: changes.get(w.id) ?? w.position })),
+      { a: 6 },
+      auto,
+    );
+    expect(after.find((item) => item.i === "c")!.y).toBeLessThan(shown.find((item) => item.i === "c")!.y);
   });
 });

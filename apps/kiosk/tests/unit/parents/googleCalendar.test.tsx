@@ -22,6 +22,7 @@ import {
   openExternalUrl,
   UNSAFE_SIGN_IN_MESSAGE,
 } from "../../../src/features/parents/calendars/googleLinks";
+import { zonedDate } from "../../../src/lib/zonedTime";
 
 afterEach(() => {
   cleanup();
@@ -180,10 +181,10 @@ describe("calendar texts and rights", () => {
 
 describe("calendar detail periods and times", () => {
   it.each([
-    ["DAY", new Date(2026, 2, 4, 15), new Date(2026, 2, 4), new Date(2026, 2, 5)],
-    ["WEEK", new Date(2026, 2, 4, 15), new Date(2026, 2, 2), new Date(2026, 2, 9)],
-    ["MONTH", new Date(2026, 2, 20), new Date(2026, 1, 23), new Date(2026, 3, 6)],
-    ["YEAR", new Date(2026, 2, 20), new Date(2026, 1, 23), new Date(2026, 3, 6)],
+    ["DAY", zonedDate(2026, 2, 4, 15), zonedDate(2026, 2, 4), zonedDate(2026, 2, 5)],
+    ["WEEK", zonedDate(2026, 2, 4, 15), zonedDate(2026, 2, 2), zonedDate(2026, 2, 9)],
+    ["MONTH", zonedDate(2026, 2, 20), zonedDate(2026, 1, 23), zonedDate(2026, 3, 6)],
+    ["YEAR", zonedDate(2026, 2, 20), zonedDate(2026, 1, 23), zonedDate(2026, 3, 6)],
   ] as const)("%s around %s", (mode, date, from, nextMidnight) => {
     expect(viewPeriod(mode, date)).toEqual({ from, to: new Date(nextMidnight.getTime() - 1) });
   });

@@ -23,6 +23,7 @@ import {
   readCopySource,
   taskBody,
 } from "../../../src/features/parents/tasks/taskAdminRules";
+import { zonedDate } from "../../../src/lib/zonedTime";
 import { makeTask } from "../tasks/taskFixtures";
 
 const NOW = new Date("2026-03-10T12:00:00Z");
@@ -101,13 +102,13 @@ describe("task form", () => {
     expect(checkTaskForm({ ...NEW_TASK_FORM, ...patch })).toBe(message);
   });
 
-  it("sends trimmed texts, local times as UTC instants and no stars without a confirmation", () => {
+  it("sends trimmed texts, the family's times as UTC instants and no stars without a confirmation", () => {
     const body = taskBody({
       ...NEW_TASK_FORM,
       title: " Müll ",
       description: "  ",
       assigneeIds: ["mia"],
-      dueAt: endOfTodayText(new Date(2026, 2, 10, 8)),
+      dueAt: endOfTodayText(zonedDate(2026, 2, 10, 8)),
       verificationRequired: false,
       stars: 2,
     });
@@ -115,12 +116,12 @@ describe("task form", () => {
       title: "Müll",
       description: null,
       assigneeIds: ["mia"],
-      dueAt: new Date(2026, 2, 10, 23, 59).toISOString(),
+      dueAt: "2026-03-10T22:59:00.000Z",
       startsAt: null,
       verificationRequired: false,
       stars: 0,
     });
-    expect(localTextToIso("2026-02-30T10:00")).not.toBeNull();
+    expect(localTextToIso("2026-02-30T10:00")).toBeNull();
     expect(localTextToIso("gestern")).toBeNull();
   });
 });

@@ -65,6 +65,21 @@ describe("football rules", () => {
     expect(addDays("2026-03-01", -1)).toBe("2026-02-28");
   });
 
+  it("builds the day from the date's parts where the engine writes a locale's date in another pattern", async () => {
+    // WebKitGTK writes "en-CA" dates as "12/17/2026": every formatter here answers in that pattern.
+    const Real = Intl.DateTimeFormat;
+    vi.spyOn(Intl, "DateTimeFormat").mockImplementation(function (
+      _locale?: string | string[],
+      options?: Intl.DateTimeFormatOptions,
+    ) {
+      return new Real("en-US", options);
+    } as unknown as typeof Intl.DateTimeFormat);
+    vi.resetModules();
+    const rules = await import("../../../src/features/widgets/football/footballRules");
+    expect(rules.berlinToday(new Date("2026-12-17T10:00:00Z"))).toBe("2026-12-17");
+    expect(rules.addDays(rules.berlinToday(new Date("2026-12-17T23:30:00Z")), 1)).toBe("2026-12-19");
+  });
+
   it.each([
     [20, true],
     [21, false],

@@ -8,9 +8,10 @@ import { useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 
 import { coreApi } from "../../../app/runtimeConfig";
+import { toDateKey } from "../../../lib/dates";
+import { inZone, zonedDate, zonedFormat } from "../../../lib/zonedTime";
 import { Button, Card } from "../../../ui";
-import { addLocalDays, startOfLocalDay, startOfLocalWeek } from "../../calendar/calendarDays";
-import { CALENDAR_TIME_ZONE } from "../../calendar/calendarFormat";
+import { addLocalDays, startOfLocalDay, startOfLocalMonth, startOfLocalWeek } from "../../calendar/calendarDays";
 import { CalendarView } from "../../calendar/CalendarView";
 import { formatEventSpan } from "../../calendar/eventDetailsText";
 import { type EventFormValues, toCreateInput, toUpdateInput } from "../../calendar/eventRules";
@@ -27,19 +28,19 @@ export function viewPeriod(mode: CalendarViewMode, date: Date): { from: Date; to
   let days: number;
   if (mode === "DAY") [first, days] = [startOfLocalDay(date), 1];
   else if (mode === "WEEK") [first, days] = [startOfLocalWeek(date), 7];
-  else [first, days] = [startOfLocalWeek(new Date(date.getFullYear(), date.getMonth(), 1)), 42];
+  else [first, days] = [startOfLocalWeek(startOfLocalMonth(date)), 42];
   return { from: first, to: new Date(addLocalDays(first, days).getTime() - 1) };
 }
 
 /** From today 00:00 to the same date a year later, 23:59:59.999 (local). */
 export function listPeriod(now: Date): { from: Date; to: Date } {
   const from = startOfLocalDay(now);
-  const to = new Date(now.getFullYear() + 1, now.getMonth(), now.getDate(), 23, 59, 59, 999);
+  const local = inZone(now);
+  const to = new Date(zonedDate(local.getFullYear() + 1, local.getMonth(), local.getDate() + 1).getTime() - 1);
   return { from, to };
 }
 
-const zoned = new Intl.DateTimeFormat("de-DE", {
-  timeZone: CALENDAR_TIME_ZONE,
+const zoned = zonedFormat({
   day: "2-digit",
   month: "2-digit",
   year: "numeric",
@@ -47,7 +48,7 @@ const zoned = new Intl.DateTimeFormat("de-DE", {
   minute: "2-digit",
   hourCycle: "h23",
 });
-const dayKey = (ms: number) => new Intl.DateTimeFormat("en-CA", { timeZone: CALENDAR_TIME_ZONE }).format(ms);
+const dayKey = (ms: number) => toDateKey(ms);
 
 /** The time text of a list row. */
 export function eventTimeText(event: Pick<CalendarEvent, "startAt" | "endAt" | "allDay">): string {

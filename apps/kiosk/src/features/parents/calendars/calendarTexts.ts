@@ -1,7 +1,9 @@
 // Texts of a calendar that several parent pages show, and the access map of the form page.
 import type { Calendar, CalendarAccessInput } from "@pellora/contracts";
 
-const dateTime = new Intl.DateTimeFormat("de-DE", { dateStyle: "medium", timeStyle: "short" });
+import { zonedFormat } from "../../../lib/zonedTime";
+
+const dateTime = zonedFormat({ dateStyle: "medium", timeStyle: "short" });
 
 export const formatLocalDateTime = (iso: string): string => {
   const date = new Date(iso);

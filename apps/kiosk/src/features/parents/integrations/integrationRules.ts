@@ -10,6 +10,9 @@ import {
   type TimetableTestResult,
 } from "@pellora/contracts";
 
+import { formatStamp } from "../../../lib/germanFormat";
+import { parseMoment } from "../../../lib/zonedTime";
+
 export const TYPE_LABELS: Readonly<Record<IntegrationType, string>> = {
   webuntis: "WebUntis",
   lmscloud: "LMSCloud",
@@ -229,10 +232,8 @@ export function integrationDetail(integration: Integration): string {
 /** "Zuletzt aktualisiert ..." with the date and time in German, the raw text when it is no time. */
 export function lastFetchedText(lastFetchedAt: string | null): string {
   if (lastFetchedAt === null) return "Noch nie abgerufen.";
-  const at = new Date(lastFetchedAt);
-  if (Number.isNaN(at.getTime())) return `Zuletzt aktualisiert ${lastFetchedAt}`;
-  const text = new Intl.DateTimeFormat("de-DE", { dateStyle: "short", timeStyle: "short" }).format(at);
-  return `Zuletzt aktualisiert ${text}`;
+  const at = parseMoment(lastFetchedAt);
+  return `Zuletzt aktualisiert ${at ? formatStamp(lastFetchedAt) : lastFetchedAt}`;
 }
 
 /** The question before deleting a connection. */

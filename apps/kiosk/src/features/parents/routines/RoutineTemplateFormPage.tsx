@@ -6,6 +6,7 @@ import { useState } from "react";
 import { useLocation, useParams } from "react-router";
 
 import { coreApi } from "../../../app/runtimeConfig";
+import { inZone } from "../../../lib/zonedTime";
 import { Button, Card } from "../../../ui";
 import {
   CheckField,
@@ -92,7 +93,7 @@ function RoutineForm({ token }: { token: string }) {
     set({ steps: form.steps.map((s, i) => (i === index ? { ...s, ...patch } : s)) });
 
   const rule = writeRecurrence(form.recurrenceMode, form.customDays, form.keptRule);
-  const today = new Date();
+  const today = inZone(new Date());
   const upcoming =
     form.recurrenceMode === "custom" && form.customDays.length === 0
       ? []

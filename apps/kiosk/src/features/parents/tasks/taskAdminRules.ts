@@ -2,6 +2,8 @@
 // from a task or a copy source, its checks, and the body it sends.
 import type { Task } from "@pellora/contracts";
 
+import { fromZonedInputValue, toZonedInputValue, zonedFormat } from "../../../lib/zonedTime";
+
 /** Tasks whose time lies further back than this are not listed. */
 export const LIST_WINDOW_MS = 259_200_000;
 
@@ -26,27 +28,20 @@ export const NEW_TASK_FORM: TaskFormState = {
   stars: 0,
 };
 
-const two = (n: number) => String(n).padStart(2, "0");
-
-/** The local clock's date and time as a date-and-time field holds it. */
+/** The family's clock's date and time as a date-and-time field holds it. */
 export function toLocalDateTimeText(date: Date): string {
-  return `${String(date.getFullYear()).padStart(4, "0")}-${two(date.getMonth() + 1)}-${two(date.getDate())}T${two(
-    date.getHours(),
-  )}:${two(date.getMinutes())}`;
+  return toZonedInputValue(date);
 }
 
-/** Today 23:59 on the local clock. */
+/** Today 23:59 on the family's clock. */
 export function endOfTodayText(now: Date = new Date()): string {
   return `${toLocalDateTimeText(now).slice(0, 10)}T23:59`;
 }
 
-/** A field's local date and time as an ISO 8601 UTC text; null when empty or not a time. */
+/** A field's date and time on the family's clock as an ISO 8601 UTC text; null when empty or not a time. */
 export function localTextToIso(text: string): string | null {
-  const m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})$/.exec(text);
-  if (!m) return null;
-  const [y, mo, d, h, mi] = m.slice(1).map(Number) as [number, number, number, number, number];
-  const date = new Date(y, mo - 1, d, h, mi);
-  return Number.isNaN(date.getTime()) ? null : date.toISOString();
+  if (!/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}$/.test(text)) return null;
+  return fromZonedInputValue(text)?.toISOString() ?? null;
 }
 
 /** The copy source of the router's state, when it has the shape of a task. */
@@ -163,7 +158,7 @@ export const TASK_STATUS_LABEL: Record<string, string> = {
 };
 
 /** The due and start times as the tasks widget shows them. */
-export const taskTimeFormat = new Intl.DateTimeFormat("de-DE", {
+export const taskTimeFormat = zonedFormat({
   weekday: "short",
   day: "2-digit",
   month: "2-digit",

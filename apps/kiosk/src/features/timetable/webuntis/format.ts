@@ -1,6 +1,8 @@
 // Texts of the WebUntis widget: times, dates, lesson labels and change markers.
 import type { WebuntisLesson, WebuntisLessonChange } from "@pellora/contracts";
 
+import { inZone, parseMoment } from "../../../lib/zonedTime";
+
 const pad = (n: number) => String(n).padStart(2, "0");
 
 /** Minutes since midnight as HH:MM; 1440 gives 24:00. */
@@ -21,26 +23,27 @@ export function longDate(date: string): string {
   const parts = date.split("-");
   if (parts.length !== 3) return date;
   const [y, m, d] = parts.map(Number);
-  const moment = new Date(y!, m! - 1, d!, 12);
+  const moment = new Date(Date.UTC(y!, m! - 1, d!, 12));
   if (
     !Number.isInteger(y) ||
     !Number.isInteger(m) ||
     !Number.isInteger(d) ||
-    moment.getFullYear() !== y ||
-    moment.getMonth() !== m! - 1 ||
-    moment.getDate() !== d
+    moment.getUTCFullYear() !== y ||
+    moment.getUTCMonth() !== m! - 1 ||
+    moment.getUTCDate() !== d
   ) {
     return date;
   }
-  return `${WEEKDAY_NAMES[moment.getDay()]}, ${shortDate(date)}`;
+  return `${WEEKDAY_NAMES[moment.getUTCDay()]}, ${shortDate(date)}`;
 }
 
-/** The local HH:MM of the last fetch, or "-". */
+/** The family's HH:MM of the last fetch, or "-". */
 export function fetchTime(lastFetchedAt: string | null): string {
   if (lastFetchedAt === null) return "-";
-  const moment = new Date(lastFetchedAt);
-  if (Number.isNaN(moment.getTime())) return "-";
-  return `${pad(moment.getHours())}:${pad(moment.getMinutes())}`;
+  const moment = parseMoment(lastFetchedAt);
+  if (!moment) return "-";
+  const local = inZone(moment);
+  return `${pad(local.getHours())}:${pad(local.getMinutes())}`;
 }
 
 /** "3. Mathe: Brüche": number (when not 0), subject or "Unterricht", and the topic. */

@@ -2,6 +2,7 @@ import type { WebuntisDay, WebuntisLesson, WebuntisLessonChange } from "@pellora
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { zonedDate } from "../../../lib/zonedTime";
 import { fetchTime, lessonLabel, lessonMarking, longDate, minutesToTime, shortDate } from "./format";
 import { WebuntisTimetableWidget } from "./WebuntisTimetableWidget";
 import { assignLanes, timeSlots, weekColumns } from "./week";
@@ -61,8 +62,8 @@ describe("texts", () => {
     expect(longDate(date)).toBe(long);
   });
 
-  it("fetch time is local HH:MM or '-'", () => {
-    const moment = new Date(2024, 10, 4, 7, 5);
+  it("fetch time is the family's HH:MM or '-'", () => {
+    const moment = zonedDate(2024, 10, 4, 7, 5);
     expect(fetchTime(moment.toISOString())).toBe("07:05");
     expect(fetchTime(null)).toBe("-");
     expect(fetchTime("gestern")).toBe("-");

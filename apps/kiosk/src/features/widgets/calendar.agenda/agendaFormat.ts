@@ -1,19 +1,18 @@
-// The time text of an agenda entry: a timed event's start on the clock of "Europe/Berlin", an
+// The time text of an agenda entry: a timed event's start on the family's clock, an
 // all-day event's first and last day.
 import type { CalendarEvent } from "@pellora/contracts";
 
 import { addDaysToDateKey } from "../../../lib/dates";
 import { formatDayLabel } from "../../../lib/germanFormat";
-import { CALENDAR_TIME_ZONE } from "../../calendar/calendarFormat";
+import { zonedFormat } from "../../../lib/zonedTime";
 
-const startText = new Intl.DateTimeFormat("de-DE", {
+const startText = zonedFormat({
   weekday: "short",
   day: "2-digit",
   month: "2-digit",
   hour: "2-digit",
   minute: "2-digit",
   hourCycle: "h23",
-  timeZone: CALENDAR_TIME_ZONE,
 });
 
 /** "Mo., 02.03., 14:00" for a timed event; "Mo., 02.03." or "Mo., 02.03. - Di., 03.03." all day. */

@@ -2,6 +2,8 @@
 // line and what a refresh failure says.
 import { type FootballMatch, type FootballMatchesMeta, FootballSettings, readSettings } from "@pellora/contracts";
 
+import { addDaysToDateKey, zoneDateKey } from "../../../lib/dates";
+
 export const FOOTBALL_ZONE = "Europe/Berlin";
 export const LIVE_REFETCH_MS = 60_000;
 export const QUOTA_WARNING_AT = 20;
@@ -11,12 +13,6 @@ export const DAY_CHOICES = [
   { offset: 1, key: "TOMORROW", label: "Morgen" },
 ] as const;
 
-const berlinDay = new Intl.DateTimeFormat("en-CA", {
-  timeZone: FOOTBALL_ZONE,
-  year: "numeric",
-  month: "2-digit",
-  day: "2-digit",
-});
 const berlinClock = new Intl.DateTimeFormat("de-DE", {
   timeZone: FOOTBALL_ZONE,
   hour: "2-digit",
@@ -31,14 +27,10 @@ const berlinDate = new Intl.DateTimeFormat("de-DE", {
 });
 
 /** Today's date in Berlin as YYYY-MM-DD. */
-export const berlinToday = (now: Date = new Date()) => berlinDay.format(now);
+export const berlinToday = (now: Date = new Date()) => zoneDateKey(now, FOOTBALL_ZONE);
 
-/** `date` plus `days` calendar days (the date read at 12:00 UTC). */
-export function addDays(date: string, days: number): string {
-  const at = new Date(`${date}T12:00:00Z`);
-  at.setUTCDate(at.getUTCDate() + days);
-  return at.toISOString().slice(0, 10);
-}
+/** `date` plus `days` calendar days. */
+export const addDays = (date: string, days: number): string => addDaysToDateKey(date, days);
 
 /** A time's hour and minute in Berlin ("15:30"), or "" when it is no time. */
 export function berlinTime(iso: string | null | undefined): string {

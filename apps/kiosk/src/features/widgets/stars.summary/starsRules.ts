@@ -1,4 +1,7 @@
 // The stars widget's rules: card colours, the all-time bar, initials and dates.
+import { toDateKey } from "../../../lib/dates";
+import { formatDayLabel } from "../../../lib/germanFormat";
+import { parseMoment } from "../../../lib/zonedTime";
 
 const COLOUR = /^#[0-9a-fA-F]{6}$/;
 export const FALLBACK_STAR_COLOUR = "#f59e0b";
@@ -16,9 +19,9 @@ export const totalBarPercent = (totalStars: number) => Math.min(100, Math.max(8,
 export const starInitials = (displayName: string) =>
   Array.from(displayName.trim()).slice(0, 2).join("").toLocaleUpperCase("de-DE");
 
-/** A date or date-time as short weekday with day and month ("Mo., 14.12."); a date alone counts as local. */
+/** A date or date-time as short weekday with day and month ("Mo., 14.12."); a date alone is that day, a time counts on the family's calendar. */
 export function starDate(text: string): string {
-  const at = /^\d{4}-\d{2}-\d{2}$/.test(text) ? new Date(`${text}T12:00:00`) : new Date(text);
-  if (Number.isNaN(at.getTime())) return text;
-  return at.toLocaleDateString("de-DE", { weekday: "short", day: "2-digit", month: "2-digit" });
+  if (/^\d{4}-\d{2}-\d{2}$/.test(text)) return formatDayLabel(text);
+  const at = parseMoment(text);
+  return at ? formatDayLabel(toDateKey(at)) : text;
 }

@@ -1,6 +1,8 @@
 // What the tasks widget shows and allows for each task, from the task and the board's rights.
 import type { Profile, Task } from "@pellora/contracts";
 
+import { zonedFormat } from "../../../lib/zonedTime";
+
 /** The parts of the board's actions the tasks widget reads; outside a board each has a default. */
 export interface TaskWidgetActions {
   canVerifyTasks: boolean;
@@ -120,7 +122,7 @@ export function readTasksToday(
   return renderData as { tasks: Task[]; progress: { completed: number; total: number } };
 }
 
-const dueFormat = new Intl.DateTimeFormat("de-DE", {
+const dueFormat = zonedFormat({
   weekday: "short",
   day: "2-digit",
   month: "2-digit",

@@ -2,19 +2,23 @@
 // time's texts and the bars of the precipitation forecast.
 import type { RainForecastEntry } from "@pellora/contracts";
 
+import { parseMoment, zonedFormat } from "../../../lib/zonedTime";
 import { precipitationAmount } from "../weather/weatherFormat";
+
+const momentMs = (time: string) => parseMoment(time)?.getTime() ?? Number.NaN;
 
 export const FRAME_INTERVAL_MS = 900;
 
 // Made once: the timeline is drawn anew for every frame.
-const SHOWN_TIME = new Intl.DateTimeFormat("de-DE", { weekday: "short", hour: "2-digit", minute: "2-digit" });
-const LAST_TIME = new Intl.DateTimeFormat("de-DE", {
+// Times with an offset are instants; a time without one is read on the family's clock.
+const SHOWN_TIME = zonedFormat({ weekday: "short", hour: "2-digit", minute: "2-digit" });
+const LAST_TIME = zonedFormat({
   day: "2-digit",
   month: "2-digit",
   hour: "2-digit",
   minute: "2-digit",
 });
-const CLOCK = new Intl.DateTimeFormat("de-DE", { hour: "2-digit", minute: "2-digit" });
+const CLOCK = zonedFormat({ hour: "2-digit", minute: "2-digit" });
 export const TICK_HOURS = [0, 2, 4, 6, 8, 10, 12] as const;
 
 /** The frame to start at: `defaultTime`'s position when it is a frame, else the last (0 for none). */
@@ -44,9 +48,9 @@ export interface TickMark {
  * the first frame (the earlier one on a tie), each frame marked once. Fewer than two marks: none.
  */
 export function tickMarks(times: readonly string[]): TickMark[] {
-  const start = times.length > 0 ? Date.parse(times[0]!) : Number.NaN;
+  const start = times.length > 0 ? momentMs(times[0]!) : Number.NaN;
   if (!Number.isFinite(start)) return [];
-  const at = times.map((t) => Date.parse(t));
+  const at = times.map(momentMs);
   const marks: TickMark[] = [];
   for (const hours of TICK_HOURS) {
     const target = start + hours * 3_600_000;
@@ -69,16 +73,14 @@ export function tickMarks(times: readonly string[]): TickMark[] {
 /** The shown time as short weekday with hour and minute; a text that is no time stays as it is. */
 export function shownTimeText(time: string | null): string {
   if (time === null) return "Keine Zeitreihe verfügbar";
-  const at = new Date(time);
-  if (Number.isNaN(at.getTime())) return time;
-  return SHOWN_TIME.format(at);
+  const at = parseMoment(time);
+  return at ? SHOWN_TIME.format(at) : time;
 }
 
 /** The last frame's time as two-digit day, month, hour and minute. */
 export function lastTimeText(time: string): string {
-  const at = new Date(time);
-  if (Number.isNaN(at.getTime())) return time;
-  return LAST_TIME.format(at);
+  const at = parseMoment(time);
+  return at ? LAST_TIME.format(at) : time;
 }
 
 export interface ForecastBar {
@@ -92,9 +94,8 @@ export interface ForecastBar {
 const entryValue = (e: RainForecastEntry) => e.rain ?? e.precipitation ?? 0;
 
 function clockOf(time: string): string {
-  const at = new Date(time);
-  if (Number.isNaN(at.getTime())) return time.slice(11, 16);
-  return CLOCK.format(at);
+  const at = parseMoment(time);
+  return at ? CLOCK.format(at) : time.slice(11, 16);
 }
 
 /** One bar per forecast entry, scaled to the largest value (at least 1), 6 to 64 px high. */

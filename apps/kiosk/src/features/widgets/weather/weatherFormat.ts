@@ -1,4 +1,5 @@
 // Number, date and icon rules shared by the weather widgets and the rain radar.
+import { formatDayLabel, noonOf } from "../../../lib/germanFormat";
 
 /** A finite number rounded to an integer; anything else "-". */
 export function wholeValue(value: number | null | undefined): string {
@@ -21,11 +22,10 @@ export function visibilityText(value: number | null | undefined): string {
   return `${Math.round(value)} m`;
 }
 
-/** A date "YYYY-MM-DD" read as local noon, as short weekday with day and month ("Mo., 14.12."). */
+/** A date "YYYY-MM-DD" (or the date of a date-time) as short weekday with day and month ("Mo., 14.12."). */
 export function dayLabel(date: string): string {
-  const at = new Date(`${date.slice(0, 10)}T12:00:00`);
-  if (Number.isNaN(at.getTime())) return date;
-  return at.toLocaleDateString("de-DE", { weekday: "short", day: "2-digit", month: "2-digit" });
+  const key = date.slice(0, 10);
+  return noonOf(key) ? formatDayLabel(key) : date;
 }
 
 /** The hour and minute of a local date-time text ("2026-12-14T09:00" gives "09:00"). */

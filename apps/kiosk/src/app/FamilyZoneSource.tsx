@@ -1,0 +1,15 @@
+// Feeds the family's time zone from the family record to the date helpers, on every page.
+import { useQuery } from "@tanstack/react-query";
+import { useEffect } from "react";
+
+import { setFamilyZone } from "../lib/familyZone";
+import { coreApi } from "./runtimeConfig";
+
+export function FamilyZoneSource() {
+  const setup = useQuery({ queryKey: ["setup"], queryFn: () => coreApi.setupStatus() });
+  const zone = setup.data?.family?.timezone;
+  useEffect(() => {
+    if (setup.isSuccess) setFamilyZone(zone);
+  }, [setup.isSuccess, zone]);
+  return null;
+}
