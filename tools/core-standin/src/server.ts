@@ -340,7 +340,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
         sendJson(res, 400, errorBody("BAD_PATH", "Der Pfad ist ungültig."));
         return;
       }
-      const sent = sendStatic(options.staticDir, relative, res, req.method === "HEAD");
+      const sent = sendStatic(options.staticDir, relative, res, req.method === "HEAD", req.headers["accept-encoding"]);
       if (sent === "not-found") sendJson(res, 404, errorBody("NOT_FOUND", "Diese Datei gibt es nicht."));
       else if (sent === "not-built") sendJson(res, 404, errorBody("NOT_FOUND", "Das Frontend ist nicht gebaut."));
       return;

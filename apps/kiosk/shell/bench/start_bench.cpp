@@ -25,147 +25,22 @@
 #include <unordered_set>
 #include <vector>
 
-#include "../tests/support/kiosk_process.h"
-#include "pellora/common/atomic_file.h"
+#include "kiosk_bench_support.h"
 #include "pellora/common/http_client.h"
-#include "pellora/common/json_strict.h"
 #include "pellora/testing/xvfb_server.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace pellora::kiosk::bench;
 using pellora::kiosk::testing::KioskProcess;
 
 namespace {
 
-const fs::path kFrontEndDir = fs::path(PELLORA_SOURCE_DIR) / "apps" / "kiosk" / "dist";
-const fs::path kStandInMain = fs::path(PELLORA_SOURCE_DIR) / "tools" / "core-standin" / "dist" / "main.js";
 // Memory is read once the page is shown and its memory has settled: at least kSettleMin after the page
 // is there, then two readings a second apart within 1 % (or kSettleLimit at the most).
 constexpr auto kSettleMin = 3s;
 constexpr auto kSettleLimit = 30s;
 constexpr double kMemoryRatioTarget = 0.6;
-
-// A helper program in its own process group; the whole group ends with it.
-class GroupChild {
- public:
-  GroupChild(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& output) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    envp.reserve(env.size() + 1);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    if (posix_spawnp(&pid_, argv[0], &actions, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  GroupChild(const GroupChild&) = delete;
-  GroupChild& operator=(const GroupChild&) = delete;
-  ~GroupChild() { stop(); }
-
-  pid_t pid() const { return pid_; }
-  bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
-
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(-pid_, SIGTERM);
-    for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-    ::kill(-pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// The stand-in core serving the built front end, on a loopback port of its own choosing.
-struct StandInCore {
-  std::unique_ptr<GroupChild> process;
-  std::string http_url;
-  std::string ws_url;
-
-  // Empty on success, else why the core did not come up.
-  std::string start(const fs::path& dir) {
-    const fs::path ready = dir / "core.ready.json";
-    auto env = pellora::kiosk::testing::child_environment({
-        {"PELLORA_PORT", "0"},
-        {"PELLORA_PORT_MODE", "ephemeral"},
-        {"PELLORA_CORE_READY_FILE", ready.string()},
-        {"PELLORA_VISION_SECRET", "bench-secret"},
-        {"PELLORA_STANDIN_STATIC_DIR", kFrontEndDir.string()},
-    });
-    process = std::make_unique<GroupChild>(std::vector<std::string>{"node", kStandInMain.string()}, env,
-                                           dir / "core.log");
-    for (int i = 0; i < 200 && !fs::exists(ready) && process->running(); ++i) std::this_thread::sleep_for(50ms);
-    auto text = pellora::common::read_file(ready);
-    if (!text) return "the stand-in core did not get ready (see " + (dir / "core.log").string() + ")";
-    auto record = pellora::common::parse_json_strict(*text);
-    if (!record || !record->is_object() || !(*record)["httpUrl"].is_string() || !(*record)["wsUrl"].is_string()) {
-      return "the stand-in core's ready file is unreadable";
-    }
-    http_url = (*record)["httpUrl"];
-    ws_url = (*record)["wsUrl"];
-    return {};
-  }
-};
-
-std::set<pid_t> descendants_and_self(pid_t root) {
-  std::set<pid_t> found{root};
-  bool grew = true;
-  while (grew) {
-    grew = false;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      pid_t pid = 0;
-      try {
-        pid = std::stoi(entry.path().filename().string());
-      } catch (...) {
-        continue;
-      }
-      std::ifstream stat(entry.path() / "stat");
-      std::string line;
-      if (!std::getline(stat, line)) continue;
-      auto close = line.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(line.substr(close + 2));
-      char state;
-      pid_t ppid;
-      rest >> state >> ppid;
-      if (found.contains(ppid) && found.insert(pid).second) grew = true;
-    }
-  }
-  return found;
-}
-
-// Sum of PSS over the processes, in MiB; with `print`, each process's share is printed.
-double pss_mib(const std::set<pid_t>& pids, bool print) {
-  double kib = 0;
-  for (pid_t pid : pids) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    for (std::string line; std::getline(in, line);) {
-      if (line.starts_with("Pss:")) {
-        double one = std::stod(line.substr(4));
-        if (print) std::printf("  %-20s %8.1f MiB\n", name.c_str(), one / 1024.0);
-        kib += one;
-      }
-    }
-  }
-  return kib / 1024.0;
-}
 
 // The physical pages the processes have in memory, each counted once however many of them map it, in
 // MiB: what the group costs on its own. Unlike PSS this does not fall when another instance of the
@@ -248,25 +123,6 @@ double settled_pss_mib(pid_t root) {
 
 }  // namespace
 
-// The shell's environment for one run, as the supervisor would give it to its "ui" child.
-std::vector<std::string> kiosk_environment(const std::string& display, const fs::path& dir, const std::string& run,
-                                           const fs::path& runtime_file) {
-  const fs::path runtime_dir = dir / ("x" + run);
-  fs::create_directories(runtime_dir);
-  fs::permissions(runtime_dir, fs::perms::owner_all, fs::perm_options::replace);
-  return pellora::kiosk::testing::child_environment({
-      {"DISPLAY", display},
-      {"XDG_RUNTIME_DIR", runtime_dir.string()},
-      {"XDG_DATA_HOME", (dir / "data").string()},
-      {"XDG_CACHE_HOME", (dir / "cache").string()},
-      {"PELLORA_RUNTIME_FILE", runtime_file.string()},
-      {"PELLORA_KIOSK_TEST_EVENTS", (dir / ("events" + run)).string()},
-      {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
-      {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
-      {"NO_AT_BRIDGE", "1"},
-  });
-}
-
 // True once Chromium's page for `url` has its document (the title "Pellora"), asked through its
 // debugging port on loopback.
 bool chromium_page_shown(const fs::path& profile, const std::string& url) {
@@ -307,41 +163,14 @@ double chromium_pss_mib(const fs::path& dir, const std::string& url) {
 
 // An exception that escapes ends the benchmark with its message, as a failed run should.
 int main() {  // NOLINT(bugprone-exception-escape)
-  std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-  std::optional<pellora::testing::PrivateXvfb> xvfb;
-  if (display.empty()) {
-    xvfb.emplace("1280x800x24");
-    display = xvfb->display();
-    if (display.empty()) {
-      std::fprintf(stderr, "kiosk_start_bench: no display and Xvfb could not start\n");
-      return 1;
-    }
-  }
-  if (!fs::exists(kFrontEndDir / "index.html") || !fs::exists(kStandInMain)) {
-    std::fprintf(
-        stderr,
-        "kiosk_start_bench: the front end and the stand-in core must be built first (scripts/build-frontend)\n");
-    return 1;
-  }
-  std::string tmpl = (fs::temp_directory_path() / "kb-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) return 1;
-  const fs::path dir = tmpl;
-  struct RemoveDir {
-    fs::path dir;
-    ~RemoveDir() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } remove_dir{dir};
-
-  StandInCore core;
-  if (auto why = core.start(dir); !why.empty()) {
+  BenchSetup setup;
+  if (auto why = setup.start(); !why.empty()) {
     std::fprintf(stderr, "kiosk_start_bench: %s\n", why.c_str());
     return 1;
   }
-  const fs::path runtime_file = dir / "runtime.json";
-  std::ofstream(runtime_file)
-      << pellora::common::Json{{"core", {{"httpUrl", core.http_url}, {"wsUrl", core.ws_url}}}}.dump();
+  const std::string& display = setup.display;
+  const fs::path& dir = setup.dir;
+  const fs::path& runtime_file = setup.runtime_file;
 
   constexpr int kRuns = 5;
   std::vector<double> starts;
@@ -379,7 +208,7 @@ int main() {  // NOLINT(bugprone-exception-escape)
     kiosk.stop();
   }
   std::printf("headless Chromium with the same page:\n");
-  const double chromium_mib = chromium_pss_mib(dir, core.http_url + "/f/bench/");
+  const double chromium_mib = chromium_pss_mib(dir, setup.core.http_url + "/f/bench/");
   if (chromium_mib <= 0) {
     std::fprintf(stderr, "kiosk_start_bench: headless Chromium did not run (see %s)\n", (dir / "chromium.log").c_str());
     return 1;

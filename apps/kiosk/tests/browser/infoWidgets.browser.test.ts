@@ -128,6 +128,43 @@ describe("information widgets on the family board", () => {
     await page.close();
   });
 
+  it("loads each radar frame's pictures once: stepping through the frames makes no new ones", async () => {
+    const page = await openHome();
+    const radar = await showWidget(page, "rain-radar-", "radar-frames");
+    await radar.getByRole("button", { name: "Pausieren" }).click();
+    // Every picture on the map has loaded (none is still coming or being replaced).
+    const settled = () =>
+      radar.evaluate((el) => {
+        const tiles = [...el.querySelectorAll("img.leaflet-tile")];
+        return tiles.length > 0 && tiles.every((t) => t.classList.contains("leaflet-tile-loaded"));
+      });
+    await expect.poll(settled, { timeout: 10_000 }).toBe(true);
+    await radar.evaluate((el) => {
+      const seen = { count: 0 };
+      (window as unknown as { __newRadarPictures: typeof seen }).__newRadarPictures = seen;
+      new MutationObserver((changes) => {
+        for (const change of changes) {
+          for (const node of change.addedNodes) {
+            if (node instanceof HTMLImageElement && node.src.includes("/maps/radar/wms")) seen.count += 1;
+          }
+        }
+      }).observe(el, { childList: true, subtree: true });
+    });
+    const slider = radar.getByRole("slider", { name: "Radar-Zeit" });
+    const last = Number(await slider.getAttribute("max"));
+    expect(last).toBeGreaterThan(1);
+    for (const name of ["Zurück", "Vor"]) {
+      for (let i = 0; i <= last; i++) await radar.getByRole("button", { name }).click();
+    }
+    expect(Number(await slider.inputValue())).toBe(last);
+    expect(
+      await page.evaluate(
+        () => (window as unknown as { __newRadarPictures: { count: number } }).__newRadarPictures.count,
+      ),
+    ).toBe(0);
+    await page.close();
+  });
+
   it("shows the radar's offline state without a network", async () => {
     const page = await openHome();
     await browser.context.setOffline(true);

@@ -6,6 +6,7 @@ import {
   forecastBars,
   initialFrameIndex,
   nextFrame,
+  overlayFrames,
   shownTimeText,
   tickMarks,
 } from "../../../src/features/widgets/weather.rain-radar/radarRules";
@@ -31,6 +32,13 @@ describe("radar frames", () => {
   ])("frames %j with default %s start at %i", (times, defaultTime, index) =>
     expect(initialFrameIndex(times, defaultTime)).toBe(index),
   );
+
+  it.each([
+    ["every frame while one of them is shown", ["a", "b", "c"], "b", ["a", "b", "c"]],
+    ["the shown time alone when it is no frame", ["a", "b"], "z", ["z"]],
+    ["the default time alone without frames", [], "a", ["a"]],
+    ["one overlay without any time", [], null, [null]],
+  ])("keeps on the map %s", (_name, times, time, overlays) => expect(overlayFrames(times, time)).toEqual(overlays));
 
   it("wraps from the last frame to the first and stays put with one frame", () => {
     expect(nextFrame(2, 3)).toBe(0);

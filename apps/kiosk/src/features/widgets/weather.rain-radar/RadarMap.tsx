@@ -1,9 +1,11 @@
-// The radar's map view: base tiles and the radar's WMS overlay for one time frame, around the
-// location's circle marker. Loaded in its own chunk with the map library.
+// The radar's map view: base tiles and the radar's WMS overlay, around the location's circle
+// marker. Loaded in its own chunk with the map library.
 import "leaflet/dist/leaflet.css";
 
-import { useEffect } from "react";
+import { useEffect, useMemo } from "react";
 import { CircleMarker, MapContainer, TileLayer, useMap, WMSTileLayer } from "react-leaflet";
+
+import { overlayFrames } from "./radarRules";
 
 export interface RadarMapProps {
   latitude: number;
@@ -14,6 +16,9 @@ export interface RadarMapProps {
   wmsUrl: string;
   layer: string;
   opacity: number;
+  /** The radar's time frames; each gets its overlay once. */
+  times: readonly string[];
+  /** The frame shown (one of `times`, or the only one when there are none). */
   time: string | null;
 }
 
@@ -30,8 +35,26 @@ function FollowView({ latitude, longitude, zoom }: Pick<RadarMapProps, "latitude
   return null;
 }
 
-export function RadarMap({ latitude, longitude, zoom, tileUrl, wmsUrl, layer, opacity, time }: RadarMapProps) {
-  const params = { layers: layer, format: "image/png", transparent: true, ...(time !== null ? { time } : {}) };
+/** One frame's overlay; its parameters stay the same object for as long as the frame stays. */
+function RadarFrame({
+  url,
+  layer,
+  time,
+  opacity,
+}: {
+  url: string;
+  layer: string;
+  time: string | null;
+  opacity: number;
+}) {
+  const params = useMemo(
+    () => ({ layers: layer, format: "image/png", transparent: true, ...(time !== null ? { time } : {}) }),
+    [layer, time],
+  );
+  return <WMSTileLayer url={url} params={params} opacity={opacity} />;
+}
+
+export function RadarMap({ latitude, longitude, zoom, tileUrl, wmsUrl, layer, opacity, times, time }: RadarMapProps) {
   return (
     <MapContainer
       center={[latitude, longitude]}
@@ -47,7 +70,15 @@ export function RadarMap({ latitude, longitude, zoom, tileUrl, wmsUrl, layer, op
     >
       <FollowView latitude={latitude} longitude={longitude} zoom={zoom} />
       {tileUrl && <TileLayer url={tileUrl} />}
-      <WMSTileLayer key={`${layer}|${time ?? ""}`} url={wmsUrl} params={params} opacity={opacity} />
+      {overlayFrames(times, time).map((frame) => (
+        <RadarFrame
+          key={`${layer}|${frame ?? ""}`}
+          url={wmsUrl}
+          layer={layer}
+          time={frame}
+          opacity={frame === time ? opacity : 0}
+        />
+      ))}
       <CircleMarker
         center={[latitude, longitude]}
         radius={7}

@@ -113,6 +113,7 @@ export function RainRadarWidget({ widget }: WidgetComponentProps) {
               wmsUrl={data.wmsUrl}
               layer={data.layer}
               opacity={opacity}
+              times={times}
               time={time}
             />
           </Suspense>

@@ -33,6 +33,16 @@ export const clampFrame = (index: number, count: number) => Math.min(Math.max(0,
 /** The next frame, wrapping from the last to the first. */
 export const nextFrame = (index: number, count: number) => (count < 2 ? clampFrame(index, count) : (index + 1) % count);
 
+/**
+ * The overlays to keep on the map: one per frame, or the shown time's alone when it is no frame.
+ * Each frame's pictures load once and stay; the animation only changes which overlay is opaque.
+ * Swapping one overlay for the next frame's made new pictures every 900 ms, and the kiosk's web
+ * view kept memory of them: an idle board grew by megabytes a minute.
+ */
+export function overlayFrames(times: readonly string[], time: string | null): (string | null)[] {
+  return time === null || times.includes(time) ? (times.length > 0 ? [...times] : [time]) : [time];
+}
+
 /** The time shown: the frame's, else `defaultTime`, else none. */
 export function shownTime(times: readonly string[], index: number, defaultTime: string | null): string | null {
   return times[index] ?? defaultTime ?? null;

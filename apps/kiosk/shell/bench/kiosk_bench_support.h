@@ -1,0 +1,232 @@
+// What the shell's benchmarks share: a helper program in a process group of its own, the stand-in
+// core serving the built front end, the shell's environment as the supervisor gives it, and the PSS
+// of a process tree read from /proc.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "../tests/support/kiosk_process.h"
+#include "pellora/common/atomic_file.h"
+#include "pellora/common/json_strict.h"
+#include "pellora/testing/xvfb_server.h"
+
+namespace pellora::kiosk::bench {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline const fs::path kFrontEndDir = fs::path(PELLORA_SOURCE_DIR) / "apps" / "kiosk" / "dist";
+inline const fs::path kStandInMain = fs::path(PELLORA_SOURCE_DIR) / "tools" / "core-standin" / "dist" / "main.js";
+
+// A helper program in its own process group; the whole group ends with it.
+class GroupChild {
+ public:
+  GroupChild(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& output) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    if (posix_spawnp(&pid_, argv[0], &actions, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  GroupChild(const GroupChild&) = delete;
+  GroupChild& operator=(const GroupChild&) = delete;
+  ~GroupChild() { stop(); }
+
+  pid_t pid() const { return pid_; }
+  bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGTERM);
+    for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The stand-in core serving the built front end, on a loopback port of its own choosing.
+struct StandInCore {
+  std::unique_ptr<GroupChild> process;
+  std::string http_url;
+  std::string ws_url;
+
+  // Empty on success, else why the core did not come up.
+  std::string start(const fs::path& dir) {
+    const fs::path ready = dir / "core.ready.json";
+    auto env = pellora::kiosk::testing::child_environment({
+        {"PELLORA_PORT", "0"},
+        {"PELLORA_PORT_MODE", "ephemeral"},
+        {"PELLORA_CORE_READY_FILE", ready.string()},
+        {"PELLORA_VISION_SECRET", "bench-secret"},
+        {"PELLORA_STANDIN_STATIC_DIR", kFrontEndDir.string()},
+    });
+    process = std::make_unique<GroupChild>(std::vector<std::string>{"node", kStandInMain.string()}, env,
+                                           dir / "core.log");
+    for (int i = 0; i < 200 && !fs::exists(ready) && process->running(); ++i) std::this_thread::sleep_for(50ms);
+    auto text = pellora::common::read_file(ready);
+    if (!text) return "the stand-in core did not get ready (see " + (dir / "core.log").string() + ")";
+    auto record = pellora::common::parse_json_strict(*text);
+    if (!record || !record->is_object() || !(*record)["httpUrl"].is_string() || !(*record)["wsUrl"].is_string()) {
+      return "the stand-in core's ready file is unreadable";
+    }
+    http_url = (*record)["httpUrl"];
+    ws_url = (*record)["wsUrl"];
+    return {};
+  }
+};
+
+inline std::set<pid_t> descendants_and_self(pid_t root) {
+  std::set<pid_t> found{root};
+  bool grew = true;
+  while (grew) {
+    grew = false;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      pid_t pid = 0;
+      try {
+        pid = std::stoi(entry.path().filename().string());
+      } catch (...) {
+        continue;
+      }
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      auto close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 2));
+      char state;
+      pid_t ppid;
+      rest >> state >> ppid;
+      if (found.contains(ppid) && found.insert(pid).second) grew = true;
+    }
+  }
+  return found;
+}
+
+// One field of a process's /proc/<pid>/smaps_rollup ("Pss_Anon:", say), in MiB; 0 when unreadable.
+inline double rollup_mib(pid_t pid, std::string_view field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(field)) return std::stod(line.substr(field.size())) / 1024.0;
+  }
+  return 0;
+}
+
+// Sum of PSS over the processes, in MiB; with `print`, each process's share is printed.
+inline double pss_mib(const std::set<pid_t>& pids, bool print) {
+  double kib = 0;
+  for (pid_t pid : pids) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("Pss:")) {
+        double one = std::stod(line.substr(4));
+        if (print) std::printf("  %-20s %8.1f MiB\n", name.c_str(), one / 1024.0);
+        kib += one;
+      }
+    }
+  }
+  return kib / 1024.0;
+}
+
+// The shell's environment for one run, as the supervisor would give it to its "ui" child.
+inline std::vector<std::string> kiosk_environment(const std::string& display, const fs::path& dir,
+                                                  const std::string& run, const fs::path& runtime_file) {
+  const fs::path runtime_dir = dir / ("x" + run);
+  fs::create_directories(runtime_dir);
+  fs::permissions(runtime_dir, fs::perms::owner_all, fs::perm_options::replace);
+  return pellora::kiosk::testing::child_environment({
+      {"DISPLAY", display},
+      {"XDG_RUNTIME_DIR", runtime_dir.string()},
+      {"XDG_DATA_HOME", (dir / "data").string()},
+      {"XDG_CACHE_HOME", (dir / "cache").string()},
+      {"PELLORA_RUNTIME_FILE", runtime_file.string()},
+      {"PELLORA_KIOSK_TEST_EVENTS", (dir / ("events" + run)).string()},
+      {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+      {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+      {"NO_AT_BRIDGE", "1"},
+  });
+}
+
+// What every run of a shell benchmark sets up: a display (its own Xvfb when $DISPLAY is unset), a
+// scratch folder removed at the end, the stand-in core serving the built front end, and the runtime
+// file that names that core to the shell.
+class BenchSetup {
+ public:
+  // Empty on success, else why the run cannot go on.
+  std::string start() {
+    display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    if (display.empty()) {
+      xvfb_.emplace("1280x800x24");
+      display = xvfb_->display();
+      if (display.empty()) return "no display and Xvfb could not start";
+    }
+    if (!fs::exists(kFrontEndDir / "index.html") || !fs::exists(kStandInMain)) {
+      return "the front end and the stand-in core must be built first (scripts/build-frontend)";
+    }
+    std::string tmpl = (fs::temp_directory_path() / "kb-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return "cannot make a scratch folder";
+    dir = tmpl;
+    if (auto why = core.start(dir); !why.empty()) return why;
+    runtime_file = dir / "runtime.json";
+    std::ofstream(runtime_file)
+        << pellora::common::Json{{"core", {{"httpUrl", core.http_url}, {"wsUrl", core.ws_url}}}}.dump();
+    return {};
+  }
+  BenchSetup() = default;
+  BenchSetup(const BenchSetup&) = delete;
+  BenchSetup& operator=(const BenchSetup&) = delete;
+  ~BenchSetup() {
+    if (core.process) core.process->stop();
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+
+  std::string display;
+  fs::path dir;
+  StandInCore core;
+  fs::path runtime_file;
+
+ private:
+  std::optional<pellora::testing::PrivateXvfb> xvfb_;
+};
+
+}  // namespace pellora::kiosk::bench
