@@ -135,7 +135,7 @@ describe("information widgets on the family board", () => {
     // Every picture on the map has loaded (none is still coming or being replaced).
     const settled = () =>
       radar.evaluate((el) => {
-        const tiles = [...el.querySelectorAll("img.leaflet-tile")];
+        const tiles = Array.from(el.querySelectorAll("img.leaflet-tile"));
         return tiles.length > 0 && tiles.every((t) => t.classList.contains("leaflet-tile-loaded"));
       });
     await expect.poll(settled, { timeout: 10_000 }).toBe(true);
@@ -144,7 +144,7 @@ describe("information widgets on the family board", () => {
       (window as unknown as { __newRadarPictures: typeof seen }).__newRadarPictures = seen;
       new MutationObserver((changes) => {
         for (const change of changes) {
-          for (const node of change.addedNodes) {
+          for (const node of Array.from(change.addedNodes)) {
             if (node instanceof HTMLImageElement && node.src.includes("/maps/radar/wms")) seen.count += 1;
           }
         }
