@@ -2,8 +2,8 @@
 import { useQuery } from "@tanstack/react-query";
 import { useEffect } from "react";
 
+import { coreApi } from "../api/core";
 import { setFamilyZone } from "../lib/familyZone";
-import { coreApi } from "./runtimeConfig";
 
 export function FamilyZoneSource() {
   const setup = useQuery({ queryKey: ["setup"], queryFn: () => coreApi.setupStatus() });

@@ -12,7 +12,7 @@ import { KeyRound, RefreshCw, ScanFace, Smartphone, Trash2 } from "lucide-react"
 import { type FormEvent, useState } from "react";
 import { useParams } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { zonedFormat } from "../../lib/zonedTime";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";

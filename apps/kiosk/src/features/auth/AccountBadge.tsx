@@ -3,7 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { LogOut, Settings, UserRound, Users } from "lucide-react";
 import { Link } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { hasAdminAreaAccess } from "./adminAccess";
 import { useKioskSessionStore } from "./kioskSession";
 import { useNavDockStore } from "./navDockStore";

@@ -4,8 +4,8 @@ import { useQuery } from "@tanstack/react-query";
 import { Check, KeyRound, Smartphone } from "lucide-react";
 import { useMemo, useState } from "react";
 
+import { coreApi } from "../../api/core";
 import { coreErrorText, isNetworkFailure } from "../../api/errors";
-import { coreApi } from "../../app/runtimeConfig";
 import { Button } from "../../ui";
 import { useKioskSessionStore } from "./kioskSession";
 import { PinKeypad } from "./PinKeypad";

@@ -3,8 +3,8 @@ import { type QueryClient, useMutation, useQuery, useQueryClient } from "@tansta
 import { Settings, TriangleAlert, X } from "lucide-react";
 import { lazy, Suspense, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 
+import { coreApi } from "../../api/core";
 import { endsSession } from "../../api/errors";
-import { coreApi } from "../../app/runtimeConfig";
 import { Button } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { useParentAuth } from "../auth/parentAuthContext";

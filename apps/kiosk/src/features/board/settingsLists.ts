@@ -3,7 +3,7 @@
 import type { Calendar, DashboardScope, TimetableSummary } from "@pellora/contracts";
 import { useQuery } from "@tanstack/react-query";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 
 /** Active calendars: the family calendars on the family board, those the person may see on theirs. */
 export function calendarsForScope(calendars: readonly Calendar[], scope: DashboardScope): Calendar[] {

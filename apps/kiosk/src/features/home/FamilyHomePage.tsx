@@ -7,7 +7,7 @@ import { Lock, RefreshCw, TriangleAlert } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 
-import { coreApi, describeStartupError } from "../../app/runtimeConfig";
+import { coreApi, describeStartupError } from "../../api/core";
 import { setFamilyZone } from "../../lib/familyZone";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";

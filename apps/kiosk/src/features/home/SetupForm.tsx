@@ -3,7 +3,7 @@ import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { Wifi, WifiOff } from "lucide-react";
 import { useId, useState } from "react";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { Button, Card, mergeClasses } from "../../ui";
 import { isValidPin, pinInputError } from "../people/appearance";
 import { DEFAULT_LOCALE, DEFAULT_ZONE } from "./homeRules";

@@ -6,8 +6,8 @@ import { ArrowLeft, Save, X } from "lucide-react";
 import { type FormEvent, useId, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 
+import { coreApi } from "../../api/core";
 import { PelloraApiError } from "../../api/errors";
-import { coreApi } from "../../app/runtimeConfig";
 import { Button, Card, Field, inputClass } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { usePermissions } from "../auth/permissions";

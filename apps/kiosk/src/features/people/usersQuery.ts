@@ -1,7 +1,7 @@
 // The family's persons for the people pages, and the look of their back links.
 import { useQuery } from "@tanstack/react-query";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 
 export function useUsers(token: string) {
   return useQuery({ queryKey: ["users"], queryFn: () => coreApi.listUsers(token) });

@@ -6,8 +6,8 @@ import { ArrowLeft, CircleAlert, Palette, Save, Table, X } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 
+import { coreApi } from "../../api/core";
 import { coreErrorText, PelloraApiError } from "../../api/errors";
-import { coreApi } from "../../app/runtimeConfig";
 import { msUntilNextMidnight } from "../../lib/dates";
 import { Button, Card, Modal } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";

@@ -6,7 +6,7 @@ import { History } from "lucide-react";
 import { useMemo, useState } from "react";
 
 import type { AuditLogFilters } from "../../api/client";
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";

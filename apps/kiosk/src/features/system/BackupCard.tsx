@@ -4,7 +4,7 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Database, Loader2, RotateCcw } from "lucide-react";
 import { useRef, useState } from "react";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { Button, Card } from "../../ui";
 import { describeRestoreError, formatFullDateTime } from "./format";
 import { CardHeader, PinDialog } from "./parts";

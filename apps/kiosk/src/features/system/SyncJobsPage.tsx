@@ -12,7 +12,7 @@ import { ChevronDown, ChevronRight, RefreshCw, RotateCcw } from "lucide-react";
 import { useState } from "react";
 
 import type { SyncJobFilters } from "../../api/client";
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";

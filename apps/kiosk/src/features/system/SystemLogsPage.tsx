@@ -7,7 +7,7 @@ import { RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 
 import type { SystemLogFilters } from "../../api/client";
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";

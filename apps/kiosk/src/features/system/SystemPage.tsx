@@ -6,8 +6,8 @@ import { Download, Power, RefreshCw, RotateCcw } from "lucide-react";
 import { useRef, useState } from "react";
 import { Link } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
-import { invokeShell, isInsideShell } from "../../app/shellBridge";
+import { coreApi } from "../../api/core";
+import { invokeShell, isInsideShell } from "../../lib/shellBridge";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";

@@ -4,7 +4,7 @@ import { FINAL_UPDATE_PHASES } from "@pellora/contracts";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Download, Loader2, Power, RefreshCw } from "lucide-react";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { Button, Card } from "../../ui";
 import { errorText } from "./format";
 import { CardHeader, InfoRow } from "./parts";

@@ -1,7 +1,7 @@
 // What the signed-in parent may do on the system pages, from their entry in the `users` list.
 import { useQuery } from "@tanstack/react-query";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { useKioskSessionStore } from "../auth/kioskSession";
 
 export interface SystemRights {

@@ -4,7 +4,7 @@ import { ArrowLeft, Save } from "lucide-react";
 import { useEffect, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { toDateKey } from "../../lib/dates";
 import { formatClock } from "../../lib/germanFormat";
 import { Button, Card } from "../../ui";

@@ -4,7 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, Pencil } from "lucide-react";
 import { Link, useParams } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { toDateKey } from "../../lib/dates";
 import { Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";

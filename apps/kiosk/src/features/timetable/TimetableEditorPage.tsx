@@ -5,7 +5,7 @@ import { ArrowLeft, Download, Save } from "lucide-react";
 import { useMemo, useState } from "react";
 import { useLocation, useNavigate, useParams, useSearchParams } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { addDaysToDateKey, toDateKey } from "../../lib/dates";
 import { Button, Card, ConfirmDialog } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";

@@ -7,7 +7,7 @@ import { ArrowLeft, Copy, Plus, RotateCcw, SquarePen, Trash2, Upload } from "luc
 import { type MouseEvent, type ReactNode, useState } from "react";
 import { Link, useNavigate } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { addDaysToDateKey, toDateKey } from "../../lib/dates";
 import { Button, Card, ConfirmDialog } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";

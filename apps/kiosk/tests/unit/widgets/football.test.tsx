@@ -20,7 +20,7 @@ const api = vi.hoisted(() => ({
   getFootballMatches: vi.fn(),
   refreshFootballMatches: vi.fn(),
 }));
-vi.mock("../../../src/app/runtimeConfig", () => ({
+vi.mock("../../../src/api/core", () => ({
   coreApi: api,
   getCoreHttpUrl: () => "http://127.0.0.1:9/api/v1",
 }));
@@ -75,7 +75,7 @@ describe("football rules", () => {
       return new Real("en-US", options);
     } as unknown as typeof Intl.DateTimeFormat);
     vi.resetModules();
-    const rules = await import("../../../src/features/widgets/football/footballRules");
+    const rules = await import("../../../src/features/widgets/football.matches/footballRules");
     expect(rules.berlinToday(new Date("2026-12-17T10:00:00Z"))).toBe("2026-12-17");
     expect(rules.addDays(rules.berlinToday(new Date("2026-12-17T23:30:00Z")), 1)).toBe("2026-12-19");
   });

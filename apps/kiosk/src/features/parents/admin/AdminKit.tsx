@@ -6,7 +6,7 @@ import { ArrowLeft, RotateCcw } from "lucide-react";
 import { type MouseEvent, type ReactNode, useState } from "react";
 import { Link } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 import { Button, mergeClasses } from "../../../ui";
 
 /** The family's users (`users` query), only while a token exists. */

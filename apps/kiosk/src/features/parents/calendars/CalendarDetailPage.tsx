@@ -7,7 +7,7 @@ import { Plus, SquarePen } from "lucide-react";
 import { useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 import { toDateKey } from "../../../lib/dates";
 import { inZone, zonedDate, zonedFormat } from "../../../lib/zonedTime";
 import { Button, Card } from "../../../ui";

@@ -6,8 +6,8 @@ import { useMutation, useQuery } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 
+import { coreApi } from "../../../api/core";
 import { coreErrorText } from "../../../api/errors";
-import { coreApi } from "../../../app/runtimeConfig";
 import { Card } from "../../../ui";
 import { usePermissions } from "../../auth/permissions";
 import { useActor } from "../../auth/useActor";

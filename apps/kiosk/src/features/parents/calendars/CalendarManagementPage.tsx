@@ -6,7 +6,7 @@ import { Eye, RefreshCw, RotateCcw, SquarePen, Trash2, TriangleAlert } from "luc
 import { useState } from "react";
 import { useNavigate } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 import { Button, Card, ConfirmDialog } from "../../../ui";
 import { calendarColor } from "../../calendar/calendarFormat";
 import { NewLink, withParentToken } from "../admin/AdminForm";

@@ -3,7 +3,7 @@ import { GOOGLE_FINAL_STATUSES } from "@pellora/contracts";
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 
 export const OAUTH_POLL_MS = 1500;
 

@@ -2,7 +2,7 @@
 // shared by the connection pages and the widget settings forms.
 import { useQuery } from "@tanstack/react-query";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 
 export const INTEGRATIONS_KEY = ["integrations"] as const;
 

@@ -6,7 +6,7 @@ import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 import { markLocalMutation } from "../../live/liveRefresh";
 import { checkConfig, type FieldsOf, formErrorText, isComplete } from "./integrationRules";
 import { INTEGRATIONS_KEY, useIntegrationsQuery } from "./integrationsQuery";

@@ -5,7 +5,7 @@ import { ArrowDown, ArrowUp, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useLocation, useParams } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 import { inZone } from "../../../lib/zonedTime";
 import { Button, Card } from "../../../ui";
 import {

@@ -6,7 +6,7 @@ import { Copy, SquarePen, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 import { Card } from "../../../ui";
 import { NewLink, withParentToken } from "../admin/AdminForm";
 import { BackLink, Chip, IconButton, LoadError, nameOf, PageHead, PersonFilter, useUsers } from "../admin/AdminKit";

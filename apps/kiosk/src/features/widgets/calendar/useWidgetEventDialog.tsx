@@ -9,7 +9,7 @@ import {
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { type ReactNode, useState } from "react";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 import { usePermissions } from "../../auth/permissions";
 import { useWidgetActions } from "../../board/widgetActions";
 import { EventDialog } from "../../calendar/EventDialog";

@@ -12,8 +12,8 @@ import { useMutation, useQueries, useQueryClient, type UseQueryResult } from "@t
 import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 
+import { coreApi, getCoreHttpUrl } from "../../../api/core";
 import { PelloraApiError } from "../../../api/errors";
-import { coreApi, getCoreHttpUrl } from "../../../app/runtimeConfig";
 import { ConfirmDialog, mergeClasses } from "../../../ui";
 import type { WidgetComponentProps } from "../types";
 import { readRenderData } from "../weather/renderData";

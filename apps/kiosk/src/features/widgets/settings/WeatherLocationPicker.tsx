@@ -3,7 +3,7 @@ import type { WeatherLocation } from "@pellora/contracts";
 import { useQuery } from "@tanstack/react-query";
 import { useId, useState } from "react";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 import { mergeClasses } from "../../../ui";
 import { FieldLabel, type FormProps } from "./formControls";
 import { useWidgetSettingsData } from "./settingsData";

@@ -1,7 +1,7 @@
 // The family's profiles, to name the people a task is offered to; fetched again on every mount.
 import { useQuery } from "@tanstack/react-query";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 
 export function useProfiles() {
   return useQuery({ queryKey: ["profiles"], queryFn: () => coreApi.listProfiles(), refetchOnMount: "always" });
