@@ -6,6 +6,7 @@ import { useMemo, useState } from "react";
 
 import { coreApi } from "../../api/core";
 import { coreErrorText, isNetworkFailure } from "../../api/errors";
+import { queryKeys } from "../../api/queryKeys";
 import { Button } from "../../ui";
 import { useKioskSessionStore } from "./kioskSession";
 import { PinKeypad } from "./PinKeypad";
@@ -45,7 +46,7 @@ const STATUS_TONE: Record<PasskeyStatus, string> = {
 
 export function ParentLoginPanel({ onAuthenticated, targetUserId }: ParentLoginPanelProps) {
   const profiles = useQuery({
-    queryKey: ["profiles"],
+    queryKey: queryKeys.profiles(),
     queryFn: () => coreApi.listProfiles(),
     refetchOnMount: "always",
   });

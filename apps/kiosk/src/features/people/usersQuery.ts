@@ -2,9 +2,10 @@
 import { useQuery } from "@tanstack/react-query";
 
 import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 
 export function useUsers(token: string) {
-  return useQuery({ queryKey: ["users"], queryFn: () => coreApi.listUsers(token) });
+  return useQuery({ queryKey: queryKeys.users(), queryFn: () => coreApi.listUsers(token) });
 }
 
 export const backLinkClass =

@@ -3,13 +3,12 @@
 import { useQuery } from "@tanstack/react-query";
 
 import { coreApi } from "../../../api/core";
-
-export const INTEGRATIONS_KEY = ["integrations"] as const;
+import { queryKeys } from "../../../api/queryKeys";
 
 /** Runs only while there is a token. */
 export function useIntegrationsQuery(token: string | null) {
   return useQuery({
-    queryKey: INTEGRATIONS_KEY,
+    queryKey: queryKeys.integrations(),
     queryFn: () => coreApi.listIntegrations(token ?? ""),
     enabled: Boolean(token),
   });

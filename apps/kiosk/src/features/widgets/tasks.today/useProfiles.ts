@@ -2,7 +2,8 @@
 import { useQuery } from "@tanstack/react-query";
 
 import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 
 export function useProfiles() {
-  return useQuery({ queryKey: ["profiles"], queryFn: () => coreApi.listProfiles(), refetchOnMount: "always" });
+  return useQuery({ queryKey: queryKeys.profiles(), queryFn: () => coreApi.listProfiles(), refetchOnMount: "always" });
 }
