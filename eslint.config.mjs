@@ -38,4 +38,25 @@ export default tseslint.config(
     plugins: { "react-hooks": reactHooks },
     rules: reactHooks.configs.recommended.rules,
   },
+  // The kiosk's layers: app -> features -> api/ui/lib -> contracts. A folder imports only the
+  // folders below it (features also import each other); nothing imports app.
+  kioskLayer("ui", ["app", "features", "api"], { contracts: false }),
+  kioskLayer("lib", ["app", "features", "api", "ui"]),
+  kioskLayer("api", ["app", "features", "ui"]),
+  kioskLayer("features", ["app"]),
 );
+
+/** Forbids the kiosk folder `src/<folder>` to import the sibling folders `banned` (and, unless allowed, the contracts). */
+function kioskLayer(folder, banned, { contracts = true } = {}) {
+  const patterns = [
+    {
+      regex: `^(\\.\\./)+(${banned.join("|")})(/|$)`,
+      message: `src/${folder} must not import from src/${banned.join(", src/")}.`,
+    },
+  ];
+  if (!contracts) patterns.push({ regex: "^@pellora/", message: `src/${folder} imports nothing of ours but src/lib.` });
+  return {
+    files: [`apps/kiosk/src/${folder}/**/*.{ts,tsx}`],
+    rules: { "no-restricted-imports": ["error", { patterns }] },
+  };
+}

@@ -57,15 +57,20 @@ export interface CoreApiClient extends AreaMethods {}
 
 // eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging
 export class CoreApiClient {
-  /** Base of every request, e.g. "http://127.0.0.1:4317/api/v1". */
-  readonly baseUrl: string;
   /** The shared request routine (for a call no area has a method for yet). */
   readonly request: CoreHttp["request"];
+
+  private readonly http: CoreHttp;
+
+  /** Base of every request, e.g. "http://127.0.0.1:4317/api/v1". */
+  get baseUrl(): string {
+    return this.http.baseUrl;
+  }
 
   /** A method name given by two areas is a programming error and throws here. */
   constructor(options: CoreApiClientOptions) {
     const http = new CoreHttp(options);
-    this.baseUrl = http.baseUrl;
+    this.http = http;
     this.request = http.request.bind(http);
     const self = this as unknown as Record<string, unknown>;
     for (const [area, build] of Object.entries(CORE_API_AREAS)) {

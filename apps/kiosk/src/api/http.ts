@@ -8,8 +8,8 @@ import { ApiValidationError, errorFromBody } from "./errors";
 export type FetchImpl = (input: string, init?: RequestInit) => Promise<Response>;
 
 export interface CoreApiClientOptions {
-  /** Base of every request, e.g. "http://127.0.0.1:4317/api/v1". */
-  baseUrl: string;
+  /** Base of every request, e.g. "http://127.0.0.1:4317/api/v1", or where to read it at each call. */
+  baseUrl: string | (() => string);
   /** Transport; the page's own fetch when not given. */
   fetchImpl?: FetchImpl;
 }
@@ -25,12 +25,18 @@ type HeaderMap = Record<string, string>;
 
 /** The transport every area's methods share. */
 export class CoreHttp {
-  readonly baseUrl: string;
+  private readonly base: () => string;
   private readonly fetchImpl: FetchImpl;
 
   constructor(options: CoreApiClientOptions) {
-    this.baseUrl = options.baseUrl;
+    const { baseUrl } = options;
+    this.base = typeof baseUrl === "function" ? baseUrl : () => baseUrl;
     this.fetchImpl = options.fetchImpl ?? ((input, init) => globalThis.fetch(input, init));
+  }
+
+  /** Base of every request, read at the moment of the call. */
+  get baseUrl(): string {
+    return this.base();
   }
 
   /**

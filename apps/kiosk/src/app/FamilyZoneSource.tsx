@@ -2,11 +2,12 @@
 import { useQuery } from "@tanstack/react-query";
 import { useEffect } from "react";
 
+import { coreApi } from "../api/core";
+import { queryKeys } from "../api/queryKeys";
 import { setFamilyZone } from "../lib/familyZone";
-import { coreApi } from "./runtimeConfig";
 
 export function FamilyZoneSource() {
-  const setup = useQuery({ queryKey: ["setup"], queryFn: () => coreApi.setupStatus() });
+  const setup = useQuery({ queryKey: queryKeys.setup(), queryFn: () => coreApi.setupStatus() });
   const zone = setup.data?.family?.timezone;
   useEffect(() => {
     if (setup.isSuccess) setFamilyZone(zone);

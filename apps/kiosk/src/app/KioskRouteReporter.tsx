@@ -3,7 +3,7 @@
 import { useEffect, useRef } from "react";
 import { useLocation } from "react-router";
 
-import { coreApi } from "./runtimeConfig";
+import { coreApi } from "../api/core";
 
 export function KioskRouteReporter() {
   const { pathname, search } = useLocation();

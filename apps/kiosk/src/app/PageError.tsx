@@ -7,8 +7,8 @@ import { Component, type ReactNode } from "react";
 import { Link, useLocation, useRouteError } from "react-router";
 
 import { isNetworkFailure } from "../api/errors";
+import { retryFailedParts } from "../lib/lazyPart";
 import { Button, Card } from "../ui";
-import { retryFailedParts } from "./lazyPart";
 
 /** True for a failed load of a lazily loaded part of the app (its file did not arrive). */
 export function isPartLoadFailure(error: unknown): boolean {

@@ -1,6 +1,6 @@
 // Stand-in for a page that is not built yet: its name, a plain note and the core server it talks to.
 
-import { getCoreHttpUrl } from "./runtimeConfig";
+import { getCoreHttpUrl } from "../api/core";
 
 export interface PlaceholderPageProps {
   /** Key of the page, for tests and diagnostics. */

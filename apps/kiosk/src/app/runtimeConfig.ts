@@ -1,21 +1,10 @@
-// Where the core listens: the page-wide runtime configuration and the one core API client.
+// The page-wide runtime configuration: where the core listens and the router's base path.
 import type { RuntimeConfig } from "@pellora/contracts";
 
-import { CoreApiClient } from "../api/client";
-import { CORE_UNREACHABLE, isNetworkFailure } from "../api/errors";
+import { connectCore, DEFAULT_CORE_HTTP_URL, DEFAULT_CORE_WS_URL } from "../api/core";
 
 export { isUsableRuntimeConfig, type RuntimeConfig } from "@pellora/contracts";
 
-const DEFAULT_HOST = "127.0.0.1";
-const DEFAULT_PORT = 4317;
-export const DEFAULT_CORE_HTTP_URL = `http://${DEFAULT_HOST}:${DEFAULT_PORT}/api/v1`;
-export const DEFAULT_CORE_WS_URL = `ws://${DEFAULT_HOST}:${DEFAULT_PORT}/ws`;
-
-/** The one core API client. Read it at the moment of each call (ES modules bind it live). */
-export let coreApi = new CoreApiClient({ baseUrl: DEFAULT_CORE_HTTP_URL });
-
-let coreHttpUrl = DEFAULT_CORE_HTTP_URL;
-let coreWsUrl = DEFAULT_CORE_WS_URL;
 let basePath = "";
 
 /** Empty for nothing, blanks or "/"; else "/" + the trimmed text without leading or trailing slashes. */
@@ -26,34 +15,15 @@ export function normalizeBasePath(value: string | null | undefined): string {
   return `/${trimmed.replace(/^\/+/, "").replace(/\/+$/, "")}`;
 }
 
-/** Switches the page to `config`: a new client, the live addresses and the router's base path. */
+/** Switches the page to `config`: the core's addresses and the router's base path. */
 export function applyRuntimeConfig(config: RuntimeConfig): void {
-  coreApi = new CoreApiClient({ baseUrl: config.coreHttpUrl });
-  coreHttpUrl = config.coreHttpUrl;
-  coreWsUrl = config.coreWsUrl;
+  connectCore(config);
   basePath = normalizeBasePath(config.basePath);
 }
 
-export const getCoreHttpUrl = (): string => coreHttpUrl;
-export const getCoreWsUrl = (): string => coreWsUrl;
 export const getBasePath = (): string => basePath;
 
 /** Puts the compiled-in defaults back; for tests. */
 export function resetRuntimeConfig(): void {
   applyRuntimeConfig({ coreHttpUrl: DEFAULT_CORE_HTTP_URL, coreWsUrl: DEFAULT_CORE_WS_URL });
-}
-
-const PORT_HINT = " Port 4317 ist häufig von OpenTelemetry belegt; prüfe die .env-Portwerte.";
-
-/** The German line shown when the core's set-up status cannot be read at start. */
-export function describeStartupError(error: unknown): string {
-  const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
-  let first: string;
-  if (message === "STARTUP_TIMEOUT") first = "Der Core antwortet nicht innerhalb von 10 Sekunden.";
-  // No answer at all: the browser's own English ("Failed to fetch") says nothing to a family.
-  else if (!message || isNetworkFailure(error)) first = CORE_UNREACHABLE;
-  // A message that already ends a sentence gets no second full stop.
-  else first = `Grund: ${message}${/[.!?…]$/.test(message) ? "" : "."}`;
-  const url = getCoreHttpUrl();
-  return `${first} API: ${url}.${url.includes(":4317/") ? PORT_HINT : ""}`;
 }

@@ -1,8 +1,8 @@
 // Finds the runtime configuration once, before the first render.
 import { isUsableRuntimeConfig, type RuntimeConfig } from "@pellora/contracts";
 
+import { invokeShell, isInsideShell } from "../lib/shellBridge";
 import { applyRuntimeConfig } from "./runtimeConfig";
-import { invokeShell, isInsideShell } from "./shellBridge";
 
 /** The id of a browser page path "/f/<id>" or "/f/<id>/...", percent-decoded; null otherwise. */
 export function pageIdFromPath(pathname: string): string | null {

@@ -5,8 +5,8 @@ import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { coreErrorText, PelloraApiError } from "../../src/api/errors";
-import { lazyPart } from "../../src/app/lazyPart";
 import { isPartLoadFailure, PageErrorBoundary, pageErrorText } from "../../src/app/PageError";
+import { lazyPart } from "../../src/lib/lazyPart";
 
 afterEach(cleanup);
 

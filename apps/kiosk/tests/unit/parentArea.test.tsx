@@ -3,8 +3,8 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import * as runtime from "../../src/api/core";
 import { appRoutes } from "../../src/app/routes";
-import * as runtime from "../../src/app/runtimeConfig";
 import { useKioskSessionStore } from "../../src/features/auth/kioskSession";
 import { usePermissionStore } from "../../src/features/auth/permissions";
 import { userRecord } from "./fixtures";

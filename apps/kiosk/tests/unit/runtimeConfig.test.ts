@@ -1,12 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { coreApi, describeStartupError, getCoreHttpUrl, getCoreWsUrl } from "../../src/api/core";
 import {
   applyRuntimeConfig,
-  coreApi,
-  describeStartupError,
   getBasePath,
-  getCoreHttpUrl,
-  getCoreWsUrl,
   isUsableRuntimeConfig,
   normalizeBasePath,
   resetRuntimeConfig,

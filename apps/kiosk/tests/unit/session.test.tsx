@@ -2,9 +2,9 @@ import { QueryClientProvider, useMutation, useQuery } from "@tanstack/react-quer
 import { act, render, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import * as runtime from "../../src/api/core";
 import { PelloraApiError } from "../../src/api/errors";
 import { createAppQueryClient, retryDelay } from "../../src/app/queryClient";
-import * as runtime from "../../src/app/runtimeConfig";
 import {
   KIOSK_SESSION_ID_KEY,
   LEGACY_KIOSK_SESSION_ID_KEY,

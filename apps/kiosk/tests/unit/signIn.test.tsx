@@ -5,8 +5,8 @@ import type { ReactNode } from "react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import * as runtime from "../../src/api/core";
 import { PelloraApiError } from "../../src/api/errors";
-import * as runtime from "../../src/app/runtimeConfig";
 import { useKioskSessionStore } from "../../src/features/auth/kioskSession";
 import { type ParentAuthValue, useParentAuth } from "../../src/features/auth/parentAuthContext";
 import { ParentAuthProvider } from "../../src/features/auth/ParentAuthProvider";

@@ -12,7 +12,8 @@ import { KeyRound, RefreshCw, ScanFace, Smartphone, Trash2 } from "lucide-react"
 import { type FormEvent, useState } from "react";
 import { useParams } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { zonedFormat } from "../../lib/zonedTime";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
@@ -53,7 +54,7 @@ function AccessBody({ token, userId }: { token: string; userId: string }) {
   const users = useUsers(token);
   const person = users.data?.find((u) => u.id === userId);
   const faces = useQuery({
-    queryKey: ["face-identities", userId],
+    queryKey: queryKeys.faceIdentities(userId),
     queryFn: () => coreApi.listFaceIdentities(userId, token) as Promise<FaceIdentity[]>,
   });
   return (
@@ -82,8 +83,8 @@ function AccessBody({ token, userId }: { token: string; userId: string }) {
 function FaceSection({ token, userId, faces }: { token: string; userId: string; faces: FaceIdentity[] }) {
   const queryClient = useQueryClient();
   const refreshFaces = async () => {
-    await queryClient.invalidateQueries({ queryKey: ["face-identities", userId] });
-    await queryClient.invalidateQueries({ queryKey: ["users"] });
+    await queryClient.invalidateQueries({ queryKey: queryKeys.faceIdentities(userId) });
+    await queryClient.invalidateQueries({ queryKey: queryKeys.users() });
   };
   const active = faces.filter((f) => f.active);
   const current = active[0] ?? null;
@@ -91,7 +92,7 @@ function FaceSection({ token, userId, faces }: { token: string; userId: string; 
 
   const [started, setStarted] = useState<FaceEnrollmentSession | null>(null);
   const poll = useQuery({
-    queryKey: ["face-enrollment", started?.id],
+    queryKey: queryKeys.faceEnrollment(started?.id),
     queryFn: () => coreApi.getFaceEnrollment(started!.id, token) as Promise<FaceEnrollmentSession>,
     enabled: started !== null && !ended(started.status),
     refetchInterval: (query) => (ended(query.state.data?.status) ? false : 1000),
@@ -238,10 +239,10 @@ function FaceSection({ token, userId, faces }: { token: string; userId: string; 
 function PasskeysSection({ token, userId }: { token: string; userId: string }) {
   const queryClient = useQueryClient();
   const passkeys = useQuery({
-    queryKey: ["passkeys", userId],
+    queryKey: queryKeys.passkeys(userId),
     queryFn: () => coreApi.listPasskeys(userId, token),
   });
-  const refresh = () => queryClient.invalidateQueries({ queryKey: ["passkeys", userId] });
+  const refresh = () => queryClient.invalidateQueries({ queryKey: queryKeys.passkeys(userId) });
   const [name, setName] = useState("");
   const [status, setStatus] = useState<string | null>(null);
 

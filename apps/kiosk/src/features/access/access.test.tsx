@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import * as passkeyHelper from "../auth/passkeyHelper";
 import { renderRoute, signIn } from "../timetable/render.test-util";
 import { enrollmentReasonText, failureText, passkeyDeviceText, passkeyTransportText, poseText } from "./accessTexts";

@@ -1,7 +1,7 @@
 // The identification page of a person by its page key in the route table, loaded on first use.
 import type { ComponentType } from "react";
 
-import { lazyPart } from "../../app/lazyPart";
+import { lazyPart } from "../../lib/lazyPart";
 
 const PersonAccessPage = lazyPart(() => import("./PersonAccessPage").then((m) => ({ default: m.PersonAccessPage })));
 

@@ -3,7 +3,8 @@ import { useQuery } from "@tanstack/react-query";
 import { LogOut, Settings, UserRound, Users } from "lucide-react";
 import { Link } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { hasAdminAreaAccess } from "./adminAccess";
 import { useKioskSessionStore } from "./kioskSession";
 import { useNavDockStore } from "./navDockStore";
@@ -20,9 +21,13 @@ export function AccountBadge({ onLogout }: { onLogout(): void }) {
   const docked = useNavDockStore((s) => s.navDocked);
   const isParent = scope === "PARENT";
 
-  const profiles = useQuery({ queryKey: ["profiles"], queryFn: () => coreApi.listProfiles(), staleTime: FRESH_MS });
+  const profiles = useQuery({
+    queryKey: queryKeys.profiles(),
+    queryFn: () => coreApi.listProfiles(),
+    staleTime: FRESH_MS,
+  });
   const users = useQuery({
-    queryKey: ["users"],
+    queryKey: queryKeys.users(),
     queryFn: () => coreApi.listUsers(token ?? ""),
     staleTime: FRESH_MS,
     enabled: isParent && Boolean(token),

@@ -3,7 +3,7 @@
 import { lazy, type ReactNode, Suspense, useCallback, useMemo, useRef, useState } from "react";
 import { useLocation } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { AccountBadge } from "./AccountBadge";
 import { useKioskSessionStore } from "./kioskSession";
 import { LoginButton } from "./LoginButton";

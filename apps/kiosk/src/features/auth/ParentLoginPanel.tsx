@@ -4,8 +4,9 @@ import { useQuery } from "@tanstack/react-query";
 import { Check, KeyRound, Smartphone } from "lucide-react";
 import { useMemo, useState } from "react";
 
+import { coreApi } from "../../api/core";
 import { coreErrorText, isNetworkFailure } from "../../api/errors";
-import { coreApi } from "../../app/runtimeConfig";
+import { queryKeys } from "../../api/queryKeys";
 import { Button } from "../../ui";
 import { useKioskSessionStore } from "./kioskSession";
 import { PinKeypad } from "./PinKeypad";
@@ -45,7 +46,7 @@ const STATUS_TONE: Record<PasskeyStatus, string> = {
 
 export function ParentLoginPanel({ onAuthenticated, targetUserId }: ParentLoginPanelProps) {
   const profiles = useQuery({
-    queryKey: ["profiles"],
+    queryKey: queryKeys.profiles(),
     queryFn: () => coreApi.listProfiles(),
     refetchOnMount: "always",
   });

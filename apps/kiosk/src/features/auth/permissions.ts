@@ -2,7 +2,7 @@
 import { useEffect } from "react";
 import { create } from "zustand";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { useKioskSessionStore } from "./kioskSession";
 
 export interface PermissionState {

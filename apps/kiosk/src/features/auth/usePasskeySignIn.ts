@@ -2,7 +2,7 @@
 // or replaced changes nothing.
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { useKioskSessionStore } from "./kioskSession";
 import { authenticateWithPasskey } from "./passkeyHelper";
 

@@ -3,8 +3,9 @@ import { type QueryClient, useMutation, useQuery, useQueryClient } from "@tansta
 import { Settings, TriangleAlert, X } from "lucide-react";
 import { lazy, Suspense, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 
+import { coreApi } from "../../api/core";
 import { endsSession } from "../../api/errors";
-import { coreApi } from "../../app/runtimeConfig";
+import { type QueryGroup, queryKeys } from "../../api/queryKeys";
 import { Button } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { useParentAuth } from "../auth/parentAuthContext";
@@ -27,10 +28,13 @@ const WidgetSettingsDialog = lazy(() =>
   import("./WidgetSettingsDialog").then((m) => ({ default: m.WidgetSettingsDialog })),
 );
 
+const CATALOG_KEY = queryKeys.widgetCatalog();
+
 /** After every change a board makes: mark it as the page's own, then refetch what it touched. */
 export async function refreshAfterBoardChange(queryClient: QueryClient): Promise<void> {
   markLocalMutation();
-  for (const key of ["tasks", "routines", "dashboard", "dashboard-layout"]) {
+  const groups: QueryGroup[] = ["tasks", "routines", "dashboard", "dashboard-layout"];
+  for (const key of groups) {
     await queryClient.invalidateQueries({ queryKey: [key] });
   }
 }
@@ -131,15 +135,17 @@ export function DashboardBoard({
     [leaveEditMode],
   );
 
+  // Keys made outside drawing: the React compiler keeps this board's callbacks only so.
+  const draftKey = useMemo(() => queryKeys.dashboardDraft(scopeKey), [scopeKey]);
   const draft = useQuery({
-    queryKey: ["dashboard-layout", scopeKey, "DRAFT"],
+    queryKey: draftKey,
     queryFn: () =>
       draftOpen.current ? coreApi.getDashboardLayout(scope, "DRAFT", boardToken ?? undefined) : Promise.resolve(null),
     enabled: editMode,
   });
   const settingsLists = useSettingsLists(scope, editMode);
   const catalog = useQuery({
-    queryKey: ["widgets", "catalog"],
+    queryKey: CATALOG_KEY,
     queryFn: () => coreApi.getWidgetCatalog(),
     enabled: editMode,
   });
@@ -228,7 +234,7 @@ export function DashboardBoard({
       }
       draftOpen.current = true;
       setEditMode(true);
-      await queryClient.invalidateQueries({ queryKey: ["dashboard-layout", scopeKey, "DRAFT"] });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.dashboardDraft(scopeKey) });
     };
     if (useKioskSessionStore.getState().sessionToken) return begin();
     const { parentAuth: auth } = latest.current;

@@ -3,7 +3,8 @@
 import type { Calendar, DashboardScope, TimetableSummary } from "@pellora/contracts";
 import { useQuery } from "@tanstack/react-query";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 
 /** Active calendars: the family calendars on the family board, those the person may see on theirs. */
 export function calendarsForScope(calendars: readonly Calendar[], scope: DashboardScope): Calendar[] {
@@ -22,15 +23,15 @@ export function timetablesForScope(list: readonly TimetableSummary[], scope: Das
 export function useSettingsLists(scope: DashboardScope, enabled: boolean) {
   const personal = scope.type === "USER" ? scope.userId : null;
   const locations = useQuery({
-    queryKey: ["weather-locations"],
+    queryKey: queryKeys.weatherLocations(),
     queryFn: () => coreApi.listWeatherLocations(),
     enabled,
   });
-  const calendars = useQuery({ queryKey: ["calendars"], queryFn: () => coreApi.listCalendars(), enabled });
-  const profiles = useQuery({ queryKey: ["profiles"], queryFn: () => coreApi.listProfiles(), enabled });
+  const calendars = useQuery({ queryKey: queryKeys.calendars(), queryFn: () => coreApi.listCalendars(), enabled });
+  const profiles = useQuery({ queryKey: queryKeys.profiles(), queryFn: () => coreApi.listProfiles(), enabled });
   const owners = personal ? [personal] : (profiles.data ?? []).map((p) => p.id);
   const timetables = useQuery({
-    queryKey: ["timetables", personal ?? "family", ...owners],
+    queryKey: queryKeys.boardTimetables(personal ?? "family", owners),
     queryFn: async () => (await Promise.all(owners.map((userId) => coreApi.listTimetables({ userId })))).flat(),
     enabled: enabled && (personal !== null || profiles.isSuccess),
   });

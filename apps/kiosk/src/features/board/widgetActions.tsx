@@ -5,8 +5,8 @@ import { useMutation } from "@tanstack/react-query";
 import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { z } from "zod";
 
+import { coreApi } from "../../api/core";
 import { coreErrorText, endsSession, PelloraApiError } from "../../api/errors";
-import { coreApi } from "../../app/runtimeConfig";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { useParentAuth } from "../auth/parentAuthContext";
 import { usePermissions } from "../auth/permissions";

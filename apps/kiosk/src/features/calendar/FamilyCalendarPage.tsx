@@ -7,7 +7,8 @@ import { ArrowLeft } from "lucide-react";
 import { useState } from "react";
 import { Link } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { usePermissions } from "../auth/permissions";
 import { addLocalDays } from "./calendarDays";
@@ -45,17 +46,17 @@ export function FamilyCalendarPage() {
 
   const { from, to } = eventRange(date);
   const events = useQuery({
-    queryKey: ["calendar-events", "family", from, to],
+    queryKey: queryKeys.familyCalendarEvents(from, to),
     queryFn: () => coreApi.listCalendarEvents({ from, to, familyOnly: true }),
   });
   const calendars = useQuery({
-    queryKey: ["calendars"],
+    queryKey: queryKeys.calendars(),
     queryFn: () => coreApi.listCalendars(),
     enabled: Boolean(userId),
   });
   const dialogWrites = dialog?.mode === "create" || dialog?.mode === "edit";
   const profiles = useQuery({
-    queryKey: ["profiles"],
+    queryKey: queryKeys.profiles(),
     queryFn: () => coreApi.listProfiles(),
     enabled: dialogWrites,
   });
@@ -68,8 +69,8 @@ export function FamilyCalendarPage() {
 
   const finish = async () => {
     setDialog(null);
-    await queryClient.invalidateQueries({ queryKey: ["calendar-events"] });
-    await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+    await queryClient.invalidateQueries({ queryKey: queryKeys.calendarEvents() });
+    await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
   };
   const create = async (values: EventFormValues) => {
     await coreApi.createCalendarEvent(toCreateInput(values), token);

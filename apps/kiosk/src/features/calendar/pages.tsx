@@ -1,7 +1,7 @@
 // The calendar pages by their page key in the route table, each loaded on first use.
 import type { ComponentType } from "react";
 
-import { lazyPart } from "../../app/lazyPart";
+import { lazyPart } from "../../lib/lazyPart";
 
 const FamilyCalendarPage = lazyPart(() =>
   import("./FamilyCalendarPage").then((m) => ({ default: m.FamilyCalendarPage })),

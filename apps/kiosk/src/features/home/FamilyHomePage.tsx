@@ -7,7 +7,8 @@ import { Lock, RefreshCw, TriangleAlert } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 
-import { coreApi, describeStartupError } from "../../app/runtimeConfig";
+import { coreApi, describeStartupError } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { setFamilyZone } from "../../lib/familyZone";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
@@ -45,7 +46,7 @@ export function FamilyHomePage() {
   const [attempt, setAttempt] = useState(0);
   const health = useHealth();
   const setup = useQuery({
-    queryKey: ["setup", attempt],
+    queryKey: queryKeys.setupAttempt(attempt),
     queryFn: () => withStartupTimeout(coreApi.setupStatus(), STARTUP_LIMIT_MS),
     retry: false,
   });
@@ -97,22 +98,22 @@ function Home({ family, health }: { family: Family | null; health: CoreHealth })
   const clock = useMemo(() => familyClock(family?.timezone, family?.locale), [family?.timezone, family?.locale]);
   useEffect(() => setFamilyZone(family?.timezone), [family?.timezone]);
   useMidnightTurnover(family ? clock.zone : null, () => {
-    void queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+    void queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
   });
 
   const profiles = useQuery({
-    queryKey: ["profiles"],
+    queryKey: queryKeys.profiles(),
     queryFn: () => coreApi.listProfiles(),
     refetchOnMount: "always",
   });
   const dashboard = useQuery({
-    queryKey: ["dashboard", "family"],
+    queryKey: queryKeys.familyDashboard(),
     queryFn: () => coreApi.familyDashboard(),
     refetchOnMount: "always",
     retry: false,
   });
   const personal = useQuery({
-    queryKey: ["dashboard", "personal", userId ?? "none"],
+    queryKey: queryKeys.personalDashboard(userId),
     queryFn: () => coreApi.personalDashboard(userId ?? "", token ?? ""),
     enabled: Boolean(token && userId),
     retry: false,
@@ -131,7 +132,8 @@ function Home({ family, health }: { family: Family | null; health: CoreHealth })
   useEffect(() => {
     if (dashboardAt === 0) return;
     if (firstDashboardAt.current === 0) firstDashboardAt.current = dashboardAt;
-    else if (dashboardAt !== firstDashboardAt.current) void queryClient.invalidateQueries({ queryKey: ["profiles"] });
+    else if (dashboardAt !== firstDashboardAt.current)
+      void queryClient.invalidateQueries({ queryKey: queryKeys.profiles() });
   }, [dashboardAt, queryClient]);
 
   // The moment the family's board first has its data, for the start-up benchmark.

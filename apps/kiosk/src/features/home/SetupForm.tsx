@@ -3,7 +3,8 @@ import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { Wifi, WifiOff } from "lucide-react";
 import { useId, useState } from "react";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { Button, Card, mergeClasses } from "../../ui";
 import { isValidPin, pinInputError } from "../people/appearance";
 import { DEFAULT_LOCALE, DEFAULT_ZONE } from "./homeRules";
@@ -69,8 +70,8 @@ export function SetupForm() {
         locale: (typeof navigator !== "undefined" && navigator.language) || DEFAULT_LOCALE,
       }),
     onSuccess: async () => {
-      await queryClient.invalidateQueries({ queryKey: ["setup"] });
-      await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.setup() });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
     },
   });
   const Icon = online ? Wifi : WifiOff;

@@ -1,7 +1,7 @@
 // The family's home page by its page key in the route table, loaded on first use.
 import type { ComponentType } from "react";
 
-import { lazyPart } from "../../app/lazyPart";
+import { lazyPart } from "../../lib/lazyPart";
 
 const FamilyHomePage = lazyPart(() => import("./FamilyHomePage").then((m) => ({ default: m.FamilyHomePage })));
 

@@ -3,7 +3,8 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { describeConnectivity } from "./homeRules";
 
@@ -12,7 +13,7 @@ export const HEALTH_POLL_MS = 1000;
 export function useHealth() {
   const queryClient = useQueryClient();
   const query = useQuery({
-    queryKey: ["health"],
+    queryKey: queryKeys.health(),
     queryFn: () => coreApi.health(),
     retry: false,
     staleTime: 0,
@@ -25,7 +26,7 @@ export function useHealth() {
   const previous = useRef(socket);
   useEffect(() => {
     if (previous.current === "open" && socket === "closed")
-      void queryClient.invalidateQueries({ queryKey: ["health"] });
+      void queryClient.invalidateQueries({ queryKey: queryKeys.health() });
     previous.current = socket;
   }, [socket, queryClient]);
 

@@ -2,7 +2,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
 
-import { getCoreWsUrl } from "../../app/runtimeConfig";
+import { getCoreWsUrl } from "../../api/core";
 import { createLiveEventHandler } from "./liveEventHandler";
 import { acquirePageEventSocket } from "./pageEventSocket";
 

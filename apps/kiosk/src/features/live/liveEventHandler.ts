@@ -3,6 +3,7 @@
 import type { UiEvent } from "@pellora/contracts";
 import type { QueryClient } from "@tanstack/react-query";
 
+import { queryKeys } from "../../api/queryKeys";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import type { EventSocketStatus } from "./eventSocket";
 import { HEART_RAIN_SPACING_MS } from "./heartRain";
@@ -62,8 +63,8 @@ export function createLiveEventHandler({ queryClient, startHeartRain, now = Date
       }
       // A person's name, look or stars changed elsewhere: the tiles and lists of people follow.
       if (PEOPLE_EVENTS.has(event.name)) {
-        void queryClient.invalidateQueries({ queryKey: ["profiles"] });
-        void queryClient.invalidateQueries({ queryKey: ["users"] });
+        void queryClient.invalidateQueries({ queryKey: queryKeys.profiles() });
+        void queryClient.invalidateQueries({ queryKey: queryKeys.users() });
       }
       scheduleLiveRefresh(queryClient, event.name);
     },

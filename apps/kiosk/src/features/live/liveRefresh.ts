@@ -2,6 +2,8 @@
 // into one, and none right after the board's own change (which refreshes itself).
 import type { QueryClient } from "@tanstack/react-query";
 
+import { type QueryGroup } from "../../api/queryKeys";
+
 export const LIVE_REFRESH_EVENTS: ReadonlySet<string> = new Set([
   "task.created",
   "task.completed",
@@ -30,9 +32,15 @@ export const LIVE_REFRESH_EVENTS: ReadonlySet<string> = new Set([
 ]);
 
 /** The query keys a live refresh invalidates, in this order. */
-export const LIVE_REFRESH_KEYS = ["tasks", "routines", "calendars", "calendar-events", "dashboard"] as const;
+export const LIVE_REFRESH_KEYS = [
+  "tasks",
+  "routines",
+  "calendars",
+  "calendar-events",
+  "dashboard",
+] as const satisfies QueryGroup[];
 /** What a reopened socket invalidates: the live keys and the health status. */
-export const REOPEN_REFRESH_KEYS = [...LIVE_REFRESH_KEYS, "health"] as const;
+export const REOPEN_REFRESH_KEYS = [...LIVE_REFRESH_KEYS, "health"] as const satisfies QueryGroup[];
 
 export const LIVE_REFRESH_DEBOUNCE_MS = 150;
 export const LOCAL_MUTATION_QUIET_MS = 1000;
@@ -42,7 +50,7 @@ let pendingTimer: ReturnType<typeof setTimeout> | null = null;
 let lastLocalMutationAt = 0;
 
 /** Invalidates `keys` in their order (every cached query whose key begins with one). */
-export function invalidateKeys(queryClient: QueryClient, keys: readonly string[]): void {
+export function invalidateKeys(queryClient: QueryClient, keys: readonly QueryGroup[]): void {
   for (const key of keys) void queryClient.invalidateQueries({ queryKey: [key] });
 }
 

@@ -2,7 +2,7 @@
 import { ArrowLeft, ChevronRight, LogOut } from "lucide-react";
 import { Link, useNavigate, useSearchParams } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { ParentLoginPanel } from "../auth/ParentLoginPanel";

@@ -2,7 +2,7 @@
 // each loaded on first use.
 import type { ComponentType } from "react";
 
-import { lazyPart } from "../../app/lazyPart";
+import { lazyPart } from "../../lib/lazyPart";
 
 const TaskListPage = lazyPart(() => import("./tasks/TaskListPage").then((m) => ({ default: m.TaskListPage })));
 const TaskFormPage = lazyPart(() => import("./tasks/TaskFormPage").then((m) => ({ default: m.TaskFormPage })));

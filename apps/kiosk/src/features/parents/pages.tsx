@@ -1,5 +1,5 @@
 // The parent area's start page, loaded on first use.
-import { lazyPart } from "../../app/lazyPart";
+import { lazyPart } from "../../lib/lazyPart";
 
 export const LazyParentStartPage = lazyPart(() =>
   import("./ParentStartPage").then((m) => ({ default: m.ParentStartPage })),

@@ -5,7 +5,8 @@ import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, Fingerprint, Pencil, Plus, Trash2 } from "lucide-react";
 import { Link } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { usePermissions } from "../auth/permissions";
@@ -35,11 +36,11 @@ function PeopleList({ token }: { token: string }) {
   const remove = useMutation({
     mutationFn: (id: string) => coreApi.deleteUser(id, token),
     onSuccess: async () => {
-      await queryClient.invalidateQueries({ queryKey: ["users"] });
-      await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.users() });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
     },
     // The core's answer wins: a refused delete shows the family as the core now has it.
-    onError: () => void queryClient.invalidateQueries({ queryKey: ["users"] }),
+    onError: () => void queryClient.invalidateQueries({ queryKey: queryKeys.users() }),
   });
 
   return (

@@ -6,8 +6,9 @@ import { ArrowLeft, Save, X } from "lucide-react";
 import { type FormEvent, useId, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 
+import { coreApi } from "../../api/core";
 import { PelloraApiError } from "../../api/errors";
-import { coreApi } from "../../app/runtimeConfig";
+import { queryKeys } from "../../api/queryKeys";
 import { Button, Card, Field, inputClass } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { usePermissions } from "../auth/permissions";
@@ -97,15 +98,15 @@ function PersonEditor({ token }: { token: string }) {
       if (editing) await coreApi.updateUser(userId, toUserUpdate(form), token);
       else await coreApi.createUser(toUserCreate(form), token);
       setError(null);
-      await queryClient.invalidateQueries({ queryKey: ["users"] });
-      await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.users() });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
       void navigate("/parents/people");
     } catch (failure) {
       setError(errorText(failure, "Person ungültig"));
       // The core's answer wins: reload the family; when the change clashed with what the core now
       // has (another parent was quicker), the form shows the person as the core keeps them.
-      await queryClient.invalidateQueries({ queryKey: ["users"] });
-      const fresh = queryClient.getQueryData<User[]>(["users"])?.find((u) => u.id === userId);
+      await queryClient.invalidateQueries({ queryKey: queryKeys.users() });
+      const fresh = queryClient.getQueryData<User[]>(queryKeys.users())?.find((u) => u.id === userId);
       if (fresh && failure instanceof PelloraApiError && failure.status === 409) {
         setFilledFrom(fresh);
         setForm(personFormOf(fresh));
@@ -293,8 +294,8 @@ function PersonPin({ person, token }: { person: User; token: string }) {
       setPin("");
       setSuccess(next === null ? "PIN wurde entfernt." : "PIN wurde geändert.");
       setError(null);
-      await queryClient.invalidateQueries({ queryKey: ["users"] });
-      await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.users() });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
     } catch (failure) {
       setSuccess(null);
       setError(errorText(failure, "PIN konnte nicht gespeichert werden"));

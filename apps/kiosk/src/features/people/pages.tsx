@@ -1,7 +1,7 @@
 // The people administration's pages by their page key in the route table, each loaded on first use.
 import type { ComponentType } from "react";
 
-import { lazyPart } from "../../app/lazyPart";
+import { lazyPart } from "../../lib/lazyPart";
 
 const PeopleListPage = lazyPart(() => import("./PeopleListPage").then((m) => ({ default: m.PeopleListPage })));
 const PersonEditorPage = lazyPart(() => import("./PersonEditorPage").then((m) => ({ default: m.PersonEditorPage })));

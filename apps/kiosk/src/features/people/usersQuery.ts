@@ -1,10 +1,11 @@
 // The family's persons for the people pages, and the look of their back links.
 import { useQuery } from "@tanstack/react-query";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 
 export function useUsers(token: string) {
-  return useQuery({ queryKey: ["users"], queryFn: () => coreApi.listUsers(token) });
+  return useQuery({ queryKey: queryKeys.users(), queryFn: () => coreApi.listUsers(token) });
 }
 
 export const backLinkClass =

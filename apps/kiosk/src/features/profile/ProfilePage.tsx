@@ -6,8 +6,9 @@ import { ArrowLeft, CircleAlert, Palette, Save, Table, X } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 
+import { coreApi } from "../../api/core";
 import { coreErrorText, PelloraApiError } from "../../api/errors";
-import { coreApi } from "../../app/runtimeConfig";
+import { queryKeys } from "../../api/queryKeys";
 import { msUntilNextMidnight } from "../../lib/dates";
 import { Button, Card, Modal } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
@@ -51,20 +52,20 @@ export function ProfilePage() {
   const sessionScope = useKioskSessionStore((s) => s.sessionScope);
 
   const dashboard = useQuery({
-    queryKey: ["dashboard", "user", id],
+    queryKey: queryKeys.userDashboard(id),
     queryFn: () => coreApi.personalDashboard(id),
     enabled: id !== "",
     retry: false,
   });
   const familySettings = useQuery({
-    queryKey: ["family-settings"],
+    queryKey: queryKeys.familySettings(),
     queryFn: () => coreApi.familyDashboard(),
     retry: false,
     staleTime: 600_000,
   });
-  const setup = useQuery({ queryKey: ["setup"], queryFn: () => coreApi.setupStatus() });
+  const setup = useQuery({ queryKey: queryKeys.setup(), queryFn: () => coreApi.setupStatus() });
   const timetables = useQuery({
-    queryKey: ["timetables", "profile", id],
+    queryKey: queryKeys.profileTimetables(id),
     queryFn: () => coreApi.listTimetables({ userId: id }),
     enabled: id !== "",
     retry: false,
@@ -115,7 +116,7 @@ export function ProfilePage() {
     mutationFn: () => coreApi.updateUserPresentation(id, presentationBody(draft), { sessionToken: token }),
     onSuccess: async () => {
       closeEditor();
-      for (const key of [["dashboard", "user", id], ["dashboard", "family"], ["users"]]) {
+      for (const key of [queryKeys.userDashboard(id), queryKeys.familyDashboard(), queryKeys.users()]) {
         await queryClient.invalidateQueries({ queryKey: key });
       }
     },
@@ -126,7 +127,7 @@ export function ProfilePage() {
       setPin("");
       setPinError(null);
       setPinMessage(value === null ? "PIN wurde entfernt." : "PIN wurde geändert.");
-      for (const key of [["dashboard", "user", id], ["users"]]) {
+      for (const key of [queryKeys.userDashboard(id), queryKeys.users()]) {
         await queryClient.invalidateQueries({ queryKey: key });
       }
     },
@@ -141,7 +142,7 @@ export function ProfilePage() {
   useEffect(() => {
     if (!dashboard.data || !zone) return;
     const timer = setTimeout(
-      () => void queryClient.invalidateQueries({ queryKey: ["dashboard"] }),
+      () => void queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() }),
       msUntilNextMidnight(new Date(), zone),
     );
     return () => clearTimeout(timer);

@@ -6,7 +6,8 @@ import { History } from "lucide-react";
 import { useMemo, useState } from "react";
 
 import type { AuditLogFilters } from "../../api/client";
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
@@ -86,7 +87,7 @@ function AuditBody({ token }: { token: string }) {
 
   const filter = useMemo(() => auditFilter({ range, group, person }), [range, group, person]);
   const audit = useInfiniteQuery({
-    queryKey: ["audit-logs", filter],
+    queryKey: queryKeys.auditLogs(filter),
     queryFn: async ({ pageParam }) => {
       const page = await coreApi.listAuditLogs(pageParam ? { ...filter, cursor: pageParam } : filter, token);
       return { entries: page.data as AuditLogEntry[], nextCursor: page.meta.nextCursor };

@@ -4,7 +4,8 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Database, Loader2, RotateCcw } from "lucide-react";
 import { useRef, useState } from "react";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { Button, Card } from "../../ui";
 import { describeRestoreError, formatFullDateTime } from "./format";
 import { CardHeader, PinDialog } from "./parts";
@@ -28,12 +29,12 @@ function asBackups(list: unknown[]): Backup[] {
 export function BackupCard({ token }: { token: string }) {
   const queryClient = useQueryClient();
   const backups = useQuery({
-    queryKey: ["backups"],
+    queryKey: queryKeys.backups(),
     queryFn: async () => asBackups(await coreApi.listBackups(token)),
   });
   const create = useMutation({
     mutationFn: () => coreApi.createBackup(token),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: ["backups"] }),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.backups() }),
   });
   const [chosen, setChosen] = useState<Backup | null>(null);
   const [pin, setPin] = useState("");

@@ -4,7 +4,8 @@ import type { VisionSettings, VisionStatus } from "@pellora/contracts";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { RefreshCw } from "lucide-react";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
@@ -37,13 +38,13 @@ export function HardwarePage() {
 function HardwareBody({ token }: { token: string }) {
   const queryClient = useQueryClient();
   const status = useQuery({
-    queryKey: ["vision-status"],
+    queryKey: queryKeys.visionStatus(),
     queryFn: () => coreApi.getVisionStatus(token) as Promise<VisionStatus>,
     refetchInterval: 1000,
   });
   const change = useMutation({
     mutationFn: (patch: Partial<Record<Switch, boolean>>) => coreApi.updateVisionSettings(patch, token),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: ["vision-status"] }),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.visionStatus() }),
   });
   const s = status.data;
   const presence = s?.presence;

@@ -12,7 +12,8 @@ import { ChevronDown, ChevronRight, RefreshCw, RotateCcw } from "lucide-react";
 import { useState } from "react";
 
 import type { SyncJobFilters } from "../../api/client";
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
@@ -54,14 +55,14 @@ function SyncJobsBody({ token }: { token: string }) {
   const [openId, setOpenId] = useState<string | null>(null);
 
   const jobs = useQuery({
-    queryKey: ["sync-jobs", filter],
+    queryKey: queryKeys.syncJobsBy(filter),
     queryFn: () => coreApi.listSyncJobs(filter, token),
   });
   const retry = useMutation({
     mutationFn: () => coreApi.retryFailedSync(token),
     onSuccess: async () => {
-      await queryClient.invalidateQueries({ queryKey: ["system-diagnostics"] });
-      await queryClient.invalidateQueries({ queryKey: ["sync-jobs"] });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.systemDiagnostics() });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.syncJobs() });
     },
   });
   const list = (jobs.data?.data ?? []) as SyncJob[];

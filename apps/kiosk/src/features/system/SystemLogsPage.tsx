@@ -7,7 +7,8 @@ import { RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 
 import type { SystemLogFilters } from "../../api/client";
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
@@ -116,7 +117,7 @@ function LogsBody({ token }: { token: string }) {
 
   const filter = useMemo(() => logFilter({ range, component, severity, search }), [range, component, severity, search]);
   const logs = useInfiniteQuery({
-    queryKey: ["system-logs", filter],
+    queryKey: queryKeys.systemLogs(filter),
     queryFn: async ({ pageParam }) => {
       const page = await coreApi.listSystemLogs(pageParam ? { ...filter, cursor: pageParam } : filter, token);
       return { records: (page.data as SystemLogEntry[]).map(shown), nextCursor: page.meta.nextCursor };

@@ -6,8 +6,9 @@ import { Download, Power, RefreshCw, RotateCcw } from "lucide-react";
 import { useRef, useState } from "react";
 import { Link } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
-import { invokeShell, isInsideShell } from "../../app/shellBridge";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
+import { invokeShell, isInsideShell } from "../../lib/shellBridge";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
@@ -115,7 +116,7 @@ function SystemBody({ token }: { token: string }) {
 
 function useDiagnostics(token: string, maySync: boolean) {
   return useQuery({
-    queryKey: ["system-diagnostics"],
+    queryKey: queryKeys.systemDiagnostics(),
     queryFn: () => coreApi.systemDiagnostics(token) as Promise<Diagnostics>,
     enabled: maySync,
   });
@@ -123,11 +124,11 @@ function useDiagnostics(token: string, maySync: boolean) {
 
 function DiagnosticsCard({ token, rights }: { token: string; rights: SystemRights }) {
   const queryClient = useQueryClient();
-  const health = useQuery({ queryKey: ["health"], queryFn: () => coreApi.health() });
+  const health = useQuery({ queryKey: queryKeys.health(), queryFn: () => coreApi.health() });
   const diagnostics = useDiagnostics(token, rights.maySync);
   const retry = useMutation({
     mutationFn: () => coreApi.retryFailedSync(token),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: ["system-diagnostics"] }),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.systemDiagnostics() }),
   });
   const d = diagnostics.data;
   const counts = d?.sync?.statusCounts;
@@ -325,7 +326,7 @@ const OUTSIDE_SHELL = "Nur im Kiosk-Fenster verfügbar: dieser Browser hat keine
 function RuntimeCard({ insideShell }: { insideShell: boolean }) {
   const token = useKioskSessionStore((s) => s.sessionToken);
   const runtime = useQuery({
-    queryKey: ["runtime-diagnostics"],
+    queryKey: queryKeys.runtimeDiagnostics(),
     queryFn: () => invokeShell("get_runtime_diagnostics", {}) as Promise<RuntimeDiagnostics>,
     enabled: token !== null && insideShell,
     retry: false,
@@ -378,7 +379,7 @@ function RuntimeCard({ insideShell }: { insideShell: boolean }) {
 
 function WindowsRuntimeCard({ insideShell }: { insideShell: boolean }) {
   const check = useQuery({
-    queryKey: ["windows-prerequisites"],
+    queryKey: queryKeys.windowsPrerequisites(),
     queryFn: () => invokeShell("get_windows_prerequisite_status", {}) as Promise<WindowsPrerequisites>,
     enabled: false,
     retry: false,

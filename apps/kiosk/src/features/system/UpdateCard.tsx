@@ -4,7 +4,8 @@ import { FINAL_UPDATE_PHASES } from "@pellora/contracts";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Download, Loader2, Power, RefreshCw } from "lucide-react";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { Button, Card } from "../../ui";
 import { errorText } from "./format";
 import { CardHeader, InfoRow } from "./parts";
@@ -33,12 +34,12 @@ export function isRunningPhase(phase: string | undefined): boolean {
 export function UpdateCard({ token, mayUpdate }: { token: string; mayUpdate: boolean }) {
   const queryClient = useQueryClient();
   const state = useQuery({
-    queryKey: ["update-state"],
+    queryKey: queryKeys.updateState(),
     queryFn: () => coreApi.getUpdateState(token) as Promise<UpdateState>,
     enabled: mayUpdate,
   });
   const status = useQuery({
-    queryKey: ["update-install-status"],
+    queryKey: queryKeys.updateInstallStatus(),
     queryFn: () => coreApi.getUpdateInstallStatus(token) as Promise<InstallStatus>,
     enabled: mayUpdate,
     refetchInterval: (query) => (isRunningPhase(query.state.data?.phase) ? 1000 : false),
@@ -46,15 +47,15 @@ export function UpdateCard({ token, mayUpdate }: { token: string; mayUpdate: boo
   const install = useMutation({
     mutationFn: () => coreApi.startUpdateInstall(token),
     onSuccess: async () => {
-      await queryClient.invalidateQueries({ queryKey: ["backups"] });
-      await queryClient.invalidateQueries({ queryKey: ["update-install-status"] });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.backups() });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.updateInstallStatus() });
     },
   });
   const restart = useMutation({
     mutationFn: () => coreApi.restartForUpdate(token),
     onSuccess: async () => {
-      await queryClient.invalidateQueries({ queryKey: ["update-state"] });
-      await queryClient.invalidateQueries({ queryKey: ["update-install-status"] });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.updateState() });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.updateInstallStatus() });
     },
   });
 

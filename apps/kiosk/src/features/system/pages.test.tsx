@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { coreApi } from "../../api/core";
 import { PelloraApiError } from "../../api/errors";
-import { coreApi } from "../../app/runtimeConfig";
 import { startOfZonedDay } from "../../lib/zonedTime";
 import { renderRoute, signIn } from "../timetable/render.test-util";
 import { AuditLogPage } from "./AuditLogPage";

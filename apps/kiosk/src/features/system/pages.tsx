@@ -1,7 +1,7 @@
 // The system pages (system, sync jobs, logs, audit log, hardware) by their page key in the route table, each loaded on first use.
 import type { ComponentType } from "react";
 
-import { lazyPart } from "../../app/lazyPart";
+import { lazyPart } from "../../lib/lazyPart";
 
 const SystemPage = lazyPart(() => import("./SystemPage").then((m) => ({ default: m.SystemPage })));
 const SyncJobsPage = lazyPart(() => import("./SyncJobsPage").then((m) => ({ default: m.SyncJobsPage })));

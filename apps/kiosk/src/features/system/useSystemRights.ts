@@ -1,7 +1,8 @@
 // What the signed-in parent may do on the system pages, from their entry in the `users` list.
 import { useQuery } from "@tanstack/react-query";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { useKioskSessionStore } from "../auth/kioskSession";
 
 export interface SystemRights {
@@ -28,7 +29,7 @@ export function systemRightsOf(permissions: readonly string[]): SystemRights {
 /** The family's persons (query [`users`]); needs a token. */
 export function useUsers(token: string | null) {
   return useQuery({
-    queryKey: ["users"],
+    queryKey: queryKeys.users(),
     queryFn: () => coreApi.listUsers(token ?? ""),
     enabled: token !== null,
   });

@@ -4,7 +4,8 @@ import { ArrowLeft, Save } from "lucide-react";
 import { useEffect, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { toDateKey } from "../../lib/dates";
 import { formatClock } from "../../lib/germanFormat";
 import { Button, Card } from "../../ui";
@@ -26,13 +27,13 @@ export function ProfileTimetableEditorPage() {
   const navigate = useNavigate();
 
   const query = useQuery({
-    queryKey: ["timetable", "user", personId, today],
+    queryKey: queryKeys.userTimetableOn(personId, today),
     queryFn: () => coreApi.getUserTimetable(personId, today, token ?? undefined),
     enabled: personId !== "",
     retry: false,
   });
   const suggestions = useQuery({
-    queryKey: ["timetable-suggestions", personId],
+    queryKey: queryKeys.personTimetableSuggestions(personId),
     queryFn: () => coreApi.getTimetableSuggestions({ sessionToken: token }),
   });
   const person = usePermissions(personId || null);
@@ -65,9 +66,9 @@ export function ProfileTimetableEditorPage() {
     },
     onSuccess: async () => {
       setSavedAt(formatClock(new Date().toISOString()));
-      await queryClient.invalidateQueries({ queryKey: ["timetable", "user", personId] });
-      await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
-      await queryClient.invalidateQueries({ queryKey: ["dashboard-layout"] });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.userTimetable(personId) });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.dashboardLayout() });
       void navigate(`/profile/${encodeURIComponent(personId)}/timetable`, { replace: true });
     },
   });

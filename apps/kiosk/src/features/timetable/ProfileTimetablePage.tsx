@@ -4,7 +4,8 @@ import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, Pencil } from "lucide-react";
 import { Link, useParams } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { toDateKey } from "../../lib/dates";
 import { Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
@@ -20,7 +21,7 @@ export function ProfileTimetablePage({ now }: { now?: Date }) {
   const sessionUserId = useKioskSessionStore((s) => s.sessionUserId);
 
   const query = useQuery({
-    queryKey: ["timetable", "user", personId, today],
+    queryKey: queryKeys.userTimetableOn(personId, today),
     queryFn: () => coreApi.getUserTimetable(personId, today, token ?? undefined),
     enabled: personId !== "",
     retry: false,

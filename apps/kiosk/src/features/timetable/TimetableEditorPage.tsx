@@ -5,7 +5,8 @@ import { ArrowLeft, Download, Save } from "lucide-react";
 import { useMemo, useState } from "react";
 import { useLocation, useNavigate, useParams, useSearchParams } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { addDaysToDateKey, toDateKey } from "../../lib/dates";
 import { Button, Card, ConfirmDialog } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
@@ -67,15 +68,15 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
 
   const detailDate = copy && copySourceDate ? copySourceDate : today;
   const detail = useQuery({
-    queryKey: ["timetable", timetableId, detailDate],
+    queryKey: queryKeys.timetableOn(timetableId, detailDate),
     queryFn: () => coreApi.getTimetable(timetableId, detailDate),
     enabled: timetableId !== "" && mode === "edit",
   });
   const suggestions = useQuery({
-    queryKey: ["timetable-suggestions", "parent"],
+    queryKey: queryKeys.parentTimetableSuggestions(),
     queryFn: () => coreApi.getTimetableSuggestions({ sessionToken: token }),
   });
-  const profiles = useQuery({ queryKey: ["profiles"], queryFn: () => coreApi.listProfiles() });
+  const profiles = useQuery({ queryKey: queryKeys.profiles(), queryFn: () => coreApi.listProfiles() });
 
   const versions = useMemo(() => detail.data?.versions ?? [], [detail.data]);
   const currentVersion = currentVersionOf(versions, today);
@@ -137,10 +138,10 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
       }),
     onSuccess: async (resultId) => {
       removeDrafts(IMPORT_DRAFT_KEY, CREATE_DRAFT_KEY);
-      await queryClient.invalidateQueries({ queryKey: ["timetable-suggestions"] });
-      await queryClient.invalidateQueries({ queryKey: ["timetable", resultId] });
-      await queryClient.invalidateQueries({ queryKey: ["timetable", timetableId] });
-      await queryClient.invalidateQueries({ queryKey: ["timetables"] });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.timetableSuggestions() });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.timetable(resultId) });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.timetable(timetableId) });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.timetables() });
       void navigate(`/parent/timetables/${encodeURIComponent(resultId)}`);
     },
   });

@@ -6,7 +6,7 @@ import { ArrowLeft, Check, Upload } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";

@@ -7,7 +7,8 @@ import { ArrowLeft, Copy, Plus, RotateCcw, SquarePen, Trash2, Upload } from "luc
 import { type MouseEvent, type ReactNode, useState } from "react";
 import { Link, useNavigate } from "react-router";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
+import { queryKeys } from "../../api/queryKeys";
 import { addDaysToDateKey, toDateKey } from "../../lib/dates";
 import { Button, Card, ConfirmDialog } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
@@ -33,10 +34,10 @@ function ListBody({ token }: { token: string }) {
   const queryClient = useQueryClient();
   const today = toDateKey();
 
-  const profiles = useQuery({ queryKey: ["profiles"], queryFn: () => coreApi.listProfiles() });
+  const profiles = useQuery({ queryKey: queryKeys.profiles(), queryFn: () => coreApi.listProfiles() });
   const profileIds = profiles.data?.map((p) => p.id) ?? [];
   const timetables = useQuery({
-    queryKey: ["timetables", "admin", today, ...profileIds],
+    queryKey: queryKeys.adminTimetables(today, profileIds),
     queryFn: async () =>
       (await Promise.all(profileIds.map((id) => coreApi.listTimetables({ userId: id, date: today })))).flat(),
     enabled: profiles.isSuccess,
@@ -52,11 +53,11 @@ function ListBody({ token }: { token: string }) {
 
   const remove = useMutation({
     mutationFn: (id: string) => coreApi.deleteTimetable(id, token),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: ["timetables"] }),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.timetables() }),
   });
   const reactivate = useMutation({
     mutationFn: (id: string) => coreApi.updateTimetable(id, { active: true }, token),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: ["timetables"] }),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.timetables() }),
   });
 
   const startCreate = () => {

@@ -1,7 +1,7 @@
 // The timetable pages by their page key in the route table, each loaded on first use.
 import type { ComponentType } from "react";
 
-import { lazyPart } from "../../app/lazyPart";
+import { lazyPart } from "../../lib/lazyPart";
 
 const ProfileTimetablePage = lazyPart(() =>
   import("./ProfileTimetablePage").then((m) => ({ default: m.ProfileTimetablePage })),

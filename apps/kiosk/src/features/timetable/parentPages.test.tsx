@@ -2,7 +2,7 @@ import type { TimetableCsvPreview, TimetableDetail, TimetableSummary } from "@pe
 import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { toDateKey } from "../../lib/dates";
 import {
   CREATE_DRAFT_KEY,

@@ -2,7 +2,7 @@ import { EMPTY_ROW_MARKER } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { coreApi } from "../../app/runtimeConfig";
+import { coreApi } from "../../api/core";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { ParentAuthContext } from "../auth/parentAuthContext";
 import { effective, entry } from "./fixtures.test-util";

@@ -5,7 +5,7 @@ import { Suspense } from "react";
 import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import * as runtime from "../../../src/app/runtimeConfig";
+import * as runtime from "../../../src/api/core";
 import {
   getWidgetDefinition,
   isAutoHeightWidget,

@@ -7,7 +7,7 @@ vi.hoisted(() => {
 import type { Calendar } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 
-import { coreApi } from "../../../src/app/runtimeConfig";
+import { coreApi } from "../../../src/api/core";
 import { FamilyCalendarPage } from "../../../src/features/calendar/FamilyCalendarPage";
 import { renderRoute, signIn } from "../../../src/features/timetable/render.test-util";
 import { makeCalendar, makeEvent } from "./calendarFixtures";

@@ -4,8 +4,8 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import * as runtime from "../../../src/api/core";
 import { PelloraApiError } from "../../../src/api/errors";
-import * as runtime from "../../../src/app/runtimeConfig";
 import { useKioskSessionStore } from "../../../src/features/auth/kioskSession";
 import { FamilyHomePage } from "../../../src/features/home/FamilyHomePage";
 import { emptyFamilyDashboard, userRecord } from "../fixtures";

@@ -7,7 +7,7 @@ vi.hoisted(() => {
 import type { Calendar, CalendarEvent, User } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 
-import { coreApi } from "../../../src/app/runtimeConfig";
+import { coreApi } from "../../../src/api/core";
 import { CalendarDetailPage } from "../../../src/features/parents/calendars/CalendarDetailPage";
 import { isSeriesMember } from "../../../src/features/parents/calendars/CalendarEventPanel";
 import { renderRoute, signIn } from "../../../src/features/timetable/render.test-util";

@@ -5,7 +5,7 @@ import { cleanup, renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import * as runtime from "../../../src/app/runtimeConfig";
+import * as runtime from "../../../src/api/core";
 import { useOAuthStatus } from "../../../src/features/parents/calendars/useOAuthStatus";
 
 afterEach(cleanup);

@@ -2,8 +2,8 @@ import type { User } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { coreApi } from "../../../src/api/core";
 import { PelloraApiError } from "../../../src/api/errors";
-import { coreApi } from "../../../src/app/runtimeConfig";
 import { PeopleListPage } from "../../../src/features/people/PeopleListPage";
 import { PersonEditorPage } from "../../../src/features/people/PersonEditorPage";
 import { renderRoute, signIn } from "../../../src/features/timetable/render.test-util";

@@ -2,8 +2,8 @@ import type { PersonalDashboard, User } from "@pellora/contracts";
 import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { coreApi } from "../../../src/api/core";
 import { PelloraApiError } from "../../../src/api/errors";
-import { coreApi } from "../../../src/app/runtimeConfig";
 import { ProfilePage } from "../../../src/features/profile/ProfilePage";
 import { isDarkBackground, profileRights } from "../../../src/features/profile/profileRules";
 import { renderRoute, signIn } from "../../../src/features/timetable/render.test-util";

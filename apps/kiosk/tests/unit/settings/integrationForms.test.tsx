@@ -2,7 +2,7 @@ import type { Integration } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { coreApi } from "../../../src/app/runtimeConfig";
+import { coreApi } from "../../../src/api/core";
 import { IntegrationFormRoute } from "../../../src/features/parents/integrations/IntegrationFormRoute";
 import { renderRoute, signIn } from "../../../src/features/timetable/render.test-util";
 

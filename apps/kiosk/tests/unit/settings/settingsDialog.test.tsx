@@ -4,7 +4,7 @@ import { cleanup, configure, fireEvent, render, renderHook, screen } from "@test
 import type { ReactElement } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { coreApi } from "../../../src/app/runtimeConfig";
+import { coreApi } from "../../../src/api/core";
 import { useKioskSessionStore } from "../../../src/features/auth/kioskSession";
 import { WidgetSettingsDialog } from "../../../src/features/board/WidgetSettingsDialog";
 import { useWidgetSettingsData } from "../../../src/features/widgets/settings/settingsData";

@@ -3,7 +3,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, configure, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { coreApi } from "../../../src/app/runtimeConfig";
+import { coreApi } from "../../../src/api/core";
 import { WidgetSettingsDataProvider } from "../../../src/features/widgets/settings/settingsData";
 import { WeatherLocationPicker } from "../../../src/features/widgets/settings/WeatherLocationPicker";
 

@@ -9,7 +9,7 @@ vi.hoisted(() => {
 
 import type { Calendar, CalendarEvent } from "@pellora/contracts";
 
-import { coreApi } from "../../../src/app/runtimeConfig";
+import { coreApi } from "../../../src/api/core";
 import { usePermissionStore } from "../../../src/features/auth/permissions";
 import { type WidgetActions, WidgetActionsProvider } from "../../../src/features/board/widgetActions";
 import { agendaTimeText } from "../../../src/features/widgets/calendar.agenda/agendaFormat";

@@ -20,7 +20,7 @@ const api = vi.hoisted(() => ({
   getFootballMatches: vi.fn(),
   refreshFootballMatches: vi.fn(),
 }));
-vi.mock("../../../src/app/runtimeConfig", () => ({
+vi.mock("../../../src/api/core", () => ({
   coreApi: api,
   getCoreHttpUrl: () => "http://127.0.0.1:9/api/v1",
 }));

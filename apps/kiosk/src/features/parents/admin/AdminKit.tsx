@@ -6,13 +6,14 @@ import { ArrowLeft, RotateCcw } from "lucide-react";
 import { type MouseEvent, type ReactNode, useState } from "react";
 import { Link } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 import { Button, mergeClasses } from "../../../ui";
 
 /** The family's users (`users` query), only while a token exists. */
 export function useUsers(token: string | null) {
   return useQuery({
-    queryKey: ["users"],
+    queryKey: queryKeys.users(),
     queryFn: () => coreApi.listUsers(token ?? ""),
     enabled: Boolean(token),
   });

@@ -7,7 +7,8 @@ import { Plus, SquarePen } from "lucide-react";
 import { useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 import { toDateKey } from "../../../lib/dates";
 import { inZone, zonedDate, zonedFormat } from "../../../lib/zonedTime";
 import { Button, Card } from "../../../ui";
@@ -73,12 +74,15 @@ function CalendarDetail({ token }: { token: string }) {
   const [date, setDate] = useState(() => new Date());
   const [listRange] = useState(() => listPeriod(new Date()));
 
-  const calendar = useQuery({ queryKey: ["calendar", calendarId], queryFn: () => coreApi.getCalendar(calendarId) });
+  const calendar = useQuery({
+    queryKey: queryKeys.calendar(calendarId),
+    queryFn: () => coreApi.getCalendar(calendarId),
+  });
   const range = view === "LIST" ? listRange : viewPeriod(mode, date);
   const from = range.from.toISOString();
   const to = range.to.toISOString();
   const events = useQuery({
-    queryKey: ["calendar-events", calendarId, view, from, to],
+    queryKey: queryKeys.calendarEventsIn(calendarId, view, from, to),
     queryFn: () =>
       coreApi.listCalendarEvents(
         view === "LIST" ? { calendarId, from, to, dedupeRecurring: true, limit: 100 } : { calendarId, from, to },
@@ -96,9 +100,9 @@ function CalendarDetail({ token }: { token: string }) {
   };
   const finish = async () => {
     setDialog(null);
-    await queryClient.invalidateQueries({ queryKey: ["calendar", calendarId] });
-    await queryClient.invalidateQueries({ queryKey: ["calendar-events"] });
-    await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+    await queryClient.invalidateQueries({ queryKey: queryKeys.calendar(calendarId) });
+    await queryClient.invalidateQueries({ queryKey: queryKeys.calendarEvents() });
+    await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
   };
   const create = async (values: EventFormValues) => {
     await coreApi.createCalendarEvent(toCreateInput(values), token);

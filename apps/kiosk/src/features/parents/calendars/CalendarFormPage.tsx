@@ -6,8 +6,9 @@ import { useMutation, useQuery } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 
+import { coreApi } from "../../../api/core";
 import { coreErrorText } from "../../../api/errors";
-import { coreApi } from "../../../app/runtimeConfig";
+import { queryKeys } from "../../../api/queryKeys";
 import { Card } from "../../../ui";
 import { usePermissions } from "../../auth/permissions";
 import { useActor } from "../../auth/useActor";
@@ -78,7 +79,7 @@ function CalendarForm({ token }: { token: string }) {
   const set = (patch: Partial<Fields>) => setFields((f) => ({ ...f, ...patch }));
 
   const calendar = useQuery({
-    queryKey: ["calendar", calendarId],
+    queryKey: queryKeys.calendar(calendarId),
     queryFn: () => coreApi.getCalendar(calendarId ?? ""),
     enabled: existing,
   });

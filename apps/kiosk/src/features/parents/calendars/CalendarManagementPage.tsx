@@ -6,7 +6,8 @@ import { Eye, RefreshCw, RotateCcw, SquarePen, Trash2, TriangleAlert } from "luc
 import { useState } from "react";
 import { useNavigate } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 import { Button, Card, ConfirmDialog } from "../../../ui";
 import { calendarColor } from "../../calendar/calendarFormat";
 import { NewLink, withParentToken } from "../admin/AdminForm";
@@ -34,7 +35,7 @@ function CalendarManagement({ token }: { token: string }) {
   const navigate = useNavigate();
   const refresh = useCalendarRefresh();
   const users = useUsers(token);
-  const calendars = useQuery({ queryKey: ["calendars"], queryFn: () => coreApi.listCalendars() });
+  const calendars = useQuery({ queryKey: queryKeys.calendars(), queryFn: () => coreApi.listCalendars() });
   const [toDelete, setToDelete] = useState<Calendar | null>(null);
   /** The failed sync of each calendar, until its next sync succeeds. */
   const [syncFailures, setSyncFailures] = useState<Record<string, string>>({});

@@ -4,7 +4,7 @@ import { useMutation } from "@tanstack/react-query";
 import { LoaderCircle, RefreshCw } from "lucide-react";
 import { useState } from "react";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 import { Button } from "../../../ui";
 import { googleRedirectUri, openExternalUrl, UNSAFE_SIGN_IN_MESSAGE } from "./googleLinks";
 import { isFinalStatus, useOAuthStatus } from "./useOAuthStatus";

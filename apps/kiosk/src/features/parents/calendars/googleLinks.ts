@@ -1,7 +1,7 @@
 // The Google sign-in's addresses: the core's callback address the sign-in returns to, the check
 // that a sign-in address from the core is safe to open, and opening it outside the kiosk window.
-import { getCoreHttpUrl } from "../../../app/runtimeConfig";
-import { invokeShell, isInsideShell } from "../../../app/shellBridge";
+import { getCoreHttpUrl } from "../../../api/core";
+import { invokeShell, isInsideShell } from "../../../lib/shellBridge";
 
 /** The core's callback address for Google's redirect, from the core's HTTP base. */
 export function googleRedirectUri(

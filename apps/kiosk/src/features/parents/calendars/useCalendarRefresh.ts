@@ -3,14 +3,16 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback } from "react";
 
+import { queryKeys } from "../../../api/queryKeys";
+
 export function useCalendarRefresh() {
   const queryClient = useQueryClient();
   return useCallback(
     async (calendarId?: string) => {
-      await queryClient.invalidateQueries({ queryKey: ["calendars"] });
-      if (calendarId) await queryClient.invalidateQueries({ queryKey: ["calendar", calendarId] });
-      await queryClient.invalidateQueries({ queryKey: ["calendar-events"] });
-      await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.calendars() });
+      if (calendarId) await queryClient.invalidateQueries({ queryKey: queryKeys.calendar(calendarId) });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.calendarEvents() });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
     },
     [queryClient],
   );

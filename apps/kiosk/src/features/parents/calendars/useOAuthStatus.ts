@@ -3,7 +3,8 @@ import { GOOGLE_FINAL_STATUSES } from "@pellora/contracts";
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 
 export const OAUTH_POLL_MS = 1500;
 
@@ -28,7 +29,7 @@ export function useOAuthStatus(
     latest.current = onFinal;
   });
   return useQuery({
-    queryKey: [key, state],
+    queryKey: queryKeys.oauthStatus(key, state),
     queryFn: async () => {
       const answer = await coreApi.googleCalendarOAuthStatus(state ?? "", token);
       if (isFinalStatus(answer.status) && state) latest.current?.(answer, state);

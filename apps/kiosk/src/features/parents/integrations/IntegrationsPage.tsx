@@ -6,7 +6,7 @@ import { Plus, SquarePen, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 import { Button, Card, ConfirmDialog, Modal } from "../../../ui";
 import { useKioskSessionStore } from "../../auth/kioskSession";
 import { RedirectToParentLogin } from "../RedirectToParentLogin";

@@ -1,7 +1,7 @@
 // The form of a school canteen account (PCA Kantine), with the client-id lookup by school number.
 import { useMutation } from "@tanstack/react-query";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
 import { Button } from "../../../ui";
 import { useKioskSessionStore } from "../../auth/kioskSession";
 import { Field, inputClass } from "../../timetable/Field";

@@ -2,14 +2,13 @@
 // shared by the connection pages and the widget settings forms.
 import { useQuery } from "@tanstack/react-query";
 
-import { coreApi } from "../../../app/runtimeConfig";
-
-export const INTEGRATIONS_KEY = ["integrations"] as const;
+import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 
 /** Runs only while there is a token. */
 export function useIntegrationsQuery(token: string | null) {
   return useQuery({
-    queryKey: INTEGRATIONS_KEY,
+    queryKey: queryKeys.integrations(),
     queryFn: () => coreApi.listIntegrations(token ?? ""),
     enabled: Boolean(token),
   });

@@ -1,7 +1,7 @@
 // The connection pages by their page key in the route table, each loaded on first use.
 import type { ComponentType } from "react";
 
-import { lazyPart } from "../../../app/lazyPart";
+import { lazyPart } from "../../../lib/lazyPart";
 
 const IntegrationsPage = lazyPart(() => import("./IntegrationsPage").then((m) => ({ default: m.IntegrationsPage })));
 const IntegrationFormRoute = lazyPart(() =>

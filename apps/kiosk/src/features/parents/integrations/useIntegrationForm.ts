@@ -6,10 +6,11 @@ import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 import { markLocalMutation } from "../../live/liveRefresh";
 import { checkConfig, type FieldsOf, formErrorText, isComplete } from "./integrationRules";
-import { INTEGRATIONS_KEY, useIntegrationsQuery } from "./integrationsQuery";
+import { useIntegrationsQuery } from "./integrationsQuery";
 import { editPath } from "./integrationTypes";
 
 interface FormNavigationState {
@@ -31,8 +32,8 @@ export interface IntegrationFormSetup<T extends IntegrationType> {
 
 export async function refreshIntegrations(queryClient: ReturnType<typeof useQueryClient>): Promise<void> {
   markLocalMutation();
-  await queryClient.invalidateQueries({ queryKey: INTEGRATIONS_KEY });
-  await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+  await queryClient.invalidateQueries({ queryKey: queryKeys.integrations() });
+  await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
 }
 
 export function useIntegrationForm<T extends IntegrationType>(setup: IntegrationFormSetup<T>) {

@@ -5,7 +5,8 @@ import { ArrowDown, ArrowUp, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useLocation, useParams } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 import { inZone } from "../../../lib/zonedTime";
 import { Button, Card } from "../../../ui";
 import {
@@ -68,7 +69,7 @@ function RoutineForm({ token }: { token: string }) {
   const set = (patch: Partial<RoutineFormState>) => setForm((f) => ({ ...f, ...patch }));
 
   const template = useQuery({
-    queryKey: ["routine-template", routineId],
+    queryKey: queryKeys.routineTemplate(routineId),
     queryFn: () => coreApi.getRoutineTemplate(routineId ?? "", token),
     enabled: editing,
   });
@@ -82,7 +83,7 @@ function RoutineForm({ token }: { token: string }) {
         ? coreApi.updateRoutineTemplate(routineId, body, token)
         : coreApi.createRoutineTemplate(body, token);
     },
-    keys: (saved) => [["routine-templates"], ["routine-template", saved.id], ["dashboard"]],
+    keys: (saved) => [queryKeys.routineTemplates(), queryKeys.routineTemplate(saved.id), queryKeys.dashboard()],
     leaveTo: "/parents/routines",
     fallback: "Routine ungültig",
   });

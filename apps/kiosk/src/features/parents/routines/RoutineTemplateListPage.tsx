@@ -6,7 +6,8 @@ import { Copy, SquarePen, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 import { Card } from "../../../ui";
 import { NewLink, withParentToken } from "../admin/AdminForm";
 import { BackLink, Chip, IconButton, LoadError, nameOf, PageHead, PersonFilter, useUsers } from "../admin/AdminKit";
@@ -20,15 +21,15 @@ function RoutineList({ token }: { token: string }) {
   const navigate = useNavigate();
   const users = useUsers(token);
   const templates = useQuery({
-    queryKey: ["routine-templates"],
+    queryKey: queryKeys.routineTemplates(),
     queryFn: () => coreApi.listRoutineTemplates(token),
   });
   const [personId, setPersonId] = useState("");
   const remove = useMutation({
     mutationFn: (id: string) => coreApi.deleteRoutineTemplate(id, token),
     onSuccess: async () => {
-      await queryClient.invalidateQueries({ queryKey: ["routine-templates"] });
-      await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.routineTemplates() });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
     },
   });
   const userList = users.data ?? [];

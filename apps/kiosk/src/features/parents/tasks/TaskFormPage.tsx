@@ -4,7 +4,8 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { useLocation, useParams } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 import { Button, Card } from "../../../ui";
 import { TaskStarsInput } from "../../tasks/TaskStarsInput";
 import {
@@ -42,7 +43,7 @@ function TaskForm({ token }: { token: string }) {
   const set = (patch: Partial<TaskFormState>) => setForm((f) => ({ ...f, ...patch }));
 
   const task = useQuery({
-    queryKey: ["task", taskId],
+    queryKey: queryKeys.task(taskId),
     queryFn: () => coreApi.getTask(taskId ?? ""),
     enabled: editing,
   });
@@ -54,7 +55,7 @@ function TaskForm({ token }: { token: string }) {
       const body = { ...taskBody(form) };
       return editing ? coreApi.updateTask(taskId, body, token) : coreApi.createTask(body, { sessionToken: token });
     },
-    keys: (saved) => [["tasks"], ["task", saved.id], ["dashboard"]],
+    keys: (saved) => [queryKeys.tasks(), queryKeys.task(saved.id), queryKeys.dashboard()],
     leaveTo: "/parents/tasks",
     fallback: "Aufgabe ungültig",
   });

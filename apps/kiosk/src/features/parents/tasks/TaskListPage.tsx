@@ -6,7 +6,8 @@ import { Copy, SquarePen, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 import { Card } from "../../../ui";
 import { NewLink, withParentToken } from "../admin/AdminForm";
 import {
@@ -29,7 +30,7 @@ function TaskList({ token }: { token: string }) {
   const queryClient = useQueryClient();
   const navigate = useNavigate();
   const users = useUsers(token);
-  const tasks = useQuery({ queryKey: ["tasks", "admin"], queryFn: () => coreApi.listTasks() });
+  const tasks = useQuery({ queryKey: queryKeys.adminTasks(), queryFn: () => coreApi.listTasks() });
   const [personId, setPersonId] = useState("");
   const [search, setSearch] = useState("");
   const [now] = useState(() => Date.now());
@@ -37,8 +38,8 @@ function TaskList({ token }: { token: string }) {
   const remove = useMutation({
     mutationFn: (id: string) => coreApi.deleteTask(id, token),
     onSuccess: async () => {
-      await queryClient.invalidateQueries({ queryKey: ["tasks"] });
-      await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.tasks() });
+      await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
     },
   });
 

@@ -9,7 +9,8 @@ import {
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { type ReactNode, useState } from "react";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 import { usePermissions } from "../../auth/permissions";
 import { useWidgetActions } from "../../board/widgetActions";
 import { EventDialog } from "../../calendar/EventDialog";
@@ -44,7 +45,11 @@ export function useWidgetEventDialog(calendars: readonly Calendar[]): WidgetEven
   const [state, setState] = useState<EventDialogState>(null);
 
   const writing = state?.mode === "create" || state?.mode === "edit";
-  const profiles = useQuery({ queryKey: ["profiles"], queryFn: () => coreApi.listProfiles(), enabled: writing });
+  const profiles = useQuery({
+    queryKey: queryKeys.profiles(),
+    queryFn: () => coreApi.listProfiles(),
+    enabled: writing,
+  });
 
   const creatable = creatableCalendars(calendars, userId, has);
   const mayEdit = (event: CalendarEvent) => canEditEvent(event, calendars, userId, has);
@@ -52,8 +57,8 @@ export function useWidgetEventDialog(calendars: readonly Calendar[]): WidgetEven
 
   const finish = async () => {
     setState(null);
-    await queryClient.invalidateQueries({ queryKey: ["calendar-events"] });
-    await queryClient.invalidateQueries({ queryKey: ["dashboard"] });
+    await queryClient.invalidateQueries({ queryKey: queryKeys.calendarEvents() });
+    await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
   };
   const editing = state?.mode === "edit";
   const readOnly = state?.mode === "create" ? !canCreate : !editing || !state || !mayEdit(state.event);

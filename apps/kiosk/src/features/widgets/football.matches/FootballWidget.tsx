@@ -12,8 +12,9 @@ import { useMutation, useQueries, useQueryClient, type UseQueryResult } from "@t
 import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 
+import { coreApi, getCoreHttpUrl } from "../../../api/core";
 import { PelloraApiError } from "../../../api/errors";
-import { coreApi, getCoreHttpUrl } from "../../../app/runtimeConfig";
+import { queryKeys } from "../../../api/queryKeys";
 import { ConfirmDialog, mergeClasses } from "../../../ui";
 import type { WidgetComponentProps } from "../types";
 import { readRenderData } from "../weather/renderData";
@@ -35,8 +36,6 @@ import {
   statusLabel,
   teamInitials,
 } from "./footballRules";
-
-export const footballMatchesKey = (date: string) => ["football", "matches", date] as const;
 
 const CHIP =
   "widget-action inline-flex min-h-11 cursor-pointer items-center rounded-full px-4 text-sm font-semibold transition " +
@@ -148,7 +147,7 @@ export function FootballWidget({ widget }: WidgetComponentProps) {
       : undefined;
   const queries: UseQueryResult<FootballMatchDay>[] = useQueries({
     queries: dates.map((date) => ({
-      queryKey: footballMatchesKey(date),
+      queryKey: queryKeys.footballMatches(date),
       queryFn: () => coreApi.getFootballMatches(date) as Promise<FootballMatchDay>,
       initialData: seed(date),
       // The board's copy is only a start: the day is asked for at once.
@@ -160,7 +159,7 @@ export function FootballWidget({ widget }: WidgetComponentProps) {
 
   const refresh = useMutation({
     mutationFn: (date: string) => coreApi.refreshFootballMatches(date) as Promise<FootballMatchDay>,
-    onSuccess: (day, date) => queryClient.setQueryData(footballMatchesKey(date), day),
+    onSuccess: (day, date) => queryClient.setQueryData(queryKeys.footballMatches(date), day),
   });
 
   if (widget.status === "CONFIG_REQUIRED") {

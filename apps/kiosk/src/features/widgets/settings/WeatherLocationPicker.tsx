@@ -3,7 +3,8 @@ import type { WeatherLocation } from "@pellora/contracts";
 import { useQuery } from "@tanstack/react-query";
 import { useId, useState } from "react";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 import { mergeClasses } from "../../../ui";
 import { FieldLabel, type FormProps } from "./formControls";
 import { useWidgetSettingsData } from "./settingsData";
@@ -22,7 +23,7 @@ export function WeatherLocationPicker({
   const term = useSearchTerm(text);
   const searching = term.length >= 2;
   const search = useQuery({
-    queryKey: ["weather-locations", "search", term],
+    queryKey: queryKeys.weatherLocationSearch(term),
     queryFn: () => coreApi.searchWeatherLocations(term),
     enabled: searching,
     staleTime: 60_000,

@@ -3,7 +3,8 @@
 import { useQuery } from "@tanstack/react-query";
 import { useId, useState } from "react";
 
-import { coreApi } from "../../../app/runtimeConfig";
+import { coreApi } from "../../../api/core";
+import { queryKeys } from "../../../api/queryKeys";
 import { Button } from "../../../ui";
 import {
   AmberHint,
@@ -141,7 +142,7 @@ export function DailyAdviceSettingsForm(props: FormProps) {
   const ninaArs = typeof settingsDraft.ninaArs === "string" ? settingsDraft.ninaArs : null;
 
   const pollen = useQuery({
-    queryKey: ["weather-pollen-regions"],
+    queryKey: queryKeys.weatherPollenRegions(),
     queryFn: () => coreApi.listWeatherPollenRegions(),
     staleTime: 21_600_000,
   });
@@ -150,7 +151,7 @@ export function DailyAdviceSettingsForm(props: FormProps) {
   const [text, setText] = useState("");
   const term = useSearchTerm(text);
   const warnings = useQuery({
-    queryKey: ["weather-warning-regions", "search", term],
+    queryKey: queryKeys.weatherWarningRegionSearch(term),
     queryFn: () => coreApi.searchWeatherWarningRegions(term),
     enabled: term.length >= 2,
     staleTime: 60_000,

@@ -1,0 +1,45 @@
+// The page's one core API client and the core's addresses. Start-up points them at the core
+// once (`connectCore`); every page reaches the core through this module.
+import { CoreApiClient } from "./client";
+import { CORE_UNREACHABLE, isNetworkFailure } from "./errors";
+
+const DEFAULT_HOST = "127.0.0.1";
+const DEFAULT_PORT = 4317;
+export const DEFAULT_CORE_HTTP_URL = `http://${DEFAULT_HOST}:${DEFAULT_PORT}/api/v1`;
+export const DEFAULT_CORE_WS_URL = `ws://${DEFAULT_HOST}:${DEFAULT_PORT}/ws`;
+
+let coreHttpUrl = DEFAULT_CORE_HTTP_URL;
+let coreWsUrl = DEFAULT_CORE_WS_URL;
+
+/** The core's addresses. */
+export interface CoreAddresses {
+  coreHttpUrl: string;
+  coreWsUrl: string;
+}
+
+/** Points the client and the live socket at the core at `addresses`. */
+export function connectCore(addresses: CoreAddresses): void {
+  coreHttpUrl = addresses.coreHttpUrl;
+  coreWsUrl = addresses.coreWsUrl;
+}
+
+export const getCoreHttpUrl = (): string => coreHttpUrl;
+export const getCoreWsUrl = (): string => coreWsUrl;
+
+/** The one core API client; it reads the core's address at each call. */
+export const coreApi = new CoreApiClient({ baseUrl: getCoreHttpUrl });
+
+const PORT_HINT = " Port 4317 ist häufig von OpenTelemetry belegt; prüfe die .env-Portwerte.";
+
+/** The German line shown when the core's set-up status cannot be read at start. */
+export function describeStartupError(error: unknown): string {
+  const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
+  let first: string;
+  if (message === "STARTUP_TIMEOUT") first = "Der Core antwortet nicht innerhalb von 10 Sekunden.";
+  // No answer at all: the browser's own English ("Failed to fetch") says nothing to a family.
+  else if (!message || isNetworkFailure(error)) first = CORE_UNREACHABLE;
+  // A message that already ends a sentence gets no second full stop.
+  else first = `Grund: ${message}${/[.!?…]$/.test(message) ? "" : "."}`;
+  const url = getCoreHttpUrl();
+  return `${first} API: ${url}.${url.includes(":4317/") ? PORT_HINT : ""}`;
+}
