@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -159,25 +160,55 @@ void load_dotenv(const fs::path& start) {
   }
 }
 
+namespace {
+
+// The numeric settings in the order they are read (the first that does not parse is reported), with
+// their defaults and the field each fills.
+struct NumberSetting {
+  std::string_view name;
+  std::string_view fallback;
+  std::variant<double Settings::*, std::int64_t Settings::*> field;
+};
+
+constexpr NumberSetting kNumberSettings[] = {
+    {"PELLORA_VISION_MOTION_FPS", "0.5", &Settings::motion_fps},
+    {"PELLORA_VISION_MOTION_ENTER_THRESHOLD", "0.04", &Settings::motion_enter_threshold},
+    {"PELLORA_VISION_MOTION_EXIT_THRESHOLD", "0.015", &Settings::motion_exit_threshold},
+    {"PELLORA_VISION_MOTION_ENTER_FRAMES", "3", &Settings::motion_enter_frames},
+    {"PELLORA_VISION_MOTION_EXIT_FRAMES", "10", &Settings::motion_exit_frames},
+    {"PELLORA_VISION_FACE_MIN_SIZE_RATIO", "0.08", &Settings::face_min_size_ratio},
+    {"PELLORA_VISION_FACE_MIN_BRIGHTNESS", "35", &Settings::face_min_brightness},
+    {"PELLORA_VISION_FACE_MIN_SHARPNESS", "20", &Settings::face_min_sharpness},
+    {"PELLORA_VISION_FACE_MATCH_THRESHOLD", "0.92", &Settings::face_match_threshold},
+    {"PELLORA_VISION_FACE_AMBIGUITY_MARGIN", "0.04", &Settings::face_ambiguity_margin},
+    {"PELLORA_VISION_FACE_EVENT_REPEAT_SECONDS", "10", &Settings::face_event_repeat_seconds},
+    {"PELLORA_VISION_GESTURE_FPS", "5", &Settings::gesture_fps},
+    {"PELLORA_VISION_GESTURE_MIN_CONFIDENCE", "0.65", &Settings::gesture_min_confidence},
+    {"PELLORA_VISION_GESTURE_EVENT_REPEAT_SECONDS", "3", &Settings::gesture_event_repeat_seconds},
+};
+
+Status read_number(std::string_view name, std::string_view fallback, double& out) {
+  auto v = parse_decimal_setting(name, env_value(name, fallback));
+  if (!v) return fail(v.error());
+  out = *v;
+  return {};
+}
+
+Status read_number(std::string_view name, std::string_view fallback, std::int64_t& out) {
+  auto v = parse_whole_setting(name, env_value(name, fallback));
+  if (!v) return fail(v.error());
+  out = *v;
+  return {};
+}
+
+}  // namespace
+
 Result<Settings> load_settings() {
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
   if (!ec) load_dotenv(cwd);
 
   Settings s;
-  auto decimal = [](std::string_view name, std::string_view fallback, double& out) -> Status {
-    auto v = parse_decimal_setting(name, env_value(name, fallback));
-    if (!v) return fail(v.error());
-    out = *v;
-    return {};
-  };
-  auto whole = [](std::string_view name, std::string_view fallback, std::int64_t& out) -> Status {
-    auto v = parse_whole_setting(name, env_value(name, fallback));
-    if (!v) return fail(v.error());
-    out = *v;
-    return {};
-  };
-
   s.core_url = env_value("PELLORA_CORE_VISION_WS", "ws://127.0.0.1:4317/ws/vision");
   s.service_id = env_value("PELLORA_VISION_SERVICE_ID", "vision-kiosk");
   s.service_secret = common::env_raw_with_legacy("PELLORA_VISION_SECRET");
@@ -185,32 +216,16 @@ Result<Settings> load_settings() {
   s.provider = env_value("PELLORA_VISION_PROVIDER", "mock");
   s.camera_backend = env_value("PELLORA_VISION_CAMERA_BACKEND", "auto");
   s.mode = env_value("PELLORA_VISION_MODE", "MOTION_ONLY");
-  Status st;
-  if (!(st = decimal("PELLORA_VISION_MOTION_FPS", "0.5", s.motion_fps))) return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_MOTION_ENTER_THRESHOLD", "0.04", s.motion_enter_threshold)))
-    return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_MOTION_EXIT_THRESHOLD", "0.015", s.motion_exit_threshold)))
-    return fail(st.error());
-  if (!(st = whole("PELLORA_VISION_MOTION_ENTER_FRAMES", "3", s.motion_enter_frames))) return fail(st.error());
-  if (!(st = whole("PELLORA_VISION_MOTION_EXIT_FRAMES", "10", s.motion_exit_frames))) return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_FACE_MIN_SIZE_RATIO", "0.08", s.face_min_size_ratio))) return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_FACE_MIN_BRIGHTNESS", "35", s.face_min_brightness))) return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_FACE_MIN_SHARPNESS", "20", s.face_min_sharpness))) return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_FACE_MATCH_THRESHOLD", "0.92", s.face_match_threshold))) return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_FACE_AMBIGUITY_MARGIN", "0.04", s.face_ambiguity_margin))) return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_FACE_EVENT_REPEAT_SECONDS", "10", s.face_event_repeat_seconds)))
-    return fail(st.error());
   s.face_model_dir = env_value("PELLORA_VISION_FACE_MODEL_DIR", ".pellora-data/vision/models");
   s.face_model_pack = env_value("PELLORA_VISION_FACE_MODEL_PACK", "buffalo_m");
   s.gesture_enabled = env_value("PELLORA_VISION_GESTURE_ENABLED", "1") == "1";
-  if (!(st = decimal("PELLORA_VISION_GESTURE_FPS", "5", s.gesture_fps))) return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_GESTURE_MIN_CONFIDENCE", "0.65", s.gesture_min_confidence)))
-    return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_GESTURE_EVENT_REPEAT_SECONDS", "3", s.gesture_event_repeat_seconds))) {
-    return fail(st.error());
-  }
   s.gesture_model_path = env_value("PELLORA_VISION_GESTURE_MODEL_PATH",
                                    ".pellora-data/vision/models/gesture_recognizer.task");
+  for (const NumberSetting& number : kNumberSettings) {
+    Status read = std::visit([&](auto field) { return read_number(number.name, number.fallback, s.*field); },
+                             number.field);
+    if (!read) return fail(read.error());
+  }
   return s;
 }
 

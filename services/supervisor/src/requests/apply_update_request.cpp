@@ -27,6 +27,7 @@ Status start_detached(const fs::path& program, const std::vector<std::string>& a
   std::vector<std::string> argv_store{program.string()};
   argv_store.insert(argv_store.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_store.size() + 1);
   for (auto& a : argv_store) argv.push_back(a.data());
   argv.push_back(nullptr);
 

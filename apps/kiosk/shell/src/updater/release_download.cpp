@@ -24,7 +24,7 @@ Status download_release_asset(const UpdaterContext& app, const UpdateConfig& con
   std::string url = fmt::format("{}/repos/{}/{}/releases/assets/{}", app.api_base, repo->owner, repo->repo, asset_id);
   auto options = build_update_client(config);
   if (!options) return common::fail(options.error());
-  options->headers.push_back("Accept: application/octet-stream");
+  options->headers.emplace_back("Accept: application/octet-stream");
   return download_to_file(url, *options, path);
 }
 
