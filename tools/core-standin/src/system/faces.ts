@@ -5,7 +5,7 @@
 // drops what the hub built for it, and the person's earlier face stays as it was.
 import { FACE_POSES, type FaceEnrollmentSession, type FaceIdentity } from "@pellora/contracts";
 
-import { ApiFailure } from "../router";
+import { ApiFailure } from "../apiFailure";
 import { ENROLLMENT_POSES, FACE_MODEL_VERSION, type VisionHub } from "../vision";
 
 /** How long an enrollment session stays open. */
