@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "face_records.h"
 #include "log.h"
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/env.h"
@@ -196,7 +197,9 @@ Result<Settings> load_settings() {
   if (!(st = decimal("PELLORA_VISION_FACE_MIN_SIZE_RATIO", "0.08", s.face_min_size_ratio))) return fail(st.error());
   if (!(st = decimal("PELLORA_VISION_FACE_MIN_BRIGHTNESS", "35", s.face_min_brightness))) return fail(st.error());
   if (!(st = decimal("PELLORA_VISION_FACE_MIN_SHARPNESS", "20", s.face_min_sharpness))) return fail(st.error());
-  if (!(st = decimal("PELLORA_VISION_FACE_MATCH_THRESHOLD", "0.92", s.face_match_threshold))) return fail(st.error());
+  const std::string match_threshold = fmt::format("{}", kDefaultFaceMatchThreshold);
+  if (!(st = decimal("PELLORA_VISION_FACE_MATCH_THRESHOLD", match_threshold, s.face_match_threshold)))
+    return fail(st.error());
   if (!(st = decimal("PELLORA_VISION_FACE_AMBIGUITY_MARGIN", "0.04", s.face_ambiguity_margin))) return fail(st.error());
   if (!(st = decimal("PELLORA_VISION_FACE_EVENT_REPEAT_SECONDS", "10", s.face_event_repeat_seconds)))
     return fail(st.error());
