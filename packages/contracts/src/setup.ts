@@ -3,6 +3,7 @@ import { z } from "zod";
 
 import { Pin } from "./blocks";
 import { Family, User } from "./people";
+import { VisionHealth } from "./vision";
 
 export const HealthStatus = z.object({
   status: z.enum(["STARTING", "READY", "DEGRADED", "UNHEALTHY"]),
@@ -20,15 +21,7 @@ export const HealthStatus = z.object({
     failedSyncCount: z.number(),
     connectivity: z.enum(["ONLINE", "OFFLINE", "DEGRADED"]),
   }),
-  vision: z
-    .object({
-      serviceConnected: z.boolean(),
-      status: z.enum(["READY", "DEGRADED", "ERROR", "UNKNOWN"]),
-      mode: z.enum(["OFF", "MOTION_ONLY", "IDENTIFICATION", "ENROLLMENT"]),
-      cameraConnected: z.boolean(),
-      lastSeenAt: z.string().nullable(),
-    })
-    .optional(),
+  vision: VisionHealth.optional(),
   timestamp: z.string(),
 });
 export type HealthStatus = z.infer<typeof HealthStatus>;

@@ -1,4 +1,4 @@
-// Records of the camera: vision settings and status, face identities and enrollments.
+// Records of the camera: vision settings and status, face identities, templates and enrollments.
 import { z } from "zod";
 
 import { DateTime, Id, wholeNumber } from "./blocks";
@@ -25,7 +25,28 @@ export const VisionSettingsPatch = z.strictObject({
 });
 export type VisionSettingsPatch = z.infer<typeof VisionSettingsPatch>;
 
-export const VisionMode = z.enum(["OFF", "MOTION_ONLY", "IDENTIFICATION", "ENROLLMENT"]);
+export const VISION_MODES = ["OFF", "MOTION_ONLY", "IDENTIFICATION", "ENROLLMENT"] as const;
+export const VisionMode = z.enum(VISION_MODES);
+export type VisionMode = z.infer<typeof VisionMode>;
+
+/**
+ * The similarity a face must reach to count as the person when nothing else is set: the sidecar's
+ * default, and the strictest threshold a parent may set.
+ */
+export const DEFAULT_FACE_MATCH_THRESHOLD = 0.92;
+
+/** How the vision sidecar last reported itself; "UNKNOWN" while it has not. */
+export const VisionServiceState = z.enum(["READY", "DEGRADED", "ERROR", "UNKNOWN"]);
+
+/** What the core's health answer tells of the vision sidecar and its camera. */
+export const VisionHealth = z.object({
+  serviceConnected: z.boolean(),
+  status: VisionServiceState,
+  mode: VisionMode,
+  cameraConnected: z.boolean(),
+  lastSeenAt: z.string().nullable(),
+});
+export type VisionHealth = z.infer<typeof VisionHealth>;
 
 /** What the core knows of the camera, the vision sidecar, presence and the display agent. */
 export const VisionStatus = z.object({
@@ -39,7 +60,7 @@ export const VisionStatus = z.object({
   }),
   visionService: z.object({
     connected: z.boolean(),
-    status: z.enum(["READY", "DEGRADED", "ERROR", "UNKNOWN"]),
+    status: VisionServiceState,
     mode: VisionMode,
     lastSeenAt: z.string().nullable(),
   }),
@@ -72,6 +93,17 @@ export const FaceIdentity = z.object({
 });
 export type FaceIdentity = z.infer<typeof FaceIdentity>;
 
+/** A face as the core hands it to the vision sidecar to look for ("vision.face.templates.set"). */
+export const FaceTemplate = z.object({
+  faceIdentityId: z.string().min(1),
+  modelVersion: z.string().min(1),
+  /** The face's feature vector, scaled to unit length. */
+  embedding: z.array(z.number()).min(1),
+  /** None: the sidecar's default, DEFAULT_FACE_MATCH_THRESHOLD, applies. */
+  matchThreshold: z.number().min(0).max(1).optional(),
+});
+export type FaceTemplate = z.infer<typeof FaceTemplate>;
+
 export const FACE_ENROLLMENT_END_STATES = ["CONFIRMED", "CANCELLED", "EXPIRED"] as const;
 
 export const FaceEnrollmentSession = z.object({
@@ -94,5 +126,7 @@ export const FaceEnrollmentStartInput = z.object({
 });
 export const FaceEnrollmentConfirmInput = z.object({ replaceExisting: z.boolean().default(true) });
 /** The similarity a face must reach to count as the person, as a parent may set it. */
-export const FaceThresholdInput = z.object({ matchThreshold: z.number().min(0.35).max(0.92) });
+export const FaceThresholdInput = z.object({
+  matchThreshold: z.number().min(0.35).max(DEFAULT_FACE_MATCH_THRESHOLD),
+});
 export const VisionSettingsUpdate = z.record(z.string(), z.unknown());

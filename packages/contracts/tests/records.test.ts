@@ -4,6 +4,9 @@ import {
   AvatarValue,
   Colour,
   DateTime,
+  DEFAULT_FACE_MATCH_THRESHOLD,
+  FaceTemplate,
+  FaceThresholdInput,
   LocalDate,
   PERMISSION_NAMES,
   Pin,
@@ -11,6 +14,7 @@ import {
   TaskTemplateInput,
   User,
   UtcDateTime,
+  VisionHealth,
 } from "../src";
 
 const user = {
@@ -141,5 +145,42 @@ describe("task template input", () => {
       active: true,
     });
     expect(TaskTemplateInput.safeParse({ title: "   " }).success).toBe(false);
+  });
+});
+
+describe("vision records", () => {
+  const template = { faceIdentityId: "face_u1", modelVersion: "m1", embedding: [0.6, 0.8] };
+
+  it.each([
+    ["a template without a threshold", template, true],
+    ["a template with threshold 1", { ...template, matchThreshold: 1 }, true],
+    ["an empty embedding", { ...template, embedding: [] }, false],
+    ["an infinite value in the embedding", { ...template, embedding: [Infinity] }, false],
+    ["a text in the embedding", { ...template, embedding: ["0.5"] }, false],
+    ["a threshold of null", { ...template, matchThreshold: null }, false],
+    ["a threshold above 1", { ...template, matchThreshold: 1.5 }, false],
+  ])("FaceTemplate: %s passes: %s", (_name, value, passes) => {
+    expect(FaceTemplate.safeParse(value).success).toBe(passes);
+  });
+
+  it.each([
+    [0.35, true],
+    [DEFAULT_FACE_MATCH_THRESHOLD, true],
+    [0.34, false],
+    [DEFAULT_FACE_MATCH_THRESHOLD + 0.01, false],
+  ])("a parent's threshold of %s passes: %s", (matchThreshold, passes) => {
+    expect(FaceThresholdInput.safeParse({ matchThreshold }).success).toBe(passes);
+  });
+
+  it("health carries the sidecar's state, and only a known mode", () => {
+    const vision = {
+      serviceConnected: true,
+      status: "READY",
+      mode: "IDENTIFICATION",
+      cameraConnected: true,
+      lastSeenAt: null,
+    };
+    expect(VisionHealth.safeParse(vision).success).toBe(true);
+    expect(VisionHealth.safeParse({ ...vision, mode: "SLEEP" }).success).toBe(false);
   });
 });

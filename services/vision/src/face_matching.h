@@ -42,7 +42,7 @@ struct SkippedTemplate {
 
 class FaceMatcher {
  public:
-  FaceMatcher(const std::vector<FaceIdentityTemplate>& templates, double threshold = 0.92,
+  FaceMatcher(const std::vector<FaceIdentityTemplate>& templates, double threshold = kDefaultFaceMatchThreshold,
               double ambiguity_margin = 0.04)
       : templates_(templates), threshold_(threshold), ambiguity_margin_(ambiguity_margin) {}
   FaceMatchResult match(const FaceEmbedding& embedding) const;

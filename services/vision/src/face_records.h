@@ -7,6 +7,10 @@
 
 namespace pellora::vision {
 
+// The similarity a face must reach to count as the person when neither the template nor the
+// settings name another.
+inline constexpr double kDefaultFaceMatchThreshold = 0.92;
+
 // A face's feature vector and the model version that made it.
 struct FaceEmbedding {
   std::vector<float> vector;

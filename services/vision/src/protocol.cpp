@@ -52,7 +52,7 @@ Result<FaceIdentityTemplate> parse_template(const Json& element, std::size_t ind
     }
     t.embedding.vector.push_back(static_cast<float>(*n));
   }
-  t.match_threshold = kDefaultTemplateThreshold;
+  t.match_threshold = kDefaultFaceMatchThreshold;
   if (auto threshold = element.find("matchThreshold"); threshold != element.end()) {
     auto n = json_number(*threshold);
     if (!n) return fail(where("matchThreshold is not a number"));

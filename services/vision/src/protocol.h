@@ -96,8 +96,6 @@ struct EnrollmentCancelCommand {};
 using VisionCommand = std::variant<StatusRequestCommand, ModeSetCommand, CameraListCommand, CameraSelectCommand,
                                    FaceTemplatesSetCommand, EnrollmentStartCommand, EnrollmentCancelCommand>;
 
-inline constexpr double kDefaultTemplateThreshold = 0.92;
-
 // Reads one command object. Fails with a text naming the type or field when the object is no command
 // or its payload breaks the rules; the caller drops such a command without reply.
 Result<VisionCommand> parse_command(const Json& object);

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "face_records.h"
 #include "log.h"
 #include "pellora/common/atomic_file.h"
 #include "pellora/common/env.h"
@@ -163,7 +164,8 @@ void load_dotenv(const fs::path& start) {
 namespace {
 
 // The numeric settings in the order they are read (the first that does not parse is reported), with
-// their defaults and the field each fills.
+// their defaults and the field each fills. An empty default is the face match threshold's, written
+// from its one constant.
 struct NumberSetting {
   std::string_view name;
   std::string_view fallback;
@@ -179,7 +181,7 @@ constexpr NumberSetting kNumberSettings[] = {
     {"PELLORA_VISION_FACE_MIN_SIZE_RATIO", "0.08", &Settings::face_min_size_ratio},
     {"PELLORA_VISION_FACE_MIN_BRIGHTNESS", "35", &Settings::face_min_brightness},
     {"PELLORA_VISION_FACE_MIN_SHARPNESS", "20", &Settings::face_min_sharpness},
-    {"PELLORA_VISION_FACE_MATCH_THRESHOLD", "0.92", &Settings::face_match_threshold},
+    {"PELLORA_VISION_FACE_MATCH_THRESHOLD", "", &Settings::face_match_threshold},
     {"PELLORA_VISION_FACE_AMBIGUITY_MARGIN", "0.04", &Settings::face_ambiguity_margin},
     {"PELLORA_VISION_FACE_EVENT_REPEAT_SECONDS", "10", &Settings::face_event_repeat_seconds},
     {"PELLORA_VISION_GESTURE_FPS", "5", &Settings::gesture_fps},
@@ -221,9 +223,11 @@ Result<Settings> load_settings() {
   s.gesture_enabled = env_value("PELLORA_VISION_GESTURE_ENABLED", "1") == "1";
   s.gesture_model_path = env_value("PELLORA_VISION_GESTURE_MODEL_PATH",
                                    ".pellora-data/vision/models/gesture_recognizer.task");
+  const std::string match_threshold = fmt::format("{}", kDefaultFaceMatchThreshold);
   for (const NumberSetting& number : kNumberSettings) {
-    Status read = std::visit([&](auto field) { return read_number(number.name, number.fallback, s.*field); },
-                             number.field);
+    const std::string_view fallback = number.fallback.empty() ? std::string_view(match_threshold) : number.fallback;
+    Status read =
+        std::visit([&](auto field) { return read_number(number.name, fallback, s.*field); }, number.field);
     if (!read) return fail(read.error());
   }
   return s;

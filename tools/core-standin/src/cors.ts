@@ -1,6 +1,8 @@
 // Which page origins may call the stand-in, and the CORS headers they get.
 import type { IncomingMessage, ServerResponse } from "node:http";
 
+import { errorBody, sendJson } from "./httpJson";
+
 /** The kiosk window's page origin. */
 export const KIOSK_ORIGIN = "pellora://localhost";
 
@@ -42,4 +44,21 @@ export function answerPreflight(req: IncomingMessage, res: ServerResponse): void
   res.setHeader("access-control-max-age", "600");
   res.writeHead(204);
   res.end();
+}
+
+/**
+ * Answers a request from an origin that is not allowed (403) or a preflight; true when it did.
+ * Any other request gets its CORS headers and goes on.
+ */
+export function answerCors(req: IncomingMessage, res: ServerResponse, origins: OriginPolicy): boolean {
+  if (!origins.accepts(req.headers.origin)) {
+    sendJson(res, 403, errorBody("ORIGIN_NOT_ALLOWED", "Diese Herkunft ist nicht erlaubt."));
+    return true;
+  }
+  if (req.method === "OPTIONS") {
+    answerPreflight(req, res);
+    return true;
+  }
+  applyCorsHeaders(req, res);
+  return false;
 }

@@ -1,5 +1,5 @@
 // Rights per person: what a session may do, answered with 403 in German when it may not.
-import { ApiFailure } from "./router";
+import { ApiFailure } from "./apiFailure";
 import type { DemoMember } from "./seed";
 import type { Session } from "./sessions";
 import type { ApiState } from "./state";

@@ -3,7 +3,11 @@
 import { ApiErrorBody } from "@pellora/contracts";
 import type { z } from "zod";
 
+import { ApiFailure } from "./apiFailure";
 import type { ApiState, Session } from "./state";
+
+// Routes take the failure from here together with the rest of what they need.
+export { ApiFailure };
 
 export interface ApiRequest {
   method: string;
@@ -28,18 +32,6 @@ export class FileAnswer {
     readonly fileName: string,
     readonly text: string,
   ) {}
-}
-
-/** A failure a route answers with, in the API's error envelope. */
-export class ApiFailure extends Error {
-  constructor(
-    readonly status: number,
-    readonly code: string,
-    message: string,
-    readonly details: unknown = null,
-  ) {
-    super(message);
-  }
 }
 
 export type TokenRule = "none" | "required" | "optional";

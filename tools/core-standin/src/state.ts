@@ -1,11 +1,13 @@
 // The stand-in's state in memory: the demo family, sessions, passkeys and what tests look at.
+import type { VisionHealth } from "@pellora/contracts";
+
 import type { PasskeyStore } from "./passkeyStore";
 import type { PinThrottle } from "./pinCheck";
 import type { DemoData } from "./seed";
 import type { SessionStore } from "./sessions";
 import type { SystemStore } from "./system/store";
 import type { UiEventHub } from "./uiEvents";
-import type { VisionEnvelope, VisionHub, VisionStatus } from "./vision";
+import type { VisionEnvelope, VisionHub } from "./vision";
 
 export type { Session } from "./sessions";
 
@@ -25,7 +27,7 @@ export interface ApiState {
   uiEvents: UiEventHub;
   routeReports: string[];
   /** The vision sidecar as the vision socket last saw it. */
-  visionStatus: () => VisionStatus;
+  visionStatus: () => VisionHealth;
   /** The sidecar's recorded events, oldest first. */
   visionEvents: () => readonly VisionEnvelope[];
   /** The vision socket's side, for face enrollment. */

@@ -2,10 +2,11 @@
 // as not found, and any other path (a page of the app) as index.html. Text files go compressed
 // when the browser accepts Brotli or gzip.
 import { createReadStream, statSync } from "node:fs";
-import type { ServerResponse } from "node:http";
+import type { IncomingMessage, ServerResponse } from "node:http";
 import { extname, join, resolve, sep } from "node:path";
 
 import { chooseEncoding, CompressedFiles, isCompressible } from "./compressedFiles";
+import { errorBody, sendJson } from "./httpJson";
 
 const TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -88,4 +89,37 @@ function sendPlain(file: string, headers: Record<string, string>, res: ServerRes
     createReadStream(file)
       .on("error", () => res.destroy())
       .pipe(res);
+}
+
+/**
+ * Answers a GET or HEAD of the front end's pages under "/f/<id>/" from `root`, and sends "/" to the
+ * demo's page; true when it answered. "/f/<id>" without the closing slash is redirected to it.
+ */
+export function answerPage(root: string, req: IncomingMessage, res: ServerResponse, url: URL): boolean {
+  const path = url.pathname;
+  const pageMatch = /^\/f\/([^/]+)(\/.*)?$/.exec(path);
+  if (pageMatch && (req.method === "GET" || req.method === "HEAD")) {
+    if (pageMatch[2] === undefined) {
+      res.writeHead(301, { location: `/f/${pageMatch[1]}/${url.search}` });
+      res.end();
+      return true;
+    }
+    let relative: string;
+    try {
+      relative = decodeURIComponent(pageMatch[2]);
+    } catch {
+      sendJson(res, 400, errorBody("BAD_PATH", "Der Pfad ist ungültig."));
+      return true;
+    }
+    const sent = sendStatic(root, relative, res, req.method === "HEAD", req.headers["accept-encoding"]);
+    if (sent === "not-found") sendJson(res, 404, errorBody("NOT_FOUND", "Diese Datei gibt es nicht."));
+    else if (sent === "not-built") sendJson(res, 404, errorBody("NOT_FOUND", "Das Frontend ist nicht gebaut."));
+    return true;
+  }
+  if (path === "/" && req.method === "GET") {
+    res.writeHead(302, { location: "/f/demo/" });
+    res.end();
+    return true;
+  }
+  return false;
 }

@@ -1,11 +1,16 @@
 // Controls for browser tests, answered under /__standin/ only when the settings enable them
 // (never in the demo): push a UI event, count or drop the UI sockets, end every session, or make the
 // API answer with a delay or an error status, or set the football request quota.
-import type { IncomingMessage } from "node:http";
+import type { IncomingMessage, ServerResponse } from "node:http";
 
 import { z } from "zod";
 
+import { errorBody, readJsonBody, sendJson } from "./httpJson";
 import type { ApiState } from "./state";
+import { VISION_HOOK_PREFIX } from "./vision";
+
+/** Where the controls answer; the vision hooks below it have their own. */
+export const TEST_CONTROL_PREFIX = "/__standin/";
 
 export interface ApiFault {
   /** The part of the path below /api/v1 a fault applies to (a prefix); every path when empty. */
@@ -84,4 +89,36 @@ export function handleTestControl(
 /** The first fault for an API path below /api/v1, if any. */
 export function faultFor(controls: TestControls, apiPath: string): ApiFault | null {
   return controls.faults.find((f) => apiPath.startsWith(f.pathPrefix)) ?? null;
+}
+
+/** True for a path of the controls (the vision hooks excluded). */
+export function isTestControlPath(path: string): boolean {
+  return path.startsWith(TEST_CONTROL_PREFIX) && !path.startsWith(VISION_HOOK_PREFIX);
+}
+
+/** Reads the control request's body and answers it. */
+export async function answerTestControl(
+  state: ApiState,
+  controls: TestControls,
+  req: IncomingMessage,
+  res: ServerResponse,
+  path: string,
+): Promise<void> {
+  const read = await readJsonBody(req, res, { error: "invalid JSON" });
+  if (!read) return;
+  const reply = handleTestControl(state, controls, req, path, read.body);
+  sendJson(res, reply.status, reply.body);
+}
+
+/**
+ * Applies the first fault set for an API path below /api/v1: waits its delay, then answers its
+ * error status. True when the request has been answered that way.
+ */
+export async function answerFault(controls: TestControls, apiPath: string, res: ServerResponse): Promise<boolean> {
+  const fault = faultFor(controls, apiPath);
+  if (!fault) return false;
+  if (fault.delayMs > 0) await new Promise((r) => setTimeout(r, fault.delayMs));
+  if (fault.status === null) return false;
+  sendJson(res, fault.status, errorBody("INJECTED_FAULT", "Testfehler."));
+  return true;
 }

@@ -3,7 +3,14 @@
 // persons and gestures to the page's event socket (/ws) as "person.identified" and "gesture.detected".
 import { randomUUID } from "node:crypto";
 
-import { DetectedGesture } from "@pellora/contracts";
+import {
+  DetectedGesture,
+  type FaceTemplate,
+  type UiEvent,
+  VISION_MODES,
+  type VisionHealth,
+  type VisionMode,
+} from "@pellora/contracts";
 import type { WebSocket } from "ws";
 import { z } from "zod";
 
@@ -34,22 +41,9 @@ export interface VisionCommand {
   payload?: Record<string, unknown>;
 }
 
-/** A message of the page's event socket. */
-export interface UiEventOut {
-  id: string;
-  name: string;
-  occurredAt: string;
-  familyId: string | null;
-  payload: unknown;
-}
-
-export interface FaceIdentity {
-  faceIdentityId: string;
+/** A face the hub knows: the template the sidecar gets, and whose face it is. */
+export interface KnownFace extends FaceTemplate {
   userId: string;
-  modelVersion: string;
-  embedding: number[];
-  /** None: the sidecar's own default applies. */
-  matchThreshold?: number;
 }
 
 interface EnrollmentSession {
@@ -62,22 +56,10 @@ interface EnrollmentSession {
   hold: boolean;
 }
 
-const VISION_MODES = ["OFF", "MOTION_ONLY", "IDENTIFICATION", "ENROLLMENT"] as const;
-type VisionMode = (typeof VISION_MODES)[number];
-
-/** What the stand-in knows of the sidecar, for its health answer. */
-export interface VisionStatus {
-  serviceConnected: boolean;
-  status: "READY" | "DEGRADED" | "UNKNOWN";
-  mode: VisionMode;
-  cameraConnected: boolean;
-  lastSeenAt: string | null;
-}
-
 export interface VisionHubOptions {
   familyId: string;
   /** Sends one event to every page on /ws. */
-  relay: (event: UiEventOut) => void;
+  relay: (event: UiEvent) => void;
   /** True for a person of the family. */
   knownUser: (userId: string) => boolean;
   /** Threshold put into templates built from enrollment; none leaves the sidecar's default. */
@@ -128,11 +110,11 @@ export function templateFromSamples(samples: number[][]): number[] | null {
 export class VisionHub {
   /** The sidecar's events, oldest first (the newest MAX_RECORDED_EVENTS). */
   readonly events: VisionEnvelope[] = [];
-  readonly identities = new Map<string, FaceIdentity>();
+  readonly identities = new Map<string, KnownFace>();
   private readonly sockets = new Set<WebSocket>();
   private enrollment: EnrollmentSession | null = null;
   /** Templates built by held sessions, by session id, not yet handed to the sidecar. */
-  private readonly held = new Map<string, FaceIdentity>();
+  private readonly held = new Map<string, KnownFace>();
   private waiters: Waiter[] = [];
   private lastHealth: VisionEnvelope | null = null;
   private relayWindow = { start: 0, count: 0 };
@@ -162,11 +144,12 @@ export class VisionHub {
     return this.sockets.size;
   }
 
-  status(): VisionStatus {
+  /** What the stand-in knows of the sidecar, for its health answer. */
+  status(): VisionHealth {
     const h = this.lastHealth;
     const connected = this.sockets.size > 0;
     const reported = h?.payload.status;
-    const mode = VISION_MODES.find((m) => m === h?.payload.mode);
+    const mode = VISION_MODES.find((m): m is VisionMode => m === h?.payload.mode);
     return {
       serviceConnected: connected,
       status: connected && (reported === "READY" || reported === "DEGRADED") ? reported : "UNKNOWN",
@@ -221,7 +204,7 @@ export class VisionHub {
   }
 
   /** The template a held session built, or none (yet). */
-  heldTemplate(sessionId: string): FaceIdentity | undefined {
+  heldTemplate(sessionId: string): KnownFace | undefined {
     return this.held.get(sessionId);
   }
 
@@ -229,7 +212,7 @@ export class VisionHub {
    * Makes the template a held session built the person's face in place of their earlier ones, hands
    * the templates to the sidecar and sets it to identification; null when the session built none.
    */
-  keepEnrollment(sessionId: string): FaceIdentity | null {
+  keepEnrollment(sessionId: string): KnownFace | null {
     const built = this.held.get(sessionId);
     if (!built) return null;
     this.held.delete(sessionId);
@@ -248,7 +231,7 @@ export class VisionHub {
 
   /** Sends the known face identities as templates (to one sidecar, or all). */
   sendTemplates(only?: WebSocket): number {
-    const templates = [...this.identities.values()].map((f) => ({
+    const templates = [...this.identities.values()].map((f): FaceTemplate => ({
       faceIdentityId: f.faceIdentityId,
       modelVersion: f.modelVersion,
       embedding: f.embedding,
@@ -355,7 +338,7 @@ export class VisionHub {
       return;
     }
     const faceIdentityId = `face_${session.userId}`;
-    const identity: FaceIdentity = {
+    const identity: KnownFace = {
       faceIdentityId,
       userId: session.userId,
       modelVersion: session.modelVersion,

@@ -11,7 +11,8 @@ import WebSocket from "ws";
 import { readConfig } from "../src/config";
 import { FREE_FAILURES, pinMatches, PinThrottle } from "../src/pinCheck";
 import { writeReadyFile } from "../src/readyFile";
-import { hasVisionBearer, type RunningStandin, startStandin } from "../src/server";
+import { type RunningStandin, startStandin } from "../src/server";
+import { hasVisionBearer } from "../src/visionSocket";
 
 const quiet = () => undefined;
 

@@ -4,7 +4,7 @@ import { randomUUID } from "node:crypto";
 
 import { type AuditAction, type AuditActionGroup, type AuditEntityType, type AuditLogEntry } from "@pellora/contracts";
 
-import { ApiFailure } from "../router";
+import { ApiFailure } from "../apiFailure";
 
 /** The area of the audit filter an action belongs to. */
 export function actionGroupOf(action: AuditAction): AuditActionGroup {

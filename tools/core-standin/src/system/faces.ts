@@ -3,15 +3,18 @@
 // a session here counts the sidecar's samples, waits in READY for the parent's confirmation, and
 // only then keeps the face and has the hub hand it to the sidecar. A cancelled or expired session
 // drops what the hub built for it, and the person's earlier face stays as it was.
-import { FACE_POSES, type FaceEnrollmentSession, type FaceIdentity } from "@pellora/contracts";
+import {
+  DEFAULT_FACE_MATCH_THRESHOLD,
+  FACE_POSES,
+  type FaceEnrollmentSession,
+  type FaceIdentity,
+} from "@pellora/contracts";
 
-import { ApiFailure } from "../router";
+import { ApiFailure } from "../apiFailure";
 import { ENROLLMENT_POSES, FACE_MODEL_VERSION, type VisionHub } from "../vision";
 
 /** How long an enrollment session stays open. */
 export const ENROLLMENT_TTL_MS = 5 * 60_000;
-/** The threshold the sidecar applies to a template that names none. */
-export const DEFAULT_MATCH_THRESHOLD = 0.92;
 
 interface Session {
   id: string;
@@ -96,7 +99,7 @@ export class FaceStore {
       familyId: this.familyId(),
       userId: session.userId,
       modelVersion: built.modelVersion,
-      matchThreshold: built.matchThreshold ?? DEFAULT_MATCH_THRESHOLD,
+      matchThreshold: built.matchThreshold ?? DEFAULT_FACE_MATCH_THRESHOLD,
       templateCount: 1,
       active: true,
       createdAt: at,

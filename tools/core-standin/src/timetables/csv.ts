@@ -6,7 +6,7 @@ import { TIMETABLE_WEEKDAYS } from "@pellora/contracts";
 import { buildTimetableRows, EMPTY_ROW_MARKER, isEmptyRowMarker, TIMETABLE_WEEKDAY_LABELS } from "@pellora/contracts";
 import Papa from "papaparse";
 
-import { ApiFailure } from "../router";
+import { ApiFailure } from "../apiFailure";
 
 export const CSV_COLUMNS = [
   "weekday",

@@ -20,7 +20,7 @@ import {
 import { isEmptyRowMarker } from "@pellora/contracts";
 import type { z } from "zod";
 
-import { ApiFailure } from "../router";
+import { ApiFailure } from "../apiFailure";
 import { parseTimetableCsv, writeTimetableCsv } from "./csv";
 import { addDays } from "./dateKeys";
 

@@ -2,6 +2,7 @@
 // (enrolled through the core and the vision sidecar, with its match threshold) and, for a
 // parent, the passkeys they sign in with.
 import {
+  DEFAULT_FACE_MATCH_THRESHOLD,
   FACE_ENROLLMENT_END_STATES,
   type FaceEnrollmentSession,
   type FaceIdentity,
@@ -158,7 +159,7 @@ function FaceSection({ token, userId, faces }: { token: string; userId: string; 
                 type="number"
                 name="matchThreshold"
                 min="0.35"
-                max="0.92"
+                max={DEFAULT_FACE_MATCH_THRESHOLD}
                 step="0.01"
                 required
                 defaultValue={current.matchThreshold.toFixed(2)}
