@@ -59,6 +59,8 @@ describe("family calendar page", () => {
     expect(await page.getByTestId("event-start-input").inputValue()).toBe(`${today()}T20:00`);
     expect(await page.getByTestId("event-end-input").inputValue()).toBe(`${today()}T21:00`);
     expect(await dialog(page).getByLabel("Kalender").inputValue()).toBe("cal-family");
+    // Only the calendars this page shows: an event saved into a personal one would vanish from it.
+    expect(await dialog(page).getByLabel("Kalender").locator("option").allTextContents()).toEqual(["Familie"]);
     await page.getByTestId("event-title-input").fill("Frühstück mit Oma");
     await dialog(page).getByPlaceholder("Ort").fill("Café am Markt");
     await page.getByTestId("event-participant-user-mia").check();
@@ -67,6 +69,9 @@ describe("family calendar page", () => {
     await dialog(page).waitFor({ state: "detached" });
     await eventBlock(page, "Frühstück mit Oma").waitFor();
     await shoot(page, "created");
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await shoot(page, "created-1920x1080");
+    await page.setViewportSize({ width: 1280, height: 800 });
 
     await eventBlock(page, "Frühstück mit Oma").click();
     await expect.poll(() => dialog(page).getByRole("heading").textContent()).toBe("Termin bearbeiten");
