@@ -55,13 +55,23 @@ export interface Route {
   handle(ctx: RouteContext): unknown;
 }
 
-/** The request body checked against `schema`; a mismatch is a 400 naming every failing field. */
-export function parseBody<T extends z.ZodType>(schema: T, body: unknown): z.output<T> {
+/**
+ * The request body checked against `schema`; a mismatch is a 400 naming every failing field. Its
+ * message is the one `messages` gives the first failing field ("path:code" before "path", for
+ * example "name:too_big"), else a general one.
+ */
+export function parseBody<T extends z.ZodType>(
+  schema: T,
+  body: unknown,
+  messages: Readonly<Record<string, string>> = {},
+): z.output<T> {
   const result = schema.safeParse(body);
   if (!result.success) {
-    throw new ApiFailure(400, "VALIDATION_ERROR", "Die Anfrage ist ungültig.", {
-      issues: result.error.issues.map((i) => ({ path: i.path.map(String).join("."), message: i.message })),
-    });
+    const issues = result.error.issues.map((i) => ({ path: i.path.map(String).join("."), message: i.message }));
+    const first = result.error.issues[0];
+    const path = issues[0]?.path ?? "";
+    const message = messages[`${path}:${first?.code}`] ?? messages[path] ?? "Die Anfrage ist ungültig.";
+    throw new ApiFailure(400, "VALIDATION_ERROR", message, { issues });
   }
   return result.data;
 }

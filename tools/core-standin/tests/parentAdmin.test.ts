@@ -94,6 +94,46 @@ describe("routine templates", () => {
   }
 });
 
+describe("calendar bodies that do not fit", () => {
+  // A name is trimmed before its length is checked: 160 characters with blanks around still fit.
+  const cases: [string, "POST" | "PATCH", Record<string, unknown>, number, string | null][] = [
+    [
+      "a new calendar with 161 characters",
+      "POST",
+      { name: "K".repeat(161) },
+      400,
+      "Der Name darf höchstens 160 Zeichen haben.",
+    ],
+    ["a new calendar with only blanks", "POST", { name: "   " }, 400, "Der Name darf nicht leer sein."],
+    ["a new calendar with 160 characters and blanks", "POST", { name: ` ${"K".repeat(160)} ` }, 200, null],
+    [
+      "a renamed calendar with 161 characters",
+      "PATCH",
+      { name: "K".repeat(161) },
+      400,
+      "Der Name darf höchstens 160 Zeichen haben.",
+    ],
+    [
+      "a colour of 33 characters",
+      "PATCH",
+      { color: "#".repeat(33) },
+      400,
+      "Die Farbe darf höchstens 32 Zeichen haben.",
+    ],
+    ["a flag that is not one", "POST", { name: "Neu", readOnly: "ja" }, 400, "Die Anfrage ist ungültig."],
+  ];
+  for (const [name, method, body, status, message] of cases) {
+    it(`${name}: ${status}${message ? `, "${message}"` : ""}`, async () => {
+      const path = method === "POST" ? "/calendars" : "/calendars/cal-family";
+      const answer = await call(core, method, path, { token: anna, body });
+      assert.equal(answer.status, status);
+      if (message === null) return;
+      assert.equal(answer.body.error?.code, "VALIDATION_ERROR");
+      assert.equal(answer.body.error?.message, message);
+    });
+  }
+});
+
 /** Follows the fake sign-in page's "Zulassen" (or "Ablehnen") link to the core's callback. */
 async function visitSignIn(authUrl: string, choice: "allow" | "deny"): Promise<Response> {
   const page = await (await fetch(authUrl)).text();

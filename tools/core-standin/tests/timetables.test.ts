@@ -122,9 +122,9 @@ describe("timetable CSV round trip", () => {
     const csv = writeTimetableCsv([lesson({ subject: "Übung", note: "=1+2" }), pause(1)]);
     assert.equal(
       csv,
-      "\uFEFFweekday,period,start_time,end_time,subject,room,teacher,note\r\n" +
-        'Montag,1,08:00,08:45,Übung,,,"\'=1+2"\r\n' +
-        ",,08:45,,Pause,,,\r\n",
+      "\uFEFFweekday,period,start_time,end_time,subject,room,teacher,note,row\r\n" +
+        'Montag,1,08:00,08:45,Übung,,,"\'=1+2",1\r\n' +
+        ",,08:45,,Pause,,,,2\r\n",
     );
   });
 
@@ -190,6 +190,64 @@ describe("timetable CSV round trip", () => {
       ],
     );
   });
+});
+
+describe("timetable CSV with numbered rows (as exported)", () => {
+  const header = "weekday,period,start_time,end_time,subject,room,teacher,note,row";
+  it("keeps the rows in the order of their numbers and rows with the same times apart", () => {
+    const preview = parseTimetableCsv(
+      [
+        header,
+        "Montag,1,08:00,08:45,Mathe,,,,1",
+        "Dienstag,1,08:00,08:45,Deutsch,,,,1",
+        "Montag,2,08:00,08:45,Musik,,,,2",
+        ",,,,Pause,,,,3",
+        "Montag,3,07:00,07:45,Sport,,,,4",
+        ",4,10:00,10:45,,,,,5",
+      ].join("\r\n"),
+    );
+    assert.deepEqual(preview.summary.errors, []);
+    assert.deepEqual(
+      preview.entries.map((e) => [e.position, e.weekday, e.startTime, e.subject]),
+      [
+        [0, "MONDAY", "08:00", "Mathe"],
+        [0, "TUESDAY", "08:00", "Deutsch"],
+        [1, "MONDAY", "08:00", "Musik"],
+        [2, null, null, "Pause"],
+        [3, "MONDAY", "07:00", "Sport"],
+        [4, "MONDAY", "10:00", EMPTY_ROW_MARKER],
+      ],
+    );
+  });
+
+  const cases: [string, string[], string[]][] = [
+    ["a line without its row", [header, "Montag,1,08:00,08:45,Mathe,,,,"], ["Zeile 2: Tabellenzeile (row) fehlt."]],
+    [
+      "a row that is no number",
+      [header, "Montag,1,08:00,08:45,Mathe,,,,eins"],
+      ["Zeile 2: Tabellenzeile „eins“ ist keine positive ganze Zahl."],
+    ],
+    [
+      "one row with two times",
+      [header, "Montag,1,08:00,08:45,Mathe,,,,1", "Dienstag,1,08:50,09:35,Deutsch,,,,1"],
+      ["Zeile 3: 08:50-09:35 weicht von 08:00-08:45 aus Zeile 2 in derselben Tabellenzeile ab."],
+    ],
+    [
+      "one row both a break and lessons",
+      [header, "Montag,1,08:00,08:45,Mathe,,,,1", ",,,,Pause,,,,1"],
+      ["Zeile 3: Tabellenzeile 1 ist in Zeile 2 schon anders belegt."],
+    ],
+    [
+      "two lessons in one cell",
+      [header, "Montag,1,08:00,08:45,Mathe,,,,1", "Montag,1,08:00,08:45,Kunst,,,,1"],
+      ["Zeile 3: Montag 08:00-08:45 ist schon in Zeile 2 belegt."],
+    ],
+  ];
+  for (const [name, lines, errors] of cases) {
+    it(name, () => {
+      assert.deepEqual(parseTimetableCsv(lines.join("\r\n")).summary.errors, errors);
+    });
+  }
 });
 
 describe("timetable CSV checks", () => {
@@ -525,7 +583,7 @@ describe("timetable routes", () => {
     assert.deepEqual([...bytes.slice(0, 3)], [0xef, 0xbb, 0xbf]);
     assert.match(
       new TextDecoder("utf-8", { ignoreBOM: true }).decode(bytes),
-      /^\uFEFFweekday,period,start_time,end_time,subject,room,teacher,note\r\nMontag,1,08:00,08:45,Mathematik,R 104,Fr\. Kurz,\r\n/,
+      /^\uFEFFweekday,period,start_time,end_time,subject,room,teacher,note,row\r\nMontag,1,08:00,08:45,Mathematik,R 104,Fr\. Kurz,,1\r\n/,
     );
     assert.equal((await api("/timetables/tt-mia/export.csv?versionId=nope", { token: anna })).status, 404);
   });

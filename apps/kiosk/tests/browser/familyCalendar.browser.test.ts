@@ -28,13 +28,13 @@ afterAll(async () => {
 /** Today's date key in Berlin, the zone the pages are opened in. */
 const today = () => new Intl.DateTimeFormat("sv-SE", { timeZone: "Europe/Berlin" }).format(new Date());
 
-async function open(): Promise<Page> {
+async function open(path = "/calendar", size = { width: 1280, height: 800 }): Promise<Page> {
   const page = await browser.context.newPage();
   const cdp = await browser.context.newCDPSession(page);
   await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
   await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${core.ready.httpUrl}/f/demo/calendar`);
+  await page.setViewportSize(size);
+  await page.goto(`${core.ready.httpUrl}/f/demo${path}`);
   await page.waitForSelector('[data-testid^="calendar-widget-event-"]');
   return page;
 }
@@ -59,6 +59,8 @@ describe("family calendar page", () => {
     expect(await page.getByTestId("event-start-input").inputValue()).toBe(`${today()}T20:00`);
     expect(await page.getByTestId("event-end-input").inputValue()).toBe(`${today()}T21:00`);
     expect(await dialog(page).getByLabel("Kalender").inputValue()).toBe("cal-family");
+    // Only the calendars this page shows: an event saved into a personal one would vanish from it.
+    expect(await dialog(page).getByLabel("Kalender").locator("option").allTextContents()).toEqual(["Familie"]);
     await page.getByTestId("event-title-input").fill("Frühstück mit Oma");
     await dialog(page).getByPlaceholder("Ort").fill("Café am Markt");
     await page.getByTestId("event-participant-user-mia").check();
@@ -67,6 +69,9 @@ describe("family calendar page", () => {
     await dialog(page).waitFor({ state: "detached" });
     await eventBlock(page, "Frühstück mit Oma").waitFor();
     await shoot(page, "created");
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await shoot(page, "created-1920x1080");
+    await page.setViewportSize({ width: 1280, height: 800 });
 
     await eventBlock(page, "Frühstück mit Oma").click();
     await expect.poll(() => dialog(page).getByRole("heading").textContent()).toBe("Termin bearbeiten");
@@ -148,6 +153,33 @@ describe("family calendar page", () => {
     );
     await eventBlock(page, "Spieleabend").waitFor();
     await shoot(page, "live-event");
+    await page.close();
+  });
+});
+
+describe("calendar widgets on a person's page", () => {
+  it.each([
+    ["1280x800", { width: 1280, height: 800 }],
+    ["1920x1080", { width: 1920, height: 1080 }],
+  ])("signed out, a new event asks for the sign-in first and opens after it (%s)", async (size, viewport) => {
+    const title = `Elternabend ${size}`;
+    const page = await open("/profile/user-anna", viewport);
+    await page.getByRole("button", { name: "Termin", exact: true }).first().click();
+    // The sign-in comes first; the event dialog waits for it.
+    await page.getByTestId("auth-account-tile-user-anna").waitFor();
+    expect(await dialog(page).count()).toBe(0);
+    await shoot(page, `profile-sign-in-first-${size}`);
+    await page.getByTestId("auth-account-tile-user-anna").click();
+    for (const digit of "1234") await page.getByTestId(`parent-pin-key-${digit}`).click();
+    await page.getByTestId("parent-unlock-button").click();
+
+    await expect.poll(() => dialog(page).getByRole("heading").textContent()).toBe("Termin erstellen");
+    await page.getByTestId("event-title-input").fill(title);
+    await shoot(page, `profile-create-after-sign-in-${size}`);
+    await page.getByTestId("event-save-button").click();
+    await dialog(page).waitFor({ state: "detached" });
+    await eventBlock(page, title).first().waitFor();
+    await shoot(page, `profile-created-${size}`);
     await page.close();
   });
 });

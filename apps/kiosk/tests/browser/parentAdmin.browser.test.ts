@@ -252,6 +252,30 @@ describe("calendar administration", () => {
     await page.close();
   });
 
+  it("a name over 160 characters is refused with the core's words and the form keeps what was typed", async () => {
+    const page = await open("/parent/calendars/new");
+    const name = page.getByTestId("calendar-name-input");
+    await name.fill("K".repeat(161));
+    await page.getByTestId("calendar-save-button").click();
+    await page.getByTestId("calendar-save-error").waitFor();
+    expect(await page.getByTestId("calendar-save-error").textContent()).toBe(
+      "Der Name darf höchstens 160 Zeichen haben.",
+    );
+    expect(await name.inputValue()).toBe("K".repeat(161));
+    expect(page.url()).toBe(`${app()}/parent/calendars/new`);
+    await shoot(page, "calendar-name-too-long");
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await shoot(page, "calendar-name-too-long-1920x1080");
+
+    await name.fill("K".repeat(160));
+    await page.getByTestId("calendar-save-button").click();
+    await page.waitForURL(`${app()}/parent/calendars`);
+    await page.locator('[data-testid^="calendar-card-"]', { hasText: "K".repeat(160) }).waitFor();
+    await page.close();
+    // The refused save is the only error the page logged.
+    expect(takeConsoleErrors().filter((e) => !/status of 400 /.test(e))).toEqual([]);
+  });
+
   it("shows a failing sync with its message, keeps the button usable, and retries after reconnecting", async () => {
     await control(core.ready, "faults", [{ pathPrefix: "/calendars", status: 503 }]);
     const page = await open("/parent/calendars");

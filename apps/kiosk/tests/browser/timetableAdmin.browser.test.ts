@@ -172,8 +172,8 @@ describe("timetables in the parent area", () => {
     expect([...bytes.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
     const text = bytes.subarray(3).toString("utf8");
     expect(text.split("\r\n").slice(0, 2)).toEqual([
-      "weekday,period,start_time,end_time,subject,room,teacher,note",
-      "Montag,1,08:00,08:45,Mathematik,R 104,Fr. Kurz,",
+      "weekday,period,start_time,end_time,subject,room,teacher,note,row",
+      "Montag,1,08:00,08:45,Mathematik,R 104,Fr. Kurz,,1",
     ]);
     await page.close();
   });

@@ -49,6 +49,13 @@ function mayManage(state: ApiState, session: Session): boolean {
 }
 const MANAGE_RIGHT = "Dafür fehlt das Recht „admin.calendar“.";
 
+/** What a refused calendar body says about its first field that does not fit. */
+export const CALENDAR_MESSAGES: Readonly<Record<string, string>> = {
+  "name:too_big": "Der Name darf höchstens 160 Zeichen haben.",
+  "name:too_small": "Der Name darf nicht leer sein.",
+  "color:too_big": "Die Farbe darf höchstens 32 Zeichen haben.",
+};
+
 /** Checks a change to the events of `calendar`: a session, a writable calendar and the right. */
 function changeAllowed(state: ApiState, session: Session | null, calendar: Calendar, right: Right): Session {
   const user = sessionOf(session);
@@ -112,7 +119,7 @@ export const calendarRoutes: Route[] = [
     handle: ({ body, session, state }) => {
       const user = sessionOf(session);
       allowOnly(mayManage(state, user), MANAGE_RIGHT);
-      const input = parseBody(CalendarInput, body);
+      const input = parseBody(CalendarInput, body, CALENDAR_MESSAGES);
       const id = `cal-${randomUUID()}`;
       const now = new Date().toISOString();
       const calendar: Calendar = {
@@ -149,7 +156,7 @@ export const calendarRoutes: Route[] = [
       const user = sessionOf(session);
       allowOnly(mayManage(state, user), MANAGE_RIGHT);
       const calendar = calendarOf(state, params[0]!);
-      const { access, ...fields } = parseBody(CalendarUpdateInput, body);
+      const { access, ...fields } = parseBody(CalendarUpdateInput, body, CALENDAR_MESSAGES);
       const defined = Object.fromEntries(Object.entries(fields).filter(([, v]) => v !== undefined));
       Object.assign(calendar, defined, { updatedAt: new Date().toISOString() });
       if (access) calendar.access = accessList(state, calendar.id, access);

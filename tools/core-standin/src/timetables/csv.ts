@@ -1,6 +1,7 @@
-// Timetable CSV: the columns weekday, period, start_time, end_time, subject, room, teacher, note.
-// Reading checks every line and names it by its line number; writing quotes what needs quoting,
-// ends lines with CRLF and defuses cells that a spreadsheet would run as a formula.
+// Timetable CSV: the columns weekday, period, start_time, end_time, subject, room, teacher, note,
+// and in exported files `row`, the table row a line belongs to. Reading checks every line and
+// names it by its line number; writing quotes what needs quoting, ends lines with CRLF and defuses
+// cells that a spreadsheet would run as a formula.
 import type { TimetableCsvPreview, TimetableEntry, TimetablePreviewEntry, TimetableWeekday } from "@pellora/contracts";
 import { TIMETABLE_WEEKDAYS } from "@pellora/contracts";
 import { buildTimetableRows, EMPTY_ROW_MARKER, isEmptyRowMarker, TIMETABLE_WEEKDAY_LABELS } from "@pellora/contracts";
@@ -18,7 +19,13 @@ export const CSV_COLUMNS = [
   "teacher",
   "note",
 ] as const;
-type Column = (typeof CSV_COLUMNS)[number];
+/**
+ * The table row of a line, written by the export: with it, rows keep the file's order and rows
+ * with the same times stay apart, as the editor may have them. Read only when a header names it.
+ */
+const ROW_COLUMN = "row";
+type Column = (typeof CSV_COLUMNS)[number] | typeof ROW_COLUMN;
+const KNOWN_COLUMNS: readonly Column[] = [...CSV_COLUMNS, ROW_COLUMN];
 
 const BOM = "\uFEFF";
 /** A school's timetable is a few dozen lines; far larger texts are refused before reading. */
@@ -42,9 +49,10 @@ const COLUMN_NAMES: Record<Column, string[]> = {
   room: ["room", "raum"],
   teacher: ["teacher", "lehrkraft", "lehrer", "lehrerin"],
   note: ["note", "notiz", "bemerkung"],
+  row: ["row", "tabellenzeile"],
 };
 const columnOf = (header: string): Column | null =>
-  CSV_COLUMNS.find((c) => COLUMN_NAMES[c].includes(normalize(header))) ?? null;
+  KNOWN_COLUMNS.find((c) => COLUMN_NAMES[c].includes(normalize(header))) ?? null;
 
 const WEEKDAY_NAMES: Record<TimetableWeekday, string[]> = {
   MONDAY: ["monday", "mon", "montag", "mo", "1"],
@@ -83,8 +91,11 @@ interface ParsedLine {
   cells: Record<Column, string>;
 }
 
-/** Splits the text into lines of cells, each with the number of the line it starts on. */
-function splitLines(text: string, errors: string[], warnings: string[]): ParsedLine[] {
+/**
+ * Splits the text into lines of cells, each with the number of the line it starts on; `numbered`
+ * when the header names the row column.
+ */
+function splitLines(text: string, errors: string[], warnings: string[]): { lines: ParsedLine[]; numbered: boolean } {
   const delimiter = Papa.parse<string[]>(text, { preview: 20, delimitersToGuess: [",", ";", "\t"] }).meta.delimiter;
   const raw: { line: number; fields: string[]; problem: string | null }[] = [];
   // Line numbers are counted on from where the previous record was found: one pass over the text.
@@ -116,7 +127,7 @@ function splitLines(text: string, errors: string[], warnings: string[]): ParsedL
   if (tooLong) throw tooLarge(`Die CSV hat mehr als ${CSV_MAX_LINES} Zeilen.`);
 
   const rows = raw.filter((r) => r.fields.some((f) => f.trim() !== ""));
-  if (rows.length === 0) return [];
+  if (rows.length === 0) return { lines: [], numbered: false };
   let columns: (Column | null)[] = [...CSV_COLUMNS];
   const headerCells = rows[0]!.fields;
   const named = headerCells.map(columnOf);
@@ -143,29 +154,30 @@ function splitLines(text: string, errors: string[], warnings: string[]): ParsedL
       errors.push(`Zeile ${row.line}: zu viele Spalten (${row.fields.length} statt ${columns.length}).`);
       continue;
     }
-    const cells = Object.fromEntries(CSV_COLUMNS.map((c) => [c, ""])) as Record<Column, string>;
+    const cells = Object.fromEntries(KNOWN_COLUMNS.map((c) => [c, ""])) as Record<Column, string>;
     columns.forEach((column, i) => {
       if (column) cells[column] = cellText(row.fields[i]);
     });
     lines.push({ line: row.line, cells });
   }
-  return lines;
+  return { lines, numbered: columns.includes(ROW_COLUMN) };
 }
 
-type Item =
+/** `row` is the line's table row when the file numbers them, else null. */
+type Item = { line: number; row: number | null } & (
   | {
       kind: "lesson";
-      line: number;
       weekday: TimetableWeekday;
       period: number | null;
       start: string;
       end: string;
       cells: Record<Column, string>;
     }
-  | { kind: "empty"; line: number; period: number | null; start: string; end: string }
-  | { kind: "break"; line: number; start: string | null; end: string | null };
+  | { kind: "empty"; period: number | null; start: string; end: string }
+  | { kind: "break"; start: string | null; end: string | null }
+);
 
-function readItem(p: ParsedLine, errors: string[]): Item | null {
+function readItem(p: ParsedLine, numbered: boolean, errors: string[]): Item | null {
   const { line, cells } = p;
   const fail = (text: string) => {
     errors.push(`Zeile ${line}: ${text}`);
@@ -185,6 +197,14 @@ function readItem(p: ParsedLine, errors: string[]): Item | null {
     }
     period = Number(cells.period);
   }
+  let row: number | null = null;
+  if (numbered) {
+    if (cells.row === "") return fail("Tabellenzeile (row) fehlt.");
+    if (!/^\d+$/.test(cells.row) || Number(cells.row) < 1) {
+      return fail(`Tabellenzeile „${cells.row}“ ist keine positive ganze Zahl.`);
+    }
+    row = Number(cells.row);
+  }
   const start = cells.start_time === "" ? "" : readTime(cells.start_time);
   if (start === null) return fail(`Startzeit „${cells.start_time}“ ist keine Uhrzeit (HH:MM).`);
   const end = cells.end_time === "" ? "" : readTime(cells.end_time);
@@ -202,16 +222,20 @@ function readItem(p: ParsedLine, errors: string[]): Item | null {
     if (isEmptyRowMarker(cells.subject)) return fail("Fach fehlt.");
     if (!start) return fail("Startzeit fehlt.");
     if (!end) return fail("Endzeit fehlt.");
-    return { kind: "lesson", line, weekday, period, start, end, cells };
+    return { kind: "lesson", line, row, weekday, period, start, end, cells };
   }
-  if (normalize(cells.subject) === "pause") return { kind: "break", line, start: start || null, end: end || null };
+  if (normalize(cells.subject) === "pause") {
+    return { kind: "break", line, row, start: start || null, end: end || null };
+  }
   if (cells.subject !== "") return fail("Wochentag fehlt.");
   if (!start || !end) return fail("Eine leere Zeile braucht Startzeit und Endzeit.");
-  return { kind: "empty", line, period, start, end };
+  return { kind: "empty", line, row, period, start, end };
 }
 
 interface RowDraft {
   kind: "lesson" | "break";
+  /** The file's table row, when it numbers them. */
+  number: number | null;
   sortStart: string;
   start: string;
   end: string;
@@ -231,19 +255,27 @@ export function parseTimetableCsv(input: string): TimetableCsvPreview {
   const errors: string[] = [];
   const warnings: string[] = [];
   const text = input.startsWith(BOM) ? input.slice(1) : input;
-  const items = splitLines(text, errors, warnings)
-    .map((p) => readItem(p, errors))
-    .filter((i): i is Item => i !== null);
+  const { lines, numbered } = splitLines(text, errors, warnings);
+  const items = lines.map((p) => readItem(p, numbered, errors)).filter((i): i is Item => i !== null);
 
   const rows: RowDraft[] = [];
   const lessonRows = new Map<string, RowDraft>();
+  // With numbered rows, each number is one row, in the file's order of numbers.
+  const numberedRows = new Map<number, RowDraft>();
   // A break without times follows the latest lesson end read so far.
   let lastEnd = "";
   for (const item of items) {
+    const sameNumber = item.row === null ? undefined : numberedRows.get(item.row);
+    if (sameNumber && (sameNumber.kind === "break") !== (item.kind === "break")) {
+      errors.push(`Zeile ${item.line}: Tabellenzeile ${item.row} ist in Zeile ${sameNumber.line} schon anders belegt.`);
+      continue;
+    }
     if (item.kind === "break") {
+      if (sameNumber) continue;
       const start = item.start ?? lastEnd;
-      rows.push({
+      const row: RowDraft = {
         kind: "break",
+        number: item.row,
         // Placed before the lesson it leads to (its end, the start of the row below), else after
         // the lessons read so far.
         sortStart: item.end ?? start,
@@ -252,16 +284,25 @@ export function parseTimetableCsv(input: string): TimetableCsvPreview {
         period: null,
         line: item.line,
         lessons: [],
-      });
+      };
+      rows.push(row);
+      if (item.row !== null) numberedRows.set(item.row, row);
+      continue;
+    }
+    if (sameNumber && (sameNumber.start !== item.start || sameNumber.end !== item.end)) {
+      errors.push(
+        `Zeile ${item.line}: ${item.start}-${item.end} weicht von ${sameNumber.start}-${sameNumber.end} aus Zeile ${sameNumber.line} in derselben Tabellenzeile ab.`,
+      );
       continue;
     }
     if (item.end > lastEnd) lastEnd = item.end;
     // An empty row is a row of its own, even where another row has the same times.
     const key = item.kind === "empty" ? `empty:${item.line}` : `${item.start}|${item.end}`;
-    let row = lessonRows.get(key);
+    let row = item.row === null ? lessonRows.get(key) : sameNumber;
     if (!row) {
       row = {
         kind: "lesson",
+        number: item.row,
         sortStart: item.start,
         start: item.start,
         end: item.end,
@@ -269,7 +310,8 @@ export function parseTimetableCsv(input: string): TimetableCsvPreview {
         line: item.line,
         lessons: [],
       };
-      lessonRows.set(key, row);
+      if (item.row === null) lessonRows.set(key, row);
+      else numberedRows.set(item.row, row);
       rows.push(row);
     } else if (row.period === null) {
       row.period = item.period;
@@ -289,13 +331,15 @@ export function parseTimetableCsv(input: string): TimetableCsvPreview {
       row.lessons.push(item);
     }
   }
-  // Rows in time order; a break goes before a lesson starting at the same time.
+  // Numbered rows in the order of their numbers; otherwise rows in time order, a break before a
+  // lesson starting at the same time.
   const ordered = rows
     .map((row, index) => ({ row, index }))
-    .sort(
-      (a, b) =>
-        a.row.sortStart.localeCompare(b.row.sortStart) ||
-        (a.row.kind === b.row.kind ? a.index - b.index : a.row.kind === "break" ? -1 : 1),
+    .sort((a, b) =>
+      numbered
+        ? a.row.number! - b.row.number!
+        : a.row.sortStart.localeCompare(b.row.sortStart) ||
+          (a.row.kind === b.row.kind ? a.index - b.index : a.row.kind === "break" ? -1 : 1),
     )
     .map(({ row }) => row);
 
@@ -364,13 +408,17 @@ export function parseTimetableCsv(input: string): TimetableCsvPreview {
   };
 }
 
-/** Writes a version's entries as CSV: a header line, then row by row, breaks and empty rows included. */
+/**
+ * Writes a version's entries as CSV: a header line, then row by row, breaks and empty rows
+ * included, each line with the number of its table row.
+ */
 export function writeTimetableCsv(entries: readonly TimetableEntry[]): string {
-  const lines: string[][] = [[...CSV_COLUMNS]];
-  for (const row of buildTimetableRows(entries)) {
+  const lines: string[][] = [[...KNOWN_COLUMNS]];
+  buildTimetableRows(entries).forEach((row, index) => {
+    const number = String(index + 1);
     if (row.type === "BREAK") {
-      lines.push(["", "", row.startTime, row.endTime, "Pause", "", "", ""]);
-      continue;
+      lines.push(["", "", row.startTime, row.endTime, "Pause", "", "", "", number]);
+      return;
     }
     const period = row.periodNumber === null ? "" : String(row.periodNumber);
     const lessons = entries
@@ -378,19 +426,20 @@ export function writeTimetableCsv(entries: readonly TimetableEntry[]): string {
         (e) => e.entryType === "LESSON" && e.position === row.position && e.weekday && !isEmptyRowMarker(e.subject),
       )
       .sort((a, b) => TIMETABLE_WEEKDAYS.indexOf(a.weekday!) - TIMETABLE_WEEKDAYS.indexOf(b.weekday!));
-    if (lessons.length === 0) lines.push(["", period, row.startTime, row.endTime, "", "", "", ""]);
+    if (lessons.length === 0) lines.push(["", period, row.startTime, row.endTime, "", "", "", "", number]);
     for (const l of lessons) {
       lines.push([
         TIMETABLE_WEEKDAY_LABELS[l.weekday!],
         period,
-        l.startTime ?? row.startTime,
-        l.endTime ?? row.endTime,
+        row.startTime,
+        row.endTime,
         l.subject,
         l.room ?? "",
         l.teacher ?? "",
         l.note ?? "",
+        number,
       ]);
     }
-  }
+  });
   return BOM + Papa.unparse(lines, { newline: "\r\n", escapeFormulae: FORMULA_START }) + "\r\n";
 }

@@ -1,6 +1,6 @@
 // "/calendar": the family's calendars in the calendar view, 45 days either side of the shown
 // date, with the event dialog for whoever is signed in (read-only for everyone else).
-import type { CalendarEvent, CalendarViewMode, RecurrenceEditScope } from "@pellora/contracts";
+import type { Calendar, CalendarEvent, CalendarViewMode, RecurrenceEditScope } from "@pellora/contracts";
 import { DEFAULT_RECURRENCE_EDIT_SCOPE } from "@pellora/contracts";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft } from "lucide-react";
@@ -34,6 +34,9 @@ export function eventRange(date: Date, days = RANGE_DAYS): { from: string; to: s
   return { from: from.toISOString(), to: to.toISOString() };
 }
 
+/** The calendars whose events the page's query (`familyOnly`) brings. */
+const shownOnFamilyPage = (calendar: Calendar) => calendar.active && calendar.isFamilyCalendar;
+
 export function FamilyCalendarPage() {
   const queryClient = useQueryClient();
   const token = useKioskSessionStore((s) => s.sessionToken);
@@ -64,7 +67,9 @@ export function FamilyCalendarPage() {
   // Without a signed-in person, or when the calendars failed to load, nothing is writable.
   const allCalendars = userId && calendars.data ? calendars.data : [];
   const has = permissions.hasAnyPermission;
-  const creatable = creatableCalendars(allCalendars, userId, has);
+  // New events go only into the calendars this page shows, so a saved event stays in view; a
+  // personal calendar is written from its person's page.
+  const creatable = creatableCalendars(allCalendars.filter(shownOnFamilyPage), userId, has);
   const mayEdit = (event: CalendarEvent) => canEditEvent(event, allCalendars, userId, has);
 
   const finish = async () => {

@@ -1,7 +1,7 @@
-// Every timetable the editor can make with its rows in time order survives a CSV export and the
-// import of that same file: the same rows in the same order, with the same lessons, breaks and
-// empty rows. (The import puts rows into time order, so rows out of time order come back sorted.)
-import { buildTimetableRows, isEmptyRowMarker, type TimetableEntry } from "@pellora/contracts";
+// Every timetable the editor can make survives a CSV export and the import of that same file: the
+// same rows in the same order, with the same lessons, breaks and empty rows, also where rows are
+// out of time order or two rows have the same times.
+import { buildTimetableRows, isEmptyRowMarker, type TimetableEntry, type TimetableWeekday } from "@pellora/contracts";
 import { describe, expect, it } from "vitest";
 
 import { parseTimetableCsv, writeTimetableCsv } from "../../../../../tools/core-standin/src/timetables/csv";
@@ -35,9 +35,9 @@ const base = (): TimetableDraft =>
     entry({ position: 3, periodNumber: 3, startTime: "09:55", endTime: "10:40", weekday: "FRIDAY", subject: "Sport" }),
   ]);
 
-const fill = (draft: TimetableDraft, index: number, subject: string): TimetableDraft => {
+const fill = (draft: TimetableDraft, index: number, subject: string, day: TimetableWeekday = "WEDNESDAY") => {
   const row = draft.rows[index]!;
-  const { cell } = openCell(draft.entries, "WEDNESDAY", row);
+  const { cell } = openCell(draft.entries, day, row);
   return { ...draft, entries: applyCell(draft.entries, cell, { subject, room: "", teacher: "", note: "" }) };
 };
 const shift = (draft: TimetableDraft, index: number, startTime: string, endTime: string): TimetableDraft => {
@@ -57,6 +57,18 @@ const OPERATIONS: [string, (d: TimetableDraft) => TimetableDraft][] = [
   ["the break deleted", (d) => deleteRow(d, d.rows[2]!, 2)],
   ["the first row deleted", (d) => deleteRow(d, d.rows[0]!, 0)],
   ["a row ending before the break's next lesson starts late", (d) => shift(d, 3, "11:00", "11:45")],
+  ["a row moved before the one above by its times", (d) => shift(d, 1, "07:00", "07:45")],
+  ["the last row moved to the start of the day", (d) => shift(d, 3, "07:10", "07:55")],
+  ["a filled row at the top with the first row's times", (d) => fill(insertRow(d, 0, "LESSON", true), 0, "Musik")],
+  [
+    "two rows with the same times and lessons on the same day",
+    (d) => fill(insertRow(d, 0, "LESSON", true), 0, "Musik", "MONDAY"),
+  ],
+  [
+    "a row below given the same times, its lesson on a later day than the row above's",
+    (d) => fill(shift(insertRow(d, 1, "LESSON", true), 1, "08:00", "08:45"), 1, "Musik", "THURSDAY"),
+  ],
+  ["a row given the times of the row below", (d) => shift(d, 0, "08:50", "09:35")],
 ];
 
 const saved = (draft: TimetableDraft): TimetableEntry[] =>

@@ -82,4 +82,26 @@ describe("family calendar page", () => {
     );
     await waitFor(() => expect(coreApi.listProfiles).toHaveBeenCalled());
   });
+
+  it("offers for a new event only the calendars whose events the page shows", async () => {
+    const withAnna = (fields: Parameters<typeof makeCalendar>[0]): Calendar => ({
+      ...makeCalendar(fields),
+      access: [{ ...family.access[0]!, id: `a-${fields.id}`, calendarId: fields.id! }],
+    });
+    vi.mocked(coreApi.listCalendars).mockResolvedValue([
+      withAnna({ id: "cal-anna", name: "Anna", isFamilyCalendar: false }),
+      family,
+      withAnna({ id: "cal-old", name: "Alt", isFamilyCalendar: true, active: false }),
+      withAnna({ id: "cal-sport", name: "Sport", isFamilyCalendar: true }),
+    ]);
+    signIn("user-anna", "PARENT", { "user-anna": ["admin"] });
+    open();
+    const slot = await screen.findByTestId("calendar-hour-slot-2026-03-04-14");
+    await waitFor(() => expect((slot as HTMLButtonElement).disabled).toBe(false));
+    fireEvent.click(slot);
+    const dialog = await screen.findByTestId("event-dialog");
+    const choices = within(dialog).getAllByRole("option");
+    expect(choices.map((o) => o.textContent)).toEqual(["Familie", "Sport"]);
+    expect((within(dialog).getByLabelText("Kalender") as HTMLSelectElement).value).toBe("cal-family");
+  });
 });

@@ -1,6 +1,6 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { cleanup, fireEvent, render as renderPlain, screen, waitFor } from "@testing-library/react";
-import type { ReactElement } from "react";
+import { act, cleanup, fireEvent, render as renderPlain, screen, waitFor } from "@testing-library/react";
+import { type ReactElement, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 vi.hoisted(() => {
@@ -167,6 +167,81 @@ describe("agenda widget", () => {
     expect(screen.queryByRole("button", { name: "Termin" })).toBeNull();
     fireEvent.click(screen.getByTestId("calendar-widget-event-e"));
     expect(screen.getByRole("dialog", { name: "Termindetails" })).toBeTruthy();
+  });
+});
+
+describe("calendar widgets on a board without a session", () => {
+  const access = (userId: string) => ({
+    id: `acc-${userId}`,
+    calendarId: "cal-family",
+    userId,
+    canView: true,
+    canCreate: true,
+    canEdit: true,
+    canDelete: true,
+  });
+  const event = makeEvent({ id: "e", title: "Turnen", startAt: "2026-03-02T15:00:00Z", endAt: "2026-03-02T16:00:00Z" });
+  const widget = {
+    id: "w",
+    settings: {},
+    renderData: { calendars: [calendar({}, [access("mia"), access("anna")])], events: [event], generatedAt: "" },
+  };
+  const signedOut = { sessionUserId: null, actorUserId: "mia", sessionToken: null };
+
+  /** The agenda on Mia's board; the sign-in, when it succeeds, gives the board `signedIn`'s session. */
+  function renderSignedOut(signIn: { ok: boolean; as?: string }) {
+    let setActions: (next: Partial<WidgetActions>) => void = () => undefined;
+    const onRequireActionAuth = vi.fn(async () => {
+      if (signIn.ok) act(() => setActions({ ...signedOut, sessionUserId: signIn.as!, sessionToken: "new-token" }));
+      return signIn.ok;
+    });
+    function Board() {
+      const [actions, set] = useState<Partial<WidgetActions>>({ ...signedOut, onRequireActionAuth });
+      setActions = (next) => set({ ...next, onRequireActionAuth });
+      return (
+        <WidgetActionsProvider value={actions as WidgetActions}>
+          <CalendarAgendaWidget widget={widget} />
+        </WidgetActionsProvider>
+      );
+    }
+    render(<Board />);
+    return onRequireActionAuth;
+  }
+
+  it.each<[string, string, { ok: boolean; as?: string }, string | null]>([
+    ["a new event, Mia signs in", "Termin", { ok: true, as: "mia" }, "Termin erstellen"],
+    ["a new event, Anna signs in (her rights load first)", "Termin", { ok: true, as: "anna" }, "Termin erstellen"],
+    ["a new event, the sign-in is declined", "Termin", { ok: false }, null],
+    ["an event, Mia signs in", "Turnen", { ok: true, as: "mia" }, "Termin bearbeiten"],
+    ["an event, the sign-in is declined", "Turnen", { ok: false }, "Termindetails"],
+  ])("%s", async (_name, tapped, signIn, dialog) => {
+    usePermissionStore.setState({ userPermissions: { mia: ["calendar.create", "calendar.editAll"] } });
+    const dashboard = vi
+      .spyOn(coreApi, "personalDashboard")
+      .mockResolvedValue({ user: { permissions: ["admin"] } } as Awaited<ReturnType<typeof coreApi.personalDashboard>>);
+    vi.spyOn(coreApi, "listProfiles").mockResolvedValue([]);
+    const create = vi.spyOn(coreApi, "createCalendarEvent").mockResolvedValue({} as CalendarEvent);
+    const askForSignIn = renderSignedOut(signIn);
+
+    // Nothing a session is needed for opens before the sign-in was asked for.
+    const button = tapped === "Termin" ? screen.getByRole("button", { name: "Termin" }) : screen.getByText(tapped);
+    fireEvent.click(button);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(askForSignIn).toHaveBeenCalledTimes(1);
+
+    if (dialog === null) {
+      await waitFor(() => expect(askForSignIn.mock.results[0]?.value).resolves.toBe(false));
+      expect(screen.queryByRole("dialog")).toBeNull();
+      return;
+    }
+    await screen.findByRole("dialog", { name: dialog });
+    if (signIn.as === "anna") expect(dashboard).toHaveBeenCalledWith("anna", undefined);
+    if (dialog !== "Termin erstellen") return;
+    fireEvent.change(screen.getByTestId("event-title-input"), { target: { value: "Zahnarzt" } });
+    fireEvent.click(screen.getByTestId("event-save-button"));
+    await waitFor(() => expect(create).toHaveBeenCalledTimes(1));
+    expect(create.mock.calls[0]![0]).toMatchObject({ title: "Zahnarzt", calendarId: "cal-family" });
+    expect(create.mock.calls[0]![1]).toBe("new-token");
   });
 });
 

@@ -31,18 +31,27 @@ export interface WidgetEventDialog {
   dialog: ReactNode;
 }
 
+/** What the person tapped: a new event at a start, or an event to open. */
+type Intent = { kind: "create"; start: Date } | { kind: "open"; event: CalendarEvent };
+
 /**
  * The user is the board's session user, else its acting person, else none (outside a board);
  * requests carry the board's token. An event opens for editing when that user may change it,
  * else read-only; a saved change refreshes the events and the board.
+ *
+ * On a board without a session, what only a signed-in person can do (a new event, changing one)
+ * asks for the sign-in first and carries on once the signed-in person's rights are known; an
+ * event whose sign-in was declined opens read-only.
  */
 export function useWidgetEventDialog(calendars: readonly Calendar[]): WidgetEventDialog {
   const actions = useWidgetActions();
   const userId = actions?.sessionUserId ?? actions?.actorUserId ?? null;
   const token = actions?.sessionToken ?? null;
-  const has = usePermissions(userId).hasAnyPermission;
+  const permissions = usePermissions(userId);
+  const has = permissions.hasAnyPermission;
   const queryClient = useQueryClient();
   const [state, setState] = useState<EventDialogState>(null);
+  const [afterSignIn, setAfterSignIn] = useState<Intent | null>(null);
 
   const writing = state?.mode === "create" || state?.mode === "edit";
   const profiles = useQuery({
@@ -63,16 +72,37 @@ export function useWidgetEventDialog(calendars: readonly Calendar[]): WidgetEven
   const editing = state?.mode === "edit";
   const readOnly = state?.mode === "create" ? !canCreate : !editing || !state || !mayEdit(state.event);
 
+  const dialogFor = (intent: Intent): EventDialogState => {
+    if (intent.kind === "create") return canCreate ? { mode: "create", initialDate: intent.start } : null;
+    const { event } = intent;
+    return mayEdit(event)
+      ? { mode: "edit", event, recurrenceEditScope: DEFAULT_RECURRENCE_EDIT_SCOPE }
+      : { mode: "readonly", event };
+  };
+
+  // Signed in: the dialog opens as soon as the board carries the session and its person's rights.
+  if (afterSignIn && token && !permissions.isLoading) {
+    setAfterSignIn(null);
+    setState(dialogFor(afterSignIn));
+  }
+
+  const begin = async (intent: Intent) => {
+    if (!actions || token) {
+      setState(dialogFor(intent));
+      return;
+    }
+    if (await actions.onRequireActionAuth()) setAfterSignIn(intent);
+    else if (intent.kind === "open") setState({ mode: "readonly", event: intent.event });
+  };
+
   return {
     canCreate,
-    open: (event) =>
-      setState(
-        mayEdit(event)
-          ? { mode: "edit", event, recurrenceEditScope: DEFAULT_RECURRENCE_EDIT_SCOPE }
-          : { mode: "readonly", event },
-      ),
+    open: (event) => {
+      if (mayEdit(event)) void begin({ kind: "open", event });
+      else setState({ mode: "readonly", event });
+    },
     create: (start) => {
-      if (canCreate) setState({ mode: "create", initialDate: start });
+      if (canCreate) void begin({ kind: "create", start });
     },
     dialog: (
       <EventDialog
