@@ -98,6 +98,20 @@ export function widgetFrom(layoutId: string, type: WidgetType, y: number, title?
   };
 }
 
+/**
+ * Rows of the demo's fixed-height widgets, so that their demo content fits without a cut line or
+ * an empty half (the same at 1920x1080 and 1280x800: the board is one full-width column).
+ */
+const DEMO_HEIGHTS: Partial<Record<WidgetType, number>> = {
+  "notes.board": 5,
+  "weather.today-hourly": 8,
+  "calendar.agenda": 8,
+  "weather.rain-radar": 12,
+  "football.matches": 10,
+  "timetable.view": 14,
+  "timetable.webuntis": 16,
+};
+
 /** A published layout of `types` stacked from the top, with the settings a family changed. */
 function seedBoard(
   familyId: string,
@@ -109,6 +123,8 @@ function seedBoard(
   let y = 0;
   for (const type of types) {
     const widget = widgetFrom(layout.id, type, y);
+    const h = DEMO_HEIGHTS[type];
+    if (h !== undefined) widget.position = { ...widget.position, h };
     Object.assign(widget.settings, changed[type]);
     layout.widgets.push(widget);
     y += widget.position.h;
