@@ -33,7 +33,50 @@ export const DateTime = z
 
 export const UtcDateTime = z.string().refine((v) => isDateTimeText(v, true), { message: "Ungültiger UTC-Zeitpunkt" });
 
+/** True when `text` is a calendar day as JJJJ-MM-TT that exists ("2026-02-30" and "9999-99-99" do not). */
+export function isLocalDateText(text: string): boolean {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
+  if (!m) return false;
+  const month = Number(m[2]);
+  const day = Number(m[3]);
+  return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(Number(m[1]), month);
+}
+
+/** A calendar date in an answer: the form only. */
 export const LocalDate = z.string().regex(/^\d{4}-\d{2}-\d{2}$/, "Ungültiges Datum (JJJJ-MM-TT erwartet)");
+
+/** A calendar date the family sends: a day that exists. */
+export const CalendarDate = z.string().refine(isLocalDateText, { message: "Ungültiges Datum (JJJJ-MM-TT erwartet)" });
+
+/**
+ * Control characters (C0, DEL, C1) and the marks that turn the direction of text: a name holding
+ * one could hide or reorder what the family sees next to it.
+ */
+function isHiddenCharacter(code: number): boolean {
+  return (
+    code <= 0x1f ||
+    (code >= 0x7f && code <= 0x9f) ||
+    code === 0x200e ||
+    code === 0x200f ||
+    (code >= 0x202a && code <= 0x202e) ||
+    (code >= 0x2066 && code <= 0x2069)
+  );
+}
+
+/** True when `text` holds no control or direction character. */
+export const isPlainText = (text: string): boolean => {
+  for (let i = 0; i < text.length; i++) if (isHiddenCharacter(text.charCodeAt(i))) return false;
+  return true;
+};
+
+/** A name typed by the family: trimmed, `min` to `max` characters, no control or direction character. */
+export const plainName = (min: number, max: number) =>
+  z
+    .string()
+    .trim()
+    .min(min)
+    .max(max)
+    .refine(isPlainText, { message: "Der Name darf keine Steuer- oder Richtungszeichen enthalten." });
 
 export const Colour = z.string().regex(/^#[0-9a-fA-F]{6}$/, "Ungültige Farbe (#RRGGBB erwartet)");
 

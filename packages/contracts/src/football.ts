@@ -1,7 +1,7 @@
 // Records of the football match days, the built-in competitions and the football widget's data.
 import { z } from "zod";
 
-import { LocalDate } from "./blocks";
+import { CalendarDate, LocalDate } from "./blocks";
 
 export const FOOTBALL_STATUSES = [
   "SCHEDULED",
@@ -102,4 +102,4 @@ export const FootballRenderData = z.object({
 });
 export type FootballRenderData = z.infer<typeof FootballRenderData>;
 
-export const RefreshFootballMatchesInput = z.object({ date: LocalDate });
+export const RefreshFootballMatchesInput = z.object({ date: CalendarDate });

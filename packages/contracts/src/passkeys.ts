@@ -1,9 +1,9 @@
 // Records of passkeys and their ceremonies: sign-in with a passkey and a parent's passkeys.
 import { z } from "zod";
 
-import { DateTime, Id } from "./blocks";
+import { DateTime, Id, plainName } from "./blocks";
 
-const label = z.string().trim().min(1).max(80);
+const label = plainName(1, 80);
 const kioskSessionId = z.string().trim().min(1);
 const remoteDevice = z.literal("remoteDevice");
 

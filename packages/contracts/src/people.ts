@@ -1,7 +1,7 @@
 // Records of persons, profiles, sessions and the family.
 import { z } from "zod";
 
-import { AvatarValue, Colour, Id, Pin, Role, SessionScope, Theme, wholeNumber } from "./blocks";
+import { AvatarValue, Colour, Id, Pin, plainName, Role, SessionScope, Theme, wholeNumber } from "./blocks";
 import { PermissionName } from "./permissions";
 
 export const DisplayName = z.string().min(1).max(80);
@@ -80,7 +80,7 @@ export type UserPinInput = z.infer<typeof UserPinInput>;
 
 /** Body of a new person. */
 export const UserCreateInput = z.object({
-  displayName: z.string().trim().min(1).max(80),
+  displayName: plainName(1, 80),
   role: Role,
   avatar: AvatarValue.nullable().optional(),
   color: Colour.nullable().optional(),
@@ -93,7 +93,7 @@ export type UserCreateInput = z.infer<typeof UserCreateInput>;
 
 /** Body of a change to a person: only the fields that change; the role never changes. */
 export const UserUpdateInput = z.strictObject({
-  displayName: z.string().trim().min(1).max(80).optional(),
+  displayName: plainName(1, 80).optional(),
   avatar: AvatarValue.nullable().optional(),
   color: Colour.nullable().optional(),
   theme: Theme.optional(),

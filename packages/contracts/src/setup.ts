@@ -1,7 +1,7 @@
 // Records of the core's health, set-up status and family set-up.
 import { z } from "zod";
 
-import { Pin } from "./blocks";
+import { Pin, plainName } from "./blocks";
 import { Family, User } from "./people";
 import { VisionHealth } from "./vision";
 
@@ -52,8 +52,8 @@ export function isLanguageTag(tag: string): boolean {
 }
 
 export const FamilySetupRequest = z.object({
-  familyName: z.string().trim().min(1).max(120),
-  parentDisplayName: z.string().trim().min(1).max(80),
+  familyName: plainName(1, 120),
+  parentDisplayName: plainName(1, 80),
   parentPin: Pin,
   timezone: z.string().min(1).max(64).refine(isKnownTimeZone, "Diese Zeitzone ist unbekannt.").default("Europe/Berlin"),
   locale: z.string().min(1).max(35).refine(isLanguageTag, "Diese Sprache ist unbekannt.").default("de-DE"),

@@ -2,10 +2,12 @@
 // the board widgets' render data and the WebUntis class timetable.
 import { z } from "zod";
 
-import { Id, LocalDate } from "./blocks";
+import { CalendarDate, Id, LocalDate, plainName } from "./blocks";
 
 /** YYYY-MM-DD; compared as text, which orders correctly thanks to the fixed widths. */
 export const TimetableDate = LocalDate;
+/** A date sent in a change: a day that exists. */
+const InputDate = CalendarDate;
 /** HH:MM, two digits each, no range check. */
 export const TimetableTime = z.string().regex(/^\d{2}:\d{2}$/);
 
@@ -169,18 +171,18 @@ export const TimetableCsvPreview = z.object({
 });
 export type TimetableCsvPreview = z.infer<typeof TimetableCsvPreview>;
 
-export const TimetableCreateInput = z.object({ personId: Id, name: trimmed(1, 160), validFrom: TimetableDate });
-export const TimetableUpdateInput = z.object({ name: trimmed(1, 160).optional(), active: z.boolean().optional() });
-export const TimetableVersionCreateInput = z.object({ validFrom: TimetableDate });
-export const TimetableVersionUpdateInput = z.object({ validTo: TimetableDate.nullable().optional() });
-export const TimetableVersionCopyInput = z.object({ sourceVersionId: Id, validFrom: TimetableDate });
-export const TimetableSuspensionInput = z.object({ from: TimetableDate, to: TimetableDate, reason: trimmed(1, 160) });
+export const TimetableCreateInput = z.object({ personId: Id, name: plainName(1, 160), validFrom: InputDate });
+export const TimetableUpdateInput = z.object({ name: plainName(1, 160).optional(), active: z.boolean().optional() });
+export const TimetableVersionCreateInput = z.object({ validFrom: InputDate });
+export const TimetableVersionUpdateInput = z.object({ validTo: InputDate.nullable().optional() });
+export const TimetableVersionCopyInput = z.object({ sourceVersionId: Id, validFrom: InputDate });
+export const TimetableSuspensionInput = z.object({ from: InputDate, to: InputDate, reason: trimmed(1, 160) });
 export const TimetableCsvPreviewInput = z.object({ csv: z.string() });
 export const TimetableCsvImportInput = z.object({
   timetableId: Id.optional(),
   personId: Id.optional(),
-  name: trimmed(1, 160).optional(),
-  validFrom: TimetableDate,
+  name: plainName(1, 160).optional(),
+  validFrom: InputDate,
   csv: z.string().min(1),
 });
 

@@ -107,7 +107,7 @@ describe("external connections", () => {
       [
         "a name taken for the type",
         parent,
-        { type: "lmscloud", config: { name: "stadtbücherei", portalUrl: "abc", login: "a", password: "p" } },
+        { type: "lmscloud", config: { name: "stadtbücherei mia", portalUrl: "abc", login: "a", password: "p" } },
         409,
         "INTEGRATION_NAME_TAKEN",
       ],
@@ -128,17 +128,19 @@ describe("external connections", () => {
         body: { scope: family, widget: { widgetType: "library.loans" } },
       })
     ).body.data as { widgets: { id: string; widgetType: string }[] };
-    const widget = draft.widgets.find((w) => w.widgetType === "library.loans")!;
+    // The new widget comes after the library widget the demo board has already.
+    const widget = draft.widgets.findLast((w) => w.widgetType === "library.loans")!;
     await call(core, "PATCH", `/widgets/${widget.id}`, {
       token: parent,
-      body: { settings: { accountIds: ["integration-library"] } },
+      body: { settings: { accountIds: ["integration-library-tom"] } },
     });
     await call(core, "POST", "/dashboard-layouts/publish", { token: parent, body: family });
     const listed = (await call(core, "GET", "/integrations", { token: parent })).body.data as Integration[];
-    assert.equal(listed.find((i) => i.id === "integration-library")!.widgetUsageCount, 1);
+    // The demo's family board and Tom's own board show his card already.
+    assert.equal(listed.find((i) => i.id === "integration-library-tom")!.widgetUsageCount, 3);
 
-    const removed = await call(core, "DELETE", "/integrations/integration-library", { token: parent });
-    assert.deepEqual(removed.body.data, { id: "integration-library", widgetUsageCount: 1 });
+    const removed = await call(core, "DELETE", "/integrations/integration-library-tom", { token: parent });
+    assert.deepEqual(removed.body.data, { id: "integration-library-tom", widgetUsageCount: 3 });
     const board = (await call(core, "GET", "/dashboard-layouts?scopeType=FAMILY&status=PUBLISHED")).body.data as {
       widgets: { id: string; status: string }[];
     };

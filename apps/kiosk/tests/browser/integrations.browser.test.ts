@@ -45,7 +45,7 @@ async function openSignedIn(path: string): Promise<Page> {
 describe("external connections", () => {
   it("a parent adds, tests, edits and deletes a WebUntis connection; the secret is never shown", async () => {
     const page = await openSignedIn("/parents/integrations");
-    await byTestId(page, "integration-row-integration-library").waitFor();
+    await byTestId(page, "integration-row-integration-library-mia").waitFor();
     await shoot(page, "list");
 
     await byTestId(page, "integrations-new-button").click();

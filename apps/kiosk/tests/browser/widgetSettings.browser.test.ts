@@ -200,9 +200,9 @@ describe("widget settings", () => {
     let dialog = await openSettings(page, "Bücherei");
     const error = byTestId(page, "widget-settings-error");
     expect(await error.textContent()).toBe("Bitte mindestens einen LMSCloud-Ausweis auswählen.");
-    const account = byTestId(page, "widget-setting-library-account-integration-library");
+    const account = byTestId(page, "widget-setting-library-account-integration-library-mia");
     expect(await account.locator("xpath=ancestor::label").textContent()).toBe(
-      "Stadtbüchereihttps://buecherei.example.org · A123456",
+      "Stadtbücherei Miahttps://stadtbuecherei.example/ · A123456",
     );
     await account.check();
     await expect.poll(() => error.count()).toBe(0);
@@ -214,7 +214,9 @@ describe("widget settings", () => {
     await dialog.waitFor({ state: "detached" });
 
     dialog = await openSettings(page, "Mensa");
-    await byTestId(page, "widget-setting-pca-canteen-hint").waitFor();
+    // The demo's canteen accounts are offered; none is chosen for the new widget yet.
+    await byTestId(page, "widget-setting-pca-canteen-account-integration-canteen-tom").waitFor();
+    expect(await byTestId(page, "widget-setting-pca-canteen-hint").count()).toBe(0);
     await byTestId(page, "widget-setting-pca-canteen-show-bookings").uncheck();
     await byTestId(page, "widget-setting-pca-canteen-show-reservations").uncheck();
     await byTestId(page, "widget-setting-pca-canteen-mode-error").waitFor();

@@ -1,11 +1,11 @@
 // Football: a day's matches from the recorded cache, a refresh that counts against the daily
 // request quota of the football data service, and what the football widget shows first.
 import {
+  CalendarDate,
   FOOTBALL_LEAGUES,
   type FootballMatchDay,
   FootballMatchDay as FootballMatchDayRecord,
   type FootballRenderData,
-  LocalDate,
   RefreshFootballMatchesInput,
   singleEnvelope,
 } from "@pellora/contracts";
@@ -51,7 +51,7 @@ export const footballRoutes: Route[] = [
     token: "optional",
     schema: dayAnswer,
     handle: ({ state, query }) => {
-      const date = LocalDate.safeParse(query.get("date"));
+      const date = CalendarDate.safeParse(query.get("date"));
       if (!date.success) throw new ApiFailure(400, "VALIDATION_ERROR", "Das Datum fehlt oder ist ungültig.");
       return { data: footballMatchDay(state, date.data) };
     },

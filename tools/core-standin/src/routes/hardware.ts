@@ -12,7 +12,10 @@ import { requireParentWith } from "../rights";
 import { parseBody, type Route } from "../router";
 import type { ApiState } from "../state";
 import type { VisionEnvelope } from "../vision";
-import { announce } from "./members";
+import { announce, recordActivity } from "./members";
+
+/** The presence switches besides the main one, "visionEnabled". */
+const PRESENCE_SWITCHES = ["motionEnabled", "wakeOnMotion", "faceRecognitionEnabled", "autoProfileEnabled"] as const;
 
 /** How long after the last motion the kiosk still counts as awake. */
 export const AWAKE_AFTER_MOTION_MS = 5 * 60_000;
@@ -83,24 +86,29 @@ export const hardwareRoutes: Route[] = [
     token: "required",
     schema: singleEnvelope(VisionSettings),
     handle: ({ body, session, state }) => {
-      const member = requireParentWith(state, session, ["admin.hardware"]);
+      requireParentWith(state, session, ["admin.hardware"]);
       const patch = parseBody(VisionSettingsPatch, body);
       const before = state.system.visionSettings;
       const after = { ...before, ...patch };
       state.system.visionSettings = after;
-      const actor = { id: member.user.id, displayName: member.user.displayName };
-      const family = state.data.family.id;
+      // The main switch and the camera have their own entries; the other switches are logged
+      // as turned on or off, naming the switches.
       if (before.visionEnabled !== after.visionEnabled) {
-        state.system.audit.record(
-          family,
-          actor,
-          after.visionEnabled ? "VISION_ENABLED" : "VISION_DISABLED",
-          "SYSTEM",
-          null,
-        );
+        recordActivity(state, session, after.visionEnabled ? "VISION_ENABLED" : "VISION_DISABLED", "SYSTEM", null, {
+          changedFields: ["visionEnabled"],
+        });
       }
-      if (before.cameraId !== after.cameraId)
-        state.system.audit.record(family, actor, "CAMERA_CHANGED", "SYSTEM", after.cameraId);
+      for (const on of [true, false]) {
+        const switched = PRESENCE_SWITCHES.filter((key) => before[key] !== after[key] && after[key] === on);
+        if (switched.length > 0) {
+          recordActivity(state, session, on ? "VISION_ENABLED" : "VISION_DISABLED", "SYSTEM", null, {
+            changedFields: switched,
+          });
+        }
+      }
+      if (before.cameraId !== after.cameraId) {
+        recordActivity(state, session, "CAMERA_CHANGED", "SYSTEM", after.cameraId, { changedFields: ["cameraId"] });
+      }
       announce(state, "vision.settings.updated", session, { changed: Object.keys(patch) });
       return { data: after };
     },

@@ -1,6 +1,6 @@
 // The demo family's persons, their sessions and rights, and change events, for the routes of
 // every area.
-import type { PermissionName, Profile } from "@pellora/contracts";
+import type { AuditAction, AuditEntityType, PermissionName, Profile } from "@pellora/contracts";
 
 import { ApiFailure } from "../router";
 import type { DemoMember } from "../seed";
@@ -40,4 +40,21 @@ export function announce(state: ApiState, name: string, session: Session | null,
 export function profileOf({ user, starTotal }: DemoMember): Profile {
   const { id, displayName, role, avatar, color, active } = user;
   return { id, displayName, role, avatar, color, active, starTotal };
+}
+
+/**
+ * Writes what the person of `by` (a session) did to the activity log. `metadata` holds what the parents'
+ * page shows (names, changed fields, "pinChanged"), never a PIN or another secret.
+ */
+export function recordActivity(
+  state: ApiState,
+  by: Pick<Session, "userId"> | null,
+  action: AuditAction,
+  entityType: AuditEntityType,
+  entityId: string | null,
+  metadata: Record<string, unknown> = {},
+): void {
+  const member = by ? state.data.members.find((m) => m.user.id === by.userId) : undefined;
+  const actor = member ? { id: member.user.id, displayName: member.user.displayName } : null;
+  state.system.audit.record(state.data.family.id, actor, action, entityType, entityId, metadata);
 }

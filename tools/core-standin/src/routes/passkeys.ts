@@ -29,7 +29,7 @@ import { publicPasskey, type StoredPasskey } from "../passkeyStore";
 import { requireParent, requireParentWith } from "../rights";
 import { ApiFailure, parseBody, type Route } from "../router";
 import type { ApiState } from "../state";
-import { memberOf } from "./members";
+import { memberOf, recordActivity } from "./members";
 
 const refusedPasskey = () => new ApiFailure(400, "PASSKEY_NOT_VERIFIED", "Der Passkey konnte nicht bestätigt werden.");
 const endedCeremony = () =>
@@ -126,6 +126,10 @@ export const passkeyRoutes: Route[] = [
         revoked: false,
       };
       state.passkeys.credentials.push(stored);
+      recordActivity(state, session, "PASSKEY_REGISTERED", "PASSKEY_CREDENTIAL", stored.id, {
+        targetDisplayName: memberOf(state, stored.userId).user.displayName,
+        title: stored.label,
+      });
       return { data: { verified: true, credentialId: stored.id, userId: stored.userId } };
     },
   },
@@ -187,6 +191,10 @@ export const passkeyRoutes: Route[] = [
       stored.counter = verification.authenticationInfo.newCounter;
       stored.lastUsedAt = new Date(state.now()).toISOString();
       const token = state.sessions.open(stored.userId, "PARENT");
+      recordActivity(state, { userId: stored.userId }, "PASSKEY_AUTH_SUCCEEDED", "PASSKEY_CREDENTIAL", stored.id, {
+        targetDisplayName: owner.user.displayName,
+        title: stored.label,
+      });
       return { data: { authenticated: true, sessionToken: token, userId: stored.userId } };
     },
   },
@@ -212,6 +220,10 @@ export const passkeyRoutes: Route[] = [
       const stored = state.passkeys.activeOf(owner.user.id).find((c) => c.id === params[1]);
       if (!stored) throw new ApiFailure(404, "NOT_FOUND", "Diesen Passkey gibt es nicht.");
       stored.label = label;
+      recordActivity(state, session, "PASSKEY_RENAMED", "PASSKEY_CREDENTIAL", stored.id, {
+        targetDisplayName: owner.user.displayName,
+        title: label,
+      });
       return { data: publicPasskey(stored) };
     },
   },
@@ -225,6 +237,10 @@ export const passkeyRoutes: Route[] = [
       const stored = state.passkeys.activeOf(owner.user.id).find((c) => c.id === params[1]);
       if (!stored) throw new ApiFailure(404, "NOT_FOUND", "Diesen Passkey gibt es nicht.");
       stored.revoked = true;
+      recordActivity(state, session, "PASSKEY_REVOKED", "PASSKEY_CREDENTIAL", stored.id, {
+        targetDisplayName: owner.user.displayName,
+        title: stored.label,
+      });
       return { data: publicPasskey(stored) };
     },
   },

@@ -16,7 +16,7 @@ import { holds, requireParent, requireParentWith } from "../rights";
 import { ApiFailure, parseBody, type Route } from "../router";
 import type { DemoMember } from "../seed";
 import type { ApiState } from "../state";
-import { announce, memberOf, profileOf } from "./members";
+import { announce, memberOf, profileOf, recordActivity } from "./members";
 
 /** An administrator who can open the parent area: a child holding `admin` does not count. */
 const isAdmin = (m: DemoMember) => m.user.active && m.user.role === "PARENT" && m.user.permissions.includes("admin");
@@ -54,6 +54,12 @@ function rightsChangeAllowed(actor: DemoMember, before: readonly string[], after
     throw new ApiFailure(403, "FORBIDDEN", "Rechte ändert nur ein Administrator.");
   }
 }
+
+/** The fields a change names, for the activity log: the PIN shows only as "pinChanged". */
+const changedFieldsOf = (input: object): string[] =>
+  Object.entries(input)
+    .filter(([key, value]) => key !== "pin" && value !== undefined)
+    .map(([key]) => key);
 
 export const peopleRoutes: Route[] = [
   {
@@ -118,6 +124,11 @@ export const peopleRoutes: Route[] = [
         pinConfigured: input.pin !== undefined,
       };
       state.data.members.push({ user, pin: input.pin ?? null, starTotal: 0 });
+      recordActivity(state, session, "USER_CREATED", "USER", user.id, {
+        targetDisplayName: user.displayName,
+        changedFields: changedFieldsOf(input),
+        pinChanged: input.pin !== undefined,
+      });
       announce(state, "user.created", session, { userId: user.id });
       return { data: user };
     },
@@ -163,6 +174,11 @@ export const peopleRoutes: Route[] = [
         member.pin = pin;
         member.user.pinConfigured = pin !== null;
       }
+      recordActivity(state, session, "USER_UPDATED", "USER", member.user.id, {
+        targetDisplayName: member.user.displayName,
+        changedFields: changedFieldsOf(input),
+        pinChanged: pin !== undefined,
+      });
       announce(state, "user.updated", session, { userId: member.user.id });
       return { data: member.user };
     },
@@ -182,6 +198,9 @@ export const peopleRoutes: Route[] = [
         calendar.access = calendar.access.filter((a) => a.userId !== member.user.id);
       }
       state.sessions.closeAllOf(member.user.id);
+      recordActivity(state, session, "USER_DEACTIVATED", "USER", member.user.id, {
+        targetDisplayName: member.user.displayName,
+      });
       announce(state, "user.deleted", session, { userId: member.user.id });
       return { data: member.user };
     },

@@ -4,7 +4,7 @@ import { type PermissionName, singleEnvelope, User, UserPinInput, UserPresentati
 
 import { ApiFailure, parseBody, type Route } from "../router";
 import type { ApiState, Session } from "../state";
-import { allowOnly, announce, holds, memberOf, sessionOf } from "./members";
+import { allowOnly, announce, holds, memberOf, recordActivity, sessionOf } from "./members";
 
 /**
  * The checks of a change to a person's own settings: a session whose person holds `right`, and
@@ -31,6 +31,10 @@ export const profileRoutes: Route[] = [
       if (input.color !== undefined) member.user.color = input.color;
       if (input.theme !== undefined) member.user.theme = input.theme;
       if (input.backgroundColor !== undefined) member.user.backgroundColor = input.backgroundColor;
+      recordActivity(state, user, "USER_PRESENTATION_UPDATED", "USER", member.user.id, {
+        targetDisplayName: member.user.displayName,
+        changedFields: Object.keys(input).filter((key) => input[key as keyof typeof input] !== undefined),
+      });
       announce(state, "user.updated", user, { userId: member.user.id });
       return { data: member.user };
     },
@@ -51,6 +55,10 @@ export const profileRoutes: Route[] = [
       }
       member.pin = pin;
       member.user.pinConfigured = pin !== null;
+      recordActivity(state, user, "USER_UPDATED", "USER", member.user.id, {
+        targetDisplayName: member.user.displayName,
+        pinChanged: true,
+      });
       announce(state, "user.updated", user, { userId: member.user.id });
       return { data: member.user };
     },

@@ -2,6 +2,7 @@
 // completes a routine, and a parent's confirmation; the widgets' contents that list them.
 import { TZDate } from "@date-fns/tz";
 import {
+  isLocalDateText,
   listEnvelope,
   type ParentVerificationsRenderData,
   RoutineInstance,
@@ -222,7 +223,7 @@ export const routineRoutes: Route[] = [
     schema: listEnvelope(RoutineInstance),
     handle: ({ query, state }) => {
       const date = query.get("date");
-      if (date !== null && !/^\d{4}-\d{2}-\d{2}$/.test(date)) {
+      if (date !== null && !isLocalDateText(date)) {
         throw new ApiFailure(400, "VALIDATION_ERROR", "Ungültiges Datum (JJJJ-MM-TT erwartet).");
       }
       const assigneeId = query.get("assigneeId");

@@ -3,6 +3,7 @@
 import { randomUUID } from "node:crypto";
 
 import {
+  isLocalDateText,
   listEnvelope,
   singleEnvelope,
   Task,
@@ -84,6 +85,9 @@ export const taskRoutes: Route[] = [
         throw new ApiFailure(400, "VALIDATION_ERROR", "Diesen Aufgabenstatus gibt es nicht.");
       }
       const date = query.get("date");
+      if (date !== null && !isLocalDateText(date)) {
+        throw new ApiFailure(400, "VALIDATION_ERROR", "Ungültiges Datum (JJJJ-MM-TT erwartet).");
+      }
       const assigneeId = query.get("assigneeId");
       const visibleAt = query.get("visibleAt");
       const visible = visibleAt === null ? Number.POSITIVE_INFINITY : Date.parse(visibleAt);

@@ -1,9 +1,11 @@
 // School timetables: the list, versions, entries, suspensions, suggestions, the CSV preview,
 // import and export, a person's timetable of the day, and the board widgets' render data.
 import {
+  type AuditAction,
+  type AuditEntityType,
+  CalendarDate,
   EffectiveTimetable,
   listEnvelope,
-  LocalDate,
   singleEnvelope,
   Timetable,
   TimetableCreateInput,
@@ -12,6 +14,7 @@ import {
   TimetableCsvPreviewInput,
   TimetableDetail,
   TimetableEntry,
+  TimetableEntryUpdateInput,
   type TimetableRenderData,
   TimetableSuggestions,
   TimetableSummary,
@@ -32,7 +35,7 @@ import { familyToday } from "../seed";
 import { demoWebuntisRenderData } from "../seed/timetables";
 import type { ApiState, Session } from "../state";
 import { TimetableStore } from "../timetables/store";
-import { memberOf } from "./members";
+import { memberOf, recordActivity } from "./members";
 
 const storeOf = (state: ApiState) => new TimetableStore(state.data.timetables, state.data.family.id);
 const today = (state: ApiState) => familyToday(state.data.family.timezone);
@@ -41,7 +44,7 @@ const today = (state: ApiState) => familyToday(state.data.family.timezone);
 function dateOf(state: ApiState, query: URLSearchParams): string {
   const date = query.get("date");
   if (date === null || date === "") return today(state);
-  if (!LocalDate.safeParse(date).success)
+  if (!CalendarDate.safeParse(date).success)
     throw new ApiFailure(400, "VALIDATION_ERROR", "Das Datum ist ungültig (JJJJ-MM-TT).");
   return date;
 }
@@ -66,11 +69,35 @@ function requireEntryWrite(state: ApiState, session: Session | null, personId: s
   throw new ApiFailure(403, "FORBIDDEN", "Diesen Stundenplan darfst du nicht bearbeiten.");
 }
 
-/** Answers with `data` after telling the pages that the timetable changed. */
-function changed<T>(state: ApiState, session: Session | null, timetableId: string, data: T): { data: T } {
+/** What a change writes to the activity log. */
+interface TimetableActivity {
+  action: AuditAction;
+  entityType: AuditEntityType;
+  entityId: string;
+  metadata?: Record<string, unknown>;
+}
+
+/** Answers with `data` after logging `activity` and telling the pages that the timetable changed. */
+function changed<T>(
+  state: ApiState,
+  session: Session | null,
+  timetableId: string,
+  data: T,
+  activity: TimetableActivity,
+): { data: T } {
+  recordActivity(state, session, activity.action, activity.entityType, activity.entityId, {
+    title: storeOf(state).timetable(timetableId).name,
+    ...activity.metadata,
+  });
   state.uiEvents.publish("timetable.updated", { timetableId }, session?.userId ?? null);
   return { data };
 }
+
+/** The fields a change names, for the activity log. */
+const fieldsOf = (input: object) =>
+  Object.entries(input)
+    .filter(([, value]) => value !== undefined)
+    .map(([key]) => key);
 
 const one = <T extends z.ZodType>(record: T) => singleEnvelope(record);
 const list = <T>(data: T[]) => ({ data, meta: { count: data.length } });
@@ -98,7 +125,11 @@ export const timetableRoutes: Route[] = [
       const input = parseBody(TimetableCreateInput, body);
       memberOf(state, input.personId);
       const detail = storeOf(state).createTimetable(input, actor.userId);
-      return changed(state, session, detail.timetable.id, detail);
+      return changed(state, session, detail.timetable.id, detail, {
+        action: "TIMETABLE_CREATED",
+        entityType: "TIMETABLE",
+        entityId: detail.timetable.id,
+      });
     },
   },
   {
@@ -128,7 +159,11 @@ export const timetableRoutes: Route[] = [
       const input = parseBody(TimetableCsvImportInput, body);
       if (input.personId) memberOf(state, input.personId);
       const detail = storeOf(state).importCsv(input, actor.userId);
-      return changed(state, session, detail.timetable.id, detail);
+      return changed(state, session, detail.timetable.id, detail, {
+        action: "TIMETABLE_IMPORTED",
+        entityType: "TIMETABLE",
+        entityId: detail.timetable.id,
+      });
     },
   },
   {
@@ -145,8 +180,14 @@ export const timetableRoutes: Route[] = [
     schema: one(Timetable),
     handle: ({ params, body, session, state }) => {
       requireAdmin(state, session);
-      const timetable = storeOf(state).updateTimetable(params[0]!, parseBody(TimetableUpdateInput, body));
-      return changed(state, session, timetable.id, timetable);
+      const input = parseBody(TimetableUpdateInput, body);
+      const timetable = storeOf(state).updateTimetable(params[0]!, input);
+      return changed(state, session, timetable.id, timetable, {
+        action: "TIMETABLE_UPDATED",
+        entityType: "TIMETABLE",
+        entityId: timetable.id,
+        metadata: { changedFields: fieldsOf(input) },
+      });
     },
   },
   {
@@ -158,7 +199,12 @@ export const timetableRoutes: Route[] = [
       requireAdmin(state, session);
       const store = storeOf(state);
       store.deleteTimetable(params[0]!);
-      return changed(state, session, params[0]!, store.timetable(params[0]!));
+      return changed(state, session, params[0]!, store.timetable(params[0]!), {
+        action: "TIMETABLE_UPDATED",
+        entityType: "TIMETABLE",
+        entityId: params[0]!,
+        metadata: { changedFields: ["active"] },
+      });
     },
   },
   {
@@ -180,7 +226,12 @@ export const timetableRoutes: Route[] = [
     handle: ({ params, body, session, state }) => {
       const actor = requireAdmin(state, session);
       const { validFrom } = parseBody(TimetableVersionCreateInput, body);
-      return changed(state, session, params[0]!, storeOf(state).createVersion(params[0]!, validFrom, actor.userId));
+      const version = storeOf(state).createVersion(params[0]!, validFrom, actor.userId);
+      return changed(state, session, params[0]!, version, {
+        action: "TIMETABLE_VERSION_CREATED",
+        entityType: "TIMETABLE_VERSION",
+        entityId: version.id,
+      });
     },
   },
   {
@@ -192,7 +243,11 @@ export const timetableRoutes: Route[] = [
       const actor = requireAdmin(state, session);
       const input = parseBody(TimetableVersionCopyInput, body);
       const version = storeOf(state).copyVersion(params[0]!, input.sourceVersionId, input.validFrom, actor.userId);
-      return changed(state, session, params[0]!, version);
+      return changed(state, session, params[0]!, version, {
+        action: "TIMETABLE_VERSION_COPIED",
+        entityType: "TIMETABLE_VERSION",
+        entityId: version.id,
+      });
     },
   },
   {
@@ -203,7 +258,13 @@ export const timetableRoutes: Route[] = [
     handle: ({ params, body, session, state }) => {
       requireAdmin(state, session);
       const { validTo } = parseBody(TimetableVersionUpdateInput, body);
-      return changed(state, session, params[0]!, storeOf(state).updateVersion(params[0]!, params[1]!, validTo));
+      const version = storeOf(state).updateVersion(params[0]!, params[1]!, validTo);
+      return changed(state, session, params[0]!, version, {
+        action: "TIMETABLE_VERSION_UPDATED",
+        entityType: "TIMETABLE_VERSION",
+        entityId: version.id,
+        metadata: { changedFields: validTo === undefined ? [] : ["validTo"] },
+      });
     },
   },
   {
@@ -241,7 +302,11 @@ export const timetableRoutes: Route[] = [
     handle: ({ params, body, session, state }) => {
       requireAdmin(state, session);
       const suspension = storeOf(state).createSuspension(params[0]!, parseBody(TimetableSuspensionInput, body));
-      return changed(state, session, params[0]!, suspension);
+      return changed(state, session, params[0]!, suspension, {
+        action: "TIMETABLE_SUSPENDED",
+        entityType: "TIMETABLE_SUSPENSION",
+        entityId: suspension.id,
+      });
     },
   },
   {
@@ -253,7 +318,12 @@ export const timetableRoutes: Route[] = [
       const store = storeOf(state);
       const timetable = store.timetableOfVersion(params[0]!);
       requireEntryWrite(state, session, timetable.personId);
-      return changed(state, session, timetable.id, store.createEntry(params[0]!, body));
+      const entry = store.createEntry(params[0]!, body);
+      return changed(state, session, timetable.id, entry, {
+        action: "TIMETABLE_ENTRY_CREATED",
+        entityType: "TIMETABLE_ENTRY",
+        entityId: entry.id,
+      });
     },
   },
   {
@@ -265,7 +335,15 @@ export const timetableRoutes: Route[] = [
       const store = storeOf(state);
       const timetable = store.timetableOfVersion(store.entry(params[0]!).timetableVersionId);
       requireEntryWrite(state, session, timetable.personId);
-      return changed(state, session, timetable.id, store.updateEntry(params[0]!, body));
+      const entry = store.updateEntry(params[0]!, body);
+      return changed(state, session, timetable.id, entry, {
+        action: "TIMETABLE_ENTRY_UPDATED",
+        entityType: "TIMETABLE_ENTRY",
+        entityId: entry.id,
+        metadata: {
+          changedFields: Object.keys(body as object).filter((key) => key in TimetableEntryUpdateInput.shape),
+        },
+      });
     },
   },
   {
@@ -277,7 +355,12 @@ export const timetableRoutes: Route[] = [
       const store = storeOf(state);
       const timetable = store.timetableOfVersion(store.entry(params[0]!).timetableVersionId);
       requireEntryWrite(state, session, timetable.personId);
-      return changed(state, session, timetable.id, store.deleteEntry(params[0]!));
+      const entry = store.deleteEntry(params[0]!);
+      return changed(state, session, timetable.id, entry, {
+        action: "TIMETABLE_ENTRY_DELETED",
+        entityType: "TIMETABLE_ENTRY",
+        entityId: entry.id,
+      });
     },
   },
   {

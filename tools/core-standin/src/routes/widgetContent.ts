@@ -3,6 +3,7 @@
 import type {
   CalendarRenderData,
   DashboardScope,
+  Integration,
   LibraryLoan,
   LibraryLoansRenderData,
   PcaCanteenRenderData,
@@ -80,10 +81,24 @@ export function loanStatus(dueDate: string, today: string): LibraryLoan["status"
   return dueDate <= shiftDateKey(today, 3) ? "DUE_SOON" : "OK";
 }
 
+/**
+ * The last fetched results of the chosen connections of `type` (all of them when none is chosen);
+ * a deleted connection's results are not shown any more.
+ */
+function syncedAccounts<T extends { id: string }>(
+  state: ApiState,
+  synced: readonly T[],
+  type: Integration["type"],
+  chosen: readonly string[],
+): T[] {
+  const connected = new Set(state.data.integrations.filter((i) => i.type === type).map((i) => i.id));
+  return synced.filter((a) => connected.has(a.id) && (chosen.length === 0 || chosen.includes(a.id)));
+}
+
 const libraryLoans: Renderer = (state, settings, _scope, now) => {
   const today = familyToday(state.data.family.timezone, now);
   const chosen = ids(settings.accountIds);
-  const accounts = state.data.librarySync.filter((a) => chosen.length === 0 || chosen.includes(a.id));
+  const accounts = syncedAccounts(state, state.data.librarySync, "lmscloud", chosen);
   if (accounts.length === 0) return { renderData: null, status: "CONFIG_REQUIRED" };
   const until = shiftDateKey(today, count(settings.dueWithinDays, 30));
   const loans: LibraryLoan[] = accounts
@@ -105,7 +120,7 @@ const libraryLoans: Renderer = (state, settings, _scope, now) => {
 const canteen: Renderer = (state, settings, _scope, now) => {
   const today = familyToday(state.data.family.timezone, now);
   const chosen = ids(settings.integrationIds);
-  const accounts = state.data.canteenSync.filter((a) => chosen.length === 0 || chosen.includes(a.id));
+  const accounts = syncedAccounts(state, state.data.canteenSync, "pca_kantine", chosen);
   if (accounts.length === 0) return { renderData: null, status: "CONFIG_REQUIRED" };
   const since = shiftDateKey(today, -count(settings.bookingDays, 14));
   const data: PcaCanteenRenderData = {

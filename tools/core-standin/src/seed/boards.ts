@@ -12,7 +12,11 @@ import {
   type WidgetType,
 } from "@pellora/contracts";
 
+import { canteenConnectionId, demoChildren, libraryConnectionId, WEBUNTIS_CONNECTION_ID } from "./integrations";
 import type { DemoMember } from "./people";
+
+/** The saved weather place every demo weather widget shows. */
+const HOME_LOCATION = "location-home";
 
 /** A board's published layout and, while someone edits it, its draft. */
 export interface BoardPair {
@@ -94,6 +98,20 @@ export function widgetFrom(layoutId: string, type: WidgetType, y: number, title?
   };
 }
 
+/**
+ * Rows of the demo's fixed-height widgets, so that their demo content fits without a cut line or
+ * an empty half (the same at 1920x1080 and 1280x800: the board is one full-width column).
+ */
+const DEMO_HEIGHTS: Partial<Record<WidgetType, number>> = {
+  "notes.board": 5,
+  "weather.today-hourly": 8,
+  "calendar.agenda": 8,
+  "weather.rain-radar": 12,
+  "football.matches": 10,
+  "timetable.view": 14,
+  "timetable.webuntis": 16,
+};
+
 /** A published layout of `types` stacked from the top, with the settings a family changed. */
 function seedBoard(
   familyId: string,
@@ -105,6 +123,8 @@ function seedBoard(
   let y = 0;
   for (const type of types) {
     const widget = widgetFrom(layout.id, type, y);
+    const h = DEMO_HEIGHTS[type];
+    if (h !== undefined) widget.position = { ...widget.position, h };
     Object.assign(widget.settings, changed[type]);
     layout.widgets.push(widget);
     y += widget.position.h;
@@ -113,6 +133,7 @@ function seedBoard(
 }
 
 export function demoBoards(familyId: string, members: readonly DemoMember[]): DemoBoards {
+  const children = demoChildren(members);
   const family: DashboardScope = { type: "FAMILY" };
   const boards: Record<string, BoardPair> = {
     [dashboardScopeKey(family)]: seedBoard(
@@ -135,22 +156,37 @@ export function demoBoards(familyId: string, members: readonly DemoMember[]): De
         "timetable.webuntis",
         "calendar.view",
       ],
-      // The children pin notes on the family board without signing in.
-      { "notes.board": { allowAnonymous: true } },
+      {
+        // The children pin notes on the family board without signing in.
+        "notes.board": { allowAnonymous: true },
+        "weather.today-hourly": { locationId: HOME_LOCATION },
+        "weather.multi-day": { locationId: HOME_LOCATION },
+        // The demo's daily advice also shows the day's weather warning.
+        "weather.daily-advice": { locationId: HOME_LOCATION, visibleAdvice: [...DAILY_ADVICE_DEFAULT, "warnings"] },
+        "weather.rain-radar": { locationId: HOME_LOCATION },
+        "library.loans": { accountIds: children.map((c) => libraryConnectionId(c.id)) },
+        "canteen.pca": { integrationIds: children.map((c) => canteenConnectionId(c.id)) },
+        "timetable.webuntis": { connectionId: WEBUNTIS_CONNECTION_ID },
+      },
     ),
   };
-  // The demo's daily advice also shows the day's weather warning.
-  const advice = boards[dashboardScopeKey(family)]!.published.widgets.find(
-    (w) => w.widgetType === "weather.daily-advice",
-  );
-  if (advice) advice.settings = { ...advice.settings, visibleAdvice: [...DAILY_ADVICE_DEFAULT, "warnings"] };
   for (const { user } of members) {
     const scope: DashboardScope = { type: "USER", userId: user.id };
     const types: WidgetType[] =
       user.role === "CHILD"
         ? ["tasks.today", "routines.today", "stars.summary", "timetable.view", "library.loans", "canteen.pca"]
         : ["parent.verifications", "tasks.today", "calendar.agenda", "calendar.view"];
-    boards[dashboardScopeKey(scope)] = seedBoard(familyId, scope, types);
+    // A child's own board shows the child's own library card and canteen account.
+    const own = children.some((c) => c.id === user.id);
+    boards[dashboardScopeKey(scope)] = seedBoard(
+      familyId,
+      scope,
+      own ? types : types.filter((t) => t !== "library.loans" && t !== "canteen.pca"),
+      {
+        "library.loans": { accountIds: [libraryConnectionId(user.id)] },
+        "canteen.pca": { integrationIds: [canteenConnectionId(user.id)] },
+      },
+    );
   }
   return { boards };
 }

@@ -56,7 +56,7 @@ export function demoFamily(now: Date = new Date()): DemoData {
     ...demoSchoolAccounts(people.members, familyToday(people.family.timezone, now), now),
     routineTemplates: demoRoutineTemplates(people),
     routines: [],
-    ...demoIntegrations(now),
+    ...demoIntegrations(people.members, now),
     ...demoWeather(people.family.id),
     ...demoNotes(people, now),
     ...demoFootball(now),

@@ -12,6 +12,18 @@ export interface DemoPeople {
   members: DemoMember[];
 }
 
+/**
+ * Each person's own look as a stored avatar code (see the kiosk's avatar codec): Anna with long
+ * brown hair, Ben with short hair, glasses and a light beard, Mia with red curls, Tom with a blond
+ * crop; the children have no beard and only Ben wears glasses.
+ */
+export const DEMO_AVATARS = {
+  anna: "07l0040412053a3",
+  ben: "08w2051528023a3",
+  mia: "0ac000003c357c3",
+  tom: "09v00202490a3a3",
+} as const;
+
 export function demoPeople(): DemoPeople {
   const familyId = "family-demo";
   const member = (
@@ -47,7 +59,7 @@ export function demoPeople(): DemoPeople {
         "user-anna",
         "Anna",
         "PARENT",
-        "sun",
+        DEMO_AVATARS.anna,
         "#2563EB",
         ["admin", "admin.runtimeRestart", "admin.runtimeShutdown"],
         "1234",
@@ -57,7 +69,7 @@ export function demoPeople(): DemoPeople {
         "user-ben",
         "Ben",
         "PARENT",
-        "book",
+        DEMO_AVATARS.ben,
         "#16A34A",
         ["profile.manage", "task.create", "task.verify"],
         "5678",
@@ -67,7 +79,7 @@ export function demoPeople(): DemoPeople {
         "user-mia",
         "Mia",
         "CHILD",
-        "star",
+        DEMO_AVATARS.mia,
         "#DB2777",
         ["task.complete", "task.claim", "task.createSelf", "timetable.edit", "profile.manage"],
         null,
@@ -77,7 +89,7 @@ export function demoPeople(): DemoPeople {
         "user-tom",
         "Tom",
         "CHILD",
-        "rocket",
+        DEMO_AVATARS.tom,
         "#EA580C",
         [
           "task.complete",

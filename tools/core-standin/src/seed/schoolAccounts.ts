@@ -1,5 +1,6 @@
 // What the library (LMSCloud) and canteen (PCA Kantine) connections last fetched for the demo
 // children: the stored results of their latest sync runs, with dates around the seeding day.
+import { canteenConnectionId, demoChildren, LIBRARY_PORTAL_URL, libraryConnectionId } from "./integrations";
 import type { DemoMember } from "./people";
 
 export interface LibraryAccountSync {
@@ -70,7 +71,7 @@ const MEALS = [
 
 /** The demo children's library cards and canteen accounts, as last fetched shortly before `now`. */
 export function demoSchoolAccounts(members: readonly DemoMember[], today: string, now: Date): DemoSchoolAccounts {
-  const children = members.filter((m) => m.user.role === "CHILD").map((m) => m.user);
+  const children = demoChildren(members);
   const fetched = new Date(now.getTime() - 25 * 60_000).toISOString();
   const [first, second] = children;
   const librarySync: LibraryAccountSync[] = [];
@@ -88,11 +89,11 @@ export function demoSchoolAccounts(members: readonly DemoMember[], today: string
   ];
   [first, second].forEach((child, i) => {
     if (!child) return;
-    const accountId = `lms-${child.id}`;
+    const accountId = libraryConnectionId(child.id);
     librarySync.push({
       id: accountId,
       name: `Stadtbücherei ${child.displayName}`,
-      portalUrl: "https://stadtbuecherei.example/",
+      portalUrl: LIBRARY_PORTAL_URL,
       lastFetchedAt: fetched,
       connectionOk: true,
       loans: loans[i]!.map(([title, mediaType, days, renewable], n) => ({
@@ -103,7 +104,7 @@ export function demoSchoolAccounts(members: readonly DemoMember[], today: string
         renewable,
       })),
     });
-    const canteenId = `pca-${child.id}`;
+    const canteenId = canteenConnectionId(child.id);
     const ahead = schoolDaysFrom(shiftDateKey(today, 1), 3);
     const past = schoolDaysFrom(shiftDateKey(today, -1), 3, -1);
     canteenSync.push({
