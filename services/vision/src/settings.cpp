@@ -226,8 +226,7 @@ Result<Settings> load_settings() {
   const std::string match_threshold = fmt::format("{}", kDefaultFaceMatchThreshold);
   for (const NumberSetting& number : kNumberSettings) {
     const std::string_view fallback = number.fallback.empty() ? std::string_view(match_threshold) : number.fallback;
-    Status read =
-        std::visit([&](auto field) { return read_number(number.name, fallback, s.*field); }, number.field);
+    Status read = std::visit([&](auto field) { return read_number(number.name, fallback, s.*field); }, number.field);
     if (!read) return fail(read.error());
   }
   return s;
