@@ -84,7 +84,7 @@ describe("family calendar page", () => {
   });
 
   it("offers for a new event only the calendars whose events the page shows", async () => {
-    const withAnna = (fields: Parameters<typeof makeCalendar>[0]): Calendar => ({
+    const withAnna = (fields: NonNullable<Parameters<typeof makeCalendar>[0]>): Calendar => ({
       ...makeCalendar(fields),
       access: [{ ...family.access[0]!, id: `a-${fields.id}`, calendarId: fields.id! }],
     });
