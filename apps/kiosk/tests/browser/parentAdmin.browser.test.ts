@@ -355,7 +355,9 @@ describe("calendar administration", () => {
     await dialog.waitFor({ state: "detached" });
     await page.getByRole("button", { name: "Terminliste" }).click();
     await page.locator('[data-testid^="event-row-"]').first().waitFor();
-    expect(await page.locator('[data-testid^="event-row-"]', { hasText: "Schwimmabzeichen" }).count()).toBe(0);
+    await expect
+      .poll(() => page.locator('[data-testid^="event-row-"]', { hasText: "Schwimmabzeichen" }).count())
+      .toBe(0);
     await page.close();
   });
 
