@@ -37,7 +37,10 @@ async function coreAway(page: Page): Promise<() => Promise<void>> {
 /** The console lines the failed requests leave behind, and nothing else. */
 function expectOnlyFailedLoads() {
   const unexpected = takeConsoleErrors().filter(
-    (line) => !/Failed to load resource|ERR_CONNECTION_REFUSED|Failed to fetch|dynamically imported module/.test(line),
+    (line) =>
+      !/Failed to load resource|ERR_CONNECTION_REFUSED|Failed to fetch|dynamically imported module|Unable to preload CSS/.test(
+        line,
+      ),
   );
   expect(unexpected).toEqual([]);
 }
