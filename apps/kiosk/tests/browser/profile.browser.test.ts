@@ -145,7 +145,14 @@ describe("a person's own page", () => {
     await page.getByRole("button", { name: "Kleidungsfarbe PastelGreen" }).click();
     await shoot(page, "editor-avatar");
     await page.getByRole("button", { name: "Dashboard Design" }).click();
-    await page.getByRole("button", { name: "Akzentfarbe #7c3aed" }).click();
+    // The section opens with an animation: tap until the swatch reads as chosen.
+    const accent = page.getByRole("button", { name: "Akzentfarbe #7c3aed" });
+    await expect
+      .poll(async () => {
+        await accent.click();
+        return accent.getAttribute("aria-pressed");
+      }, POLL)
+      .toBe("true");
     await page.getByLabel("Hintergrundfarbe", { exact: true }).fill("#1e293b");
     await shoot(page, "editor-design");
     await byTestId(page, "profile-presentation-save-button").click();
