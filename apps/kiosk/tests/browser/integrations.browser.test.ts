@@ -56,7 +56,7 @@ describe("external connections", () => {
     await page.getByRole("heading", { name: "Neue WebUntis-Verbindung" }).waitFor();
 
     const save = byTestId(page, "integration-save-test-button");
-    await byTestId(page, "integration-name-input").fill("Stundenplan Mia");
+    await byTestId(page, "integration-name-input").fill("Stundenplan Mia neu");
     await byTestId(page, "integration-school-url-input").fill("schule.webuntis.example");
     await byTestId(page, "integration-school-input").fill("gs-am-park");
     await byTestId(page, "integration-username-input").fill("mia.beispiel");
