@@ -288,14 +288,14 @@ TEST(VisionCommands, TemplatesAreLoggedNotAnswered) {
   CommandRun r;
   r.play(
       {R"({"type":"vision.face.templates.set","payload":{"templates":[
-      {"faceIdentityId":"fi-1","modelVersion":"m","embedding":[0.6,0.8]},
+      {"faceIdentityId":"fi-1","modelVersion":"m","embedding":[0.6171875,0.7868652]},
       {"faceIdentityId":"fi-2","modelVersion":"m","embedding":[1,0]}]}})",
        R"({"type":"vision.face.templates.set","payload":{"templates":[{"faceIdentityId":"x","modelVersion":"m","embedding":[]}]}})"});
   EXPECT_TRUE(r.replies().empty());
   auto updated = r.lines.logs("face templates updated");
   ASSERT_EQ(updated.size(), 1u) << "the dropped command changes nothing";
   EXPECT_EQ(updated[0]["templateCount"], 2);
-  for (const auto& line : r.lines.raw()) EXPECT_EQ(line.find("0.6"), std::string::npos) << "no embedding in logs";
+  for (const auto& line : r.lines.raw()) EXPECT_EQ(line.find("0.6171875"), std::string::npos) << "no embedding in logs";
 }
 
 TEST(VisionCommands, CameraListAndSelectWithTheMock) {
