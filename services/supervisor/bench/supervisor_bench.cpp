@@ -86,7 +86,7 @@ std::optional<double> time_one_start(Display* display, const std::string& displa
 }
 
 bool bench_startup() {
-  pellora::supervisor::testing::PrivateXvfb server("1280x800x24");
+  pellora::testing::PrivateXvfb server("1280x800x24");
   Display* display = server.display().empty() ? nullptr : XOpenDisplay(server.display().c_str());
   if (!display) {
     std::printf("startup: no virtual X server could be started: MISSED\n");
