@@ -137,9 +137,7 @@ describe("family board", () => {
     await page.close();
   });
 
-  // Open: on the demo board whose widgets stand side by side, the drop still swaps two widgets
-  // above the dropped one; the test waits for that mend.
-  it.skip("keeps the order the parent sees: a grown widget keeps its place, one dragged up lands higher, and so after saving", async () => {
+  it("keeps the order the parent sees: a grown widget keeps its place, one dragged up lands higher, and so after saving", async () => {
     const page = await openHome();
     await page.setViewportSize({ width: 1280, height: 1800 });
     await signIn(page, "user-anna", "1234");
@@ -195,8 +193,13 @@ describe("family board", () => {
       { x: handle.x + handle.width / 2, y: handle.y + handle.height / 2 },
       { x: handle.x + handle.width / 2, y: (await weather.boundingBox())!.y + 10 },
     );
+    // What the parent sees on letting go: the grid pushed the widgets it passed below it.
+    const moved = await order();
+    expect(moved.indexOf(below)).toBeLessThan(moved.indexOf("Wetter heute"));
+    expect([...moved].sort()).toEqual([...first].sort());
     await stored;
-    const moved = [...first.slice(0, index), below, "Wetter heute", ...first.slice(index + 2)];
+    // Once stored and drawn again from the core's rows, the order is the one seen on letting go.
+    await page.waitForResponse((r) => r.request().method() === "GET" && /dashboard-layouts/.test(r.url()));
     await expect.poll(order).toEqual(moved);
 
     await page.click('[data-testid="dashboard-publish-button"]');

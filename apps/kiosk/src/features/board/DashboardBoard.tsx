@@ -13,7 +13,7 @@ import { usePermissions } from "../auth/permissions";
 import { markLocalMutation } from "../live/liveRefresh";
 import { isAutoHeightWidget } from "../widgets/registry";
 import { StaticBoardGrid } from "./BoardGrid";
-import { computeGridLayout, positionsAfterDrop } from "./gridLayout";
+import { computeGridLayout, positionsAfterDrop, type ShownItem } from "./gridLayout";
 import { useSettingsLists } from "./settingsLists";
 import { useBoardWidgetActions, WidgetActionsProvider } from "./widgetActions";
 import { widgetAnchorId, WidgetAnchorNav } from "./WidgetAnchorNav";
@@ -271,9 +271,9 @@ export function DashboardBoard({
     setMeasuredRows((current) => (current[id] === rows ? current : { ...current, [id]: rows }));
   }, []);
 
-  const onItemStop = (item: { i: string; y: number; h: number }) => {
-    const widget = shown.find((w) => w.id === item.i);
-    if (widget) move.mutate(positionsAfterDrop(shown, layout, item));
+  const onItemStop = (after: readonly ShownItem[], item: ShownItem) => {
+    const changes = positionsAfterDrop(shown, after, item.i);
+    if (changes.size > 0) move.mutate(changes);
   };
   const byId = new Map(shown.map((w) => [w.id, w]));
   const cell = (id: string) => {

@@ -8,13 +8,13 @@ import { GRID_COLUMNS, GRID_ROW_GAP, GRID_ROW_HEIGHT } from "./gridLayout";
 
 export interface EditableBoardGridProps extends BoardGridProps {
   width: number;
-  /** A drop or resize ended with `item` where it now is. */
-  onItemStop: (item: LayoutItem) => void;
+  /** A drop or resize of `item` ended; `layout` is the grid as it now shows. */
+  onItemStop: (layout: readonly LayoutItem[], item: LayoutItem) => void;
 }
 
 export function EditableBoardGrid({ items, width, onItemStop, children }: EditableBoardGridProps) {
-  const stop = (_layout: unknown, _old: LayoutItem | null, item: LayoutItem | null) => {
-    if (item) onItemStop(item);
+  const stop = (layout: readonly LayoutItem[], _old: LayoutItem | null, item: LayoutItem | null) => {
+    if (item) onItemStop(layout, item);
   };
   return (
     <ReactGridLayout

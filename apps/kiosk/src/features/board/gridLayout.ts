@@ -63,55 +63,53 @@ export function computeGridLayout(
   });
 }
 
-/** What the grid reports after a drop or resize: the item's new top row and height, as shown. */
-export interface DroppedItem {
+/** A widget's place as the grid shows it: its top row and height. */
+export interface ShownItem {
   i: string;
   y: number;
   h: number;
 }
 
 /**
- * The positions to store after the person dropped or resized one widget, so that the core keeps
- * the order the person sees. The shown rows count the measured extra rows of auto-height widgets
- * above, the stored ones do not; so the dropped widget's row is converted back to stored rows
- * relative to the widget now shown above it (the shown gap between them kept), and a widget
- * after it whose stored row would sort it before moves down just below. `layout` is the grid as
- * shown before the drop. Returns only the positions that change.
+ * The positions to store after the person dropped or resized the widget `droppedId`, so that the
+ * core keeps the order the person sees. `shown` is the grid as it stands after the drop: while
+ * dragging, the grid pushes the widgets in the way below the dragged one, so only this layout
+ * says which order the person saw when letting go. The shown rows count the measured extra rows
+ * of auto-height widgets, the stored ones do not; so the dropped widget's row is converted back to
+ * stored rows relative to the widget shown above it (the shown gap between them kept), and a
+ * widget after it whose stored row would sort it before moves down just below. Returns only the
+ * positions that change.
  */
 export function positionsAfterDrop(
   widgets: readonly Widget[],
-  layout: readonly GridItem[],
-  dropped: DroppedItem,
+  shown: readonly ShownItem[],
+  droppedId: string,
 ): Map<string, WidgetPosition> {
   const byId = new Map(widgets.map((w) => [w.id, w]));
-  const moved = byId.get(dropped.i);
   const changes = new Map<string, WidgetPosition>();
-  if (!moved) return changes;
-  const top = Math.max(0, Math.round(dropped.y));
-  const others = layout.filter((item) => item.i !== dropped.i && byId.has(item.i));
-  // The dropped widget goes before the first widget shown at or below its new top row.
-  let at = others.findIndex((item) => item.y >= top);
-  if (at < 0) at = others.length;
-  const order = [...others.slice(0, at).map((item) => item.i), dropped.i, ...others.slice(at).map((item) => item.i)];
-  const shownAt = new Map(others.map((item) => [item.i, item]));
+  const items = shown.filter((item) => byId.has(item.i));
+  if (!items.some((item) => item.i === droppedId)) return changes;
+  // Top to bottom as shown; on one row the dropped widget first (the grid pushes the others away).
+  const order = [...items].sort((a, b) => a.y - b.y || Number(b.i === droppedId) - Number(a.i === droppedId));
 
-  let previous: { widget: Widget; y: number; h: number } | null = null;
-  for (const id of order) {
-    const widget = byId.get(id)!;
-    const h = id === dropped.i ? Math.max(widget.position.minH, Math.round(dropped.h)) : widget.position.h;
+  let previous: { widget: Widget; y: number; h: number; shown: ShownItem } | null = null;
+  for (const item of order) {
+    const widget = byId.get(item.i)!;
+    const dropped = item.i === droppedId;
+    const h = dropped ? Math.max(widget.position.minH, Math.round(item.h)) : widget.position.h;
     let y = Number.isFinite(widget.position.y) ? widget.position.y : 0;
-    if (id === dropped.i) {
-      const above = previous ? shownAt.get(previous.widget.id) : undefined;
-      y = previous && above ? previous.y + previous.h + Math.max(0, top - (above.y + above.h)) : top;
+    if (dropped) {
+      const top = Math.max(0, Math.round(item.y));
+      y = previous ? previous.y + previous.h + Math.max(0, top - (previous.shown.y + previous.shown.h)) : top;
     }
     if (previous && !(y > previous.y || (y === previous.y && previous.widget.createdAt < widget.createdAt))) {
       y = previous.y + previous.h;
     }
     const stored = widget.position;
-    if (id === dropped.i || y !== stored.y) {
-      changes.set(id, { ...stored, x: 0, y, w: GRID_COLUMNS, h });
+    if (dropped || y !== stored.y) {
+      changes.set(item.i, { ...stored, x: 0, y, w: GRID_COLUMNS, h });
     }
-    previous = { widget, y, h };
+    previous = { widget, y, h, shown: item };
   }
   return changes;
 }

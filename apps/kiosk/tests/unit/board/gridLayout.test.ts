@@ -128,11 +128,30 @@ describe("autoHeightRows", () => {
   });
 });
 
+type Shown = { i: string; y: number; h: number };
+
+/**
+ * The grid as it shows after `dropped` was let go where it is: the widgets in its way pushed
+ * below it, and so on down, as the board's grid does while dragging.
+ */
+function gridAfterDrop(before: readonly Shown[], dropped: Shown): Shown[] {
+  const placed: Shown[] = [dropped];
+  for (const item of [...before].filter((b) => b.i !== dropped.i).sort((a, b) => a.y - b.y)) {
+    let y = item.y;
+    for (let hit = true; hit;) {
+      const blocker = placed.find((p) => y < p.y + p.h && p.y < y + item.h);
+      hit = blocker !== undefined;
+      if (blocker) y = blocker.y + blocker.h;
+    }
+    placed.push({ ...item, y });
+  }
+  return placed;
+}
+
 describe("positionsAfterDrop", () => {
   it("stores full width, never above the top or below the minimum height", () => {
     const w = widget("a", 2, 4, { minH: 3, x: 5, w: 4 });
-    const layout = computeGridLayout([w], {}, never);
-    expect(positionsAfterDrop([w], layout, { i: "a", y: 7, h: 5 }).get("a")).toEqual({
+    expect(positionsAfterDrop([w], [{ i: "a", y: 7, h: 5 }], "a").get("a")).toEqual({
       x: 0,
       y: 7,
       w: 12,
@@ -140,7 +159,8 @@ describe("positionsAfterDrop", () => {
       minW: 1,
       minH: 3,
     });
-    expect(positionsAfterDrop([w], layout, { i: "a", y: -2, h: 1 }).get("a")).toMatchObject({ y: 0, h: 3 });
+    expect(positionsAfterDrop([w], [{ i: "a", y: -2, h: 1 }], "a").get("a")).toMatchObject({ y: 0, h: 3 });
+    expect(positionsAfterDrop([w], [{ i: "gone", y: 0, h: 1 }], "gone").size).toBe(0);
   });
 
   // A board whose first widget grows with its content: stored 2 rows, shown 6 (4 extra rows above
@@ -150,6 +170,8 @@ describe("positionsAfterDrop", () => {
   const auto = (w: Widget) => w.id === "a";
   const shown = computeGridLayout(board, { a: 6 }, auto);
   const order = (ws: readonly Widget[]) => computeGridLayout(ws, { a: 6 }, auto).map((item) => item.i);
+  const apply = (changes: ReadonlyMap<string, Widget["position"]>) =>
+    board.map((w) => ({ ...w, position: changes.get(w.id) ?? w.position }));
 
   it.each([
     // what happened, the dropped item as the grid reports it, the order kept, the stored changes
@@ -162,19 +184,36 @@ describe("positionsAfterDrop", () => {
     ["d dragged to the end with a gap of two rows", { i: "d", y: 14, h: 2 }, "abcd", { d: [10, 2] }],
     ["c dropped where it was", { i: "c", y: 9, h: 3 }, "abcd", { c: [5, 3] }],
   ] as const)("%s: the order stays as shown", (_what, dropped, kept, stored) => {
-    const changes = positionsAfterDrop(board, shown, dropped);
-    const after = board.map((w) => ({ ...w, position: changes.get(w.id) ?? w.position }));
-    expect(order(after).join("")).toBe(kept);
+    const after = gridAfterDrop(shown, dropped);
+    expect(
+      [...after]
+        .sort((x, y) => x.y - y.y)
+        .map((item) => item.i)
+        .join(""),
+    ).toBe(kept);
+    const changes = positionsAfterDrop(board, after, dropped.i);
+    expect(order(apply(changes)).join("")).toBe(kept);
     expect(Object.fromEntries([...changes].map(([id, p]) => [id, [p.y, p.h]]))).toEqual(stored);
   });
 
+  it("keeps the order the grid shows when dragging pushed the widgets passed on the way below", () => {
+    // d went up through c and b, which the grid pushed below it, and was let go a little lower:
+    // the person sees a, a gap, d, b, c; the core keeps a, d, b, c.
+    const after = [
+      { i: "a", y: 0, h: 6 },
+      { i: "d", y: 8, h: 2 },
+      { i: "b", y: 10, h: 3 },
+      { i: "c", y: 13, h: 3 },
+    ];
+    const changes = positionsAfterDrop(board, after, "d");
+    expect(order(apply(changes)).join("")).toBe("adbc");
+    // The shown gap of two rows above d stays.
+    expect(changes.get("d")).toMatchObject({ y: 4, h: 2 });
+  });
+
   it("a widget dragged up lands higher than where it was", () => {
-    const changes = positionsAfterDrop(board, shown, { i: "c", y: 6, h: 3 });
-    const after = computeGridLayout(
-      board.map((w) => ({ ...w, position: changes.get(w.id) ?? w.position })),
-      { a: 6 },
-      auto,
-    );
+    const changes = positionsAfterDrop(board, gridAfterDrop(shown, { i: "c", y: 6, h: 3 }), "c");
+    const after = computeGridLayout(apply(changes), { a: 6 }, auto);
     expect(after.find((item) => item.i === "c")!.y).toBeLessThan(shown.find((item) => item.i === "c")!.y);
   });
 });
