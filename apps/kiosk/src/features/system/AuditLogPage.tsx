@@ -7,13 +7,13 @@ import { useMemo, useState } from "react";
 
 import type { AuditLogFilters } from "../../api/client";
 import { coreApi } from "../../app/runtimeConfig";
-import { Button, Card } from "../../ui";
+import { BackLink, Button, Card, fieldClass, PageTitle } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { useUsers } from "../people/usersQuery";
 import { AUDIT_ACTION_LABELS, AUDIT_ENTITY_LABELS, AUDIT_GROUP_CHOICES } from "./auditLabels";
 import { formatDayMonthTime, rangeStart, visibleText } from "./format";
-import { BackLink, fieldClass, FilterField, PageTitle, Pill } from "./parts";
-import { useUsers } from "./useSystemRights";
+import { FilterField, Pill } from "./parts";
 
 export type AuditRange = "TODAY" | "7D" | "30D" | "ALL";
 export const AUDIT_RANGES: readonly (readonly [AuditRange, string])[] = [

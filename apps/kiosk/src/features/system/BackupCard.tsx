@@ -5,9 +5,9 @@ import { Database, Loader2, RotateCcw } from "lucide-react";
 import { useRef, useState } from "react";
 
 import { coreApi } from "../../app/runtimeConfig";
-import { Button, Card } from "../../ui";
+import { Button, Card, CardHeader } from "../../ui";
 import { describeRestoreError, formatFullDateTime } from "./format";
-import { CardHeader, PinDialog } from "./parts";
+import { PinDialog } from "./parts";
 
 interface Backup {
   fileName: string;

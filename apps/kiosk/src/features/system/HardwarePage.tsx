@@ -5,11 +5,11 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { RefreshCw } from "lucide-react";
 
 import { coreApi } from "../../app/runtimeConfig";
-import { Button, Card } from "../../ui";
+import { BackLink, Button, Card, CardHeader, PageTitle } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { formatDateTime, formatTimeOfDay } from "./format";
-import { BackLink, CardHeader, InfoRow, PageTitle } from "./parts";
+import { InfoRow } from "./parts";
 
 type Switch = Exclude<keyof VisionSettings, "cameraId">;
 

@@ -8,11 +8,11 @@ import { useEffect, useMemo, useState } from "react";
 
 import type { SystemLogFilters } from "../../api/client";
 import { coreApi } from "../../app/runtimeConfig";
-import { Button, Card } from "../../ui";
+import { BackLink, Button, Card, fieldClass, PageTitle } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { formatLogTime, rangeStart, visibleText } from "./format";
-import { BackLink, fieldClass, FilterField, PageTitle, Pill, type PillTone } from "./parts";
+import { FilterField, Pill, type PillTone } from "./parts";
 
 export type LogRange = "1H" | "TODAY" | "7D" | "ALL";
 

@@ -8,7 +8,7 @@ import { Link } from "react-router";
 
 import { coreApi } from "../../app/runtimeConfig";
 import { invokeShell, isInsideShell } from "../../app/shellBridge";
-import { Button, Card } from "../../ui";
+import { BackLink, Button, Card, CardHeader, PageTitle } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { BackupCard } from "./BackupCard";
@@ -22,7 +22,7 @@ import {
   jobLine,
   type ServiceStatusLike,
 } from "./format";
-import { BackLink, CardHeader, InfoRow, PageTitle, PinDialog } from "./parts";
+import { InfoRow, PinDialog } from "./parts";
 import { UpdateCard } from "./UpdateCard";
 import { type SystemRights, useSystemRights } from "./useSystemRights";
 

@@ -5,9 +5,9 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Download, Loader2, Power, RefreshCw } from "lucide-react";
 
 import { coreApi } from "../../app/runtimeConfig";
-import { Button, Card } from "../../ui";
+import { Button, Card, CardHeader } from "../../ui";
 import { errorText } from "./format";
-import { CardHeader, InfoRow } from "./parts";
+import { InfoRow } from "./parts";
 
 interface UpdateState {
   configured?: boolean;

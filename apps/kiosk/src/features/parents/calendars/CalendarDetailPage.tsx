@@ -10,13 +10,14 @@ import { Link, useNavigate, useParams } from "react-router";
 import { coreApi } from "../../../app/runtimeConfig";
 import { toDateKey } from "../../../lib/dates";
 import { inZone, zonedDate, zonedFormat } from "../../../lib/zonedTime";
-import { Button, Card } from "../../../ui";
+import { BackLink, Button, Card, LoadError, PageHead } from "../../../ui";
 import { addLocalDays, startOfLocalDay, startOfLocalMonth, startOfLocalWeek } from "../../calendar/calendarDays";
 import { CalendarView } from "../../calendar/CalendarView";
 import { formatEventSpan } from "../../calendar/eventDetailsText";
 import { type EventFormValues, toCreateInput, toUpdateInput } from "../../calendar/eventRules";
+import { useUsers } from "../../people/usersQuery";
 import { withParentToken } from "../admin/AdminForm";
-import { BackLink, Chip, LoadError, ModeButton, PageHead, useUsers } from "../admin/AdminKit";
+import { Chip, ModeButton } from "../admin/AdminKit";
 import { CalendarEventPanel, type CalendarEventPanelState } from "./CalendarEventPanel";
 import { homeScreenText, writabilityText } from "./calendarTexts";
 
@@ -116,7 +117,7 @@ function CalendarDetail({ token }: { token: string }) {
   return (
     <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="calendar-detail-page">
       <PageHead
-        back={<BackLink onClick={() => void navigate(-1)} />}
+        back={<BackLink onClick={() => void navigate(-1)} testId="parent-back-button" />}
         title={c?.name ?? "Kalender"}
         titleTestId="calendar-detail-heading"
         action={

@@ -7,10 +7,11 @@ import { useState } from "react";
 import { useNavigate } from "react-router";
 
 import { coreApi } from "../../../app/runtimeConfig";
-import { Button, Card, ConfirmDialog } from "../../../ui";
+import { BackLink, Button, Card, ConfirmDialog, LoadError, messageOf, PageHead } from "../../../ui";
 import { calendarColor } from "../../calendar/calendarFormat";
+import { useUsers } from "../../people/usersQuery";
 import { NewLink, withParentToken } from "../admin/AdminForm";
-import { BackLink, IconButton, LoadError, messageOf, PageHead, useUsers } from "../admin/AdminKit";
+import { IconButton } from "../admin/AdminKit";
 import {
   formatLocalDateTime,
   homeScreenText,
@@ -65,7 +66,7 @@ function CalendarManagement({ token }: { token: string }) {
   return (
     <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="calendar-admin-page">
       <PageHead
-        back={<BackLink to="/parents" />}
+        back={<BackLink to="/parents" testId="parent-back-button" />}
         title="Kalenderverwaltung"
         action={
           <NewLink to="/parent/calendars/new" testId="calendars-new-button">
