@@ -87,7 +87,7 @@ describe("first-run set-up on an empty core", () => {
   afterAll(() => core?.stop());
 
   it("asks for the family, refuses a bad PIN and a blank name, then shows the new family's home", async () => {
-    const page = await open(session.ready);
+    const page = await open(core.ready);
     await page.getByRole("heading", { name: "Pellora einrichten" }).waitFor();
     expect(await page.getByTestId("setup-family-name-input").inputValue()).toBe("Familie");
     expect(await page.getByTestId("setup-parent-name-input").inputValue()).toBe("Mama");
@@ -137,7 +137,7 @@ describe("home of the demo family", () => {
   afterAll(() => core?.stop());
 
   it("shows the clock, the tiles in name order, the board with today's tasks and the family tasks", async () => {
-    const page = await open(session.ready);
+    const page = await open(core.ready);
     await page.getByTestId("tasks-progress").first().waitFor();
     const tiles = await page.$$eval('[data-testid^="profile-card-"]', (nodes) =>
       nodes.map((n) => n.getAttribute("aria-label")),
@@ -166,13 +166,11 @@ describe("home of the demo family", () => {
   });
 
   it("rings the tile of a person the camera recognised for eight seconds", async () => {
-    const page = await open(session.ready);
+    const page = await open(core.ready);
     const mia = page.getByTestId("profile-card-user-mia");
     await mia.waitFor();
-    await expect
-      .poll(() => control(session.ready, "ui-socket-count").then((r) => (r as { open: number }).open))
-      .toBe(1);
-    await cameraRecognises(session.ready, "user-mia");
+    await expect.poll(() => control(core.ready, "ui-socket-count").then((r) => (r as { open: number }).open)).toBe(1);
+    await cameraRecognises(core.ready, "user-mia");
     await expect.poll(() => mia.getAttribute("aria-label")).toBe("Mia Gesicht erkannt");
     const since = Date.now();
     await shoot(page, "recognised");
@@ -182,7 +180,7 @@ describe("home of the demo family", () => {
   });
 
   it("signs a parent in: badge with name, admin button and sign-out", async () => {
-    const page = await open(session.ready);
+    const page = await open(core.ready);
     await page.getByTestId("login-button").click();
     await page.getByTestId("auth-account-tile-user-ben").click();
     for (const digit of "5678") await page.getByTestId(`parent-pin-key-${digit}`).click();
@@ -197,7 +195,7 @@ describe("home of the demo family", () => {
   });
 
   it("a child takes a family task and ticks it off; a parent confirms it with stars, which the tile shows", async () => {
-    const page = await open(session.ready);
+    const page = await open(core.ready);
     await page.getByTestId("claimable-task-claim-task-6").waitFor();
     expect(await page.getByTestId("profile-card-user-mia").textContent()).toContain("12");
     const signIn = async (userId: string, pin: string) => {
@@ -229,22 +227,22 @@ describe("home of the demo family", () => {
   });
 
   it("shows the core's errors and recovers when the core answers again", async () => {
-    await control(session.ready, "faults", [{ pathPrefix: "/dashboard/family", status: 500 }]);
-    const page = await open(session.ready);
+    await control(core.ready, "faults", [{ pathPrefix: "/dashboard/family", status: 500 }]);
+    const page = await open(core.ready);
     await page.getByText("Family Home konnte nicht geladen werden.").waitFor();
     expect(await page.$$('[data-testid^="profile-card-"]')).toHaveLength(4);
     await shoot(page, "dashboard-error");
-    await control(session.ready, "faults", []);
+    await control(core.ready, "faults", []);
     await page.getByRole("button", { name: "Erneut versuchen" }).click();
     await page.getByTestId("tasks-progress").first().waitFor();
 
-    await control(session.ready, "faults", [{ pathPrefix: "", status: 503 }]);
+    await control(core.ready, "faults", [{ pathPrefix: "", status: 503 }]);
     await page.reload();
     await page.getByText("Pellora konnte nicht gestartet werden.").waitFor();
     await page.getByText(/^Grund: Testfehler\. API: http/).waitFor();
     await shoot(page, "startup-error");
     // Without a tap: the health answers again and the start-up is tried anew.
-    await control(session.ready, "faults", []);
+    await control(core.ready, "faults", []);
     await page.getByTestId("tasks-progress").first().waitFor({ timeout: 10_000 });
     expect(await statusText(page)).toBe("Core verbunden");
     await page.close();
@@ -255,9 +253,9 @@ describe("home of the demo family", () => {
 describe("a core that goes away", () => {
   it("shows it as unreachable and comes back by itself", async () => {
     let core = await startCore();
-    const port = String(session.ready.port);
+    const port = String(core.ready.port);
     try {
-      const page = await open(session.ready);
+      const page = await open(core.ready);
       await page.getByTestId("tasks-progress").first().waitFor();
       await core.stop();
       await expect.poll(() => statusText(page), { timeout: 10_000 }).toBe("Core nicht erreichbar");
