@@ -7,16 +7,17 @@ import { accessPages } from "../features/access/pages";
 import { ParentAuthProvider } from "../features/auth/ParentAuthProvider";
 import { calendarPages } from "../features/calendar/pages";
 import { homePages } from "../features/home/pages";
+import { integrationPages } from "../features/integrations/pages";
 import { HeartRainOverlay } from "../features/live/HeartRainOverlay";
 import { LiveEventBridge } from "../features/live/LiveEventBridge";
 import { useHeartRain } from "../features/live/useHeartRain";
-import { parentAdminPages } from "../features/parents/adminPages";
-import { integrationPages } from "../features/parents/integrations/pages";
 import { LazyParentStartPage } from "../features/parents/pages";
 import { ParentRouteGuard } from "../features/parents/ParentRouteGuard";
 import { peoplePages } from "../features/people/pages";
 import { profilePages } from "../features/profile/pages";
+import { routinePages } from "../features/routines/pages";
 import { systemPages } from "../features/system/pages";
+import { taskPages } from "../features/tasks/pages";
 import { timetablePages } from "../features/timetable/pages";
 import { useFamilyZone } from "../lib/familyZone";
 import { FamilyZoneSource } from "./FamilyZoneSource";
@@ -99,7 +100,8 @@ export const PAGES: Readonly<Record<string, ComponentType>> = {
   ...calendarPages,
   ...peoplePages,
   ...integrationPages,
-  ...parentAdminPages,
+  ...taskPages,
+  ...routinePages,
   ...systemPages,
   ...accessPages,
 };

@@ -2,7 +2,7 @@
 import type { Integration, IntegrationType } from "@pellora/contracts";
 
 import { useKioskSessionStore } from "../../auth/kioskSession";
-import { useIntegrationsQuery } from "../../parents/integrations/integrationsQuery";
+import { useIntegrationsQuery } from "../../integrations/integrationsQuery";
 
 export function useConnections<T extends IntegrationType>(type: T) {
   const token = useKioskSessionStore((s) => s.sessionToken);
