@@ -5,9 +5,12 @@ export {
   type AccordionItemProps,
   type AccordionProps,
 } from "./Accordion";
+export { BackLink, backLinkClass, type BackLinkProps, quietBackLinkClass } from "./BackLink";
 export { Button, type ButtonProps, type ButtonVariant } from "./Button";
 export { Card, type CardProps } from "./Card";
 export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
-export { Field, inputClass, StaticField } from "./Field";
+export { ErrorLine, LoadError, messageOf } from "./Feedback";
+export { Checkbox, Field, fieldClass, labelClass, StaticField, TextField } from "./Field";
 export { mergeClasses } from "./mergeClasses";
 export { Modal, type ModalProps } from "./Modal";
+export { CardHeader, PageHead, PageTitle } from "./Titles";

@@ -1,22 +1,9 @@
 import type { BrowserContext, Page, Request } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { type CoreReady, startBrowser, startCore } from "./harness.mjs";
+import { standinSession } from "./session";
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-let ready: CoreReady;
-
-beforeAll(async () => {
-  core = await startCore();
-  ready = core.ready;
-  browser = await startBrowser();
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
+const session = standinSession();
 
 async function openPage(context: BrowserContext) {
   const page = await context.newPage();
@@ -29,7 +16,7 @@ async function openPage(context: BrowserContext) {
 
 const routeReports = (requests: Request[]) =>
   requests
-    .filter((r) => r.method() === "PUT" && r.url() === `${ready.httpUrl}/api/v1/kiosk/route`)
+    .filter((r) => r.method() === "PUT" && r.url() === `${session.ready.httpUrl}/api/v1/kiosk/route`)
     .map((r) => (JSON.parse(r.postData() ?? "{}") as { route: string }).route);
 
 /** The page shown: a placeholder's name, or "family-home" for the home page. */
@@ -39,20 +26,20 @@ const shownPage = async (page: Page) =>
     : page.getAttribute('[data-testid="page-placeholder"]', "data-page");
 
 describe("built app against the stand-in core", () => {
-  it("the ready file names the stand-in's loopback addresses", () => {
-    expect(ready.httpUrl).toBe(`http://127.0.0.1:${ready.port}`);
-    expect(ready.wsUrl).toBe(`ws://127.0.0.1:${ready.port}`);
-    expect(ready.pid).toBeGreaterThan(0);
+  it("the session.ready file names the stand-in's loopback addresses", () => {
+    expect(session.ready.httpUrl).toBe(`http://127.0.0.1:${session.ready.port}`);
+    expect(session.ready.wsUrl).toBe(`ws://127.0.0.1:${session.ready.port}`);
+    expect(session.ready.pid).toBeGreaterThan(0);
   });
 
   it("a browser page under /f/<id>/ takes its configuration from the server and reports its route", async () => {
-    const { page, requests, errors } = await openPage(browser.context);
-    await page.goto(`${ready.httpUrl}/f/demo/`);
+    const { page, requests, errors } = await openPage(session.context);
+    await page.goto(`${session.ready.httpUrl}/f/demo/`);
     await page.waitForSelector('[data-testid="page-family-home"]');
     await page.getByRole("heading", { level: 1, name: "Familie Beispiel" }).waitFor();
-    expect(requests.some((r) => r.url() === `${ready.httpUrl}/api/v1/dashboard/family`)).toBe(true);
+    expect(requests.some((r) => r.url() === `${session.ready.httpUrl}/api/v1/dashboard/family`)).toBe(true);
     expect(await page.getAttribute("html", "lang")).toBe("de");
-    expect(requests.some((r) => r.url() === `${ready.httpUrl}/runtime-config/demo`)).toBe(true);
+    expect(requests.some((r) => r.url() === `${session.ready.httpUrl}/runtime-config/demo`)).toBe(true);
     await expect.poll(() => routeReports(requests)).toEqual(["/"]);
     expect(requests.some((r) => r.url().includes(":4317/"))).toBe(false);
     expect(errors).toEqual([]);
@@ -60,16 +47,16 @@ describe("built app against the stand-in core", () => {
   });
 
   it("a deep link two levels below the base path loads the app's own files and its styles", async () => {
-    const { page, requests } = await openPage(browser.context);
+    const { page, requests } = await openPage(session.context);
     const failed: string[] = [];
     page.on("response", (r) => {
       if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`);
     });
-    await page.goto(`${ready.httpUrl}/f/demo/parents/tasks`);
+    await page.goto(`${session.ready.httpUrl}/f/demo/parents/tasks`);
     await page.waitForSelector('[data-testid="parent-access-denied"]');
     const assetRequests = requests.map((r) => r.url()).filter((u) => u.includes("/assets/"));
     expect(assetRequests.length).toBeGreaterThan(0);
-    for (const url of assetRequests) expect(url).toMatch(new RegExp(`^${ready.httpUrl}/f/demo/assets/`));
+    for (const url of assetRequests) expect(url).toMatch(new RegExp(`^${session.ready.httpUrl}/f/demo/assets/`));
     expect(failed).toEqual([]);
     // The page's stylesheet applies: the heading has its size.
     expect(await page.$eval("h1", (h) => getComputedStyle(h).fontSize)).toBe("30px");
@@ -77,16 +64,16 @@ describe("built app against the stand-in core", () => {
   });
 
   it("a deep link under the base path is routed and redirected there", async () => {
-    const { page, requests } = await openPage(browser.context);
-    await page.goto(`${ready.httpUrl}/f/demo/parent/abc`);
-    await page.waitForURL(`${ready.httpUrl}/f/demo/parents`);
+    const { page, requests } = await openPage(session.context);
+    await page.goto(`${session.ready.httpUrl}/f/demo/parent/abc`);
+    await page.waitForURL(`${session.ready.httpUrl}/f/demo/parents`);
     await page.getByRole("heading", { name: "Elternmodus" }).waitFor();
     await expect.poll(() => routeReports(requests)).toContain("/parents");
     await page.close();
   });
 
   it("inside the kiosk shell the configuration comes from the bridge, not from the page path", async () => {
-    const context = browser.context;
+    const context = session.context;
     const { page, requests } = await openPage(context);
     await page.addInitScript(
       (config) => {
@@ -101,10 +88,10 @@ describe("built app against the stand-in core", () => {
           },
         };
       },
-      { coreHttpUrl: `${ready.httpUrl}/api/v1`, coreWsUrl: `${ready.wsUrl}/ws` },
+      { coreHttpUrl: `${session.ready.httpUrl}/api/v1`, coreWsUrl: `${session.ready.wsUrl}/ws` },
     );
-    await page.goto(`${ready.httpUrl}/f/demo/`);
-    await page.waitForURL(`${ready.httpUrl}/`);
+    await page.goto(`${session.ready.httpUrl}/f/demo/`);
+    await page.waitForURL(`${session.ready.httpUrl}/`);
     await page.waitForSelector('[data-testid="page-family-home"]');
     expect(await shownPage(page)).toBe("family-home");
     expect(await page.evaluate(() => (window as unknown as { __shellCalls: unknown[] }).__shellCalls)).toEqual([
@@ -116,7 +103,7 @@ describe("built app against the stand-in core", () => {
   });
 
   it("the core answers the kiosk origin's preflight", async () => {
-    const res = await fetch(`${ready.httpUrl}/api/v1/kiosk/route`, {
+    const res = await fetch(`${session.ready.httpUrl}/api/v1/kiosk/route`, {
       method: "OPTIONS",
       headers: { origin: "pellora://localhost", "access-control-request-method": "PUT" },
     });

@@ -1,35 +1,16 @@
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
-
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { type CoreReady, kioskDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
+import { takeConsoleErrors } from "./harness.mjs";
+import { standinSession } from "./session";
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-let ready: CoreReady;
-const shots = join(kioskDir, "..", "..", "build", "screenshots", "board");
-
-beforeAll(async () => {
-  core = await startCore();
-  ready = core.ready;
-  browser = await startBrowser();
-  mkdirSync(shots, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
+const session = standinSession({ shots: "board" });
 
 const frames = (page: Page) => page.$$('[data-testid^="dashboard-widget-widget-"]');
-const shoot = (page: Page, name: string) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+const shoot = (page: Page, name: string) => session.shoot(page, name, { fullPage: true });
 
 async function openHome() {
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${ready.httpUrl}/f/demo/`);
+  const page = await session.open("/f/demo/");
   await page.waitForSelector('[data-testid^="dashboard-widget-widget-"]');
   return page;
 }
@@ -43,7 +24,7 @@ async function signIn(page: Page, userId: string, pin: string) {
 }
 
 async function familyLayout() {
-  const res = await fetch(`${ready.httpUrl}/api/v1/dashboard-layouts?scopeType=FAMILY&status=PUBLISHED`);
+  const res = await fetch(`${session.ready.httpUrl}/api/v1/dashboard-layouts?scopeType=FAMILY&status=PUBLISHED`);
   return ((await res.json()) as { data: { widgets: { widgetType: string; position: { y: number; h: number } }[] } })
     .data.widgets;
 }

@@ -1,38 +1,30 @@
 // The calendar, timetable, WebUntis, library and canteen widgets on the demo family board in
 // Chromium at 1280x800, with the stand-in's content: an agenda event opens its details, the
 // widgets show the demo data, and each widget is saved as a screenshot.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 
 import type { Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { type CoreReady, kioskDir, startBrowser, startCore } from "./harness.mjs";
+import { standinSession } from "./session";
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-let ready: CoreReady;
 let page: Page;
-const shots = join(kioskDir, "..", "..", "build", "screenshots", "board-widgets");
+
+const session = standinSession({ shots: "board-widgets" });
+const { shots } = session;
 
 beforeAll(async () => {
-  core = await startCore();
-  ready = core.ready;
-  browser = await startBrowser();
-  mkdirSync(shots, { recursive: true });
-  page = await browser.context.newPage();
-  const cdp = await browser.context.newCDPSession(page);
+  page = await session.context.newPage();
+  const cdp = await session.context.newCDPSession(page);
   await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
   await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
   await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${ready.httpUrl}/f/demo/`);
+  await page.goto(`${session.ready.httpUrl}/f/demo/`);
   await page.waitForSelector('[data-testid^="dashboard-widget-widget-"]');
 });
 
 afterAll(async () => {
   await page?.close();
-  await browser?.stop();
-  await core?.stop();
 });
 
 /** The board's widget whose title is `title`, scrolled into view once its content has loaded. */

@@ -1,42 +1,30 @@
 // Face enrollment with the real vision sidecar: a test build whose camera replays pictures of one
-// person (and of nobody in between) runs against the stand-in core. A parent enrols Mia on her
+// person (and of nobody in between) runs against the stand-in session.core. A parent enrols Mia on her
 // identification page, the sidecar's samples arrive, the parent confirms and the template is kept;
 // the sidecar then identifies Mia and the family home page rings her tile.
 import { type ChildProcess, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import {
-  type CoreReady,
-  kioskDir,
-  screenshot,
-  screenshotDir,
-  startBrowser,
-  startCore,
-  VISION_SECRET,
-} from "./harness.mjs";
+import { kioskDir, screenshot, screenshotDir, VISION_SECRET } from "./harness.mjs";
+import { standinSession } from "./session";
 
 const repoDir = resolve(kioskDir, "..", "..");
 const sidecarProgram = join(repoDir, "build", "services", "vision", "vessa_vision_replay_camera");
 const replayFolder = join(repoDir, "services", "vision", "tests", "fixtures", "replay-face-a");
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-let ready: CoreReady;
 let sidecar: ChildProcess | null = null;
 let sidecarOutput = "";
 let workDir: string;
 
+const session = standinSession();
+
 beforeAll(async () => {
-  core = await startCore();
-  ready = core.ready;
-  browser = await startBrowser();
   workDir = mkdtempSync(join(tmpdir(), "pellora-face-sidecar-"));
-  mkdirSync(screenshotDir, { recursive: true });
 });
 
 afterAll(async () => {
@@ -45,14 +33,12 @@ afterAll(async () => {
     sidecar.kill("SIGTERM");
     await exited;
   }
-  await browser?.stop();
-  await core?.stop();
   rmSync(workDir, { recursive: true, force: true });
 });
 
 /** One of the stand-in's vision hooks, with the vision secret. */
 async function visionHook<T>(path: string): Promise<T> {
-  const res = await fetch(`${ready.httpUrl}/__standin/vision/${path}`, {
+  const res = await fetch(`${session.ready.httpUrl}/__standin/vision/${path}`, {
     headers: { authorization: `Bearer ${VISION_SECRET}` },
   });
   if (!res.ok) throw new Error(`vision hook ${path}: ${res.status}`);
@@ -75,7 +61,7 @@ function startSidecar(): ChildProcess {
     env: {
       PATH: process.env.PATH ?? "",
       ASAN_OPTIONS: "detect_leaks=0",
-      PELLORA_CORE_VISION_WS: `${ready.wsUrl}/ws/vision`,
+      PELLORA_CORE_VISION_WS: `${session.ready.wsUrl}/ws/vision`,
       PELLORA_VISION_SECRET: VISION_SECRET,
       PELLORA_VISION_MODE: "MOTION_ONLY",
       // Three frames a second: an enrollment takes a few seconds, long enough to watch it run.
@@ -95,10 +81,8 @@ const byTestId = (page: Page, id: string) => page.locator(`[data-testid="${id}"]
 const value = (page: Page, id: string) => byTestId(page, id).getAttribute("data-value");
 
 async function openAsParent(path: string): Promise<Page> {
-  const app = `http://localhost:${ready.port}/f/demo`;
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${app}${path}`);
+  const app = `http://localhost:${session.ready.port}/f/demo`;
+  const page = await session.open(`${app}${path}`);
   await byTestId(page, "parent-access-denied-login-link").click();
   await byTestId(page, "auth-account-tile-user-anna").click();
   for (const digit of "1234") await byTestId(page, `parent-pin-key-${digit}`).click();
@@ -161,9 +145,9 @@ describe("face enrollment with the vision sidecar", () => {
       await page.close();
 
       // The sidecar got the template, switched to identification and now names Mia.
-      const home = await browser.context.newPage();
+      const home = await session.context.newPage();
       await home.setViewportSize({ width: 1280, height: 800 });
-      await home.goto(`http://localhost:${ready.port}/f/demo/`);
+      await home.goto(`http://localhost:${session.ready.port}/f/demo/`);
       const mia = home.getByTestId("profile-card-user-mia");
       await mia.waitFor();
       await expect.poll(() => mia.getAttribute("aria-label"), { timeout: 15_000 }).toBe("Mia Gesicht erkannt");

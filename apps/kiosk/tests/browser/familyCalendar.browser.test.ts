@@ -1,46 +1,24 @@
 // The family calendar page of the built app against the stand-in core, in Chromium on a 1280x800
 // touch screen: a parent creates, changes and deletes an event; a child only looks.
-import { mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
 
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { kioskDir, startBrowser, startCore } from "./harness.mjs";
 import { signInByDialog } from "./kioskSignIn";
+import { standinSession } from "./session";
 
-const shots = join(resolve(kioskDir, "..", "..", "build"), "screenshots", "family-calendar");
-
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-
-beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  core = await startCore();
-  browser = await startBrowser();
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
+const session = standinSession({ shots: "family-calendar" });
 
 /** Today's date key in Berlin, the zone the pages are opened in. */
 const today = () => new Intl.DateTimeFormat("sv-SE", { timeZone: "Europe/Berlin" }).format(new Date());
 
 async function open(path = "/calendar", size = { width: 1280, height: 800 }): Promise<Page> {
-  const page = await browser.context.newPage();
-  const cdp = await browser.context.newCDPSession(page);
-  await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
-  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-  await page.setViewportSize(size);
-  await page.goto(`${core.ready.httpUrl}/f/demo${path}`);
+  const page = await session.open(`/f/demo${path}`, { zone: "Europe/Berlin", touch: true, size });
   await page.waitForSelector('[data-testid^="calendar-widget-event-"]');
   return page;
 }
 
-const shoot = (page: Page, name: string) =>
-  page.screenshot({ path: join(shots, `${name}.png`), animations: "disabled" });
+const shoot = (page: Page, name: string) => session.shoot(page, name, { animations: "disabled" });
 const eventBlock = (page: Page, title: string) =>
   page.locator('[data-testid^="calendar-widget-event-"]', { hasText: title });
 const dialog = (page: Page) => page.getByTestId("event-dialog");
@@ -86,7 +64,7 @@ describe("family calendar page", () => {
     await page.getByTestId("event-save-button").click();
     await dialog(page).waitFor({ state: "detached" });
     await eventBlock(page, "Großes Frühstück").waitFor();
-    const stored = await fetch(`${core.ready.httpUrl}/api/v1/calendar/events?calendarId=cal-family`);
+    const stored = await fetch(`${session.ready.httpUrl}/api/v1/calendar/events?calendarId=cal-family`);
     const mine = ((await stored.json()) as { data: { title: string; endAt: string; location: string }[] }).data.find(
       (e) => e.title === "Großes Frühstück",
     );
@@ -134,7 +112,7 @@ describe("family calendar page", () => {
   it("an event made elsewhere appears after its live event", async () => {
     const page = await open();
     const api = (path: string, body: unknown, token?: string) =>
-      fetch(`${core.ready.httpUrl}/api/v1${path}`, {
+      fetch(`${session.ready.httpUrl}/api/v1${path}`, {
         method: "POST",
         headers: { "content-type": "application/json", ...(token ? { "x-session-token": token } : {}) },
         body: JSON.stringify(body),

@@ -1,31 +1,18 @@
 // The family's zone on screens set to other zones: the demo family lives in Europe/Berlin; the
 // browser is set to Berlin, UTC and New York in turn. Task and agenda texts, the calendar grid's
 // places and a time entered in the event dialog must be the same on every screen.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { screenshotDir, startBrowser, startCore } from "./harness.mjs";
 import { signInByDialog } from "./kioskSignIn";
+import { standinSession } from "./session";
 
-const shots = join(screenshotDir, "family-zone");
 const ZONES = ["Europe/Berlin", "UTC", "America/New_York"] as const;
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-
-beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  core = await startCore();
-  browser = await startBrowser();
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
+const session = standinSession({ shots: "family-zone" });
+const { shots } = session;
 
 /** A date's parts in Berlin, read from the formatter's parts. */
 function berlin(at: Date): { key: string; clock: string } {
@@ -43,12 +30,7 @@ function berlin(at: Date): { key: string; clock: string } {
 }
 
 async function open(zone: string, path: string): Promise<Page> {
-  const page = await browser.context.newPage();
-  const cdp = await browser.context.newCDPSession(page);
-  await cdp.send("Emulation.setTimezoneOverride", { timezoneId: zone });
-  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${core.ready.httpUrl}/f/demo${path}`);
+  const page = await session.open(`/f/demo${path}`, { zone, touch: true });
   return page;
 }
 

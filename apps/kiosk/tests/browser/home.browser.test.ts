@@ -1,41 +1,22 @@
 // The family home page in Chromium at 1280x800 against the stand-in: the first-run set-up on an
 // empty core, the home with its tiles and board, a recognised person, and a core that answers
 // with errors or goes away and comes back. Screenshots under build/screenshots/home.
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import WebSocket from "ws";
 
-import {
-  control,
-  type CoreReady,
-  kioskDir,
-  startBrowser,
-  startCore,
-  takeConsoleErrors,
-  VISION_SECRET,
-} from "./harness.mjs";
+import { control, type CoreReady, startCore, takeConsoleErrors, VISION_SECRET } from "./harness.mjs";
+import { standinSession } from "./session";
 
 type Core = Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-const shots = join(kioskDir, "..", "..", "build", "screenshots", "home");
 
-beforeAll(async () => {
-  browser = await startBrowser();
-  mkdirSync(shots, { recursive: true });
-});
-afterAll(async () => {
-  await browser?.stop();
-});
+const session = standinSession({ core: false, shots: "home" });
 
-const shoot = (page: Page, name: string) => page.screenshot({ path: join(shots, `${name}.png`) });
+const shoot = (page: Page, name: string) => session.shoot(page, name);
 
 async function open(ready: CoreReady) {
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${ready.httpUrl}/f/demo/`);
+  const page = await session.open(`${ready.httpUrl}/f/demo/`);
   return page;
 }
 

@@ -1,39 +1,22 @@
 // Changes made on one screen reach the family home open on another without a reload, in Chromium
 // at 1280x800 against the stand-in core: an event created on the calendar page appears in the
 // board's calendar widgets, and a changed avatar appears on the person's tile.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 
 import type { Locator, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { screenshotDir, startBrowser, startCore } from "./harness.mjs";
 import { signInByDialog } from "./kioskSignIn";
+import { standinSession } from "./session";
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-const shots = join(screenshotDir, "home-live");
 // A busy machine may take a while for the live event and the refetch after it.
 const POLL = { timeout: 10_000 };
 
-beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  core = await startCore();
-  browser = await startBrowser();
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
+const session = standinSession({ shots: "home-live" });
+const { shots } = session;
 
 async function open(path: string): Promise<Page> {
-  const page = await browser.context.newPage();
-  const cdp = await browser.context.newCDPSession(page);
-  await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
-  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${core.ready.httpUrl}/f/demo${path}`);
+  const page = await session.open(`/f/demo${path}`, { zone: "Europe/Berlin", touch: true });
   return page;
 }
 

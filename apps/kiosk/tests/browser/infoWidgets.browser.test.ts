@@ -1,35 +1,19 @@
 // The weather, radar, football, notes and stars widgets on the demo family board in Chromium at
 // 1280x800, against the stand-in's recorded data: each is drawn, a note is edited, the radar's
 // frames advance, and the football refresh warns when few requests are left.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { control, type CoreReady, screenshotDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
+import { control, takeConsoleErrors } from "./harness.mjs";
+import { standinSession } from "./session";
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-let ready: CoreReady;
-const shots = join(screenshotDir, "info-widgets");
-
-beforeAll(async () => {
-  core = await startCore();
-  ready = core.ready;
-  browser = await startBrowser();
-  mkdirSync(shots, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
+const session = standinSession({ shots: "info-widgets" });
+const { shots } = session;
 
 async function openHome(): Promise<Page> {
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${ready.httpUrl}/f/demo/`);
+  const page = await session.open("/f/demo/");
   await page.waitForSelector('[data-testid^="dashboard-widget-widget-"]');
   return page;
 }
@@ -91,7 +75,7 @@ describe("information widgets on the family board", () => {
     await expect.poll(async () => Number(await slider.inputValue()), { timeout: 5000 }).not.toBe(first);
     await expect.poll(() => frames.size, { timeout: 5000 }).toBeGreaterThan(1);
     await page.screenshot({ path: join(shots, "radar-playing.png") });
-    expect([...asked]).toEqual([new URL(ready.httpUrl).origin.replace("localhost", "127.0.0.1")]);
+    expect([...asked]).toEqual([new URL(session.ready.httpUrl).origin.replace("localhost", "127.0.0.1")]);
     expect(await radar.getByTestId("rain-radar-forecast").textContent()).toContain("ICON-D2 Prognose");
 
     await radar.getByRole("button", { name: "Pausieren" }).click();
@@ -167,13 +151,13 @@ describe("information widgets on the family board", () => {
 
   it("shows the radar's offline state without a network", async () => {
     const page = await openHome();
-    await browser.context.setOffline(true);
+    await session.context.setOffline(true);
     try {
       await showWidget(page, "rain-radar-", "radar-offline");
       await page.getByTestId("rain-radar-offline").waitFor();
       await page.screenshot({ path: join(shots, "radar-offline.png") });
     } finally {
-      await browser.context.setOffline(false);
+      await session.context.setOffline(false);
     }
     await page.close();
     // Whatever else the board asked for while offline (club logos, say) failed as offline.
@@ -198,7 +182,7 @@ describe("information widgets on the family board", () => {
     expect(await smallTargets(page, '[data-testid^="football-"]')).toEqual([]);
 
     // The core now says few requests are left; the page learns it with its next data.
-    await control(ready, "football-quota", { limit: 100, remaining: 12, used: 88 });
+    await control(session.ready, "football-quota", { limit: 100, remaining: 12, used: 88 });
     await page.reload();
     await showWidget(page, "football-", "football-low-quota");
     expect(await football.getByTestId("football-footer").textContent()).toContain("API 88/100");

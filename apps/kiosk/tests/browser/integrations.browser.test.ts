@@ -1,39 +1,21 @@
 // The parent area's external connections in the built app against the stand-in core, in Chromium
 // on the kiosk's 1280x800 screen: a WebUntis connection is added, tested, changed (the stored
 // password is never shown again), fails its test with a refused password, and is deleted.
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { screenshotDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
+import { takeConsoleErrors } from "./harness.mjs";
+import { standinSession } from "./session";
 
-const shots = join(screenshotDir, "integrations");
+const session = standinSession({ shots: "integrations" });
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-
-beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  core = await startCore();
-  browser = await startBrowser();
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
-
-const app = () => `${core.ready.httpUrl}/f/demo`;
-const shoot = (page: Page, name: string) =>
-  page.screenshot({ path: join(shots, `${name}.png`), animations: "disabled", fullPage: true });
+const app = () => `${session.ready.httpUrl}/f/demo`;
+const shoot = (page: Page, name: string) => session.shoot(page, name, { animations: "disabled", fullPage: true });
 const byTestId = (page: Page, id: string) => page.locator(`[data-testid="${id}"]`);
 
 async function openSignedIn(path: string): Promise<Page> {
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${app()}${path}`);
+  const page = await session.open(`${app()}${path}`);
   await byTestId(page, "parent-access-denied-login-link").click();
   await byTestId(page, "auth-account-tile-user-anna").click();
   for (const digit of "1234") await byTestId(page, `parent-pin-key-${digit}`).click();

@@ -6,43 +6,38 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { buildPreview, serveFolder } from "../../preview/buildPreview.mjs";
-import { control, type CoreReady, kioskDir, screenshot, startBrowser, startCore } from "./harness.mjs";
+import { control, kioskDir, screenshot } from "./harness.mjs";
+import { standinSession } from "./session";
 
 let preview: Awaited<ReturnType<typeof serveFolder>>;
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-let ready: CoreReady;
 
 beforeAll(async () => {
   const outDir = join(resolve(kioskDir, "..", "..", "build"), "preview", "live-test");
   preview = await serveFolder(await buildPreview("live", outDir));
-  core = await startCore({ PELLORA_STANDIN_ALLOWED_ORIGINS: new URL(preview.url).origin });
-  ready = core.ready;
-  browser = await startBrowser();
 }, 120_000);
 
+const session = standinSession({ env: () => ({ PELLORA_STANDIN_ALLOWED_ORIGINS: new URL(preview.url).origin }) });
+
 afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
   await preview?.stop();
 });
 
 const fetches = (page: Page) =>
   page.evaluate(() => ({ ...(window as unknown as { __liveFetches: Record<string, number> }).__liveFetches }));
-const openSockets = async () => ((await control(ready, "ui-socket-count")) as { open: number }).open;
+const openSockets = async () => ((await control(session.ready, "ui-socket-count")) as { open: number }).open;
 
 describe("live refresh", () => {
   it("a burst of change events refetches each live key group once; a reopened socket all six", async () => {
-    const page = await browser.context.newPage();
+    const page = await session.context.newPage();
     await page.goto(
-      `${preview.url}?http=${encodeURIComponent(`${ready.httpUrl}/api/v1`)}&ws=${encodeURIComponent(`${ready.wsUrl}/ws`)}`,
+      `${preview.url}?http=${encodeURIComponent(`${session.ready.httpUrl}/api/v1`)}&ws=${encodeURIComponent(`${session.ready.wsUrl}/ws`)}`,
     );
     await page.locator('[data-testid="live-socket"][data-status="open"]').waitFor();
     await expect.poll(() => fetches(page)).toMatchObject({ tasks: 1, health: 1 });
     // Mounted twice at once (strict mode), the bridge still holds one socket.
     expect(await openSockets()).toBe(1);
 
-    await control(ready, "ui-event", { name: "task.completed", payload: { taskId: "t1" }, repeat: 30 });
+    await control(session.ready, "ui-event", { name: "task.completed", payload: { taskId: "t1" }, repeat: 30 });
     await expect
       .poll(() => fetches(page))
       .toEqual({ tasks: 2, routines: 2, calendars: 2, "calendar-events": 2, dashboard: 2, health: 1 });
@@ -51,7 +46,7 @@ describe("live refresh", () => {
     expect(await page.getByTestId("live-socket").textContent()).toContain("task.completed");
     await screenshot(page, "live-refresh");
 
-    await control(ready, "drop-ui-sockets");
+    await control(session.ready, "drop-ui-sockets");
     await page.locator('[data-testid="live-socket"][data-status="open"]').waitFor();
     await expect
       .poll(() => fetches(page))

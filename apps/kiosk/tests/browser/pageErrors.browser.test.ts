@@ -2,34 +2,20 @@
 // yet loaded cannot arrive. A tap then shows our own German error card, never the router's
 // developer page; "Erneut versuchen" loads the part once the core is back, and the family home
 // stays reachable.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { type CoreReady, screenshotDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
+import { takeConsoleErrors } from "./harness.mjs";
+import { standinSession } from "./session";
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-let ready: CoreReady;
-const shots = join(screenshotDir, "page-errors");
-
-beforeAll(async () => {
-  core = await startCore();
-  ready = core.ready;
-  browser = await startBrowser();
-  mkdirSync(shots, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
+const session = standinSession({ shots: "page-errors" });
+const { shots } = session;
 
 /** Makes every request to the core fail as if it had gone away; the answer undoes it. */
 async function coreAway(page: Page): Promise<() => Promise<void>> {
-  const pattern = `${ready.httpUrl}/**`;
+  const pattern = `${session.ready.httpUrl}/**`;
   await page.route(pattern, (route) => route.abort("connectionrefused"));
   return () => page.unroute(pattern);
 }
@@ -52,9 +38,9 @@ describe("a core that goes away", () => {
   ])(
     "at %ix%i a tap shows the German error card, the retry loads the part, home stays reachable",
     async (width, height) => {
-      const page = await browser.context.newPage();
+      const page = await session.context.newPage();
       await page.setViewportSize({ width, height });
-      await page.goto(`${ready.httpUrl}/f/demo/`);
+      await page.goto(`${session.ready.httpUrl}/f/demo/`);
       const tile = page.locator('[data-testid="profile-card-user-mia"]');
       await tile.waitFor();
 

@@ -5,40 +5,20 @@
 // failing sync shown with its message and retried after reconnecting; a calendar's events edited
 // and added in its event dialog; a person's calendar rights taken away, which the event dialog on
 // the family calendar then shows.
-import { mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
 
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { control, kioskDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
+import { control, takeConsoleErrors } from "./harness.mjs";
 import { signInByDialog } from "./kioskSignIn";
+import { standinSession } from "./session";
 
-const shots = join(resolve(kioskDir, "..", "..", "build"), "screenshots", "parent-admin");
+const session = standinSession({ shots: "parent-admin" });
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-
-beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  core = await startCore();
-  browser = await startBrowser();
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
-
-const app = () => `${core.ready.httpUrl}/f/demo`;
+const app = () => `${session.ready.httpUrl}/f/demo`;
 
 async function open(path: string): Promise<Page> {
-  const page = await browser.context.newPage();
-  const cdp = await browser.context.newCDPSession(page);
-  await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
-  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${app()}${path}`);
+  const page = await session.open(`${app()}${path}`, { zone: "Europe/Berlin", touch: true });
   await page.locator('[data-testid="parent-access-denied-login-link"]').click();
   await page.locator('[data-testid="auth-account-tile-user-anna"]').click();
   for (const digit of "1234") await page.locator(`[data-testid="parent-pin-key-${digit}"]`).click();
@@ -47,11 +27,10 @@ async function open(path: string): Promise<Page> {
   return page;
 }
 
-const shoot = (page: Page, name: string) =>
-  page.screenshot({ path: join(shots, `${name}.png`), animations: "disabled", fullPage: true });
+const shoot = (page: Page, name: string) => session.shoot(page, name, { animations: "disabled", fullPage: true });
 
 async function api(method: string, path: string, token: string | null, body?: unknown) {
-  const res = await fetch(`${core.ready.httpUrl}/api/v1${path}`, {
+  const res = await fetch(`${session.ready.httpUrl}/api/v1${path}`, {
     method,
     headers: { "content-type": "application/json", ...(token ? { "x-session-token": token } : {}) },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -203,7 +182,7 @@ describe("calendar administration", () => {
     await page.getByTestId("google-waiting").waitFor();
     await shoot(page, "google-waiting");
     const [signIn] = await Promise.all([
-      browser.context.waitForEvent("page"),
+      session.context.waitForEvent("page"),
       page.getByTestId("google-open-url").click(),
     ]);
     await signIn.waitForLoadState();
@@ -277,11 +256,11 @@ describe("calendar administration", () => {
   });
 
   it("shows a failing sync with its message, keeps the button usable, and retries after reconnecting", async () => {
-    await control(core.ready, "faults", [{ pathPrefix: "/calendars", status: 503 }]);
+    await control(session.ready, "faults", [{ pathPrefix: "/calendars", status: 503 }]);
     const page = await open("/parent/calendars");
     await page.getByRole("alert").getByText("Laden fehlgeschlagen: Testfehler.").waitFor();
     await shoot(page, "calendars-load-error");
-    await control(core.ready, "faults", []);
+    await control(session.ready, "faults", []);
     await page.getByRole("button", { name: "Erneut versuchen" }).click();
 
     const id = "cal-google-work";
@@ -299,7 +278,7 @@ describe("calendar administration", () => {
     await shoot(page, "calendars-sync-failed");
 
     const reconnect = page.getByTestId("calendar-reconnect-gacc-anna-work");
-    const [signIn] = await Promise.all([browser.context.waitForEvent("page"), reconnect.click()]);
+    const [signIn] = await Promise.all([session.context.waitForEvent("page"), reconnect.click()]);
     await expect.poll(() => reconnect.textContent()).toBe("Warte auf Google...");
     await signIn.waitForLoadState();
     await signIn.locator("#allow").click();
@@ -375,7 +354,7 @@ describe("calendar administration", () => {
     expect((await api("PATCH", "/users/user-tom", anna, { permissions })).status).toBe(200);
     expect((await api("PATCH", "/calendars/cal-childB", anna, { isFamilyCalendar: true })).status).toBe(200);
 
-    const family = await browser.context.newPage();
+    const family = await session.context.newPage();
     await family.setViewportSize({ width: 1280, height: 800 });
     await family.goto(`${app()}/calendar`);
     await signInByDialog(family, "user-tom", "2468");

@@ -1,36 +1,20 @@
 // The people administration of the built app against the stand-in core, in Chromium on a 1280x800
 // touch screen: a parent creates a child who then signs in, and the last administrator stays one.
-import { mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
 
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { kioskDir, startBrowser, startCore, takeConsoleErrors } from "./harness.mjs";
+import { takeConsoleErrors } from "./harness.mjs";
 import { signInByDialog } from "./kioskSignIn";
+import { standinSession } from "./session";
 
-const shots = join(resolve(kioskDir, "..", "..", "build"), "screenshots", "people");
+const session = standinSession({ shots: "people" });
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-
-beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  core = await startCore();
-  browser = await startBrowser();
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
-
-const shoot = (page: Page, name: string) =>
-  page.screenshot({ path: join(shots, `${name}.png`), animations: "disabled", fullPage: true });
+const shoot = (page: Page, name: string) => session.shoot(page, name, { animations: "disabled", fullPage: true });
 const byTestId = (page: Page, id: string) => page.locator(`[data-testid="${id}"]`);
 
 async function api(method: string, path: string, token?: string, body?: unknown) {
-  const res = await fetch(`${core.ready.httpUrl}/api/v1${path}`, {
+  const res = await fetch(`${session.ready.httpUrl}/api/v1${path}`, {
     method,
     headers: { "content-type": "application/json", ...(token ? { "x-session-token": token } : {}) },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -40,9 +24,7 @@ async function api(method: string, path: string, token?: string, body?: unknown)
 
 /** Opens the people list as Anna, signed in on the parent area's keypad. */
 async function openPeopleAsAnna(): Promise<Page> {
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${core.ready.httpUrl}/f/demo/parents`);
+  const page = await session.open("/f/demo/parents");
   await byTestId(page, "auth-account-tile-user-anna").click();
   for (const digit of "1234") await byTestId(page, `parent-pin-key-${digit}`).click();
   await byTestId(page, "parent-unlock-button").click();
@@ -87,9 +69,9 @@ describe("people administration", () => {
     const lenaId = (users.data as unknown as { id: string; displayName: string }[]).find(
       (p) => p.displayName === "Lena",
     )!.id;
-    const child = await browser.context.newPage();
+    const child = await session.context.newPage();
     await child.setViewportSize({ width: 1280, height: 800 });
-    await child.goto(`${core.ready.httpUrl}/f/demo/calendar`);
+    await child.goto(`${session.ready.httpUrl}/f/demo/calendar`);
     await signInByDialog(child, lenaId, "4321");
     expect(await child.getByText("Lena angemeldet").count()).toBe(1);
     await child.close();
@@ -151,9 +133,9 @@ describe("people administration", () => {
     await shoot(page, "pin-changed");
     await page.close();
 
-    const child = await browser.context.newPage();
+    const child = await session.context.newPage();
     await child.setViewportSize({ width: 1280, height: 800 });
-    await child.goto(`${core.ready.httpUrl}/f/demo/calendar`);
+    await child.goto(`${session.ready.httpUrl}/f/demo/calendar`);
     await signInByDialog(child, "user-tom", "8642");
     expect(await child.getByText("Tom angemeldet").count()).toBe(1);
     await child.close();

@@ -3,43 +3,29 @@
 // the enrollment with samples, its threshold changed and the face removed; a parent's passkey
 // registered with Chromium's virtual authenticator, renamed and revoked; a child's page without
 // passkeys.
-import { mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
 
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import WebSocket from "ws";
 
-import { kioskDir, startBrowser, startCore, VISION_SECRET } from "./harness.mjs";
+import { VISION_SECRET } from "./harness.mjs";
+import { standinSession } from "./session";
 
-const shots = join(resolve(kioskDir, "..", "..", "build"), "screenshots", "access");
-
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
 /** On "localhost", where passkeys work. */
 let app: string;
 
+const session = standinSession({ shots: "access" });
+
 beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  core = await startCore();
-  browser = await startBrowser();
-  app = `http://localhost:${core.ready.port}/f/demo`;
+  app = `http://localhost:${session.ready.port}/f/demo`;
 });
 
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
-
-const shoot = (page: Page, name: string) =>
-  page.screenshot({ path: join(shots, `${name}.png`), animations: "disabled", fullPage: true });
+const shoot = (page: Page, name: string) => session.shoot(page, name, { animations: "disabled", fullPage: true });
 const byTestId = (page: Page, id: string) => page.locator(`[data-testid="${id}"]`);
 const value = (page: Page, id: string) => byTestId(page, id).getAttribute("data-value");
 
 async function open(path: string): Promise<Page> {
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${app}${path}`);
+  const page = await session.open(`${app}${path}`);
   await byTestId(page, "parent-access-denied-login-link").click();
   await byTestId(page, "auth-account-tile-user-anna").click();
   for (const digit of "1234") await byTestId(page, `parent-pin-key-${digit}`).click();
@@ -50,7 +36,9 @@ async function open(path: string): Promise<Page> {
 
 /** A stand-in for the vision sidecar: answers an enrollment start with one rejected and three accepted samples. */
 async function fakeSidecar(): Promise<WebSocket> {
-  const ws = new WebSocket(`${core.ready.wsUrl}/ws/vision`, { headers: { authorization: `Bearer ${VISION_SECRET}` } });
+  const ws = new WebSocket(`${session.ready.wsUrl}/ws/vision`, {
+    headers: { authorization: `Bearer ${VISION_SECRET}` },
+  });
   await new Promise((done, fail) => ws.once("open", done).once("error", fail));
   let serial = 0;
   const send = (type: string, payload: Record<string, unknown>) =>
@@ -121,7 +109,7 @@ describe("identification page", () => {
 
   it("registers a parent's passkey with a name, renames it and revokes it", async () => {
     const page = await open("/parent/profiles/user-anna/access");
-    const cdp = await browser.context.newCDPSession(page);
+    const cdp = await session.context.newCDPSession(page);
     await cdp.send("WebAuthn.enable");
     await cdp.send("WebAuthn.addVirtualAuthenticator", {
       options: {

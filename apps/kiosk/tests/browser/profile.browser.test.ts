@@ -1,41 +1,24 @@
 // Routines, the parents' confirmations and a person's own page in Chromium against the stand-in
 // core on a 1280x800 screen: a child ticks off a routine, a parent confirms it, a person changes
 // their look and PIN, and the page returns to the family home when nobody touches it.
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 
-import { type CoreReady, screenshotDir, startBrowser, startCore } from "./harness.mjs";
+import { standinSession } from "./session";
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-let ready: CoreReady;
-const shots = join(screenshotDir, "profile");
-
-beforeAll(async () => {
-  core = await startCore();
-  ready = core.ready;
-  browser = await startBrowser();
-  mkdirSync(shots, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
+const session = standinSession({ shots: "profile" });
 
 // A busy machine may take a while for a call and the refetch after it.
 const POLL = { timeout: 10_000 };
-const shoot = (page: Page, name: string) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+const shoot = (page: Page, name: string) => session.shoot(page, name, { fullPage: true });
 const byTestId = (page: Page, id: string) => page.locator(`[data-testid="${id}"]`);
 
 async function open(path: string, setUp?: (page: Page) => Promise<void>) {
-  const page = await browser.context.newPage();
+  const page = await session.context.newPage();
   await page.setViewportSize({ width: 1280, height: 800 });
   if (setUp) await setUp(page);
-  await page.goto(`${ready.httpUrl}/f/demo${path}`);
+  await page.goto(`${session.ready.httpUrl}/f/demo${path}`);
   return page;
 }
 
@@ -46,7 +29,7 @@ async function signInOnDialog(page: Page, userId: string, pin: string) {
 }
 
 async function api<T>(path: string, init?: { method: string; token?: string; body?: unknown }): Promise<T> {
-  const res = await fetch(`${ready.httpUrl}/api/v1${path}`, {
+  const res = await fetch(`${session.ready.httpUrl}/api/v1${path}`, {
     method: init?.method ?? "GET",
     headers: { "content-type": "application/json", ...(init?.token ? { "x-session-token": init.token } : {}) },
     body: init?.body === undefined ? undefined : JSON.stringify(init.body),

@@ -1,17 +1,10 @@
-// Sign-in, the parent area and the live events in Chromium against the stand-in core.
+// Sign-in, the parent area and the live events in Chromium against the stand-in session.core.
 import type { BrowserContext, CDPSession, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import WebSocket from "ws";
 
-import {
-  control,
-  type CoreReady,
-  screenshot,
-  startBrowser,
-  startCore,
-  takeConsoleErrors,
-  VISION_SECRET,
-} from "./harness.mjs";
+import { control, screenshot, startBrowser, takeConsoleErrors, VISION_SECRET } from "./harness.mjs";
+import { standinSession } from "./session";
 
 /** The console errors of a test that provoked an error answer: each must be that answer. */
 function expectOnlyRefusals(status: number) {
@@ -20,22 +13,13 @@ function expectOnlyRefusals(status: number) {
   for (const line of errors) expect(line).toMatch(new RegExp(`status of ${status} `));
 }
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-let ready: CoreReady;
 /** The app's address on "localhost", where passkeys work (an IP address is no relying party). */
 let app: string;
 
-beforeAll(async () => {
-  core = await startCore();
-  ready = core.ready;
-  app = `http://localhost:${ready.port}/f/demo`;
-  browser = await startBrowser();
-});
+const session = standinSession();
 
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
+beforeAll(async () => {
+  app = `http://localhost:${session.ready.port}/f/demo`;
 });
 
 async function open(context: BrowserContext, path: string): Promise<Page> {
@@ -58,7 +42,7 @@ async function signInWithPin(page: Page, userId: string, pin: string) {
 
 describe("sign-in and the parent area", () => {
   it("a parent signs in with the PIN on the keypad and the parent area opens", async () => {
-    const page = await open(browser.context, "/parents");
+    const page = await open(session.context, "/parents");
     await byTestId(page, "auth-account-tile-user-anna").waitFor();
     await screenshot(page, "parents-sign-in");
     await typePin(page, "1234");
@@ -78,7 +62,7 @@ describe("sign-in and the parent area", () => {
   });
 
   it("a wrong PIN says so and empties the keypad", async () => {
-    const page = await open(browser.context, "/parents");
+    const page = await open(session.context, "/parents");
     await signInWithPin(page, "user-ben", "0000");
     expect(await byTestId(page, "parent-pin-error").textContent()).toBe("PIN falsch.");
     expect(await byTestId(page, "parent-pin-mask").textContent()).toBe("");
@@ -87,7 +71,7 @@ describe("sign-in and the parent area", () => {
   });
 
   it("after too many wrong PINs the core's own text says how long to wait", async () => {
-    const page = await open(browser.context, "/parents");
+    const page = await open(session.context, "/parents");
     await byTestId(page, "auth-account-tile-user-tom").waitFor();
     // The core starts to refuse after the fourth failure, for a wait that doubles with each
     // further one: wrong PINs until a try falls into a wait, however slow the machine.
@@ -104,7 +88,7 @@ describe("sign-in and the parent area", () => {
   });
 
   it("a child's own session is refused the parent area", async () => {
-    const page = await open(browser.context, "/parents");
+    const page = await open(session.context, "/parents");
     await byTestId(page, "auth-account-tile-user-mia").click();
     await page.getByText("Für Mia ist keine PIN nötig – einfach anmelden.").waitFor();
     await byTestId(page, "parent-unlock-button").click();
@@ -118,7 +102,7 @@ describe("sign-in and the parent area", () => {
   });
 
   it("a guarded page without a session offers the parent sign-in and opens after it", async () => {
-    const page = await open(browser.context, "/parent/settings/logs?level=error");
+    const page = await open(session.context, "/parent/settings/logs?level=error");
     await byTestId(page, "parent-access-denied-login-link").click();
     await page.waitForURL(`${app}/parents?redirect=%2Fparent%2Fsettings%2Flogs%3Flevel%3Derror`);
     await signInWithPin(page, "user-anna", "1234");
@@ -128,7 +112,7 @@ describe("sign-in and the parent area", () => {
   });
 
   it("the login button opens the sign-in dialog; the close button closes it", async () => {
-    const page = await open(browser.context, "/calendar");
+    const page = await open(session.context, "/calendar");
     await byTestId(page, "login-button").click();
     const dialog = page.getByRole("dialog");
     await dialog.getByRole("heading", { name: "Anmelden" }).waitFor();
@@ -139,8 +123,8 @@ describe("sign-in and the parent area", () => {
   });
 
   it("a 401 of the core ends the session", async () => {
-    const page = await open(browser.context, "/parents");
-    await control(ready, "faults", [{ pathPrefix: "/users", status: 401 }]);
+    const page = await open(session.context, "/parents");
+    await control(session.ready, "faults", [{ pathPrefix: "/users", status: 401 }]);
     try {
       await signInWithPin(page, "user-anna", "1234");
       await byTestId(page, "admin-tile-tasks").waitFor();
@@ -149,7 +133,7 @@ describe("sign-in and the parent area", () => {
       expect(await byTestId(page, "account-login-badge").count()).toBe(0);
       expectOnlyRefusals(401);
     } finally {
-      await control(ready, "faults", []);
+      await control(session.ready, "faults", []);
     }
     await page.close();
   });
@@ -157,7 +141,7 @@ describe("sign-in and the parent area", () => {
 
 describe("passkeys", () => {
   async function virtualAuthenticator(page: Page): Promise<CDPSession> {
-    const cdp = await browser.context.newCDPSession(page);
+    const cdp = await session.context.newCDPSession(page);
     await cdp.send("WebAuthn.enable");
     await cdp.send("WebAuthn.addVirtualAuthenticator", {
       options: {
@@ -173,7 +157,7 @@ describe("passkeys", () => {
   }
 
   async function parentToken(): Promise<string> {
-    const res = await fetch(`${ready.httpUrl}/api/v1/auth/session/pin`, {
+    const res = await fetch(`${session.ready.httpUrl}/api/v1/auth/session/pin`, {
       method: "POST",
       headers: { "content-type": "application/json" },
       body: JSON.stringify({ userId: "user-anna", pin: "1234" }),
@@ -182,7 +166,7 @@ describe("passkeys", () => {
   }
 
   it("a parent registers a passkey and later signs in with it", async () => {
-    const page = await open(browser.context, "/parents");
+    const page = await open(session.context, "/parents");
     await virtualAuthenticator(page);
     await byTestId(page, "parent-passkey-other-button").waitFor();
 
@@ -211,7 +195,7 @@ describe("passkeys", () => {
           label: "Testschlüssel",
         });
       },
-      { api: `http://localhost:${ready.port}/api/v1`, token: await parentToken() },
+      { api: `http://localhost:${session.ready.port}/api/v1`, token: await parentToken() },
     );
     expect(registered.data).toMatchObject({ verified: true, userId: "user-anna" });
 
@@ -269,7 +253,9 @@ describe("passkeys", () => {
 
 describe("live events", () => {
   async function visionSocket(): Promise<WebSocket> {
-    const ws = new WebSocket(`${ready.wsUrl}/ws/vision`, { headers: { authorization: `Bearer ${VISION_SECRET}` } });
+    const ws = new WebSocket(`${session.ready.wsUrl}/ws/vision`, {
+      headers: { authorization: `Bearer ${VISION_SECRET}` },
+    });
     await new Promise((resolve, reject) => {
       ws.once("open", resolve);
       ws.once("error", reject);
@@ -288,12 +274,12 @@ describe("live events", () => {
     });
 
   it("ILOVEYOU from the camera rains hearts; a second one within 3 s adds none", async () => {
-    const page = await open(browser.context, "/");
+    const page = await open(session.context, "/");
     await page.getByTestId("page-family-home").waitFor();
     // The page's socket is open once a pushed event arrives.
     await expect
       .poll(async () => {
-        await control(ready, "ui-event", { name: "system.ping" });
+        await control(session.ready, "ui-event", { name: "system.ping" });
         return page.evaluate(() => document.readyState);
       })
       .toBe("complete");

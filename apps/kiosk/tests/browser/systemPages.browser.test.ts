@@ -3,22 +3,19 @@
 // with the kiosk shell's bridge, an update installed with its progress, a backup made and
 // restored with the PIN, the shutdown, sync jobs retried, the logs filtered and followed, and
 // the audit log filtered and paged.
-import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { appendFileSync, existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import WebSocket from "ws";
 
-import { control, kioskDir, startBrowser, startCore, takeConsoleErrors, VISION_SECRET } from "./harness.mjs";
+import { control, takeConsoleErrors, VISION_SECRET } from "./harness.mjs";
+import { standinSession } from "./session";
 
-const shots = join(resolve(kioskDir, "..", "..", "build"), "screenshots", "system");
 const runtimeDir = mkdtempSync(join(tmpdir(), "pellora-runtime-"));
 const logDir = mkdtempSync(join(tmpdir(), "pellora-logs-"));
-
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
 
 const logLine = (msAgo: number, component: string, severity: string, message: string, fields = {}) =>
   `${JSON.stringify({
@@ -33,7 +30,6 @@ const logLine = (msAgo: number, component: string, severity: string, message: st
   })}\n`;
 
 beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
   writeFileSync(
     join(logDir, "supervisor.log.jsonl"),
     logLine(60_000, "supervisor", "info", "pellora-supervisor starting", { version: "0.6.7" }) +
@@ -45,16 +41,15 @@ beforeAll(async () => {
       logLine(30_000, "vision", "error", `escape \u001b[31mred\u001b[0m and a bell \u0007 ${"x".repeat(300_000)}`),
   );
   writeFileSync(join(logDir, "vision.log.jsonl"), logLine(20_000, "vision", "info", "camera opened"));
-  core = await startCore({ PELLORA_RUNTIME_DIR: runtimeDir, PELLORA_LOG_DIR: logDir });
-  browser = await startBrowser();
 });
 
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
+const session = standinSession({
+  env: () => ({ PELLORA_RUNTIME_DIR: runtimeDir, PELLORA_LOG_DIR: logDir }),
+  shots: "system",
 });
+const { shots } = session;
 
-const app = () => `${core.ready.httpUrl}/f/demo`;
+const app = () => `${session.ready.httpUrl}/f/demo`;
 const shoot = (page: Page, name: string, fullPage = false) =>
   page.screenshot({ path: join(shots, `${name}.png`), animations: "disabled", fullPage });
 
@@ -68,8 +63,8 @@ async function signIn(page: Page, path: string, base = app()) {
 }
 
 async function newPage(): Promise<Page> {
-  const page = await browser.context.newPage();
-  const cdp = await browser.context.newCDPSession(page);
+  const page = await session.context.newPage();
+  const cdp = await session.context.newCDPSession(page);
   await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
   await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
   await page.setViewportSize({ width: 1280, height: 800 });
@@ -150,16 +145,16 @@ describe("system page", () => {
           },
         };
       },
-      { coreHttpUrl: `${core.ready.httpUrl}/api/v1`, coreWsUrl: `${core.ready.wsUrl}/ws` },
+      { coreHttpUrl: `${session.ready.httpUrl}/api/v1`, coreWsUrl: `${session.ready.wsUrl}/ws` },
     );
     await page.goto(`${app()}/`);
-    await page.waitForURL(`${core.ready.httpUrl}/`);
+    await page.waitForURL(`${session.ready.httpUrl}/`);
     // Inside the shell the app lives at the root; go to the system page the way a link does.
     await page.evaluate(() => {
       history.pushState({}, "", "/parent/settings/system");
       dispatchEvent(new PopStateEvent("popstate"));
     });
-    await signIn(page, "/parent/settings/system", core.ready.httpUrl);
+    await signIn(page, "/parent/settings/system", session.ready.httpUrl);
     await expect.poll(() => text(page, "system-runtime-launcher")).toBe("4100");
     expect(await text(page, "system-runtime-core")).toBe("RUNNING");
     expect(await text(page, "system-runtime-agent")).toBe("Nicht konfiguriert");
@@ -342,7 +337,7 @@ describe("audit log", () => {
 
 describe("hardware page", () => {
   it("follows the sidecar's events and switches face recognition off", async () => {
-    const sidecar = new WebSocket(`${core.ready.wsUrl}/ws/vision`, {
+    const sidecar = new WebSocket(`${session.ready.wsUrl}/ws/vision`, {
       headers: { authorization: `Bearer ${VISION_SECRET}` },
     });
     await new Promise((done, fail) => sidecar.once("open", done).once("error", fail));
@@ -386,7 +381,7 @@ describe("hardware page", () => {
       if (r.method() === "PATCH" && r.url().endsWith("/api/v1/vision/settings")) sent.push(r.postDataJSON());
     });
     // The core takes its time with the change: the status cannot report it between the presses.
-    await control(core.ready, "faults", [{ pathPrefix: "/vision/settings", delayMs: 3000 }]);
+    await control(session.ready, "faults", [{ pathPrefix: "/vision/settings", delayMs: 3000 }]);
     // Both presses within one frame, as a quick finger gives them.
     await motion.evaluate((input: HTMLInputElement) => {
       input.click();
@@ -394,7 +389,7 @@ describe("hardware page", () => {
     });
     await expect.poll(() => sent).toHaveLength(2);
     expect(sent).toEqual([{ motionEnabled: false }, { motionEnabled: false }]);
-    await control(core.ready, "faults", []);
+    await control(session.ready, "faults", []);
     await expect.poll(() => motion.isChecked()).toBe(false);
     await page.close();
   });

@@ -2,32 +2,18 @@
 // 1280x800 touch screen, signed in with a parent's PIN: CSV import with a bad line, the saved
 // timetable on the person's page, the export download, a copied version and the drafts in
 // session storage.
-import { mkdirSync, readFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { kioskDir, startBrowser, startCore } from "./harness.mjs";
+import { standinSession } from "./session";
 
-const repoBuild = resolve(kioskDir, "..", "..", "build");
-const shots = join(repoBuild, "screenshots", "timetable");
+const session = standinSession({ shots: "timetable" });
+const { shots } = session;
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-
-beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  core = await startCore();
-  browser = await startBrowser();
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
-
-const app = () => `${core.ready.httpUrl}/f/demo`;
+const app = () => `${session.ready.httpUrl}/f/demo`;
 
 /** Signs in as Anna (parent, "admin") through the guard's sign-in link; back on the same page. */
 async function signIn(page: Page, path: string) {
@@ -40,12 +26,7 @@ async function signIn(page: Page, path: string) {
 
 /** A page of the app at `path`, on the kiosk's screen; signed in as a parent unless `open` says no. */
 async function open(path: string, { signedIn = true } = {}): Promise<Page> {
-  const page = await browser.context.newPage();
-  const cdp = await browser.context.newCDPSession(page);
-  await cdp.send("Emulation.setTimezoneOverride", { timezoneId: "Europe/Berlin" });
-  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${app()}${path}`);
+  const page = await session.open(`${app()}${path}`, { zone: "Europe/Berlin", touch: true });
   if (signedIn) await signIn(page, path);
   return page;
 }
@@ -54,7 +35,7 @@ const shoot = (page: Page, name: string, fullPage = false) =>
   page.screenshot({ path: join(shots, `${name}.png`), animations: "disabled", fullPage });
 
 async function coreToken(): Promise<string> {
-  const res = await fetch(`${core.ready.httpUrl}/api/v1/auth/session/pin`, {
+  const res = await fetch(`${session.ready.httpUrl}/api/v1/auth/session/pin`, {
     method: "POST",
     headers: { "content-type": "application/json" },
     body: JSON.stringify({ userId: "user-anna", pin: "1234" }),
@@ -66,7 +47,7 @@ async function coreToken(): Promise<string> {
 async function showOnFamilyBoard(timetableId: string) {
   const token = await coreToken();
   const call = async (method: string, path: string, body: unknown) => {
-    const res = await fetch(`${core.ready.httpUrl}/api/v1${path}`, {
+    const res = await fetch(`${session.ready.httpUrl}/api/v1${path}`, {
       method,
       headers: { "content-type": "application/json", "x-session-token": token },
       body: JSON.stringify(body),
@@ -118,7 +99,7 @@ describe("timetables in the parent area", () => {
     await shoot(page, "admin-import-preview", true);
 
     // Nothing is stored before the editor saves.
-    const before = await (await fetch(`${core.ready.httpUrl}/api/v1/timetables?userId=user-ben`)).json();
+    const before = await (await fetch(`${session.ready.httpUrl}/api/v1/timetables?userId=user-ben`)).json();
     expect((before as { data: unknown[] }).data).toEqual([]);
 
     await page.click('[data-testid="timetable-import-continue-button"]');
@@ -163,7 +144,7 @@ describe("timetables in the parent area", () => {
     const bytes = readFileSync((await download.path())!);
     const expected = Buffer.from(
       await (
-        await fetch(`${core.ready.httpUrl}/api/v1/timetables/tt-mia/export.csv?versionId=ttv-mia-1`, {
+        await fetch(`${session.ready.httpUrl}/api/v1/timetables/tt-mia/export.csv?versionId=ttv-mia-1`, {
           headers: { "x-session-token": await coreToken() },
         })
       ).arrayBuffer(),

@@ -7,34 +7,29 @@ import { join, resolve } from "node:path";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { type CoreReady, kioskDir, screenshot, startBrowser, startCore, VISION_SECRET } from "./harness.mjs";
+import { kioskDir, screenshot, VISION_SECRET } from "./harness.mjs";
+import { standinSession } from "./session";
 
 const sidecarProgram = resolve(kioskDir, "..", "..", "build", "services", "vision", "vessa_vision_scripted_gestures");
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-let ready: CoreReady;
 let sidecar: ChildProcess | null = null;
 let modelDir: string;
 
+const session = standinSession();
+
 beforeAll(async () => {
-  core = await startCore();
-  ready = core.ready;
-  browser = await startBrowser();
   modelDir = mkdtempSync(join(tmpdir(), "pellora-gesture-model-"));
 });
 
 afterAll(async () => {
   sidecar?.kill("SIGTERM");
-  await browser?.stop();
-  await core?.stop();
   rmSync(modelDir, { recursive: true, force: true });
 });
 
 describe("gestures from the vision sidecar", () => {
   it.skipIf(!existsSync(sidecarProgram))("ILOVEYOU seen by the sidecar starts one heart rain on the page", async () => {
-    const page = await browser.context.newPage();
-    await page.goto(`http://localhost:${ready.port}/f/demo/`);
+    const page = await session.context.newPage();
+    await page.goto(`http://localhost:${session.ready.port}/f/demo/`);
     await page.getByTestId("page-family-home").waitFor();
 
     const model = join(modelDir, "gesture_recognizer.task");
@@ -44,7 +39,7 @@ describe("gestures from the vision sidecar", () => {
       env: {
         PATH: process.env.PATH ?? "",
         ASAN_OPTIONS: "detect_leaks=0",
-        PELLORA_CORE_VISION_WS: `${ready.wsUrl}/ws/vision`,
+        PELLORA_CORE_VISION_WS: `${session.ready.wsUrl}/ws/vision`,
         PELLORA_VISION_SECRET: VISION_SECRET,
         PELLORA_VISION_MODE: "IDENTIFICATION",
         PELLORA_VISION_GESTURE_MODEL_PATH: model,

@@ -1,32 +1,15 @@
 // The widget settings dialog on the family board of the built app against the stand-in core, in
 // Chromium on the kiosk's 1280x800 screen: a parent changes a widget's title and settings, a bad
 // value is named in German and blocks saving, and the weather place is found by searching.
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { screenshotDir, startBrowser, startCore } from "./harness.mjs";
+import { standinSession } from "./session";
 
-const shots = join(screenshotDir, "widget-settings");
+const session = standinSession({ shots: "widget-settings" });
 
-let core: Awaited<ReturnType<typeof startCore>>;
-let browser: Awaited<ReturnType<typeof startBrowser>>;
-
-beforeAll(async () => {
-  mkdirSync(shots, { recursive: true });
-  core = await startCore();
-  browser = await startBrowser();
-});
-
-afterAll(async () => {
-  await browser?.stop();
-  await core?.stop();
-});
-
-const shoot = (page: Page, name: string) =>
-  page.screenshot({ path: join(shots, `${name}.png`), animations: "disabled" });
+const shoot = (page: Page, name: string) => session.shoot(page, name, { animations: "disabled" });
 const byTestId = (page: Page, id: string) => page.locator(`[data-testid="${id}"]`);
 
 interface PublishedWidget {
@@ -35,15 +18,13 @@ interface PublishedWidget {
   settings: Record<string, unknown>;
 }
 async function publishedWidgets(): Promise<PublishedWidget[]> {
-  const res = await fetch(`${core.ready.httpUrl}/api/v1/dashboard-layouts?scopeType=FAMILY&status=PUBLISHED`);
+  const res = await fetch(`${session.ready.httpUrl}/api/v1/dashboard-layouts?scopeType=FAMILY&status=PUBLISHED`);
   return ((await res.json()) as { data: { widgets: PublishedWidget[] } }).data.widgets;
 }
 
 /** The home page signed in as Anna, with the board in edit mode. */
 async function editBoard(): Promise<Page> {
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.goto(`${core.ready.httpUrl}/f/demo/`);
+  const page = await session.open("/f/demo/");
   await page.waitForSelector('[data-testid^="dashboard-widget-widget-"]');
   await page.getByRole("button", { name: "Anmelden" }).click();
   await byTestId(page, "auth-account-tile-user-anna").click();
@@ -183,7 +164,7 @@ describe("widget settings", () => {
       zoom: 10,
     });
     // The chosen place is a saved one from now on.
-    const saved = (await (await fetch(`${core.ready.httpUrl}/api/v1/weather/locations`)).json()) as {
+    const saved = (await (await fetch(`${session.ready.httpUrl}/api/v1/weather/locations`)).json()) as {
       data: { id: string }[];
     };
     expect(saved.data.map((l) => l.id)).toContain("place-bremen");

@@ -16,12 +16,11 @@ import { useParams } from "react-router";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { zonedFormat } from "../../lib/zonedTime";
-import { Button, Card } from "../../ui";
+import { BackLink, Button, Card, CardHeader, fieldClass } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { registerPasskey } from "../auth/passkeyHelper";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
-import { BackLink, CardHeader, fieldClass } from "../system/parts";
-import { useUsers } from "../system/useSystemRights";
+import { useUsers } from "../people/usersQuery";
 import { enrollmentReasonText, failureText, passkeyDeviceText, passkeyTransportText, poseText } from "./accessTexts";
 
 const ended = (status: string | undefined) =>

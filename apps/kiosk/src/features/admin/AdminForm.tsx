@@ -6,10 +6,10 @@ import { Plus, Save, X } from "lucide-react";
 import { type ComponentType, type ReactNode, useState } from "react";
 import { Link, useNavigate } from "react-router";
 
-import { Button } from "../../ui";
+import { Button, fieldClass, labelClass, messageOf } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
-import { AssigneeToggles, fieldClass, labelClass, messageOf, toggleInList } from "./AdminKit";
+import { AssigneeToggles, toggleInList } from "./AdminKit";
 
 /** A page that needs a session token: the parent sign-in without one, else `Body` with it. */
 export function withParentToken(Body: ComponentType<{ token: string }>): ComponentType {

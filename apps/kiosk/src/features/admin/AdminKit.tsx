@@ -1,85 +1,14 @@
-// Pieces the parent area's list and form pages share: the page head with its back link, the
-// person filter, the people toggles, chips, small icon buttons and the error line with a retry.
+// Pieces the parent area's list and form pages share: the person filter, the people toggles,
+// chips, small icon buttons and the adoption of a fetched record into a form.
 import type { User } from "@pellora/contracts";
-import { useQuery } from "@tanstack/react-query";
-import { ArrowLeft, RotateCcw } from "lucide-react";
 import { type MouseEvent, type ReactNode, useState } from "react";
-import { Link } from "react-router";
 
-import { coreApi } from "../../api/core";
-import { queryKeys } from "../../api/queryKeys";
-import { Button, mergeClasses } from "../../ui";
-
-/** The family's users (`users` query), only while a token exists. */
-export function useUsers(token: string | null) {
-  return useQuery({
-    queryKey: queryKeys.users(),
-    queryFn: () => coreApi.listUsers(token ?? ""),
-    enabled: Boolean(token),
-  });
-}
+import { fieldClass, labelClass, mergeClasses } from "../../ui";
 
 /** The display name of `id` among `users`, "Unbekannt" when not found. */
 export function nameOf(users: readonly Pick<User, "id" | "displayName">[], id: string | null | undefined): string {
   return users.find((u) => u.id === id)?.displayName ?? "Unbekannt";
 }
-
-export const backLinkClass =
-  "inline-flex min-h-12 items-center gap-2 rounded-2xl bg-slate-100 px-4 font-semibold text-slate-950 hover:bg-slate-200";
-
-export function BackLink({ to, onClick }: { to?: string; onClick?: () => void }) {
-  const content = (
-    <>
-      <ArrowLeft aria-hidden="true" className="size-5" />
-      Zurück
-    </>
-  );
-  if (onClick)
-    return (
-      <button type="button" data-testid="parent-back-button" className={backLinkClass} onClick={onClick}>
-        {content}
-      </button>
-    );
-  return (
-    <Link to={to ?? "/parents"} data-testid="parent-back-button" className={backLinkClass}>
-      {content}
-    </Link>
-  );
-}
-
-export function PageHead({
-  back,
-  overline,
-  title,
-  titleTestId,
-  action,
-}: {
-  back: ReactNode;
-  overline?: string;
-  title: string;
-  titleTestId?: string;
-  action?: ReactNode;
-}) {
-  return (
-    <div className="flex flex-col gap-3">
-      <div>{back}</div>
-      <div className="flex flex-wrap items-end justify-between gap-3">
-        <div>
-          {overline ? <p className="text-sm font-semibold uppercase tracking-wide text-slate-500">{overline}</p> : null}
-          <h1 className="text-3xl font-black text-slate-950" data-testid={titleTestId}>
-            {title}
-          </h1>
-        </div>
-        {action}
-      </div>
-    </div>
-  );
-}
-
-export const fieldClass =
-  "min-h-12 w-full rounded-xl border border-slate-300 bg-white px-3 text-lg text-slate-950 focus:border-sky-600 focus:outline-none disabled:bg-slate-100";
-
-export const labelClass = "flex flex-col gap-1 font-semibold text-slate-900";
 
 /** "Nach Person filtern": "Alle Personen" (empty value), then every user. */
 export function PersonFilter({
@@ -227,38 +156,6 @@ export function IconButton({
       {children}
     </button>
   );
-}
-
-/** A failed load: the core's message and a retry, in place of a spinner that never ends. */
-export function LoadError({ error, onRetry, testId }: { error: unknown; onRetry: () => void; testId?: string }) {
-  const message = error instanceof Error && error.message ? error.message : "Unbekannter Fehler";
-  return (
-    <div
-      role="alert"
-      data-testid={testId}
-      className="flex flex-wrap items-center justify-between gap-3 rounded-2xl border border-red-200 bg-red-50 p-4 text-red-800"
-    >
-      <p className="font-semibold">{`Laden fehlgeschlagen: ${message}`}</p>
-      <Button variant="secondary" type="button" onClick={onRetry}>
-        <RotateCcw aria-hidden className="size-5" />
-        Erneut versuchen
-      </Button>
-    </div>
-  );
-}
-
-export function ErrorLine({ message, testId }: { message: string | null; testId?: string }) {
-  if (!message) return null;
-  return (
-    <p role="alert" data-testid={testId} className="font-semibold text-red-600">
-      {message}
-    </p>
-  );
-}
-
-/** The message of a failure, or `fallback` when it carries none. */
-export function messageOf(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
 }
 
 /**

@@ -5,7 +5,7 @@ import { DEFAULT_RECURRENCE_EDIT_SCOPE } from "@pellora/contracts";
 import { Repeat, Save, Trash2, X } from "lucide-react";
 import { type FormEvent, useState } from "react";
 
-import { Button, Field, inputClass } from "../../ui";
+import { Button, Field, fieldClass } from "../../ui";
 import { eventFormProblem, type EventFormValues, initialEventFormValues, type PersonOption } from "./eventRules";
 
 export interface RecurrenceInfo {
@@ -139,7 +139,7 @@ export function EventForm({
         {(ids) => (
           <input
             {...ids}
-            className={inputClass}
+            className={fieldClass}
             data-testid="event-title-input"
             value={values.title}
             disabled={disabled}
@@ -151,7 +151,7 @@ export function EventForm({
         {(ids) => (
           <select
             {...ids}
-            className={inputClass}
+            className={fieldClass}
             value={values.calendarId}
             disabled={disabled}
             onChange={(e) => set("calendarId", e.target.value)}
@@ -170,7 +170,7 @@ export function EventForm({
             <input
               {...ids}
               type="datetime-local"
-              className={inputClass}
+              className={fieldClass}
               data-testid="event-start-input"
               value={values.startAt}
               disabled={disabled}
@@ -183,7 +183,7 @@ export function EventForm({
             <input
               {...ids}
               type="datetime-local"
-              className={inputClass}
+              className={fieldClass}
               data-testid="event-end-input"
               value={values.endAt}
               disabled={disabled}
@@ -206,7 +206,7 @@ export function EventForm({
         {(ids) => (
           <input
             {...ids}
-            className={inputClass}
+            className={fieldClass}
             placeholder="Ort"
             value={values.location}
             disabled={disabled}
@@ -218,7 +218,7 @@ export function EventForm({
         {(ids) => (
           <textarea
             {...ids}
-            className={`${inputClass} min-h-24 py-2`}
+            className={`${fieldClass} min-h-24 py-2`}
             placeholder="Beschreibung"
             value={values.description}
             disabled={disabled}

@@ -1,28 +1,14 @@
 // The parts every connection form page shares: the frame with its heading, save button, error
 // and test result, the connection's name and the password field.
 import type { IntegrationType } from "@pellora/contracts";
-import { ArrowLeft } from "lucide-react";
 import type { ReactNode } from "react";
-import { Link, useNavigate } from "react-router";
+import { useNavigate } from "react-router";
 
-import { Button, Card } from "../../ui";
-import { Field, inputClass } from "../timetable/Field";
+import { BackLink, Button, Card, Field, fieldClass } from "../../ui";
 import { shownTestResult } from "./integrationRules";
 import type { IntegrationForm } from "./useIntegrationForm";
 
 export const LIST_PATH = "/parents/integrations";
-
-export const backLinkClass =
-  "inline-flex min-h-12 items-center gap-2 self-start rounded-2xl bg-slate-100 px-4 font-semibold text-slate-950 hover:bg-slate-200";
-
-export function BackToParents({ to }: { to: string }) {
-  return (
-    <Link to={to} data-testid="parent-back-button" className={backLinkClass}>
-      <ArrowLeft aria-hidden="true" className="size-5" />
-      Zurück
-    </Link>
-  );
-}
 
 export function IntegrationFormFrame<T extends IntegrationType>({
   form,
@@ -38,7 +24,7 @@ export function IntegrationFormFrame<T extends IntegrationType>({
   const running = form.save.isPending;
   return (
     <main className="mx-auto flex min-h-screen max-w-3xl flex-col gap-6 p-6 text-slate-950">
-      <BackToParents to={LIST_PATH} />
+      <BackLink to={LIST_PATH} testId="parent-back-button" />
       <h1 className="m-0 text-3xl font-bold">{heading}</h1>
       <Card className="flex flex-col gap-5">
         <form
@@ -118,44 +104,10 @@ export function NameField({
         <input
           {...ids}
           data-testid="integration-name-input"
-          className={inputClass}
+          className={fieldClass}
           maxLength={80}
           value={value}
           placeholder={placeholder}
-          onChange={(event) => onChange(event.target.value)}
-        />
-      )}
-    </Field>
-  );
-}
-
-export function TextField({
-  label,
-  testId,
-  value,
-  onChange,
-  placeholder,
-  hint,
-  noAutocomplete = false,
-}: {
-  label: string;
-  testId: string;
-  value: string;
-  onChange: (value: string) => void;
-  placeholder?: string;
-  hint?: string;
-  noAutocomplete?: boolean;
-}) {
-  return (
-    <Field label={label} hint={hint}>
-      {(ids) => (
-        <input
-          {...ids}
-          data-testid={testId}
-          className={inputClass}
-          value={value}
-          placeholder={placeholder}
-          autoComplete={noAutocomplete ? "off" : undefined}
           onChange={(event) => onChange(event.target.value)}
         />
       )}
@@ -191,7 +143,7 @@ export function SecretField({
             {...ids}
             type="password"
             data-testid={testId}
-            className={inputClass}
+            className={fieldClass}
             value={value}
             placeholder={placeholder}
             autoComplete="new-password"

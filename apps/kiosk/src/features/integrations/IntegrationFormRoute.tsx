@@ -2,7 +2,8 @@
 import { Suspense } from "react";
 import { useLocation, useParams } from "react-router";
 
-import { BackToParents, LIST_PATH } from "./IntegrationFormParts";
+import { BackLink } from "../../ui";
+import { LIST_PATH } from "./IntegrationFormParts";
 import { integrationTypeForPath } from "./integrationTypes";
 
 export function IntegrationFormRoute() {
@@ -12,7 +13,7 @@ export function IntegrationFormRoute() {
   if (!info) {
     return (
       <main className="mx-auto flex max-w-3xl flex-col gap-6 p-6 text-lg text-slate-700">
-        <BackToParents to={LIST_PATH} />
+        <BackLink to={LIST_PATH} testId="parent-back-button" />
         <p className="m-0">Unbekannter Verbindungstyp.</p>
       </main>
     );

@@ -7,10 +7,9 @@ import { useState } from "react";
 import { useNavigate } from "react-router";
 
 import { coreApi } from "../../api/core";
-import { Button, Card, ConfirmDialog, Modal } from "../../ui";
+import { BackLink, Button, Card, ConfirmDialog, Modal } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
-import { BackToParents } from "./IntegrationFormParts";
 import { deleteQuestion, integrationDetail, lastFetchedText } from "./integrationRules";
 import { useIntegrationsQuery } from "./integrationsQuery";
 import { editPath, integrationTypeInfo, integrationTypes } from "./integrationTypes";
@@ -49,7 +48,7 @@ function IntegrationsBody({ token }: { token: string }) {
   const integrations = list.data ?? [];
   return (
     <main className="mx-auto flex min-h-screen max-w-5xl flex-col gap-6 p-6 text-slate-950">
-      <BackToParents to="/parents" />
+      <BackLink to="/parents" testId="parent-back-button" />
       <div className="flex flex-wrap items-end justify-between gap-4">
         <div>
           <p className="m-0 text-sm font-semibold tracking-wide text-slate-500 uppercase">Integrationen</p>

@@ -1,7 +1,8 @@
 // The form of a library account (LMSCloud).
+import { TextField } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
-import { IntegrationFormFrame, NameField, PasswordField, TextField } from "./IntegrationFormParts";
+import { IntegrationFormFrame, NameField, PasswordField } from "./IntegrationFormParts";
 import type { LmscloudFields } from "./integrationRules";
 import type { IntegrationFormProps } from "./integrationTypes";
 import { useIntegrationForm } from "./useIntegrationForm";

@@ -2,11 +2,10 @@
 import { useMutation } from "@tanstack/react-query";
 
 import { coreApi } from "../../api/core";
-import { Button } from "../../ui";
+import { Button, Field, fieldClass, TextField } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
-import { Field, inputClass } from "../timetable/Field";
-import { IntegrationFormFrame, NameField, PasswordField, TextField } from "./IntegrationFormParts";
+import { IntegrationFormFrame, NameField, PasswordField } from "./IntegrationFormParts";
 import { formErrorText, type PcaKantineFields } from "./integrationRules";
 import type { IntegrationFormProps } from "./integrationTypes";
 import { useIntegrationForm } from "./useIntegrationForm";
@@ -63,7 +62,7 @@ function PcaKantineForm({ integrationId, token }: IntegrationFormProps & { token
             <input
               {...ids}
               data-testid="integration-school-number-input"
-              className={`${inputClass} min-h-14 min-w-0 flex-1`}
+              className={`${fieldClass} min-h-14 min-w-0 flex-1`}
               value={fields.schoolNumber}
               placeholder="z.B. 12345"
               onChange={(event) => update({ schoolNumber: event.target.value })}
@@ -96,7 +95,7 @@ function PcaKantineForm({ integrationId, token }: IntegrationFormProps & { token
             min={1}
             step={1}
             data-testid="integration-client-id-input"
-            className={inputClass}
+            className={fieldClass}
             value={fields.clientId}
             placeholder="wird aus der Schul-Nr. abgefragt"
             onChange={(event) => update({ clientId: event.target.value })}

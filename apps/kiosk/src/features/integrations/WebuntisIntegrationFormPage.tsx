@@ -1,7 +1,8 @@
 // The form of a school timetable connection (WebUntis).
+import { TextField } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
-import { IntegrationFormFrame, NameField, PasswordField, SecretField, TextField } from "./IntegrationFormParts";
+import { IntegrationFormFrame, NameField, PasswordField, SecretField } from "./IntegrationFormParts";
 import type { WebuntisFields } from "./integrationRules";
 import type { IntegrationFormProps } from "./integrationTypes";
 import { useIntegrationForm } from "./useIntegrationForm";

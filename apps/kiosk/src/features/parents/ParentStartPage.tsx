@@ -1,9 +1,9 @@
 // "/parents": the parent sign-in when nobody is signed in, the admin tiles for a parent.
-import { ArrowLeft, ChevronRight, LogOut } from "lucide-react";
+import { ChevronRight, LogOut } from "lucide-react";
 import { Link, useNavigate, useSearchParams } from "react-router";
 
 import { coreApi } from "../../api/core";
-import { Card } from "../../ui";
+import { BackLink, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { ParentLoginPanel } from "../auth/ParentLoginPanel";
 import { usePermissions } from "../auth/permissions";
@@ -11,9 +11,6 @@ import { useActor } from "../auth/useActor";
 import { AccessDeniedPage } from "./AccessDeniedPage";
 import { PARENT_ADMIN_TILES } from "./adminTiles";
 import { safeParentRedirect } from "./parentAccess";
-
-const backLink =
-  "inline-flex min-h-12 items-center gap-2 rounded-2xl bg-slate-100 px-4 font-semibold text-slate-950 hover:bg-slate-200";
 
 export function ParentStartPage() {
   const token = useKioskSessionStore((s) => s.sessionToken);
@@ -35,10 +32,7 @@ export function ParentStartPage() {
     <main className="mx-auto flex min-h-screen max-w-6xl flex-col gap-6 p-6 text-slate-950">
       {/* The session bar sits at the top right: the page's own buttons stay on the left. */}
       <div className="flex flex-wrap items-center gap-3">
-        <Link to="/" data-testid="parent-back-button" className={backLink}>
-          <ArrowLeft aria-hidden="true" className="size-5" />
-          Zurück
-        </Link>
+        <BackLink to="/" testId="parent-back-button" />
         {token && scope === "PARENT" && (
           <button
             type="button"

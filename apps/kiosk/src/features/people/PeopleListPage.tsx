@@ -2,18 +2,18 @@
 // and manage their identification. The only administrator cannot be deleted.
 import type { User } from "@pellora/contracts";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft, Fingerprint, Pencil, Plus, Trash2 } from "lucide-react";
+import { Fingerprint, Pencil, Plus, Trash2 } from "lucide-react";
 import { Link } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card } from "../../ui";
+import { BackLink, Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { usePermissions } from "../auth/permissions";
 import { AvatarView } from "../avatar";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { isLastAdmin, ROLE_LABELS, sortPersons } from "./personForm";
-import { backLinkClass, useUsers } from "./usersQuery";
+import { useUsers } from "./usersQuery";
 
 const rowButton =
   "inline-flex min-h-12 items-center gap-2 rounded-2xl px-4 font-semibold transition active:scale-[0.98]";
@@ -47,10 +47,7 @@ function PeopleList({ token }: { token: string }) {
     <main className="mx-auto flex max-w-5xl flex-col gap-6 p-6 text-slate-950" data-testid="people-page">
       <div className="flex flex-wrap items-end justify-between gap-4">
         <div className="flex flex-col gap-3">
-          <Link to="/parents" data-testid="parent-back-button" className={`${backLinkClass} self-start`}>
-            <ArrowLeft aria-hidden className="size-5" />
-            Zurück
-          </Link>
+          <BackLink to="/parents" testId="parent-back-button" />
           <div>
             <p className="text-sm font-semibold tracking-wide text-slate-500 uppercase">Accounts</p>
             <h1 className="text-3xl font-black">Personenverwaltung</h1>

@@ -2,14 +2,14 @@
 // and PIN. The only administrator keeps the right "admin"; the core has the last word on it.
 import type { PermissionName, Role, User } from "@pellora/contracts";
 import { useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft, Save, X } from "lucide-react";
+import { Save, X } from "lucide-react";
 import { type FormEvent, useId, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { PelloraApiError } from "../../api/errors";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card, Field, inputClass } from "../../ui";
+import { BackLink, Button, Card, Field, fieldClass } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { usePermissions } from "../auth/permissions";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
@@ -28,7 +28,7 @@ import {
   toUserUpdate,
 } from "./personForm";
 import { PinSection } from "./PinSection";
-import { backLinkClass, useUsers } from "./usersQuery";
+import { useUsers } from "./usersQuery";
 
 const errorText = (error: unknown, fallback: string) =>
   error instanceof Error && error.message ? error.message : fallback;
@@ -62,10 +62,7 @@ function PersonEditor({ token }: { token: string }) {
   if (editing && users.isSuccess && !person) {
     return (
       <main className="mx-auto flex max-w-5xl flex-col gap-6 p-6 text-slate-950">
-        <Link to="/parents/people" className={`${backLinkClass} self-start`}>
-          <ArrowLeft aria-hidden className="size-5" />
-          Zurück
-        </Link>
+        <BackLink to="/parents/people" />
         <p role="alert" className="font-semibold text-red-700">
           Person konnte nicht geladen werden.
         </p>
@@ -129,10 +126,7 @@ function PersonEditor({ token }: { token: string }) {
   return (
     <main className="mx-auto flex max-w-5xl flex-col gap-6 p-6 text-slate-950" data-testid="person-editor-page">
       <div className="flex flex-col gap-3">
-        <Link to="/parents/people" data-testid="parent-back-button" className={`${backLinkClass} self-start`}>
-          <ArrowLeft aria-hidden className="size-5" />
-          Zurück
-        </Link>
+        <BackLink to="/parents/people" testId="parent-back-button" />
         <h1 className="text-3xl font-black">{editing ? "Person bearbeiten" : "Neue Person"}</h1>
       </div>
 
@@ -146,7 +140,7 @@ function PersonEditor({ token }: { token: string }) {
               <input
                 id="person-name"
                 aria-label="Person Name"
-                className={inputClass}
+                className={fieldClass}
                 data-testid="person-name-input"
                 value={form.displayName}
                 maxLength={80}
@@ -157,7 +151,7 @@ function PersonEditor({ token }: { token: string }) {
               {(ids) => (
                 <select
                   {...ids}
-                  className={inputClass}
+                  className={fieldClass}
                   data-testid="person-role-select"
                   value={form.role}
                   disabled={editing}
@@ -271,7 +265,7 @@ function FirstPin({ role, pin, onChange }: { role: Role; pin: string; onChange: 
         autoComplete="new-password"
         aria-describedby={parent ? undefined : `${id}-hint`}
         data-testid="person-parent-pin-input"
-        className={`${inputClass} max-w-xs tracking-[0.4em]`}
+        className={`${fieldClass} max-w-xs tracking-[0.4em]`}
         value={pin}
         onChange={(e) => onChange(e.target.value)}
       />

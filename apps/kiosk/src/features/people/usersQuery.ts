@@ -1,12 +1,14 @@
-// The family's persons for the people pages, and the look of their back links.
+// The family's persons: the one query every page that lists or names them reads.
 import { useQuery } from "@tanstack/react-query";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 
-export function useUsers(token: string) {
-  return useQuery({ queryKey: queryKeys.users(), queryFn: () => coreApi.listUsers(token) });
+/** The family's users (query [`users`]), only while a token exists. */
+export function useUsers(token: string | null) {
+  return useQuery({
+    queryKey: queryKeys.users(),
+    queryFn: () => coreApi.listUsers(token ?? ""),
+    enabled: Boolean(token),
+  });
 }
-
-export const backLinkClass =
-  "inline-flex min-h-12 items-center gap-2 rounded-2xl bg-slate-100 px-4 font-semibold text-slate-950 hover:bg-slate-200";

@@ -8,7 +8,7 @@ import { useLocation, useParams } from "react-router";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { inZone } from "../../lib/zonedTime";
-import { Button, Card } from "../../ui";
+import { BackLink, Button, Card, ErrorLine, fieldClass, labelClass, PageHead } from "../../ui";
 import {
   CheckField,
   DescriptionField,
@@ -17,18 +17,8 @@ import {
   useFormSave,
   withParentToken,
 } from "../admin/AdminForm";
-import {
-  BackLink,
-  ErrorLine,
-  fieldClass,
-  IconButton,
-  labelClass,
-  ModeButton,
-  PageHead,
-  toggleInList,
-  useAdoptRecord,
-  useUsers,
-} from "../admin/AdminKit";
+import { IconButton, ModeButton, toggleInList, useAdoptRecord } from "../admin/AdminKit";
+import { useUsers } from "../people/usersQuery";
 import {
   DAY_CODES,
   DAY_LABEL,
@@ -102,7 +92,10 @@ function RoutineForm({ token }: { token: string }) {
 
   return (
     <main className="mx-auto flex max-w-4xl flex-col gap-6 p-6 text-slate-950" data-testid="routine-form-page">
-      <PageHead back={<BackLink to="/parents/routines" />} title={editing ? "Routine bearbeiten" : "Neue Routine"} />
+      <PageHead
+        back={<BackLink to="/parents/routines" testId="parent-back-button" />}
+        title={editing ? "Routine bearbeiten" : "Neue Routine"}
+      />
       <Card className="flex flex-col gap-5">
         <div className="flex items-center justify-between gap-3">
           <h2 className="text-xl font-bold">Vorlage</h2>

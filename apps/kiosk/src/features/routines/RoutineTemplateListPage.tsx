@@ -8,9 +8,10 @@ import { useNavigate } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Card } from "../../ui";
+import { BackLink, Card, LoadError, PageHead } from "../../ui";
 import { NewLink, withParentToken } from "../admin/AdminForm";
-import { BackLink, Chip, IconButton, LoadError, nameOf, PageHead, PersonFilter, useUsers } from "../admin/AdminKit";
+import { Chip, IconButton, nameOf, PersonFilter } from "../admin/AdminKit";
+import { useUsers } from "../people/usersQuery";
 import { recurrenceChip } from "./recurrence";
 import { arrangeTemplates, timeChip } from "./routineRules";
 
@@ -38,7 +39,7 @@ function RoutineList({ token }: { token: string }) {
   return (
     <main className="mx-auto flex max-w-5xl flex-col gap-6 p-6 text-slate-950" data-testid="routine-list-page">
       <PageHead
-        back={<BackLink to="/parents" />}
+        back={<BackLink to="/parents" testId="parent-back-button" />}
         overline="Vorlagen"
         title="Routinen"
         action={

@@ -1,20 +1,20 @@
 // "/parents/audit": what people and the system did, filtered by time range, area and person on
 // the core, searched in the loaded entries, and paged.
 import type { AuditActionGroup, AuditLogEntry } from "@pellora/contracts";
-import { useInfiniteQuery } from "@tanstack/react-query";
 import { History } from "lucide-react";
 import { useMemo, useState } from "react";
 
 import type { AuditLogFilters } from "../../api/client";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card } from "../../ui";
+import { Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { useUsers } from "../people/usersQuery";
 import { AUDIT_ACTION_LABELS, AUDIT_ENTITY_LABELS, AUDIT_GROUP_CHOICES } from "./auditLabels";
 import { formatDayMonthTime, rangeStart, visibleText } from "./format";
-import { BackLink, fieldClass, FilterField, PageTitle, Pill } from "./parts";
-import { useUsers } from "./useSystemRights";
+import { ChoiceFilter, LogListPage, SearchFilter, usePagedLog } from "./LogList";
+import { Pill } from "./parts";
 
 export type AuditRange = "TODAY" | "7D" | "30D" | "ALL";
 export const AUDIT_RANGES: readonly (readonly [AuditRange, string])[] = [
@@ -86,134 +86,87 @@ function AuditBody({ token }: { token: string }) {
   const users = useUsers(token);
 
   const filter = useMemo(() => auditFilter({ range, group, person }), [range, group, person]);
-  const audit = useInfiniteQuery({
+  const audit = usePagedLog({
     queryKey: queryKeys.auditLogs(filter),
-    queryFn: async ({ pageParam }) => {
-      const page = await coreApi.listAuditLogs(pageParam ? { ...filter, cursor: pageParam } : filter, token);
-      return { entries: page.data as AuditLogEntry[], nextCursor: page.meta.nextCursor };
+    fetchPage: async (cursor) => {
+      const page = await coreApi.listAuditLogs(cursor ? { ...filter, cursor } : filter, token);
+      return { rows: page.data as AuditLogEntry[], nextCursor: page.meta.nextCursor };
     },
-    initialPageParam: null as string | null,
-    getNextPageParam: (last) => last.nextCursor,
   });
-  const entries = (audit.data?.pages.flatMap((p) => p.entries) ?? []).filter((e) => auditMatches(e, search));
+  const entries = audit.rows.filter((e) => auditMatches(e, search));
+  const personChoices: (readonly [string, string])[] = [
+    ["", "Alle Personen"],
+    ["SYSTEM", "System"],
+    ...(users.data ?? []).map((u) => [u.id, u.displayName] as const),
+  ];
 
   return (
-    <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="audit-log-page">
-      <BackLink to="/parents" />
-      <PageTitle kicker="Audit Log" title="Aktivitäten">
+    <LogListPage
+      testIds={{ page: "audit-log-page", list: "audit-list", row: "audit-entry", more: "audit-more-button" }}
+      kicker="Audit Log"
+      title="Aktivitäten"
+      aside={
         <span className="flex size-16 items-center justify-center rounded-2xl bg-slate-950 text-white">
           <History aria-hidden="true" className="size-8" />
         </span>
-      </PageTitle>
+      }
+      filters={
+        <>
+          <ChoiceFilter
+            label="Zeitraum"
+            testId="audit-range-select"
+            value={range}
+            choices={AUDIT_RANGES}
+            onChange={setRange}
+          />
+          <ChoiceFilter
+            label="Bereich"
+            testId="audit-group-select"
+            value={group}
+            choices={AUDIT_GROUP_CHOICES}
+            onChange={setGroup}
+          />
+          <ChoiceFilter
+            label="Person"
+            testId="audit-person-select"
+            value={person}
+            choices={personChoices}
+            onChange={setPerson}
+          />
+          <SearchFilter
+            placeholder="Aktion oder Person"
+            testId="audit-search-input"
+            value={search}
+            onChange={setSearch}
+          />
+        </>
+      }
+      query={audit.query}
+      rows={entries}
+      rowKey={(entry) => entry.id}
+      renderRow={(entry) => <AuditEntryCard entry={entry} />}
+      emptyText="Keine Aktivitäten gefunden."
+      loadingText="Aktivitäten werden geladen."
+    />
+  );
+}
 
-      <Card className="grid grid-cols-1 gap-4 md:grid-cols-4">
-        <FilterField label="Zeitraum">
-          {(id) => (
-            <select
-              id={id}
-              className={fieldClass}
-              data-testid="audit-range-select"
-              value={range}
-              onChange={(e) => setRange(e.target.value as AuditRange)}
-            >
-              {AUDIT_RANGES.map(([value, label]) => (
-                <option key={value} value={value}>
-                  {label}
-                </option>
-              ))}
-            </select>
-          )}
-        </FilterField>
-        <FilterField label="Bereich">
-          {(id) => (
-            <select
-              id={id}
-              className={fieldClass}
-              data-testid="audit-group-select"
-              value={group}
-              onChange={(e) => setGroup(e.target.value as AuditActionGroup | "")}
-            >
-              {AUDIT_GROUP_CHOICES.map(([value, label]) => (
-                <option key={value} value={value}>
-                  {label}
-                </option>
-              ))}
-            </select>
-          )}
-        </FilterField>
-        <FilterField label="Person">
-          {(id) => (
-            <select
-              id={id}
-              className={fieldClass}
-              data-testid="audit-person-select"
-              value={person}
-              onChange={(e) => setPerson(e.target.value)}
-            >
-              <option value="">Alle Personen</option>
-              <option value="SYSTEM">System</option>
-              {(users.data ?? []).map((u) => (
-                <option key={u.id} value={u.id}>
-                  {u.displayName}
-                </option>
-              ))}
-            </select>
-          )}
-        </FilterField>
-        <FilterField label="Suche">
-          {(id) => (
-            <input
-              id={id}
-              type="search"
-              className={fieldClass}
-              placeholder="Aktion oder Person"
-              data-testid="audit-search-input"
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-            />
-          )}
-        </FilterField>
-      </Card>
-
-      <ul className="flex flex-col gap-3" data-testid="audit-list">
-        {entries.map((entry) => (
-          <li key={entry.id} data-testid="audit-entry">
-            <Card className="grid grid-cols-1 items-center gap-3 md:grid-cols-[8rem_1fr_auto]">
-              <span className="font-mono text-slate-600">{formatDayMonthTime(entry.createdAt)}</span>
-              <div className="flex min-w-0 flex-col gap-1">
-                <div className="flex flex-wrap items-center gap-2">
-                  <span className="text-xl font-bold" data-testid="audit-entry-action">
-                    {AUDIT_ACTION_LABELS[entry.action]}
-                  </span>
-                  <Pill>{AUDIT_ENTITY_LABELS[entry.entityType]}</Pill>
-                </div>
-                <p className="break-words text-slate-600" data-testid="audit-entry-detail">
-                  {visibleText(auditDetailLine(entry))}
-                </p>
-              </div>
-              <Pill testId="audit-entry-actor">{visibleText(actorName(entry))}</Pill>
-            </Card>
-          </li>
-        ))}
-      </ul>
-      {entries.length === 0 && !audit.isFetching ? <p className="text-slate-500">Keine Aktivitäten gefunden.</p> : null}
-      {audit.isFetching ? (
-        <p className="text-slate-500" role="status">
-          Aktivitäten werden geladen.
+function AuditEntryCard({ entry }: { entry: AuditLogEntry }) {
+  return (
+    <Card className="grid grid-cols-1 items-center gap-3 md:grid-cols-[8rem_1fr_auto]">
+      <span className="font-mono text-slate-600">{formatDayMonthTime(entry.createdAt)}</span>
+      <div className="flex min-w-0 flex-col gap-1">
+        <div className="flex flex-wrap items-center gap-2">
+          <span className="text-xl font-bold" data-testid="audit-entry-action">
+            {AUDIT_ACTION_LABELS[entry.action]}
+          </span>
+          <Pill>{AUDIT_ENTITY_LABELS[entry.entityType]}</Pill>
+        </div>
+        <p className="break-words text-slate-600" data-testid="audit-entry-detail">
+          {visibleText(auditDetailLine(entry))}
         </p>
-      ) : null}
-      {audit.hasNextPage ? (
-        <Button
-          variant="secondary"
-          type="button"
-          className="self-center"
-          data-testid="audit-more-button"
-          disabled={audit.isFetchingNextPage}
-          onClick={() => void audit.fetchNextPage()}
-        >
-          Mehr laden
-        </Button>
-      ) : null}
-    </main>
+      </div>
+      <Pill testId="audit-entry-actor">{visibleText(actorName(entry))}</Pill>
+    </Card>
   );
 }

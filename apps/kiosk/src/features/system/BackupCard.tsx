@@ -6,9 +6,9 @@ import { useRef, useState } from "react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card } from "../../ui";
+import { Button, Card, CardHeader } from "../../ui";
 import { describeRestoreError, formatFullDateTime } from "./format";
-import { CardHeader, PinDialog } from "./parts";
+import { PinDialog } from "./parts";
 
 interface Backup {
   fileName: string;

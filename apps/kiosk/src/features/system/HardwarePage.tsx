@@ -6,11 +6,11 @@ import { RefreshCw } from "lucide-react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card } from "../../ui";
+import { BackLink, Button, Card, CardHeader, PageTitle } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { formatDateTime, formatTimeOfDay } from "./format";
-import { BackLink, CardHeader, InfoRow, PageTitle } from "./parts";
+import { InfoRow } from "./parts";
 
 type Switch = Exclude<keyof VisionSettings, "cameraId">;
 

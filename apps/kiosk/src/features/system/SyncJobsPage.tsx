@@ -14,11 +14,11 @@ import { useState } from "react";
 import type { SyncJobFilters } from "../../api/client";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card } from "../../ui";
+import { BackLink, Button, Card, fieldClass, PageTitle } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { clampSyncLimit, errorText, formatDateTime, shortError } from "./format";
-import { BackLink, fieldClass, FilterField, PageTitle, Pill, type PillTone } from "./parts";
+import { FilterField, Pill, type PillTone } from "./parts";
 
 export const SYNC_STATUS_LABELS: Record<SyncJobStatus, readonly [label: string, tone: PillTone]> = {
   PENDING: ["Ausstehend", "amber"],

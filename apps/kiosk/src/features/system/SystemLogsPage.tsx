@@ -2,7 +2,6 @@
 // filtered by time range, program, severity and text, paged, and refreshed every five seconds
 // while "Live" is on.
 import type { LogComponent, LogSeverity, SystemLogEntry } from "@pellora/contracts";
-import { useInfiniteQuery } from "@tanstack/react-query";
 import { RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 
@@ -13,7 +12,8 @@ import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { formatLogTime, rangeStart, visibleText } from "./format";
-import { BackLink, fieldClass, FilterField, PageTitle, Pill, type PillTone } from "./parts";
+import { ChoiceFilter, LogListPage, SearchFilter, usePagedLog } from "./LogList";
+import { Pill, type PillTone } from "./parts";
 
 export type LogRange = "1H" | "TODAY" | "7D" | "ALL";
 
@@ -116,28 +116,33 @@ function LogsBody({ token }: { token: string }) {
   const [live, setLive] = useState(false);
 
   const filter = useMemo(() => logFilter({ range, component, severity, search }), [range, component, severity, search]);
-  const logs = useInfiniteQuery({
+  const logs = usePagedLog({
     queryKey: queryKeys.systemLogs(filter),
-    queryFn: async ({ pageParam }) => {
-      const page = await coreApi.listSystemLogs(pageParam ? { ...filter, cursor: pageParam } : filter, token);
-      return { records: (page.data as SystemLogEntry[]).map(shown), nextCursor: page.meta.nextCursor };
+    fetchPage: async (cursor) => {
+      const page = await coreApi.listSystemLogs(cursor ? { ...filter, cursor } : filter, token);
+      return { rows: (page.data as SystemLogEntry[]).map(shown), nextCursor: page.meta.nextCursor };
     },
-    initialPageParam: null as string | null,
-    getNextPageParam: (last) => last.nextCursor,
     refetchInterval: live ? LIVE_INTERVAL_MS : false,
   });
-  const records = logs.data?.pages.flatMap((p) => p.records) ?? [];
 
   return (
-    <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="system-logs-page">
-      <BackLink to="/parents" />
-      <PageTitle kicker="System Logs" title="Logs">
+    <LogListPage
+      testIds={{
+        page: "system-logs-page",
+        list: "logs-list",
+        row: "log-record",
+        more: "logs-more-button",
+        loading: "logs-loading",
+      }}
+      kicker="System Logs"
+      title="Logs"
+      aside={
         <div className="flex flex-wrap items-center gap-3">
           <Button
             variant="secondary"
             type="button"
             data-testid="logs-refresh-button"
-            onClick={() => void logs.refetch()}
+            onClick={() => void logs.query.refetch()}
           >
             <RefreshCw aria-hidden="true" className="size-5" />
             Aktualisieren
@@ -154,118 +159,63 @@ function LogsBody({ token }: { token: string }) {
             Live
           </label>
         </div>
-      </PageTitle>
+      }
+      filters={
+        <>
+          <ChoiceFilter
+            label="Zeitraum"
+            testId="logs-range-select"
+            value={range}
+            choices={LOG_RANGES}
+            onChange={setRange}
+          />
+          <ChoiceFilter
+            label="Komponente"
+            testId="logs-component-select"
+            value={component}
+            choices={LOG_COMPONENT_CHOICES}
+            onChange={setComponent}
+          />
+          <ChoiceFilter
+            label="Severity"
+            testId="logs-severity-select"
+            value={severity}
+            choices={LOG_SEVERITY_CHOICES}
+            onChange={setSeverity}
+          />
+          <SearchFilter placeholder="Meldung oder Feld" testId="logs-search-input" value={typed} onChange={setTyped} />
+        </>
+      }
+      query={logs.query}
+      rows={logs.rows}
+      rowKey={(record) => record.id}
+      renderRow={(record) => <LogRecordCard record={record} />}
+      emptyText="Keine Logs gefunden."
+      loadingText="Logs werden geladen."
+    />
+  );
+}
 
-      <Card className="grid grid-cols-1 gap-4 md:grid-cols-4">
-        <FilterField label="Zeitraum">
-          {(id) => (
-            <select
-              id={id}
-              className={fieldClass}
-              data-testid="logs-range-select"
-              value={range}
-              onChange={(e) => setRange(e.target.value as LogRange)}
-            >
-              {LOG_RANGES.map(([value, label]) => (
-                <option key={value} value={value}>
-                  {label}
-                </option>
-              ))}
-            </select>
-          )}
-        </FilterField>
-        <FilterField label="Komponente">
-          {(id) => (
-            <select
-              id={id}
-              className={fieldClass}
-              data-testid="logs-component-select"
-              value={component}
-              onChange={(e) => setComponent(e.target.value as LogComponent | "")}
-            >
-              {LOG_COMPONENT_CHOICES.map(([value, label]) => (
-                <option key={value} value={value}>
-                  {label}
-                </option>
-              ))}
-            </select>
-          )}
-        </FilterField>
-        <FilterField label="Severity">
-          {(id) => (
-            <select
-              id={id}
-              className={fieldClass}
-              data-testid="logs-severity-select"
-              value={severity}
-              onChange={(e) => setSeverity(e.target.value as LogSeverity | "")}
-            >
-              {LOG_SEVERITY_CHOICES.map(([value, label]) => (
-                <option key={value} value={value}>
-                  {label}
-                </option>
-              ))}
-            </select>
-          )}
-        </FilterField>
-        <FilterField label="Suche">
-          {(id) => (
-            <input
-              id={id}
-              type="search"
-              className={fieldClass}
-              placeholder="Meldung oder Feld"
-              data-testid="logs-search-input"
-              value={typed}
-              onChange={(e) => setTyped(e.target.value)}
-            />
-          )}
-        </FilterField>
-      </Card>
-
-      <ul className="flex flex-col gap-3" data-testid="logs-list">
-        {records.map((record) => (
-          <li key={record.id} data-testid="log-record">
-            <Card className="grid grid-cols-1 gap-3 md:grid-cols-[9rem_1fr_auto]">
-              <span className="font-mono text-slate-600">{formatLogTime(record.timestamp)}</span>
-              <div className="flex min-w-0 flex-col gap-2">
-                <div className="flex flex-wrap gap-2">
-                  <Pill tone={SEVERITY_TONES[record.severity] ?? "green"}>{record.severity}</Pill>
-                  <Pill>{record.component}</Pill>
-                  <Pill>{record.stream}</Pill>
-                </div>
-                <p className="font-semibold break-words whitespace-pre-wrap" data-testid="log-message">
-                  {record.message}
-                </p>
-                {record.fieldsText ? (
-                  <pre className="max-h-72 overflow-auto rounded-xl bg-slate-900 p-3 text-sm text-slate-100">
-                    {record.fieldsText}
-                  </pre>
-                ) : null}
-              </div>
-              <span className="text-slate-600">{record.pid !== null ? `PID ${record.pid}` : ""}</span>
-            </Card>
-          </li>
-        ))}
-      </ul>
-      {records.length === 0 && !logs.isFetching ? <p className="text-slate-500">Keine Logs gefunden.</p> : null}
-      {logs.isFetching ? (
-        <p className="text-slate-500" role="status" data-testid="logs-loading">
-          Logs werden geladen.
+function LogRecordCard({ record }: { record: ShownRecord }) {
+  return (
+    <Card className="grid grid-cols-1 gap-3 md:grid-cols-[9rem_1fr_auto]">
+      <span className="font-mono text-slate-600">{formatLogTime(record.timestamp)}</span>
+      <div className="flex min-w-0 flex-col gap-2">
+        <div className="flex flex-wrap gap-2">
+          <Pill tone={SEVERITY_TONES[record.severity] ?? "green"}>{record.severity}</Pill>
+          <Pill>{record.component}</Pill>
+          <Pill>{record.stream}</Pill>
+        </div>
+        <p className="font-semibold break-words whitespace-pre-wrap" data-testid="log-message">
+          {record.message}
         </p>
-      ) : null}
-      {logs.hasNextPage ? (
-        <Button
-          variant="secondary"
-          type="button"
-          className="self-center"
-          data-testid="logs-more-button"
-          disabled={logs.isFetchingNextPage}
-          onClick={() => void logs.fetchNextPage()}
-        >
-          Mehr laden
-        </Button>
-      ) : null}
-    </main>
+        {record.fieldsText ? (
+          <pre className="max-h-72 overflow-auto rounded-xl bg-slate-900 p-3 text-sm text-slate-100">
+            {record.fieldsText}
+          </pre>
+        ) : null}
+      </div>
+      <span className="text-slate-600">{record.pid !== null ? `PID ${record.pid}` : ""}</span>
+    </Card>
   );
 }

@@ -9,7 +9,7 @@ import { Link } from "react-router";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { invokeShell, isInsideShell } from "../../lib/shellBridge";
-import { Button, Card } from "../../ui";
+import { BackLink, Button, Card, CardHeader, PageTitle } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { BackupCard } from "./BackupCard";
@@ -23,7 +23,7 @@ import {
   jobLine,
   type ServiceStatusLike,
 } from "./format";
-import { BackLink, CardHeader, InfoRow, PageTitle, PinDialog } from "./parts";
+import { InfoRow, PinDialog } from "./parts";
 import { UpdateCard } from "./UpdateCard";
 import { type SystemRights, useSystemRights } from "./useSystemRights";
 

@@ -6,9 +6,9 @@ import { Download, Loader2, Power, RefreshCw } from "lucide-react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card } from "../../ui";
+import { Button, Card, CardHeader } from "../../ui";
 import { errorText } from "./format";
-import { CardHeader, InfoRow } from "./parts";
+import { InfoRow } from "./parts";
 
 interface UpdateState {
   configured?: boolean;

@@ -1,45 +1,9 @@
-// Building blocks of the system pages: the back link and heading, label-value rows, pills, form
-// fields and the PIN question of grave steps.
-import { ArrowLeft, Power } from "lucide-react";
+// Building blocks of the system pages: label-value rows, pills, filter fields and the PIN
+// question of grave steps.
+import { Power } from "lucide-react";
 import { type ReactElement, type ReactNode, useId, useRef } from "react";
-import { Link } from "react-router";
 
-import { Button, mergeClasses, Modal } from "../../ui";
-
-export function BackLink({ to, testId }: { to: string; testId?: string }) {
-  return (
-    <Link
-      to={to}
-      data-testid={testId}
-      className="inline-flex min-h-12 items-center gap-2 self-start rounded-2xl bg-slate-100 px-4 font-semibold text-slate-950 hover:bg-slate-200"
-    >
-      <ArrowLeft aria-hidden="true" className="size-5" />
-      Zurück
-    </Link>
-  );
-}
-
-/** The small heading above the page's heading. */
-export function PageTitle({ kicker, title, children }: { kicker?: string; title: string; children?: ReactNode }) {
-  return (
-    <div className="flex flex-wrap items-end justify-between gap-4">
-      <div>
-        {kicker ? <p className="text-sm font-bold tracking-wide text-slate-500 uppercase">{kicker}</p> : null}
-        <h1 className="text-3xl font-black text-slate-950">{title}</h1>
-      </div>
-      {children}
-    </div>
-  );
-}
-
-export function CardHeader({ title, children }: { title: string; children?: ReactNode }) {
-  return (
-    <div className="mb-3 flex flex-wrap items-center justify-between gap-3">
-      <h2 className="text-xl font-bold">{title}</h2>
-      {children ? <div className="flex flex-wrap gap-2">{children}</div> : null}
-    </div>
-  );
-}
+import { Button, fieldClass, mergeClasses, Modal } from "../../ui";
 
 /** One line of a card: the label on the left, the value on the right. */
 export function InfoRow({ label, value, testId }: { label: string; value: ReactNode; testId?: string }) {
@@ -75,9 +39,6 @@ export function Pill({ tone = "grey", children, testId }: { tone?: PillTone; chi
     </span>
   );
 }
-
-export const fieldClass =
-  "min-h-12 w-full rounded-xl border border-slate-300 bg-white px-3 text-lg text-slate-950 focus:border-sky-600 focus:outline-none";
 
 /** A labelled field; the child gets the field's id. */
 export function FilterField({ label, children }: { label: string; children: (id: string) => ReactElement }) {

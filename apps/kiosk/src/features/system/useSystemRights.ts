@@ -1,9 +1,7 @@
 // What the signed-in parent may do on the system pages, from their entry in the `users` list.
-import { useQuery } from "@tanstack/react-query";
 
-import { coreApi } from "../../api/core";
-import { queryKeys } from "../../api/queryKeys";
 import { useKioskSessionStore } from "../auth/kioskSession";
+import { useUsers } from "../people/usersQuery";
 
 export interface SystemRights {
   maySync: boolean;
@@ -24,15 +22,6 @@ export function systemRightsOf(permissions: readonly string[]): SystemRights {
     mayShutDown: permissions.includes("admin.runtimeShutdown"),
     mayRestart: permissions.includes("admin.runtimeRestart"),
   };
-}
-
-/** The family's persons (query [`users`]); needs a token. */
-export function useUsers(token: string | null) {
-  return useQuery({
-    queryKey: queryKeys.users(),
-    queryFn: () => coreApi.listUsers(token ?? ""),
-    enabled: token !== null,
-  });
 }
 
 export function useSystemRights(token: string | null): SystemRights {

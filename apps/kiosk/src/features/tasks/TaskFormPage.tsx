@@ -6,7 +6,7 @@ import { useLocation, useParams } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card } from "../../ui";
+import { BackLink, Button, Card, ErrorLine, fieldClass, labelClass, PageHead } from "../../ui";
 import {
   CheckField,
   DescriptionField,
@@ -15,7 +15,8 @@ import {
   useFormSave,
   withParentToken,
 } from "../admin/AdminForm";
-import { BackLink, ErrorLine, fieldClass, labelClass, PageHead, useAdoptRecord, useUsers } from "../admin/AdminKit";
+import { useAdoptRecord } from "../admin/AdminKit";
+import { useUsers } from "../people/usersQuery";
 import {
   checkTaskForm,
   endOfTodayText,
@@ -65,7 +66,10 @@ function TaskForm({ token }: { token: string }) {
 
   return (
     <main className="mx-auto flex max-w-4xl flex-col gap-6 p-6 text-slate-950" data-testid="task-form-page">
-      <PageHead back={<BackLink to="/parents/tasks" />} title={editing ? "Aufgabe bearbeiten" : "Neue Aufgabe"} />
+      <PageHead
+        back={<BackLink to="/parents/tasks" testId="parent-back-button" />}
+        title={editing ? "Aufgabe bearbeiten" : "Neue Aufgabe"}
+      />
       <Card className="flex flex-col gap-5">
         <label className={labelClass}>
           Titel

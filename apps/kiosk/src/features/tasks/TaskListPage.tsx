@@ -8,20 +8,10 @@ import { useNavigate } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Card } from "../../ui";
+import { BackLink, Card, fieldClass, labelClass, LoadError, PageHead } from "../../ui";
 import { NewLink, withParentToken } from "../admin/AdminForm";
-import {
-  BackLink,
-  Chip,
-  fieldClass,
-  IconButton,
-  labelClass,
-  LoadError,
-  nameOf,
-  PageHead,
-  PersonFilter,
-  useUsers,
-} from "../admin/AdminKit";
+import { Chip, IconButton, nameOf, PersonFilter } from "../admin/AdminKit";
+import { useUsers } from "../people/usersQuery";
 import { arrangeTaskList, TASK_STATUS_LABEL, taskTimeFormat } from "./taskAdminRules";
 
 export const TaskListPage = withParentToken(TaskList);
@@ -70,7 +60,7 @@ function TaskList({ token }: { token: string }) {
   return (
     <main className="mx-auto flex max-w-5xl flex-col gap-6 p-6 text-slate-950" data-testid="task-list-page">
       <PageHead
-        back={<BackLink to="/parents" />}
+        back={<BackLink to="/parents" testId="parent-back-button" />}
         overline="Einmalaufgaben"
         title="Aufgaben"
         action={

@@ -1,14 +1,14 @@
 // A person's own timetable editor: the cells of the version that applies today.
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft, Save } from "lucide-react";
+import { Save } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Link, useNavigate, useParams } from "react-router";
+import { useNavigate, useParams } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { toDateKey } from "../../lib/dates";
 import { formatClock } from "../../lib/germanFormat";
-import { Button, Card } from "../../ui";
+import { BackLink, Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { useParentAuth } from "../auth/parentAuthContext";
 import { usePermissions } from "../auth/permissions";
@@ -88,13 +88,7 @@ export function ProfileTimetableEditorPage() {
   return (
     <main className="mx-auto flex max-w-7xl flex-col gap-5 p-6" data-testid="profile-timetable-editor">
       <div>
-        <Link
-          to={`/profile/${encodeURIComponent(personId)}/timetable`}
-          className="inline-flex min-h-11 items-center gap-2 rounded-xl px-2 font-semibold text-slate-700 hover:bg-slate-100"
-        >
-          <ArrowLeft size={20} aria-hidden />
-          Zurück
-        </Link>
+        <BackLink to={`/profile/${encodeURIComponent(personId)}/timetable`} quiet />
         <h1 className="mt-2 text-3xl font-black text-slate-950">Stundenplan bearbeiten</h1>
         {!permitted && permissionsLoaded ? (
           <p className="mt-2 font-semibold text-red-600" role="alert">

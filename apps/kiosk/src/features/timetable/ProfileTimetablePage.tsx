@@ -1,13 +1,13 @@
 // A person's timetable for today, with the current school day highlighted.
 import { timetableStatusLabel } from "@pellora/contracts";
 import { useQuery } from "@tanstack/react-query";
-import { ArrowLeft, Pencil } from "lucide-react";
+import { Pencil } from "lucide-react";
 import { Link, useParams } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { toDateKey } from "../../lib/dates";
-import { Card } from "../../ui";
+import { BackLink, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { usePermissions } from "../auth/permissions";
 import { highlightedSchoolDay } from "./schoolDay";
@@ -38,13 +38,7 @@ export function ProfileTimetablePage({ now }: { now?: Date }) {
   return (
     <main className="mx-auto flex max-w-7xl flex-col gap-5 p-6" data-testid="profile-timetable-page">
       <div>
-        <Link
-          to={`/profile/${encoded}`}
-          className="inline-flex min-h-11 items-center gap-2 rounded-xl px-2 font-semibold text-slate-700 hover:bg-slate-100"
-        >
-          <ArrowLeft size={20} aria-hidden />
-          Zurück
-        </Link>
+        <BackLink to={`/profile/${encoded}`} quiet />
         <div className="mt-2 flex items-center justify-between gap-4">
           <h1 className="text-3xl font-black text-slate-950">Stundenplan</h1>
           {canEdit ? (

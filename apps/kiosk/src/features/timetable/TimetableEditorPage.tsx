@@ -8,7 +8,7 @@ import { useLocation, useNavigate, useParams, useSearchParams } from "react-rout
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { addDaysToDateKey, toDateKey } from "../../lib/dates";
-import { Button, Card, ConfirmDialog } from "../../ui";
+import { Button, Card, ConfirmDialog, Field, fieldClass, StaticField } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { downloadCsv } from "./download";
@@ -22,7 +22,6 @@ import {
 } from "./drafts";
 import { draftFromDraftEntries, draftFromEntries, type TimetableDraft } from "./editing";
 import { currentVersionOf, type EditorMode, editorSnapshot, rangeOk, saveTimetableEditor } from "./editorSave";
-import { Field, inputClass, StaticField } from "./Field";
 import { saveErrorText } from "./messages";
 import { useTimetableEditor } from "./useTimetableEditor";
 
@@ -235,7 +234,7 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
               {(ids) => (
                 <input
                   {...ids}
-                  className={inputClass}
+                  className={fieldClass}
                   data-testid="timetable-plan-name-input"
                   value={planName}
                   onChange={(e) => setPlanName(e.target.value)}
@@ -256,7 +255,7 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
             {(ids) => (
               <select
                 {...ids}
-                className={inputClass}
+                className={fieldClass}
                 data-testid="timetable-copy-source-version"
                 value={copySource?.validFrom ?? ""}
                 onChange={(e) => setCopySourceDate(e.target.value)}
@@ -276,7 +275,7 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
               <input
                 {...ids}
                 type="date"
-                className={inputClass}
+                className={fieldClass}
                 data-testid="timetable-valid-from-input"
                 value={validFrom}
                 onChange={(e) => setValidFrom(e.target.value)}
@@ -290,7 +289,7 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
               <input
                 {...ids}
                 type="date"
-                className={inputClass}
+                className={fieldClass}
                 data-testid="timetable-valid-to-input"
                 value={validTo}
                 onChange={(e) => setValidTo(e.target.value)}

@@ -2,17 +2,16 @@
 // stored until the editor saves.
 import type { TimetableCsvPreview } from "@pellora/contracts";
 import { useMutation } from "@tanstack/react-query";
-import { ArrowLeft, Check, Upload } from "lucide-react";
+import { Check, Upload } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { Link, useLocation, useNavigate } from "react-router";
+import { useLocation, useNavigate } from "react-router";
 
 import { coreApi } from "../../api/core";
-import { Button, Card } from "../../ui";
+import { BackLink, Button, Card, Field } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { IMPORT_DRAFT_KEY, IMPORT_SETUP_KEY, importDraft, readDraft, TimetableImportSetup, writeDraft } from "./drafts";
 import { draftToGridEntry } from "./editing";
-import { Field } from "./Field";
 import { errorText } from "./messages";
 import { readCsvFile } from "./readCsvFile";
 import { TimetableGrid } from "./TimetableGrid";
@@ -27,18 +26,6 @@ export function TimetableImportPage() {
   const token = useKioskSessionStore((s) => s.sessionToken);
   if (!token) return <RedirectToParentLogin />;
   return <ImportBody token={token} />;
-}
-
-function BackLink() {
-  return (
-    <Link
-      to="/parent/timetables"
-      className="inline-flex min-h-11 items-center gap-2 rounded-xl px-2 font-semibold text-slate-700 hover:bg-slate-100"
-    >
-      <ArrowLeft size={20} aria-hidden />
-      Zurück
-    </Link>
-  );
 }
 
 function Fact({ label, value, testId }: { label: string; value: string; testId: string }) {
@@ -77,7 +64,7 @@ function ImportBody({ token }: { token: string }) {
     return (
       <main className="mx-auto flex max-w-4xl flex-col gap-5 p-6">
         <div>
-          <BackLink />
+          <BackLink to="/parent/timetables" quiet />
           <h1 className="mt-2 text-3xl font-black text-slate-950" data-testid="timetable-import-heading">
             Stundenplan importieren
           </h1>
@@ -115,7 +102,7 @@ function ImportBody({ token }: { token: string }) {
   return (
     <main className="mx-auto flex max-w-5xl flex-col gap-5 p-6" data-testid="timetable-import-page">
       <div>
-        <BackLink />
+        <BackLink to="/parent/timetables" quiet />
         <h1 className="mt-2 text-3xl font-black text-slate-950" data-testid="timetable-import-heading">
           Stundenplan importieren
         </h1>

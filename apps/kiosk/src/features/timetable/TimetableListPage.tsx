@@ -3,18 +3,17 @@
 import type { TimetableSummary } from "@pellora/contracts";
 import { timetableStatusLabel } from "@pellora/contracts";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft, Copy, Plus, RotateCcw, SquarePen, Trash2, Upload } from "lucide-react";
+import { Copy, Plus, RotateCcw, SquarePen, Trash2, Upload } from "lucide-react";
 import { type MouseEvent, type ReactNode, useState } from "react";
-import { Link, useNavigate } from "react-router";
+import { useNavigate } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { addDaysToDateKey, toDateKey } from "../../lib/dates";
-import { Button, Card, ConfirmDialog } from "../../ui";
+import { BackLink, Button, Card, ConfirmDialog, Field, fieldClass } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { CREATE_DRAFT_KEY, createDraft, IMPORT_SETUP_KEY, importSetup, writeDraft } from "./drafts";
-import { Field, inputClass } from "./Field";
 
 /** Active plans first, then by person name. */
 export function sortTimetableSummaries(list: readonly TimetableSummary[]): TimetableSummary[] {
@@ -99,13 +98,7 @@ function ListBody({ token }: { token: string }) {
   return (
     <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6" data-testid="timetable-list-page">
       <div>
-        <Link
-          to="/parents"
-          className="inline-flex min-h-11 items-center gap-2 rounded-xl px-2 font-semibold text-slate-700 hover:bg-slate-100"
-        >
-          <ArrowLeft size={20} aria-hidden />
-          Zurück
-        </Link>
+        <BackLink to="/parents" quiet />
         <h1 className="mt-2 text-3xl font-black text-slate-950">Stundenpläne</h1>
       </div>
 
@@ -116,7 +109,7 @@ function ListBody({ token }: { token: string }) {
             {(ids) => (
               <select
                 {...ids}
-                className={inputClass}
+                className={fieldClass}
                 data-testid="timetable-person-select"
                 value={chosen?.id ?? ""}
                 onChange={(e) => setPersonId(e.target.value)}
@@ -133,7 +126,7 @@ function ListBody({ token }: { token: string }) {
             {(ids) => (
               <input
                 {...ids}
-                className={inputClass}
+                className={fieldClass}
                 data-testid="timetable-name-input"
                 value={name}
                 onChange={(e) => setName(e.target.value)}
@@ -145,7 +138,7 @@ function ListBody({ token }: { token: string }) {
               <input
                 {...ids}
                 type="date"
-                className={inputClass}
+                className={fieldClass}
                 data-testid="timetable-valid-from-input"
                 value={validFrom}
                 onChange={(e) => setValidFrom(e.target.value)}

@@ -11,9 +11,10 @@ import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
 import { toDateKey } from "../../../lib/dates";
 import { inZone, zonedDate, zonedFormat } from "../../../lib/zonedTime";
-import { Button, Card } from "../../../ui";
+import { BackLink, Button, Card, LoadError, PageHead } from "../../../ui";
 import { withParentToken } from "../../admin/AdminForm";
-import { BackLink, Chip, LoadError, ModeButton, PageHead, useUsers } from "../../admin/AdminKit";
+import { Chip, ModeButton } from "../../admin/AdminKit";
+import { useUsers } from "../../people/usersQuery";
 import { addLocalDays, startOfLocalDay, startOfLocalMonth, startOfLocalWeek } from "../calendarDays";
 import { CalendarView } from "../CalendarView";
 import { formatEventSpan } from "../eventDetailsText";
@@ -120,7 +121,7 @@ function CalendarDetail({ token }: { token: string }) {
   return (
     <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="calendar-detail-page">
       <PageHead
-        back={<BackLink onClick={() => void navigate(-1)} />}
+        back={<BackLink onClick={() => void navigate(-1)} testId="parent-back-button" />}
         title={c?.name ?? "Kalender"}
         titleTestId="calendar-detail-heading"
         action={

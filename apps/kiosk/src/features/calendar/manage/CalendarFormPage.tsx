@@ -9,21 +9,12 @@ import { useNavigate, useParams } from "react-router";
 import { coreApi } from "../../../api/core";
 import { coreErrorText } from "../../../api/errors";
 import { queryKeys } from "../../../api/queryKeys";
-import { Card } from "../../../ui";
+import { BackLink, Card, ErrorLine, fieldClass, labelClass, LoadError, messageOf, PageHead } from "../../../ui";
 import { CheckField, FormButtons, withParentToken } from "../../admin/AdminForm";
-import {
-  BackLink,
-  ErrorLine,
-  fieldClass,
-  labelClass,
-  LoadError,
-  messageOf,
-  PageHead,
-  useAdoptRecord,
-  useUsers,
-} from "../../admin/AdminKit";
+import { useAdoptRecord } from "../../admin/AdminKit";
 import { usePermissions } from "../../auth/permissions";
 import { useActor } from "../../auth/useActor";
+import { useUsers } from "../../people/usersQuery";
 import { CalendarAccessEditor } from "./CalendarAccessEditor";
 import { accessList, type AccessMap, accessMapOf, toggleAccess } from "./calendarTexts";
 import { GoogleConnectPanel } from "./GoogleConnectPanel";
@@ -152,7 +143,7 @@ function CalendarForm({ token }: { token: string }) {
   return (
     <main className="mx-auto flex max-w-5xl flex-col gap-6 p-6 text-slate-950" data-testid="calendar-form-page">
       <PageHead
-        back={<BackLink onClick={leave} />}
+        back={<BackLink onClick={leave} testId="parent-back-button" />}
         title={existing ? "Kalender bearbeiten" : "Neuen Kalender einfügen"}
       />
       {existing && calendar.isError ? (

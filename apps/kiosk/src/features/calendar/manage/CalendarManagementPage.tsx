@@ -8,9 +8,10 @@ import { useNavigate } from "react-router";
 
 import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
-import { Button, Card, ConfirmDialog } from "../../../ui";
+import { BackLink, Button, Card, ConfirmDialog, LoadError, messageOf, PageHead } from "../../../ui";
 import { NewLink, withParentToken } from "../../admin/AdminForm";
-import { BackLink, IconButton, LoadError, messageOf, PageHead, useUsers } from "../../admin/AdminKit";
+import { IconButton } from "../../admin/AdminKit";
+import { useUsers } from "../../people/usersQuery";
 import { calendarColor } from "../calendarFormat";
 import {
   formatLocalDateTime,
@@ -66,7 +67,7 @@ function CalendarManagement({ token }: { token: string }) {
   return (
     <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="calendar-admin-page">
       <PageHead
-        back={<BackLink to="/parents" />}
+        back={<BackLink to="/parents" testId="parent-back-button" />}
         title="Kalenderverwaltung"
         action={
           <NewLink to="/parent/calendars/new" testId="calendars-new-button">

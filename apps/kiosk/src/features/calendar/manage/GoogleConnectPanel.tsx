@@ -3,8 +3,7 @@
 import type { GoogleCalendarCandidate } from "@pellora/contracts";
 import { CircleCheck, ExternalLink, Link2 } from "lucide-react";
 
-import { Button } from "../../../ui";
-import { fieldClass, labelClass } from "../../admin/AdminKit";
+import { Button, fieldClass, labelClass } from "../../../ui";
 
 export interface GoogleConnectPanelProps {
   redirectUri: string;

@@ -1,8 +1,8 @@
 // The settings form of the two calendar widgets: the agenda (a list of the next events) and the
 // calendar view; both choose their calendars.
+import { Checkbox } from "../../../ui";
 import {
   AdjustHeightCheckbox,
-  Checkbox,
   CheckGroup,
   ColourDot,
   field,

@@ -1,9 +1,9 @@
 // The settings forms of the widgets fed by an external connection: the WebUntis timetable, the
 // library loans and the canteen.
+import { Checkbox } from "../../../ui";
 import {
   AdjustHeightCheckbox,
   AmberHint,
-  Checkbox,
   CheckGroup,
   field,
   type FormProps,

@@ -2,7 +2,8 @@
 // switches are hidden.
 import { FOOTBALL_LEAGUES } from "@pellora/contracts";
 
-import { AdjustHeightCheckbox, Checkbox, CheckGroup, field, type FormProps } from "./formControls";
+import { Checkbox } from "../../../ui";
+import { AdjustHeightCheckbox, CheckGroup, field, type FormProps } from "./formControls";
 import { toggled, toggledLeague } from "./selection";
 
 const DATES = [

@@ -1,5 +1,6 @@
 // The settings form of the notes board.
-import { AdjustHeightCheckbox, Checkbox, field, type FormProps, SelectField, TextField } from "./formControls";
+import { Checkbox, TextField } from "../../../ui";
+import { AdjustHeightCheckbox, field, type FormProps, SelectField } from "./formControls";
 
 const ACCENTS = [
   ["YELLOW", "Gelb"],

@@ -1,5 +1,6 @@
 // The settings forms of the tasks, routines and parent-verification widgets.
-import { AdjustHeightCheckbox, Checkbox, field, type FormProps } from "./formControls";
+import { Checkbox } from "../../../ui";
+import { AdjustHeightCheckbox, field, type FormProps } from "./formControls";
 
 /** `tasks.today` and `routines.today`. */
 export function ShowCompletedSettingsForm({ widget, settingsDraft, updateSettingsDraft }: FormProps) {

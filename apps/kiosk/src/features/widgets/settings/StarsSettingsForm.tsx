@@ -1,13 +1,6 @@
 // The settings form of the stars summary: the week's first day and whose stars are counted.
-import {
-  AdjustHeightCheckbox,
-  Checkbox,
-  CheckGroup,
-  ColourDot,
-  field,
-  type FormProps,
-  SelectField,
-} from "./formControls";
+import { Checkbox } from "../../../ui";
+import { AdjustHeightCheckbox, CheckGroup, ColourDot, field, type FormProps, SelectField } from "./formControls";
 import { toggledPerson } from "./selection";
 import { useWidgetSettingsData } from "./settingsData";
 

@@ -1,5 +1,6 @@
 // The settings form of the timetable widget: which of the family's timetables, and how it is laid out.
-import { Checkbox, field, type FormProps, SelectField } from "./formControls";
+import { Checkbox } from "../../../ui";
+import { field, type FormProps, SelectField } from "./formControls";
 import { useWidgetSettingsData } from "./settingsData";
 
 export const ORIENTATION_OPTIONS = [

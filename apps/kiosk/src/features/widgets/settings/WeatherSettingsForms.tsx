@@ -5,17 +5,8 @@ import { useId, useState } from "react";
 
 import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
-import { Button } from "../../../ui";
-import {
-  AmberHint,
-  Checkbox,
-  CheckGroup,
-  field,
-  FieldLabel,
-  type FormProps,
-  NumberField,
-  SelectField,
-} from "./formControls";
+import { Button, Checkbox } from "../../../ui";
+import { AmberHint, CheckGroup, field, FieldLabel, type FormProps, NumberField, SelectField } from "./formControls";
 import { toggled } from "./selection";
 import { WeatherLocationPicker } from "./WeatherLocationPicker";
 import { arsFromInput, DAILY_ADVICE_OPTIONS, useSearchTerm, WEATHER_FIELD_OPTIONS } from "./weatherSettings";

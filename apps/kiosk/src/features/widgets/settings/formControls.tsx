@@ -4,6 +4,7 @@ import type { WidgetType } from "@pellora/contracts";
 import { WIDGET_SETTINGS_RECORDS } from "@pellora/contracts";
 import { type ReactNode, useId, useState } from "react";
 
+import { Checkbox, fieldClass } from "../../../ui";
 import type { WidgetSettingsFormProps } from "../types";
 import type { SettingsDraft } from "../types";
 
@@ -31,45 +32,8 @@ export function numberFromText(text: string): number {
   return text.trim() === "" ? 0 : Number(text);
 }
 
-const controlClass =
-  "min-h-12 w-full rounded-xl border border-slate-300 bg-white px-3 text-lg text-slate-950 focus:border-sky-600 focus:outline-none";
-
 export function FieldLabel({ children }: { children: ReactNode }) {
   return <span className="text-base font-semibold text-slate-800">{children}</span>;
-}
-
-export function Checkbox({
-  label,
-  testId,
-  checked,
-  onChange,
-  disabled,
-  children,
-}: {
-  label: ReactNode;
-  testId: string;
-  checked: boolean;
-  onChange: (checked: boolean) => void;
-  disabled?: boolean;
-  /** A second line under the label. */
-  children?: ReactNode;
-}) {
-  return (
-    <label className="flex min-h-11 cursor-pointer items-center gap-3 rounded-xl px-1 text-base text-slate-900">
-      <input
-        type="checkbox"
-        data-testid={testId}
-        className="size-6 shrink-0 accent-sky-700"
-        checked={checked}
-        disabled={disabled}
-        onChange={(event) => onChange(event.target.checked)}
-      />
-      <span className="flex flex-col">
-        <span>{label}</span>
-        {children}
-      </span>
-    </label>
-  );
 }
 
 export function NumberField({
@@ -107,7 +71,7 @@ export function NumberField({
         type="number"
         inputMode="numeric"
         data-testid={testId}
-        className={controlClass}
+        className={fieldClass}
         min={min}
         max={max}
         step={step}
@@ -143,7 +107,7 @@ export function SelectField({
       <select
         id={id}
         data-testid={testId}
-        className={controlClass}
+        className={fieldClass}
         value={value}
         onChange={(event) => onChange(event.target.value)}
       >
@@ -153,40 +117,6 @@ export function SelectField({
           </option>
         ))}
       </select>
-    </div>
-  );
-}
-
-export function TextField({
-  label,
-  testId,
-  value,
-  maxLength,
-  placeholder,
-  onChange,
-}: {
-  label: string;
-  testId: string;
-  value: string;
-  maxLength?: number;
-  placeholder?: string;
-  onChange: (value: string) => void;
-}) {
-  const id = useId();
-  return (
-    <div className="flex flex-col gap-1">
-      <label htmlFor={id}>
-        <FieldLabel>{label}</FieldLabel>
-      </label>
-      <input
-        id={id}
-        data-testid={testId}
-        className={controlClass}
-        value={value}
-        maxLength={maxLength}
-        placeholder={placeholder}
-        onChange={(event) => onChange(event.target.value)}
-      />
     </div>
   );
 }

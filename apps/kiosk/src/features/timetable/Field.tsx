@@ -1,2 +1,0 @@
-// The timetable pages' fields are the kit's.
-export { Field, inputClass, StaticField } from "../../ui/Field";
