@@ -8,12 +8,12 @@ import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { toDateKey } from "../../lib/dates";
 import { formatClock } from "../../lib/germanFormat";
-import { BackLink, Button, Card } from "../../ui";
+import { BackLink, Button, Card, ErrorLine } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { useParentAuth } from "../auth/parentAuthContext";
-import { usePermissions } from "../auth/permissions";
 import { checkEntriesToSave, draftFromEntries, entriesToSave, syncTimetableEntries } from "./editing";
 import { errorText } from "./messages";
+import { usePersonTimetable } from "./usePersonTimetable";
 import { useTimetableEditor } from "./useTimetableEditor";
 
 const NO_VERSION = "Kein bearbeitbarer Stundenplan.";
@@ -21,26 +21,14 @@ const NO_VERSION = "Kein bearbeitbarer Stundenplan.";
 export function ProfileTimetableEditorPage() {
   const { personId = "" } = useParams();
   const today = toDateKey();
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  const sessionUserId = useKioskSessionStore((s) => s.sessionUserId);
   const queryClient = useQueryClient();
   const navigate = useNavigate();
-
-  const query = useQuery({
-    queryKey: queryKeys.userTimetableOn(personId, today),
-    queryFn: () => coreApi.getUserTimetable(personId, today, token ?? undefined),
-    enabled: personId !== "",
-    retry: false,
-  });
+  const token = useKioskSessionStore((s) => s.sessionToken);
+  const { query, canEdit: permitted, permissionsLoaded } = usePersonTimetable(personId, today);
   const suggestions = useQuery({
     queryKey: queryKeys.personTimetableSuggestions(personId),
     queryFn: () => coreApi.getTimetableSuggestions({ sessionToken: token }),
   });
-  const person = usePermissions(personId || null);
-  const sessionUser = usePermissions(token ? sessionUserId : null);
-
-  const permitted =
-    person.hasPermission("timetable.edit") || (Boolean(token) && sessionUser.hasPermission("admin.timetables"));
   const effective = query.data;
   const editable = permitted && Boolean(effective?.version) && Boolean(effective?.timetable?.active);
 
@@ -83,8 +71,6 @@ export function ProfileTimetableEditorPage() {
     save.mutate();
   };
 
-  const permissionsLoaded = !person.isLoading && !sessionUser.isLoading;
-
   return (
     <main className="mx-auto flex max-w-7xl flex-col gap-5 p-6" data-testid="profile-timetable-editor">
       <div>
@@ -114,11 +100,7 @@ export function ProfileTimetableEditorPage() {
       <div className="flex items-center justify-between gap-4">
         <div className="min-h-6">
           {savedAt ? <p className="text-slate-600">Gespeichert um {savedAt}</p> : null}
-          {save.isError ? (
-            <p className="font-semibold text-red-600" role="alert">
-              {errorText(save.error)}
-            </p>
-          ) : null}
+          <ErrorLine message={save.isError ? errorText(save.error) : null} />
         </div>
         <Button type="button" disabled={!editable || save.isPending} onClick={() => void startSave()}>
           <Save size={20} aria-hidden />
