@@ -1,7 +1,7 @@
 // One plan on the timetable list: person, name, status and versions, with its buttons.
 import type { TimetableSummary } from "@pellora/contracts";
 import { timetableStatusLabel } from "@pellora/contracts";
-import { Copy, RotateCcw, SquarePen, Trash2, Upload } from "lucide-react";
+import { Copy, type LucideIcon, RotateCcw, SquarePen, Trash2, Upload } from "lucide-react";
 import type { MouseEvent, ReactNode } from "react";
 
 function CardButton({
@@ -59,6 +59,45 @@ export function TimetableCard({
   deleting: boolean;
 }) {
   const t = summary.timetable;
+  // The card's buttons in their order; `key` names the button's test id.
+  const buttons: {
+    key: string;
+    label: string;
+    title: string;
+    Icon: LucideIcon;
+    onPress: () => void;
+    disabled?: boolean;
+    danger?: boolean;
+    shown?: boolean;
+  }[] = [
+    { key: "edit", label: "Stundenplan bearbeiten", title: "Bearbeiten", Icon: SquarePen, onPress: () => onOpen() },
+    { key: "copy", label: "Stundenplan kopieren", title: "Kopieren", Icon: Copy, onPress: () => onOpen("?mode=copy") },
+    {
+      key: "import-version",
+      label: "Stundenplan als neue Version importieren",
+      title: "CSV in diesen Plan importieren",
+      Icon: Upload,
+      onPress: onImportVersion,
+    },
+    {
+      key: "reactivate",
+      label: "Stundenplan wieder aktivieren",
+      title: "Wieder aktivieren",
+      Icon: RotateCcw,
+      onPress: onReactivate,
+      disabled: reactivating,
+      shown: !t.active,
+    },
+    {
+      key: "delete",
+      label: "Stundenplan löschen",
+      title: "Löschen",
+      Icon: Trash2,
+      onPress: onDelete,
+      disabled: deleting,
+      danger: true,
+    },
+  ];
   return (
     <div
       role="link"
@@ -93,51 +132,21 @@ export function TimetableCard({
         {summary.nextVersion ? <p>{`geplant ab ${summary.nextVersion.validFrom}`}</p> : null}
       </div>
       <div className="flex flex-wrap gap-2">
-        <CardButton
-          label="Stundenplan bearbeiten"
-          title="Bearbeiten"
-          testId={`timetable-edit-${t.id}`}
-          onPress={() => onOpen()}
-        >
-          <SquarePen size={20} aria-hidden />
-        </CardButton>
-        <CardButton
-          label="Stundenplan kopieren"
-          title="Kopieren"
-          testId={`timetable-copy-${t.id}`}
-          onPress={() => onOpen("?mode=copy")}
-        >
-          <Copy size={20} aria-hidden />
-        </CardButton>
-        <CardButton
-          label="Stundenplan als neue Version importieren"
-          title="CSV in diesen Plan importieren"
-          testId={`timetable-import-version-${t.id}`}
-          onPress={onImportVersion}
-        >
-          <Upload size={20} aria-hidden />
-        </CardButton>
-        {!t.active ? (
-          <CardButton
-            label="Stundenplan wieder aktivieren"
-            title="Wieder aktivieren"
-            testId={`timetable-reactivate-${t.id}`}
-            onPress={onReactivate}
-            disabled={reactivating}
-          >
-            <RotateCcw size={20} aria-hidden />
-          </CardButton>
-        ) : null}
-        <CardButton
-          label="Stundenplan löschen"
-          title="Löschen"
-          testId={`timetable-delete-${t.id}`}
-          onPress={onDelete}
-          disabled={deleting}
-          danger
-        >
-          <Trash2 size={20} aria-hidden />
-        </CardButton>
+        {buttons.map(({ key, label, title, Icon, onPress, disabled, danger, shown = true }) =>
+          shown ? (
+            <CardButton
+              key={key}
+              label={label}
+              title={title}
+              testId={`timetable-${key}-${t.id}`}
+              onPress={onPress}
+              disabled={disabled}
+              danger={danger}
+            >
+              <Icon size={20} aria-hidden />
+            </CardButton>
+          ) : null,
+        )}
       </div>
     </div>
   );

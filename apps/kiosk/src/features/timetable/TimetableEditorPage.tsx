@@ -4,11 +4,10 @@ import { useState } from "react";
 import { useLocation } from "react-router";
 
 import { ConfirmDialog } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import type { EditorMode } from "./editorSave";
 import { DraftNotice } from "./notices";
 import { EditorActions, EditorDatesCard, EditorGridCard, EditorHead, ImportVersionBanner } from "./ParentEditorParts";
+import { ParentSessionGate } from "./ParentSessionGate";
 import { useParentTimetableEditor } from "./useParentTimetableEditor";
 
 export interface TimetableEditorPageProps {
@@ -18,9 +17,11 @@ export interface TimetableEditorPageProps {
 /** One fresh editor per address, so a save that moves to another address starts clean. */
 export function TimetableEditorPage({ mode = "edit" }: TimetableEditorPageProps) {
   const location = useLocation();
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <EditorBody key={`${location.pathname}?${location.search}`} mode={mode} token={token} />;
+  return (
+    <ParentSessionGate>
+      {(token) => <EditorBody key={`${location.pathname}?${location.search}`} mode={mode} token={token} />}
+    </ParentSessionGate>
+  );
 }
 
 function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {

@@ -5,17 +5,14 @@ import { useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 
 import { Button, Card } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { IMPORT_DRAFT_KEY, IMPORT_SETUP_KEY, importDraft, readDraft, TimetableImportSetup, writeDraft } from "./drafts";
 import { CsvInputs, ImportHeading, ImportTargetCard, PreviewResults } from "./ImportParts";
 import { DraftNotice } from "./notices";
+import { ParentSessionGate } from "./ParentSessionGate";
 import { type CsvPreviewState, useCsvPreview } from "./useCsvPreview";
 
 export function TimetableImportPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <ImportBody token={token} />;
+  return <ParentSessionGate>{(token) => <ImportBody token={token} />}</ParentSessionGate>;
 }
 
 function ImportBody({ token }: { token: string }) {

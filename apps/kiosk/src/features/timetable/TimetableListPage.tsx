@@ -5,16 +5,13 @@ import { useState } from "react";
 import { useNavigate } from "react-router";
 
 import { BackLink, ConfirmDialog, ErrorLine } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { NewTimetableForm } from "./NewTimetableForm";
+import { ParentSessionGate } from "./ParentSessionGate";
 import { TimetableCard } from "./TimetableCard";
 import { useTimetableList } from "./useTimetableList";
 
 export function TimetableListPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <ListBody token={token} />;
+  return <ParentSessionGate>{(token) => <ListBody token={token} />}</ParentSessionGate>;
 }
 
 function ListBody({ token }: { token: string }) {
