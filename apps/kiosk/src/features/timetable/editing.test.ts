@@ -19,7 +19,7 @@ import {
   syncTimetableEntries,
   type TimetableDraft,
 } from "./editing";
-import { entry } from "./fixtures.test-util";
+import { entry, lessonRow } from "./fixtures.test-util";
 
 const lessonAt = (
   position: number,
@@ -262,15 +262,7 @@ describe("cells", () => {
     ["a row ending at its start", "Mathe", { endTime: "08:00" }, false],
     ["a row ending before its start", "Mathe", { endTime: "07:30" }, false],
   ])("applying with %s: %s", (_name, subject, rowPatch, allowed) => {
-    const row: TimetableRow = {
-      key: "k",
-      type: "LESSON",
-      periodNumber: 1,
-      startTime: "08:00",
-      endTime: "08:45",
-      position: 0,
-      ...rowPatch,
-    };
+    const row = lessonRow(rowPatch);
     expect(canApplyCell({ subject, room: "", teacher: "", note: "" }, row)).toBe(allowed);
   });
 
@@ -281,15 +273,7 @@ describe("cells", () => {
     [{ endTime: "" }, "Zeile hat keine vollständige Zeitangabe. Stunden ohne Zeit können nicht gespeichert werden."],
     [{ endTime: "08:00" }, "Endzeit liegt vor der Startzeit der Zeile. Zeiten korrigieren."],
   ])("row time error of %o", (patch, expected) => {
-    const row: TimetableRow = {
-      key: "k",
-      type: "LESSON",
-      periodNumber: 1,
-      startTime: "08:00",
-      endTime: "08:45",
-      position: 0,
-      ...patch,
-    };
+    const row = lessonRow(patch);
     expect(rowTimeError(row)).toBe(expected);
   });
 });
@@ -398,15 +382,7 @@ describe("saving", () => {
 });
 
 describe("checking a save before the first request", () => {
-  const rowOf = (patch: Partial<TimetableRow> = {}): TimetableRow => ({
-    key: "k",
-    type: "LESSON",
-    periodNumber: 1,
-    startTime: "08:00",
-    endTime: "08:45",
-    position: 0,
-    ...patch,
-  });
+  const rowOf = lessonRow;
   it.each<[string, TimetableRow[], TimetableDraft["entries"], string | null]>([
     ["a proper lesson row", [rowOf()], [], null],
     ["a break row without times", [rowOf({ type: "BREAK", startTime: "", endTime: "" })], [], null],
