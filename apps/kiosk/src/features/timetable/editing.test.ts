@@ -19,7 +19,7 @@ import {
   syncTimetableEntries,
   type TimetableDraft,
 } from "./editing";
-import { entry, lessonRow } from "./fixtures.test-util";
+import { entry, lessonRow, previewLesson } from "./fixtures.test-util";
 
 const lessonAt = (
   position: number,
@@ -279,16 +279,13 @@ describe("cells", () => {
 });
 
 describe("saving", () => {
+  /** The stored entry that keeps an empty second-period row. */
+  const placeholder = () =>
+    entry({ id: "p1", position: 1, periodNumber: 2, startTime: "09:00", endTime: "09:45", subject: EMPTY_ROW_MARKER });
+
   it("entries to store: old placeholders go, fresh ones for empty lesson rows, sorted by position", () => {
     const d = draftFromEntries([
-      entry({
-        id: "p1",
-        position: 1,
-        periodNumber: 2,
-        startTime: "09:00",
-        endTime: "09:45",
-        subject: EMPTY_ROW_MARKER,
-      }),
+      placeholder(),
       lessonAt(2, "10:00", "10:45"),
       entry({ id: "b", position: 0, entryType: "BREAK", weekday: null, subject: "Pause" }),
     ]);
@@ -324,17 +321,7 @@ describe("saving", () => {
   }
 
   it("saving an unchanged version with placeholders deletes them first, then updates and creates", async () => {
-    const stored = [
-      lessonAt(0, "08:00", "08:45"),
-      entry({
-        id: "p1",
-        position: 1,
-        periodNumber: 2,
-        startTime: "09:00",
-        endTime: "09:45",
-        subject: EMPTY_ROW_MARKER,
-      }),
-    ];
+    const stored = [lessonAt(0, "08:00", "08:45"), placeholder()];
     const d = draftFromEntries(stored);
     const { writer, log, release } = fakeWriter();
     const done = syncTimetableEntries(writer, "v1", stored, entriesToSave(d.rows, d.entries), "tok");
@@ -345,18 +332,7 @@ describe("saving", () => {
     expect(log).toEqual(["delete p1", "deleted p1", "update l0-MONDAY", `create v1 ${EMPTY_ROW_MARKER}`]);
     expect(writer.updateTimetableEntry).toHaveBeenCalledWith(
       "l0-MONDAY",
-      {
-        entryType: "LESSON",
-        weekday: "MONDAY",
-        periodNumber: 1,
-        startTime: "08:00",
-        endTime: "08:45",
-        subject: "Mathe",
-        room: null,
-        teacher: null,
-        note: null,
-        position: 0,
-      },
+      { ...previewLesson, room: null, teacher: null, note: null },
       "tok",
     );
   });
