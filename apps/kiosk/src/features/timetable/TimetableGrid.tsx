@@ -75,38 +75,48 @@ function RowButtons({
   onInsertRow?: TimetableGridProps["onInsertRow"];
   onDeleteRow?: TimetableGridProps["onDeleteRow"];
 }) {
+  // The row's buttons in their order; `key` ends the test id.
+  const buttons = [
+    {
+      key: "insert",
+      label: "Zeile danach einfügen",
+      title: "Zeile einfügen",
+      Icon: Plus,
+      danger: false,
+      onClick: () => onInsertRow?.(index + 1, "LESSON"),
+    },
+    {
+      key: "insert-break",
+      label: "Pause danach einfügen",
+      title: "Pause einfügen",
+      Icon: Coffee,
+      danger: false,
+      onClick: () => onInsertRow?.(index + 1, "BREAK"),
+    },
+    {
+      key: "delete",
+      label: "Zeile löschen",
+      title: "Zeile löschen",
+      Icon: Trash2,
+      danger: true,
+      onClick: () => onDeleteRow?.(row, index),
+    },
+  ];
   return (
     <div className="mt-1 flex gap-1">
-      <button
-        type="button"
-        className={smallButton}
-        aria-label="Zeile danach einfügen"
-        title="Zeile einfügen"
-        data-testid={`timetable-row-insert-${row.position}`}
-        onClick={() => onInsertRow?.(index + 1, "LESSON")}
-      >
-        <Plus size={18} aria-hidden />
-      </button>
-      <button
-        type="button"
-        className={smallButton}
-        aria-label="Pause danach einfügen"
-        title="Pause einfügen"
-        data-testid={`timetable-row-insert-break-${row.position}`}
-        onClick={() => onInsertRow?.(index + 1, "BREAK")}
-      >
-        <Coffee size={18} aria-hidden />
-      </button>
-      <button
-        type="button"
-        className={`${smallButton} text-red-600`}
-        aria-label="Zeile löschen"
-        title="Zeile löschen"
-        data-testid={`timetable-row-delete-${row.position}`}
-        onClick={() => onDeleteRow?.(row, index)}
-      >
-        <Trash2 size={18} aria-hidden />
-      </button>
+      {buttons.map(({ key, label, title, Icon, danger, onClick }) => (
+        <button
+          key={key}
+          type="button"
+          className={danger ? `${smallButton} text-red-600` : smallButton}
+          aria-label={label}
+          title={title}
+          data-testid={`timetable-row-${key}-${row.position}`}
+          onClick={onClick}
+        >
+          <Icon size={18} aria-hidden />
+        </button>
+      ))}
     </div>
   );
 }
