@@ -1,35 +1,19 @@
 // A person's timetable for today, with the current school day highlighted.
 import { timetableStatusLabel } from "@pellora/contracts";
-import { useQuery } from "@tanstack/react-query";
 import { Pencil } from "lucide-react";
 import { Link, useParams } from "react-router";
 
-import { coreApi } from "../../api/core";
-import { queryKeys } from "../../api/queryKeys";
 import { toDateKey } from "../../lib/dates";
 import { BackLink, Card } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { usePermissions } from "../auth/permissions";
 import { highlightedSchoolDay } from "./schoolDay";
 import { TimetableGrid } from "./TimetableGrid";
+import { usePersonTimetable } from "./usePersonTimetable";
 
 export function ProfileTimetablePage({ now }: { now?: Date }) {
   const { personId = "" } = useParams();
   const moment = now ?? new Date();
   const today = toDateKey(moment);
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  const sessionUserId = useKioskSessionStore((s) => s.sessionUserId);
-
-  const query = useQuery({
-    queryKey: queryKeys.userTimetableOn(personId, today),
-    queryFn: () => coreApi.getUserTimetable(personId, today, token ?? undefined),
-    enabled: personId !== "",
-    retry: false,
-  });
-  const person = usePermissions(personId || null);
-  const sessionUser = usePermissions(token ? sessionUserId : null);
-  const canEdit =
-    person.hasPermission("timetable.edit") || (Boolean(token) && sessionUser.hasPermission("admin.timetables"));
+  const { query, canEdit } = usePersonTimetable(personId, today);
 
   const effective = query.data;
   const entries = effective?.entries ?? [];

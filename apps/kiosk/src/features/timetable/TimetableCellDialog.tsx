@@ -1,10 +1,11 @@
 // The dialog of one timetable cell: subject, room, teacher and note, with pick lists from the
 // core's suggestions.
 import type { TimetableSuggestions } from "@pellora/contracts";
-import { List, Trash2, X } from "lucide-react";
+import { List, Trash2 } from "lucide-react";
 import { useId, useState } from "react";
 
 import { Button, Modal } from "../../ui";
+import { DialogCloseButton } from "./DialogCloseButton";
 import type { CellDraft } from "./editing";
 
 export interface TimetableCellDialogProps {
@@ -58,15 +59,12 @@ function SuggestionPicker({
     >
       <div className="flex items-center justify-between gap-4">
         <h3 className="text-xl font-bold">{heading}</h3>
-        <button
-          type="button"
-          aria-label="Auswahl schliessen"
-          data-testid="timetable-cell-suggestion-close"
-          className="flex size-11 items-center justify-center rounded-full text-slate-500 hover:bg-slate-100"
-          onClick={onClose}
-        >
-          <X size={22} aria-hidden />
-        </button>
+        <DialogCloseButton
+          label="Auswahl schliessen"
+          testId="timetable-cell-suggestion-close"
+          iconSize={22}
+          onClose={onClose}
+        />
       </div>
       <div className="mt-4 grid grid-cols-3 gap-2 overflow-y-auto">
         {options.map((value) => (
@@ -125,15 +123,7 @@ export function TimetableCellDialog({
             </h2>
             <p className="mt-1 text-slate-600">Diese Zelle gilt nur für diesen Wochentag und diese Tabellenzeile.</p>
           </div>
-          <button
-            type="button"
-            aria-label="Schliessen"
-            data-testid="timetable-cell-close"
-            className="flex size-11 shrink-0 items-center justify-center rounded-full text-slate-500 hover:bg-slate-100"
-            onClick={onClose}
-          >
-            <X size={24} aria-hidden />
-          </button>
+          <DialogCloseButton testId="timetable-cell-close" onClose={onClose} />
         </div>
 
         <div className="mt-5 flex flex-col gap-4">

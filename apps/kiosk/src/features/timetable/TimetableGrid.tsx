@@ -75,38 +75,48 @@ function RowButtons({
   onInsertRow?: TimetableGridProps["onInsertRow"];
   onDeleteRow?: TimetableGridProps["onDeleteRow"];
 }) {
+  // The row's buttons in their order; `key` ends the test id.
+  const buttons = [
+    {
+      key: "insert",
+      label: "Zeile danach einfügen",
+      title: "Zeile einfügen",
+      Icon: Plus,
+      danger: false,
+      onClick: () => onInsertRow?.(index + 1, "LESSON"),
+    },
+    {
+      key: "insert-break",
+      label: "Pause danach einfügen",
+      title: "Pause einfügen",
+      Icon: Coffee,
+      danger: false,
+      onClick: () => onInsertRow?.(index + 1, "BREAK"),
+    },
+    {
+      key: "delete",
+      label: "Zeile löschen",
+      title: "Zeile löschen",
+      Icon: Trash2,
+      danger: true,
+      onClick: () => onDeleteRow?.(row, index),
+    },
+  ];
   return (
     <div className="mt-1 flex gap-1">
-      <button
-        type="button"
-        className={smallButton}
-        aria-label="Zeile danach einfügen"
-        title="Zeile einfügen"
-        data-testid={`timetable-row-insert-${row.position}`}
-        onClick={() => onInsertRow?.(index + 1, "LESSON")}
-      >
-        <Plus size={18} aria-hidden />
-      </button>
-      <button
-        type="button"
-        className={smallButton}
-        aria-label="Pause danach einfügen"
-        title="Pause einfügen"
-        data-testid={`timetable-row-insert-break-${row.position}`}
-        onClick={() => onInsertRow?.(index + 1, "BREAK")}
-      >
-        <Coffee size={18} aria-hidden />
-      </button>
-      <button
-        type="button"
-        className={`${smallButton} text-red-600`}
-        aria-label="Zeile löschen"
-        title="Zeile löschen"
-        data-testid={`timetable-row-delete-${row.position}`}
-        onClick={() => onDeleteRow?.(row, index)}
-      >
-        <Trash2 size={18} aria-hidden />
-      </button>
+      {buttons.map(({ key, label, title, Icon, danger, onClick }) => (
+        <button
+          key={key}
+          type="button"
+          className={danger ? `${smallButton} text-red-600` : smallButton}
+          aria-label={label}
+          title={title}
+          data-testid={`timetable-row-${key}-${row.position}`}
+          onClick={onClick}
+        >
+          <Icon size={18} aria-hidden />
+        </button>
+      ))}
     </div>
   );
 }
@@ -115,6 +125,11 @@ const rowInput =
   "min-h-11 w-full min-w-0 rounded-lg border border-slate-300 bg-white px-1.5 text-base tabular-nums text-slate-950 focus:border-sky-600 focus:outline-none";
 /** Time inputs without the picker button, so that HH:MM fits the narrow row head. */
 const timeInput = "[&::-webkit-calendar-picker-indicator]:hidden";
+
+const TIME_INPUTS = [
+  { field: "startTime", label: "Startzeit", testId: "start" },
+  { field: "endTime", label: "Endzeit", testId: "end" },
+] as const;
 
 function LessonHead({
   row,
@@ -157,22 +172,17 @@ function LessonHead({
             change({ periodNumber: e.target.value === "" || Number.isNaN(n) ? null : n });
           }}
         />
-        <input
-          type="time"
-          aria-label="Startzeit"
-          className={`${rowInput} ${timeInput}`}
-          data-testid={`timetable-row-start-${row.position}`}
-          value={row.startTime}
-          onChange={(e) => change({ startTime: e.target.value })}
-        />
-        <input
-          type="time"
-          aria-label="Endzeit"
-          className={`${rowInput} ${timeInput}`}
-          data-testid={`timetable-row-end-${row.position}`}
-          value={row.endTime}
-          onChange={(e) => change({ endTime: e.target.value })}
-        />
+        {TIME_INPUTS.map(({ field, label, testId }) => (
+          <input
+            key={field}
+            type="time"
+            aria-label={label}
+            className={`${rowInput} ${timeInput}`}
+            data-testid={`timetable-row-${testId}-${row.position}`}
+            value={row[field]}
+            onChange={(e) => change({ [field]: e.target.value })}
+          />
+        ))}
       </div>
       <RowButtons row={row} index={index} onInsertRow={onInsertRow} onDeleteRow={onDeleteRow} />
     </HeadCell>
@@ -191,6 +201,156 @@ function LessonCard({ lesson, weekday, position }: { lesson: TimetableEntry; wee
       {lesson.room ? <span className="text-sm text-slate-600">{lesson.room}</span> : null}
       {lesson.teacher ? <span className="text-sm text-slate-600">{lesson.teacher}</span> : null}
     </>
+  );
+}
+
+type RowEditProps = Pick<TimetableGridProps, "onInsertRow" | "onDeleteRow">;
+
+function HeaderRow({
+  days,
+  highlightedWeekday,
+}: {
+  days: TimetableWeekday[];
+  highlightedWeekday?: TimetableWeekday | null;
+}) {
+  return (
+    <div role="row" className="contents">
+      <div
+        role="columnheader"
+        className="sticky left-0 z-10 flex min-h-11 items-center rounded-xl bg-slate-100 px-3 text-sm font-bold uppercase tracking-wide text-slate-500"
+      >
+        Zeit
+      </div>
+      {days.map((d) => (
+        <div
+          key={d}
+          role="columnheader"
+          data-highlighted={highlightedWeekday === d ? "true" : undefined}
+          className={`flex min-h-11 items-center justify-center rounded-xl px-2 font-bold ${
+            highlightedWeekday === d
+              ? "bg-sky-100 text-sky-900 ring-2 ring-inset ring-sky-200"
+              : "bg-slate-100 text-slate-700"
+          }`}
+        >
+          {TIMETABLE_WEEKDAY_LABELS[d]}
+        </div>
+      ))}
+    </div>
+  );
+}
+
+/** An editable grid without rows: one button for the first row. */
+function EmptyRow({ days, onInsertRow }: { days: TimetableWeekday[] } & RowEditProps) {
+  return (
+    <div role="row" className="contents">
+      <HeadCell>
+        <button
+          type="button"
+          aria-label="Erste Zeile einfügen"
+          title="Erste Zeile einfügen"
+          data-testid="timetable-empty-add-button"
+          className="flex min-h-11 w-full items-center justify-center gap-2 rounded-lg bg-slate-950 font-semibold text-white active:bg-slate-800"
+          onClick={() => onInsertRow?.(0, "LESSON")}
+        >
+          <Plus size={20} aria-hidden />
+        </button>
+      </HeadCell>
+      {days.map((d) => (
+        <div key={d} role="cell" className="min-h-16 rounded-xl border-2 border-dashed border-slate-200" />
+      ))}
+    </div>
+  );
+}
+
+function BreakRow({
+  row,
+  index,
+  number,
+  dayCount,
+  editable,
+  ...edit
+}: {
+  row: TimetableRow;
+  index: number;
+  number: number | undefined;
+  dayCount: number;
+  editable: boolean;
+} & RowEditProps) {
+  const times = joinTimes(row.startTime, row.endTime);
+  return (
+    <div role="row" className="contents">
+      <HeadCell>
+        <span className="flex items-center gap-1.5 font-semibold text-slate-700">
+          <Coffee size={16} aria-hidden />
+          {`${number}. Pause`}
+        </span>
+        {times ? <span className="text-sm italic tabular-nums text-slate-500">{times}</span> : null}
+        {editable ? <RowButtons row={row} index={index} {...edit} /> : null}
+      </HeadCell>
+      <div
+        role="cell"
+        data-testid={`timetable-break-${row.position}`}
+        className="flex items-center justify-center gap-2 rounded-xl bg-amber-50 px-3 py-2 text-amber-900"
+        style={{ gridColumn: `span ${dayCount}` }}
+      >
+        <span className="font-semibold">Pause</span>
+        {times ? <span className="tabular-nums text-amber-800">{times}</span> : null}
+      </div>
+    </div>
+  );
+}
+
+/** One day of a lesson row: a button that opens the cell when editing, else the lesson shown. */
+function DayCell({
+  weekday: d,
+  row,
+  lesson,
+  highlighted,
+  onCellClick,
+}: {
+  weekday: TimetableWeekday;
+  row: TimetableRow;
+  lesson: TimetableEntry | null;
+  highlighted: boolean;
+  onCellClick?: TimetableGridProps["onCellClick"];
+}) {
+  const testId = `timetable-cell-${d}-${row.position}`;
+  if (onCellClick) {
+    return (
+      <div role="cell" className="flex">
+        <button
+          type="button"
+          data-testid={testId}
+          aria-label={`${TIMETABLE_WEEKDAY_LABELS[d]}, ${joinTimes(row.startTime, row.endTime) || "ohne Zeit"}: ${
+            lesson ? lesson.subject : "Eintragen"
+          }`}
+          className="flex min-h-16 w-full flex-col items-start justify-center rounded-xl border-2 border-dashed border-slate-300 bg-white px-3 py-2 text-left active:bg-slate-50"
+          onClick={() => onCellClick({ weekday: d, row, entry: lesson })}
+        >
+          {lesson ? (
+            <LessonCard lesson={lesson} weekday={d} position={row.position} />
+          ) : (
+            <span className="text-slate-400">Eintragen</span>
+          )}
+        </button>
+      </div>
+    );
+  }
+  return (
+    <div
+      role="cell"
+      data-testid={testId}
+      data-highlighted={highlighted ? "true" : undefined}
+      className={
+        lesson
+          ? `flex min-h-16 flex-col justify-center rounded-xl border px-3 py-2 shadow-sm ${
+              highlighted ? "border-sky-200 bg-sky-100" : "border-slate-200 bg-white"
+            }`
+          : `min-h-16 rounded-xl border-2 border-dashed ${highlighted ? "border-sky-200 bg-sky-50" : "border-slate-200"}`
+      }
+    >
+      {lesson ? <LessonCard lesson={lesson} weekday={d} position={row.position} /> : null}
+    </div>
   );
 }
 
@@ -214,7 +374,7 @@ export function TimetableGrid({
     minWidth: HEAD_WIDTH + (DAY_MIN_WIDTH + GAP) * days.length,
     gap: GAP,
   };
-  const isHighlighted = (d: TimetableWeekday) => highlightedWeekday === d;
+  const edit = { onInsertRow, onDeleteRow };
   // Breaks are numbered from the top: 1. Pause, 2. Pause, ...
   const breakNumbers = new Map(shownRows.filter((r) => r.type === "BREAK").map((r, i) => [r.position, i + 1] as const));
 
@@ -225,134 +385,35 @@ export function TimetableGrid({
       data-muted={muted ? "true" : "false"}
     >
       <div role="table" aria-label="Stundenplan" className="grid" style={style}>
-        <div role="row" className="contents">
-          <div
-            role="columnheader"
-            className="sticky left-0 z-10 flex min-h-11 items-center rounded-xl bg-slate-100 px-3 text-sm font-bold uppercase tracking-wide text-slate-500"
-          >
-            Zeit
-          </div>
-          {days.map((d) => (
-            <div
-              key={d}
-              role="columnheader"
-              data-highlighted={isHighlighted(d) ? "true" : undefined}
-              className={`flex min-h-11 items-center justify-center rounded-xl px-2 font-bold ${
-                isHighlighted(d)
-                  ? "bg-sky-100 text-sky-900 ring-2 ring-inset ring-sky-200"
-                  : "bg-slate-100 text-slate-700"
-              }`}
-            >
-              {TIMETABLE_WEEKDAY_LABELS[d]}
-            </div>
-          ))}
-        </div>
-
-        {shownRows.length === 0 && editable ? (
-          <div role="row" className="contents">
-            <HeadCell>
-              <button
-                type="button"
-                aria-label="Erste Zeile einfügen"
-                title="Erste Zeile einfügen"
-                data-testid="timetable-empty-add-button"
-                className="flex min-h-11 w-full items-center justify-center gap-2 rounded-lg bg-slate-950 font-semibold text-white active:bg-slate-800"
-                onClick={() => onInsertRow?.(0, "LESSON")}
-              >
-                <Plus size={20} aria-hidden />
-              </button>
-            </HeadCell>
-            {days.map((d) => (
-              <div key={d} role="cell" className="min-h-16 rounded-xl border-2 border-dashed border-slate-200" />
-            ))}
-          </div>
-        ) : null}
-
-        {shownRows.map((row, index) => {
-          if (row.type === "BREAK") {
-            const times = joinTimes(row.startTime, row.endTime);
-            return (
-              <div role="row" className="contents" key={row.key}>
-                <HeadCell>
-                  <span className="flex items-center gap-1.5 font-semibold text-slate-700">
-                    <Coffee size={16} aria-hidden />
-                    {`${breakNumbers.get(row.position)}. Pause`}
-                  </span>
-                  {times ? <span className="text-sm italic tabular-nums text-slate-500">{times}</span> : null}
-                  {editable ? (
-                    <RowButtons row={row} index={index} onInsertRow={onInsertRow} onDeleteRow={onDeleteRow} />
-                  ) : null}
-                </HeadCell>
-                <div
-                  role="cell"
-                  data-testid={`timetable-break-${row.position}`}
-                  className="flex items-center justify-center gap-2 rounded-xl bg-amber-50 px-3 py-2 text-amber-900"
-                  style={{ gridColumn: `span ${days.length}` }}
-                >
-                  <span className="font-semibold">Pause</span>
-                  {times ? <span className="tabular-nums text-amber-800">{times}</span> : null}
-                </div>
-              </div>
-            );
-          }
-          return (
+        <HeaderRow days={days} highlightedWeekday={highlightedWeekday} />
+        {shownRows.length === 0 && editable ? <EmptyRow days={days} {...edit} /> : null}
+        {shownRows.map((row, index) =>
+          row.type === "BREAK" ? (
+            <BreakRow
+              key={row.key}
+              row={row}
+              index={index}
+              number={breakNumbers.get(row.position)}
+              dayCount={days.length}
+              editable={editable}
+              {...edit}
+            />
+          ) : (
             <div role="row" className="contents" key={row.key}>
-              <LessonHead
-                row={row}
-                index={index}
-                editable={editable}
-                onRowTimeChange={onRowTimeChange}
-                onInsertRow={onInsertRow}
-                onDeleteRow={onDeleteRow}
-              />
-              {days.map((d) => {
-                const lesson = cellLesson(entries, d, row.position);
-                const testId = `timetable-cell-${d}-${row.position}`;
-                if (editable && onCellClick) {
-                  return (
-                    <div key={d} role="cell" className="flex">
-                      <button
-                        type="button"
-                        data-testid={testId}
-                        aria-label={`${TIMETABLE_WEEKDAY_LABELS[d]}, ${joinTimes(row.startTime, row.endTime) || "ohne Zeit"}: ${
-                          lesson ? lesson.subject : "Eintragen"
-                        }`}
-                        className="flex min-h-16 w-full flex-col items-start justify-center rounded-xl border-2 border-dashed border-slate-300 bg-white px-3 py-2 text-left active:bg-slate-50"
-                        onClick={() => onCellClick({ weekday: d, row, entry: lesson })}
-                      >
-                        {lesson ? (
-                          <LessonCard lesson={lesson} weekday={d} position={row.position} />
-                        ) : (
-                          <span className="text-slate-400">Eintragen</span>
-                        )}
-                      </button>
-                    </div>
-                  );
-                }
-                const highlighted = isHighlighted(d);
-                return (
-                  <div
-                    key={d}
-                    role="cell"
-                    data-testid={testId}
-                    data-highlighted={highlighted ? "true" : undefined}
-                    className={
-                      lesson
-                        ? `flex min-h-16 flex-col justify-center rounded-xl border px-3 py-2 shadow-sm ${
-                            highlighted ? "border-sky-200 bg-sky-100" : "border-slate-200 bg-white"
-                          }`
-                        : `min-h-16 rounded-xl border-2 border-dashed ${
-                            highlighted ? "border-sky-200 bg-sky-50" : "border-slate-200"
-                          }`
-                    }
-                  >
-                    {lesson ? <LessonCard lesson={lesson} weekday={d} position={row.position} /> : null}
-                  </div>
-                );
-              })}
+              <LessonHead row={row} index={index} editable={editable} onRowTimeChange={onRowTimeChange} {...edit} />
+              {days.map((d) => (
+                <DayCell
+                  key={d}
+                  weekday={d}
+                  row={row}
+                  lesson={cellLesson(entries, d, row.position)}
+                  highlighted={highlightedWeekday === d}
+                  onCellClick={editable ? onCellClick : undefined}
+                />
+              ))}
             </div>
-          );
-        })}
+          ),
+        )}
       </div>
     </div>
   );

@@ -15,6 +15,7 @@ import {
   TimetableImportSetup,
   writeDraft,
 } from "./drafts";
+import { previewLesson } from "./fixtures.test-util";
 
 afterEach(() => {
   removeDrafts(CREATE_DRAFT_KEY, IMPORT_SETUP_KEY, IMPORT_DRAFT_KEY);
@@ -23,15 +24,7 @@ afterEach(() => {
 
 const goodCreate = createDraft("user-mia", "Mia", "Schule", "2024-09-01");
 const goodSetup = importSetup("user-mia", "Mia", "Schule", "2024-09-01");
-const lesson = {
-  entryType: "LESSON",
-  weekday: "MONDAY",
-  periodNumber: 1,
-  startTime: "08:00",
-  endTime: "08:45",
-  subject: "Mathe",
-  position: 0,
-};
+const lesson = previewLesson;
 
 describe("hand-over records", () => {
   it("are written as JSON with their keys in the documented order", () => {

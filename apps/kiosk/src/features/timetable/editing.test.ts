@@ -19,7 +19,7 @@ import {
   syncTimetableEntries,
   type TimetableDraft,
 } from "./editing";
-import { entry } from "./fixtures.test-util";
+import { entry, lessonRow, previewLesson } from "./fixtures.test-util";
 
 const lessonAt = (
   position: number,
@@ -262,15 +262,7 @@ describe("cells", () => {
     ["a row ending at its start", "Mathe", { endTime: "08:00" }, false],
     ["a row ending before its start", "Mathe", { endTime: "07:30" }, false],
   ])("applying with %s: %s", (_name, subject, rowPatch, allowed) => {
-    const row: TimetableRow = {
-      key: "k",
-      type: "LESSON",
-      periodNumber: 1,
-      startTime: "08:00",
-      endTime: "08:45",
-      position: 0,
-      ...rowPatch,
-    };
+    const row = lessonRow(rowPatch);
     expect(canApplyCell({ subject, room: "", teacher: "", note: "" }, row)).toBe(allowed);
   });
 
@@ -281,30 +273,19 @@ describe("cells", () => {
     [{ endTime: "" }, "Zeile hat keine vollständige Zeitangabe. Stunden ohne Zeit können nicht gespeichert werden."],
     [{ endTime: "08:00" }, "Endzeit liegt vor der Startzeit der Zeile. Zeiten korrigieren."],
   ])("row time error of %o", (patch, expected) => {
-    const row: TimetableRow = {
-      key: "k",
-      type: "LESSON",
-      periodNumber: 1,
-      startTime: "08:00",
-      endTime: "08:45",
-      position: 0,
-      ...patch,
-    };
+    const row = lessonRow(patch);
     expect(rowTimeError(row)).toBe(expected);
   });
 });
 
 describe("saving", () => {
+  /** The stored entry that keeps an empty second-period row. */
+  const placeholder = () =>
+    entry({ id: "p1", position: 1, periodNumber: 2, startTime: "09:00", endTime: "09:45", subject: EMPTY_ROW_MARKER });
+
   it("entries to store: old placeholders go, fresh ones for empty lesson rows, sorted by position", () => {
     const d = draftFromEntries([
-      entry({
-        id: "p1",
-        position: 1,
-        periodNumber: 2,
-        startTime: "09:00",
-        endTime: "09:45",
-        subject: EMPTY_ROW_MARKER,
-      }),
+      placeholder(),
       lessonAt(2, "10:00", "10:45"),
       entry({ id: "b", position: 0, entryType: "BREAK", weekday: null, subject: "Pause" }),
     ]);
@@ -340,17 +321,7 @@ describe("saving", () => {
   }
 
   it("saving an unchanged version with placeholders deletes them first, then updates and creates", async () => {
-    const stored = [
-      lessonAt(0, "08:00", "08:45"),
-      entry({
-        id: "p1",
-        position: 1,
-        periodNumber: 2,
-        startTime: "09:00",
-        endTime: "09:45",
-        subject: EMPTY_ROW_MARKER,
-      }),
-    ];
+    const stored = [lessonAt(0, "08:00", "08:45"), placeholder()];
     const d = draftFromEntries(stored);
     const { writer, log, release } = fakeWriter();
     const done = syncTimetableEntries(writer, "v1", stored, entriesToSave(d.rows, d.entries), "tok");
@@ -361,18 +332,7 @@ describe("saving", () => {
     expect(log).toEqual(["delete p1", "deleted p1", "update l0-MONDAY", `create v1 ${EMPTY_ROW_MARKER}`]);
     expect(writer.updateTimetableEntry).toHaveBeenCalledWith(
       "l0-MONDAY",
-      {
-        entryType: "LESSON",
-        weekday: "MONDAY",
-        periodNumber: 1,
-        startTime: "08:00",
-        endTime: "08:45",
-        subject: "Mathe",
-        room: null,
-        teacher: null,
-        note: null,
-        position: 0,
-      },
+      { ...previewLesson, room: null, teacher: null, note: null },
       "tok",
     );
   });
@@ -398,15 +358,7 @@ describe("saving", () => {
 });
 
 describe("checking a save before the first request", () => {
-  const rowOf = (patch: Partial<TimetableRow> = {}): TimetableRow => ({
-    key: "k",
-    type: "LESSON",
-    periodNumber: 1,
-    startTime: "08:00",
-    endTime: "08:45",
-    position: 0,
-    ...patch,
-  });
+  const rowOf = lessonRow;
   it.each<[string, TimetableRow[], TimetableDraft["entries"], string | null]>([
     ["a proper lesson row", [rowOf()], [], null],
     ["a break row without times", [rowOf({ type: "BREAK", startTime: "", endTime: "" })], [], null],

@@ -1,5 +1,12 @@
 // Entry and record fixtures for the timetable tests.
-import type { EffectiveTimetable, Timetable, TimetableEntry, TimetableVersion } from "@pellora/contracts";
+import type {
+  EffectiveTimetable,
+  Timetable,
+  TimetableEntry,
+  TimetablePreviewEntry,
+  TimetableRow,
+  TimetableVersion,
+} from "@pellora/contracts";
 
 let counter = 0;
 
@@ -57,3 +64,25 @@ export const effective = (
   inactiveReason: null,
   ...partial,
 });
+
+/** A first-period lesson row, 08:00 to 08:45 at position 0, unless `patch` says otherwise. */
+export const lessonRow = (patch: Partial<TimetableRow> = {}): TimetableRow => ({
+  key: "k",
+  type: "LESSON",
+  periodNumber: 1,
+  startTime: "08:00",
+  endTime: "08:45",
+  position: 0,
+  ...patch,
+});
+
+/** Monday's first-period Mathe as a CSV preview and an import draft carry it. */
+export const previewLesson: TimetablePreviewEntry = {
+  entryType: "LESSON",
+  weekday: "MONDAY",
+  periodNumber: 1,
+  startTime: "08:00",
+  endTime: "08:45",
+  subject: "Mathe",
+  position: 0,
+};

@@ -14,7 +14,7 @@ import {
   importSetup,
   writeDraft,
 } from "./drafts";
-import { entry, timetable, version } from "./fixtures.test-util";
+import { entry, previewLesson, timetable, version } from "./fixtures.test-util";
 import { renderRoute, signIn } from "./render.test-util";
 import { TimetableEditorPage } from "./TimetableEditorPage";
 import { TimetableImportPage } from "./TimetableImportPage";
@@ -121,17 +121,7 @@ describe("parent timetable editor", () => {
   });
 
   it("import into an existing timetable: the banner names the day before the start, across a leap day", async () => {
-    const draft = importDraft(importSetup("user-mia", "Mia", "Schule", "2024-03-01", "tt-1"), [
-      {
-        entryType: "LESSON",
-        weekday: "MONDAY",
-        periodNumber: 1,
-        startTime: "08:00",
-        endTime: "08:45",
-        subject: "Mathe",
-        position: 0,
-      },
-    ]);
+    const draft = importDraft(importSetup("user-mia", "Mia", "Schule", "2024-03-01", "tt-1"), [previewLesson]);
     renderRoute(
       "/parent/timetables/import/edit",
       <TimetableEditorPage mode="import-draft" />,
@@ -322,17 +312,7 @@ describe("timetable list", () => {
 
 describe("timetable import page", () => {
   const preview = (patch: Partial<TimetableCsvPreview["summary"]> = {}): TimetableCsvPreview => ({
-    entries: [
-      {
-        entryType: "LESSON",
-        weekday: "MONDAY",
-        periodNumber: 1,
-        startTime: "08:00",
-        endTime: "08:45",
-        subject: "Mathe",
-        position: 0,
-      },
-    ],
+    entries: [previewLesson],
     summary: { entryCount: 1, dayCount: 1, subjectCount: 1, warnings: [], errors: [], ...patch },
   });
   const openImport = () =>

@@ -2,10 +2,10 @@
 // or a list of days, with cancelled and changed lessons marked and a detail dialog per lesson.
 import { type WebuntisDay, type WebuntisLesson, WebuntisTimetableRenderData } from "@pellora/contracts";
 import { TIMETABLE_WEEKDAY_LABELS, TIMETABLE_WEEKDAY_SHORT_LABELS } from "@pellora/contracts";
-import { X } from "lucide-react";
 import { type CSSProperties, useState } from "react";
 
 import { Button, Modal } from "../../../ui";
+import { DialogCloseButton } from "../DialogCloseButton";
 import { changeText, fetchTime, lessonLabel, lessonMarking, longDate, minutesToTime, shortDate } from "./format";
 import { assignLanes, slotSpan, timeSlots, type WeekColumn, weekColumns } from "./week";
 
@@ -259,15 +259,7 @@ function LessonDetail({ lesson, onClose }: { lesson: WebuntisLesson; onClose: ()
     >
       <div className="flex items-start justify-between gap-4">
         <h2 className="text-2xl font-bold text-slate-950">{label}</h2>
-        <button
-          type="button"
-          aria-label="Schliessen"
-          data-testid="webuntis-lesson-detail-close"
-          className="flex size-11 shrink-0 items-center justify-center rounded-full text-slate-500 hover:bg-slate-100"
-          onClick={onClose}
-        >
-          <X size={24} aria-hidden />
-        </button>
+        <DialogCloseButton testId="webuntis-lesson-detail-close" onClose={onClose} />
       </div>
       <dl className="mt-4 grid grid-cols-[auto_1fr] gap-x-6 gap-y-2 text-lg">
         {lines.map(([term, value]) => (
