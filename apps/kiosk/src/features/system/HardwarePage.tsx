@@ -2,15 +2,13 @@
 // the display agent as the core reports it, read every second, and the presence switches.
 import type { VisionSettings, VisionStatus } from "@pellora/contracts";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { RefreshCw } from "lucide-react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { BackLink, Button, Card, CardHeader, PageTitle } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { BackLink, Card, CardHeader, PageTitle } from "../../ui";
+import { WithParentSession } from "../parents/RedirectToParentLogin";
 import { formatDateTime, formatTimeOfDay } from "./format";
-import { InfoRow } from "./parts";
+import { InfoRow, RefreshButton } from "./parts";
 
 type Switch = Exclude<keyof VisionSettings, "cameraId">;
 
@@ -30,9 +28,7 @@ export function motionAreaText(area: number | null | undefined): string {
 const yesNo = (value: boolean | undefined) => (value ? "Ja" : "Nein");
 
 export function HardwarePage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <HardwareBody token={token} />;
+  return <WithParentSession>{(token) => <HardwareBody token={token} />}</WithParentSession>;
 }
 
 function HardwareBody({ token }: { token: string }) {
@@ -54,10 +50,7 @@ function HardwareBody({ token }: { token: string }) {
     <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="hardware-page">
       <BackLink to="/parents" />
       <PageTitle title="Hardware">
-        <Button variant="secondary" type="button" onClick={() => void status.refetch()}>
-          <RefreshCw aria-hidden="true" className="size-5" />
-          Aktualisieren
-        </Button>
+        <RefreshButton onRefresh={status.refetch} />
       </PageTitle>
       <div className="grid grid-cols-1 items-start gap-6 lg:grid-cols-2">
         <Card data-testid="hardware-camera-card">
