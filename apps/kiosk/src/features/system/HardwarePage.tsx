@@ -32,15 +32,10 @@ export function HardwarePage() {
 }
 
 function HardwareBody({ token }: { token: string }) {
-  const queryClient = useQueryClient();
   const status = useQuery({
     queryKey: queryKeys.visionStatus(),
     queryFn: () => coreApi.getVisionStatus(token) as Promise<VisionStatus>,
     refetchInterval: 1000,
-  });
-  const change = useMutation({
-    mutationFn: (patch: Partial<Record<Switch, boolean>>) => coreApi.updateVisionSettings(patch, token),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.visionStatus() }),
   });
   const s = status.data;
   const presence = s?.presence;
@@ -63,31 +58,7 @@ function HardwareBody({ token }: { token: string }) {
             <InfoRow label="Kamera-ID" value={s?.camera.selectedCameraId ?? "Auto"} />
           </dl>
         </Card>
-        <Card data-testid="hardware-presence-card">
-          <CardHeader title="Presence" />
-          <ul className="flex flex-col">
-            {PRESENCE_SWITCHES.map(([field, label]) => {
-              // The stored value, not the box's own state: every press before the status reports
-              // a change asks for the same new value.
-              const stored = s?.settings[field] ?? true;
-              return (
-                <li key={field} className="border-b border-slate-100 last:border-b-0">
-                  <label className="flex min-h-14 cursor-pointer items-center justify-between gap-4">
-                    <span className="font-semibold">{label}</span>
-                    <input
-                      type="checkbox"
-                      role="switch"
-                      className="size-7 cursor-pointer accent-slate-950"
-                      data-testid={`hardware-switch-${field}`}
-                      checked={stored}
-                      onChange={() => change.mutate({ [field]: !stored })}
-                    />
-                  </label>
-                </li>
-              );
-            })}
-          </ul>
-        </Card>
+        <PresenceCard token={token} settings={s?.settings} />
         <Card data-testid="hardware-display-card">
           <CardHeader title="Display Agent" />
           <dl>
@@ -119,5 +90,41 @@ function HardwareBody({ token }: { token: string }) {
         </Card>
       </div>
     </main>
+  );
+}
+
+/** The presence switches; a press asks the core to turn the stored value round. */
+function PresenceCard({ token, settings }: { token: string; settings: VisionSettings | undefined }) {
+  const queryClient = useQueryClient();
+  const change = useMutation({
+    mutationFn: (patch: Partial<Record<Switch, boolean>>) => coreApi.updateVisionSettings(patch, token),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.visionStatus() }),
+  });
+  return (
+    <Card data-testid="hardware-presence-card">
+      <CardHeader title="Presence" />
+      <ul className="flex flex-col">
+        {PRESENCE_SWITCHES.map(([field, label]) => {
+          // The stored value, not the box's own state: every press before the status reports
+          // a change asks for the same new value.
+          const stored = settings?.[field] ?? true;
+          return (
+            <li key={field} className="border-b border-slate-100 last:border-b-0">
+              <label className="flex min-h-14 cursor-pointer items-center justify-between gap-4">
+                <span className="font-semibold">{label}</span>
+                <input
+                  type="checkbox"
+                  role="switch"
+                  className="size-7 cursor-pointer accent-slate-950"
+                  data-testid={`hardware-switch-${field}`}
+                  checked={stored}
+                  onChange={() => change.mutate({ [field]: !stored })}
+                />
+              </label>
+            </li>
+          );
+        })}
+      </ul>
+    </Card>
   );
 }

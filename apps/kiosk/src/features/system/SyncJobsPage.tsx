@@ -14,11 +14,11 @@ import { type Dispatch, type SetStateAction, useState } from "react";
 import type { SyncJobFilters } from "../../api/client";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { BackLink, Button, Card, fieldClass, PageTitle } from "../../ui";
+import { BackLink, Button, Card, PageTitle } from "../../ui";
 import { WithParentSession } from "../parents/RedirectToParentLogin";
 import { clampSyncLimit } from "./format";
-import { ChoiceFilter } from "./LogList";
-import { ErrorText, FilterField, RefreshButton } from "./parts";
+import { ChoiceFilter, InputFilter } from "./LogList";
+import { ErrorText, RefreshButton } from "./parts";
 import { SyncJobCard } from "./SyncJobCard";
 
 const KNOWN_ENTITY_TYPES = ["CALENDAR", "CALENDAR_EVENT", "LMSCLOUD_ACCOUNT"];
@@ -134,38 +134,27 @@ function SyncJobFilterCard({
         choices={STATUS_CHOICES}
         onChange={(value) => choose("status", value)}
       />
-      <FilterField label="Provider">
-        {(id) => (
-          <input
-            id={id}
-            className={fieldClass}
-            placeholder="GOOGLE"
-            data-testid="sync-provider-input"
-            value={filter.provider ?? ""}
-            onChange={(e) => setFilter((f) => withText(f, "provider", e.target.value))}
-          />
-        )}
-      </FilterField>
-      <FilterField label="Entity Type">
-        {(id) => (
-          <>
-            <input
-              id={id}
-              className={fieldClass}
-              placeholder="CALENDAR"
-              list="sync-entity-type-options"
-              data-testid="sync-entity-type-input"
-              value={filter.entityType ?? ""}
-              onChange={(e) => setFilter((f) => withText(f, "entityType", e.target.value))}
-            />
-            <datalist id="sync-entity-type-options">
-              {suggestions.map((t) => (
-                <option key={t} value={t} />
-              ))}
-            </datalist>
-          </>
-        )}
-      </FilterField>
+      <InputFilter
+        label="Provider"
+        placeholder="GOOGLE"
+        testId="sync-provider-input"
+        value={filter.provider ?? ""}
+        onChange={(text) => setFilter((f) => withText(f, "provider", text))}
+      />
+      <InputFilter
+        label="Entity Type"
+        placeholder="CALENDAR"
+        list="sync-entity-type-options"
+        testId="sync-entity-type-input"
+        value={filter.entityType ?? ""}
+        onChange={(text) => setFilter((f) => withText(f, "entityType", text))}
+      >
+        <datalist id="sync-entity-type-options">
+          {suggestions.map((t) => (
+            <option key={t} value={t} />
+          ))}
+        </datalist>
+      </InputFilter>
       <ChoiceFilter
         label="Operation"
         testId="sync-operation-select"
@@ -173,23 +162,18 @@ function SyncJobFilterCard({
         choices={OPERATION_CHOICES}
         onChange={(value) => choose("operation", value)}
       />
-      <FilterField label="Limit">
-        {(id) => (
-          <input
-            id={id}
-            type="number"
-            min={1}
-            max={100}
-            className={fieldClass}
-            data-testid="sync-limit-input"
-            value={filter.limit ?? 50}
-            onChange={(e) => {
-              const limit = clampSyncLimit(e.target.value);
-              setFilter((f) => ({ ...f, limit }));
-            }}
-          />
-        )}
-      </FilterField>
+      <InputFilter
+        label="Limit"
+        type="number"
+        min={1}
+        max={100}
+        testId="sync-limit-input"
+        value={filter.limit ?? 50}
+        onChange={(text) => {
+          const limit = clampSyncLimit(text);
+          setFilter((f) => ({ ...f, limit }));
+        }}
+      />
     </Card>
   );
 }

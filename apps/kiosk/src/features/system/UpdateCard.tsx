@@ -30,7 +30,8 @@ export function isRunningPhase(phase: string | undefined): boolean {
   return phase !== undefined && !(FINAL_UPDATE_PHASES as readonly string[]).includes(phase);
 }
 
-export function UpdateCard({ token, mayUpdate }: { token: string; mayUpdate: boolean }) {
+/** The update state and install progress from the core, the two steps, and what follows from them. */
+function useUpdate(token: string, mayUpdate: boolean) {
   const queryClient = useQueryClient();
   const state = useQuery({
     queryKey: queryKeys.updateState(),
@@ -75,7 +76,12 @@ export function UpdateCard({ token, mayUpdate }: { token: string; mayUpdate: boo
             ? "Update verfügbar"
             : "Du bist auf dem neuesten Stand";
   const failure = state.error ?? install.error ?? restart.error;
+  return { state, install, restart, s, st, installing, restartNeeded, target, mayInstall, statusText, failure };
+}
 
+export function UpdateCard({ token, mayUpdate }: { token: string; mayUpdate: boolean }) {
+  const { state, install, restart, s, st, installing, restartNeeded, target, mayInstall, statusText, failure } =
+    useUpdate(token, mayUpdate);
   return (
     <Card data-testid="system-update-card">
       <CardHeader title="Update">
