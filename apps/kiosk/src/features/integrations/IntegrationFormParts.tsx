@@ -6,7 +6,7 @@ import type { ReactNode } from "react";
 import { useNavigate } from "react-router";
 
 import { BackLink, Button, Card, Field, fieldClass, TextField } from "../../ui";
-import { shownTestResult } from "./integrationRules";
+import { type ShownTestResult, shownTestResult } from "./integrationRules";
 import type { IntegrationForm } from "./useIntegrationForm";
 
 export const LIST_PATH = "/parents/integrations";
@@ -49,27 +49,7 @@ export function IntegrationFormFrame<T extends IntegrationType>({
               {form.formError}
             </p>
           )}
-          {shown && (
-            <div
-              data-testid="integration-test-result"
-              data-ok={shown.ok ? "true" : "false"}
-              role="status"
-              className={
-                shown.ok
-                  ? "rounded-xl bg-emerald-50 px-4 py-3 text-base font-semibold text-emerald-800"
-                  : "rounded-xl bg-red-50 px-4 py-3 text-base font-semibold text-red-700"
-              }
-            >
-              <p className="m-0">{shown.text}</p>
-              {shown.meals.length > 0 && (
-                <ul className="m-0 mt-2 list-disc pl-6 font-normal">
-                  {shown.meals.map((meal, index) => (
-                    <li key={index}>{meal}</li>
-                  ))}
-                </ul>
-              )}
-            </div>
-          )}
+          {shown && <TestResultBox shown={shown} />}
           <div className="flex flex-wrap gap-3">
             <Button type="submit" data-testid="integration-save-test-button" disabled={running || !form.complete}>
               {running ? "Speichern und prüfen..." : "Speichern und Prüfen"}
@@ -88,6 +68,31 @@ export function IntegrationFormFrame<T extends IntegrationType>({
         </form>
       </Card>
     </main>
+  );
+}
+
+/** The outcome of the last test: the service's answer, and for a canteen its first meals. */
+function TestResultBox({ shown }: { shown: ShownTestResult }) {
+  return (
+    <div
+      data-testid="integration-test-result"
+      data-ok={shown.ok ? "true" : "false"}
+      role="status"
+      className={
+        shown.ok
+          ? "rounded-xl bg-emerald-50 px-4 py-3 text-base font-semibold text-emerald-800"
+          : "rounded-xl bg-red-50 px-4 py-3 text-base font-semibold text-red-700"
+      }
+    >
+      <p className="m-0">{shown.text}</p>
+      {shown.meals.length > 0 && (
+        <ul className="m-0 mt-2 list-disc pl-6 font-normal">
+          {shown.meals.map((meal, index) => (
+            <li key={index}>{meal}</li>
+          ))}
+        </ul>
+      )}
+    </div>
   );
 }
 
