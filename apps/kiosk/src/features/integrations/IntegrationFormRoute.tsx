@@ -1,8 +1,10 @@
-// "/parents/integrations/<type>/new" and ".../<id>/edit": the form of the type the path names.
+// "/parents/integrations/<type>/new" and ".../<id>/edit": the form of the type the path names,
+// for a signed-in parent.
 import { Suspense } from "react";
 import { useLocation, useParams } from "react-router";
 
 import { BackLink } from "../../ui";
+import { WithParentSession } from "../parents/RedirectToParentLogin";
 import { LIST_PATH } from "./IntegrationFormParts";
 import { integrationTypeForPath } from "./integrationTypes";
 
@@ -20,9 +22,13 @@ export function IntegrationFormRoute() {
   }
   const Form = info.FormComponent;
   return (
-    <Suspense fallback={<main className="p-8 text-lg text-slate-500">Formular wird geladen.</main>}>
-      {/* A new key per connection: the fields of one never show in another's form. */}
-      <Form key={integrationId ?? "new"} integrationId={integrationId ?? null} />
-    </Suspense>
+    <WithParentSession>
+      {(token) => (
+        <Suspense fallback={<main className="p-8 text-lg text-slate-500">Formular wird geladen.</main>}>
+          {/* A new key per connection: the fields of one never show in another's form. */}
+          <Form key={integrationId ?? "new"} integrationId={integrationId ?? null} token={token} />
+        </Suspense>
+      )}
+    </WithParentSession>
   );
 }

@@ -8,8 +8,7 @@ import { useNavigate } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { BackLink, Button, Card, ConfirmDialog, Modal } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { WithParentSession } from "../parents/RedirectToParentLogin";
 import { deleteQuestion, integrationDetail, lastFetchedText } from "./integrationRules";
 import { useIntegrationsQuery } from "./integrationsQuery";
 import { editPath, integrationTypeInfo, integrationTypes } from "./integrationTypes";
@@ -25,18 +24,13 @@ const iconButton =
   "inline-flex size-12 cursor-pointer items-center justify-center rounded-2xl bg-slate-100 text-slate-800 hover:bg-slate-200 focus-visible:outline-2 focus-visible:outline-sky-600";
 
 export function IntegrationsPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <IntegrationsBody token={token} />;
+  return <WithParentSession>{(token) => <IntegrationsBody token={token} />}</WithParentSession>;
 }
 
-function IntegrationsBody({ token }: { token: string }) {
-  const navigate = useNavigate();
+/** Deleting a connection after the question: the one asked about and the call. */
+function useDeleteIntegration(token: string) {
   const queryClient = useQueryClient();
-  const list = useIntegrationsQuery(token);
-  const [choosing, setChoosing] = useState(false);
   const [toDelete, setToDelete] = useState<Integration | null>(null);
-
   const remove = useMutation({
     mutationFn: (id: string) => coreApi.deleteIntegration(id, token),
     onSuccess: async () => {
@@ -44,6 +38,18 @@ function IntegrationsBody({ token }: { token: string }) {
       await refreshIntegrations(queryClient);
     },
   });
+  const ask = (integration: Integration) => {
+    remove.reset();
+    setToDelete(integration);
+  };
+  return { toDelete, ask, cancel: () => setToDelete(null), remove };
+}
+
+function IntegrationsBody({ token }: { token: string }) {
+  const navigate = useNavigate();
+  const list = useIntegrationsQuery(token);
+  const [choosing, setChoosing] = useState(false);
+  const { toDelete, ask, cancel, remove } = useDeleteIntegration(token);
 
   const integrations = list.data ?? [];
   return (
@@ -66,10 +72,7 @@ function IntegrationsBody({ token }: { token: string }) {
             key={integration.id}
             integration={integration}
             onEdit={() => void navigate(editPath(integration.type, integration.id))}
-            onDelete={() => {
-              remove.reset();
-              setToDelete(integration);
-            }}
+            onDelete={() => ask(integration)}
           />
         ))}
         {!list.isFetching && integrations.length === 0 && (
@@ -84,43 +87,7 @@ function IntegrationsBody({ token }: { token: string }) {
         )}
       </div>
 
-      {choosing && (
-        <Modal
-          aria-labelledby="integration-type-title"
-          data-testid="integration-type-dialog"
-          onEscape={() => setChoosing(false)}
-          className="max-w-xl"
-        >
-          <div className="flex items-center justify-between gap-4">
-            <h2 id="integration-type-title" className="m-0 text-2xl font-bold">
-              Neue Verbindung
-            </h2>
-            <Button type="button" variant="secondary" onClick={() => setChoosing(false)}>
-              Schliessen
-            </Button>
-          </div>
-          <div className="mt-4 flex flex-col gap-3">
-            {integrationTypes.map((info) => (
-              <button
-                key={info.type}
-                type="button"
-                data-testid={`integration-type-${info.type}`}
-                onClick={() => {
-                  setChoosing(false);
-                  void navigate(`${info.routeBase}/new`);
-                }}
-                className="flex min-h-16 cursor-pointer items-center gap-4 rounded-2xl border border-slate-200 bg-white p-4 text-left hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-sky-600"
-              >
-                <info.icon aria-hidden="true" className="size-8 shrink-0 text-sky-700" />
-                <span className="flex flex-col">
-                  <span className="text-lg font-semibold">{info.label}</span>
-                  <span className="text-base text-slate-600">{info.description}</span>
-                </span>
-              </button>
-            ))}
-          </div>
-        </Modal>
-      )}
+      {choosing && <IntegrationTypeDialog onClose={() => setChoosing(false)} />}
 
       <ConfirmDialog
         isOpen={toDelete !== null}
@@ -130,9 +97,51 @@ function IntegrationsBody({ token }: { token: string }) {
         confirmLabel="Löschen"
         isPending={remove.isPending}
         onConfirm={() => toDelete && remove.mutate(toDelete.id)}
-        onCancel={() => setToDelete(null)}
+        onCancel={cancel}
       />
     </main>
+  );
+}
+
+/** "Neue Verbindung": the kinds of connection to choose from; a choice opens its empty form. */
+function IntegrationTypeDialog({ onClose }: { onClose: () => void }) {
+  const navigate = useNavigate();
+  return (
+    <Modal
+      aria-labelledby="integration-type-title"
+      data-testid="integration-type-dialog"
+      onEscape={onClose}
+      className="max-w-xl"
+    >
+      <div className="flex items-center justify-between gap-4">
+        <h2 id="integration-type-title" className="m-0 text-2xl font-bold">
+          Neue Verbindung
+        </h2>
+        <Button type="button" variant="secondary" onClick={onClose}>
+          Schliessen
+        </Button>
+      </div>
+      <div className="mt-4 flex flex-col gap-3">
+        {integrationTypes.map((info) => (
+          <button
+            key={info.type}
+            type="button"
+            data-testid={`integration-type-${info.type}`}
+            onClick={() => {
+              onClose();
+              void navigate(`${info.routeBase}/new`);
+            }}
+            className="flex min-h-16 cursor-pointer items-center gap-4 rounded-2xl border border-slate-200 bg-white p-4 text-left hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-sky-600"
+          >
+            <info.icon aria-hidden="true" className="size-8 shrink-0 text-sky-700" />
+            <span className="flex flex-col">
+              <span className="text-lg font-semibold">{info.label}</span>
+              <span className="text-base text-slate-600">{info.description}</span>
+            </span>
+          </button>
+        ))}
+      </div>
+    </Modal>
   );
 }
 

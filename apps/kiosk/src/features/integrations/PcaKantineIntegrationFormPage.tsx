@@ -2,23 +2,31 @@
 import { useMutation } from "@tanstack/react-query";
 
 import { coreApi } from "../../api/core";
-import { Button, Field, fieldClass, TextField } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
-import { IntegrationFormFrame, NameField, PasswordField } from "./IntegrationFormParts";
+import { Button, Field, fieldClass } from "../../ui";
+import { IntegrationFormFrame, nameField, PasswordField, textFieldsOf } from "./IntegrationFormParts";
 import { formErrorText, type PcaKantineFields } from "./integrationRules";
 import type { IntegrationFormProps } from "./integrationTypes";
-import { useIntegrationForm } from "./useIntegrationForm";
+import { type IntegrationForm, useIntegrationForm } from "./useIntegrationForm";
 
 const EMPTY: PcaKantineFields = { name: "", schoolNumber: "", portalUrl: "", clientId: "", username: "", password: "" };
 
-export function PcaKantineIntegrationFormPage({ integrationId }: IntegrationFormProps) {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <PcaKantineForm integrationId={integrationId} token={token} />;
-}
+const TEXT_FIELDS = {
+  name: nameField("z.B. Mensa Grundschule"),
+  portalUrl: {
+    label: "Portal-URL",
+    testId: "integration-portal-url-input",
+    placeholder: "z.B. https://kantine.example.org",
+    hint: "Schul-Nr. oder Portal-URL reicht. Beides darf gespeichert werden.",
+  },
+  username: {
+    label: "Benutzername",
+    testId: "integration-username-input",
+    placeholder: "Benutzername",
+    noAutocomplete: true,
+  },
+};
 
-function PcaKantineForm({ integrationId, token }: IntegrationFormProps & { token: string }) {
+export function PcaKantineIntegrationFormPage({ integrationId, token }: IntegrationFormProps) {
   const form = useIntegrationForm({
     type: "pca_kantine",
     integrationId,
@@ -34,59 +42,13 @@ function PcaKantineForm({ integrationId, token }: IntegrationFormProps & { token
     keyFields: ["name", "username"],
     secretFields: ["password"],
   });
-  const { fields, update, stored, setFormError } = form;
-
-  const lookup = useMutation({
-    mutationFn: () => coreApi.resolvePcaKantineClientId(fields.schoolNumber, token),
-    onSuccess: (info) => {
-      const portal = fields.portalUrl.trim();
-      update({
-        clientId: String(info.clientId),
-        portalUrl: portal !== "" ? portal : info.clientDomain ? `https://${info.clientDomain}` : fields.portalUrl,
-      });
-      setFormError(null);
-    },
-    onError: (error) => setFormError(formErrorText("pca_kantine", error)),
-  });
-  const canLookUp = fields.schoolNumber.trim() !== "" && fields.clientId === "" && !lookup.isPending;
-
+  const { fields, update } = form;
+  const text = textFieldsOf(form, TEXT_FIELDS);
   return (
-    <IntegrationFormFrame
-      form={form}
-      heading={form.existing ? "PCA-Kantine-Verbindung bearbeiten" : "Neue PCA-Kantine-Verbindung"}
-    >
-      <NameField value={fields.name} onChange={(name) => update({ name })} placeholder="z.B. Mensa Grundschule" />
-      <Field label="Schul-Nr.">
-        {(ids) => (
-          <div className="flex flex-wrap gap-3">
-            <input
-              {...ids}
-              data-testid="integration-school-number-input"
-              className={`${fieldClass} min-h-14 min-w-0 flex-1`}
-              value={fields.schoolNumber}
-              placeholder="z.B. 12345"
-              onChange={(event) => update({ schoolNumber: event.target.value })}
-            />
-            <Button
-              type="button"
-              variant="secondary"
-              data-testid="integration-resolve-client-id-button"
-              disabled={!canLookUp}
-              onClick={() => lookup.mutate()}
-            >
-              {lookup.isPending ? "Frage ab..." : "Client-ID abfragen"}
-            </Button>
-          </div>
-        )}
-      </Field>
-      <TextField
-        label="Portal-URL"
-        testId="integration-portal-url-input"
-        value={fields.portalUrl}
-        onChange={(portalUrl) => update({ portalUrl })}
-        placeholder="z.B. https://kantine.example.org"
-        hint="Schul-Nr. oder Portal-URL reicht. Beides darf gespeichert werden."
-      />
+    <IntegrationFormFrame form={form} kind="PCA-Kantine">
+      {text("name")}
+      <SchoolNumberField form={form} token={token} />
+      {text("portalUrl")}
       <Field label="Client-ID">
         {(ids) => (
           <input
@@ -102,19 +64,51 @@ function PcaKantineForm({ integrationId, token }: IntegrationFormProps & { token
           />
         )}
       </Field>
-      <TextField
-        label="Benutzername"
-        testId="integration-username-input"
-        value={fields.username}
-        onChange={(username) => update({ username })}
-        placeholder="Benutzername"
-        noAutocomplete
-      />
-      <PasswordField
-        value={fields.password}
-        onChange={(password) => update({ password })}
-        stored={stored?.hasPassword ?? false}
-      />
+      {text("username")}
+      <PasswordField form={form} />
     </IntegrationFormFrame>
+  );
+}
+
+/** "Schul-Nr." with the button that asks the core for the school's client id (and portal). */
+function SchoolNumberField({ form, token }: { form: IntegrationForm<"pca_kantine">; token: string }) {
+  const { fields, update, setFormError } = form;
+  const lookup = useMutation({
+    mutationFn: () => coreApi.resolvePcaKantineClientId(fields.schoolNumber, token),
+    onSuccess: (info) => {
+      const portal = fields.portalUrl.trim();
+      update({
+        clientId: String(info.clientId),
+        portalUrl: portal !== "" ? portal : info.clientDomain ? `https://${info.clientDomain}` : fields.portalUrl,
+      });
+      setFormError(null);
+    },
+    onError: (error) => setFormError(formErrorText("pca_kantine", error)),
+  });
+  const canLookUp = fields.schoolNumber.trim() !== "" && fields.clientId === "" && !lookup.isPending;
+  return (
+    <Field label="Schul-Nr.">
+      {(ids) => (
+        <div className="flex flex-wrap gap-3">
+          <input
+            {...ids}
+            data-testid="integration-school-number-input"
+            className={`${fieldClass} min-h-14 min-w-0 flex-1`}
+            value={fields.schoolNumber}
+            placeholder="z.B. 12345"
+            onChange={(event) => update({ schoolNumber: event.target.value })}
+          />
+          <Button
+            type="button"
+            variant="secondary"
+            data-testid="integration-resolve-client-id-button"
+            disabled={!canLookUp}
+            onClick={() => lookup.mutate()}
+          >
+            {lookup.isPending ? "Frage ab..." : "Client-ID abfragen"}
+          </Button>
+        </div>
+      )}
+    </Field>
   );
 }

@@ -1,8 +1,5 @@
 // The form of a school timetable connection (WebUntis).
-import { TextField } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
-import { IntegrationFormFrame, NameField, PasswordField, SecretField } from "./IntegrationFormParts";
+import { IntegrationFormFrame, nameField, PasswordField, SecretField, textFieldsOf } from "./IntegrationFormParts";
 import type { WebuntisFields } from "./integrationRules";
 import type { IntegrationFormProps } from "./integrationTypes";
 import { useIntegrationForm } from "./useIntegrationForm";
@@ -17,13 +14,26 @@ const EMPTY: WebuntisFields = {
   clearMobileKey: false,
 };
 
-export function WebuntisIntegrationFormPage({ integrationId }: IntegrationFormProps) {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <WebuntisForm integrationId={integrationId} token={token} />;
-}
+const TEXT_FIELDS = {
+  name: nameField(
+    "z.B. Stundenplan Mia",
+    "Der Name erscheint als Überschrift im Stundenplan-Widget und muss pro WebUntis-Typ eindeutig sein.",
+  ),
+  schoolUrl: {
+    label: "Schul-URL (WebUntis-Portal)",
+    testId: "integration-school-url-input",
+    placeholder: "z.B. schule.webuntis.example",
+  },
+  school: { label: "Schul-Kürzel", testId: "integration-school-input", placeholder: "z.B. gs-am-park" },
+  username: {
+    label: "Benutzername",
+    testId: "integration-username-input",
+    placeholder: "z.B. max.mustermann",
+    noAutocomplete: true,
+  },
+};
 
-function WebuntisForm({ integrationId, token }: IntegrationFormProps & { token: string }) {
+export function WebuntisIntegrationFormPage({ integrationId, token }: IntegrationFormProps) {
   const form = useIntegrationForm({
     type: "webuntis",
     integrationId,
@@ -35,44 +45,14 @@ function WebuntisForm({ integrationId, token }: IntegrationFormProps & { token: 
   });
   const { fields, update, stored } = form;
   const keyStored = stored?.hasMobileKey ?? false;
+  const text = textFieldsOf(form, TEXT_FIELDS);
   return (
-    <IntegrationFormFrame
-      form={form}
-      heading={form.existing ? "WebUntis-Verbindung bearbeiten" : "Neue WebUntis-Verbindung"}
-    >
-      <NameField
-        value={fields.name}
-        onChange={(name) => update({ name })}
-        placeholder="z.B. Stundenplan Mia"
-        hint="Der Name erscheint als Überschrift im Stundenplan-Widget und muss pro WebUntis-Typ eindeutig sein."
-      />
-      <TextField
-        label="Schul-URL (WebUntis-Portal)"
-        testId="integration-school-url-input"
-        value={fields.schoolUrl}
-        onChange={(schoolUrl) => update({ schoolUrl })}
-        placeholder="z.B. schule.webuntis.example"
-      />
-      <TextField
-        label="Schul-Kürzel"
-        testId="integration-school-input"
-        value={fields.school}
-        onChange={(school) => update({ school })}
-        placeholder="z.B. gs-am-park"
-      />
-      <TextField
-        label="Benutzername"
-        testId="integration-username-input"
-        value={fields.username}
-        onChange={(username) => update({ username })}
-        placeholder="z.B. max.mustermann"
-        noAutocomplete
-      />
-      <PasswordField
-        value={fields.password}
-        onChange={(password) => update({ password })}
-        stored={stored?.hasPassword ?? false}
-      />
+    <IntegrationFormFrame form={form} kind="WebUntis">
+      {text("name")}
+      {text("schoolUrl")}
+      {text("school")}
+      {text("username")}
+      <PasswordField form={form} />
       <SecretField
         label="Mobile-Schlüssel (optional, aus dem QR-Code)"
         testId="integration-mobile-key-input"

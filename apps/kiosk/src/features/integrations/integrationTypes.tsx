@@ -9,6 +9,8 @@ import { TYPE_LABELS } from "./integrationRules";
 export interface IntegrationFormProps {
   /** Null for a new connection. */
   integrationId: string | null;
+  /** The signed-in parent's session. */
+  token: string;
 }
 
 export interface IntegrationTypeInfo {

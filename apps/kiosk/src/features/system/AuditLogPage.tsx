@@ -8,8 +8,7 @@ import type { AuditLogFilters } from "../../api/client";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Card } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { WithParentSession } from "../parents/RedirectToParentLogin";
 import { useUsers } from "../people/usersQuery";
 import { AUDIT_ACTION_LABELS, AUDIT_ENTITY_LABELS, AUDIT_GROUP_CHOICES } from "./auditLabels";
 import { formatDayMonthTime, rangeStart, visibleText } from "./format";
@@ -73,9 +72,7 @@ export function auditMatches(entry: AuditLogEntry, search: string): boolean {
 }
 
 export function AuditLogPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <AuditBody token={token} />;
+  return <WithParentSession>{(token) => <AuditBody token={token} />}</WithParentSession>;
 }
 
 function AuditBody({ token }: { token: string }) {

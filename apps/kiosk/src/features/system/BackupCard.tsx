@@ -2,13 +2,13 @@
 // the parent's PIN each time (a restore replaces all family data).
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Database, Loader2, RotateCcw } from "lucide-react";
-import { useRef, useState } from "react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Button, Card, CardHeader } from "../../ui";
 import { describeRestoreError, formatFullDateTime } from "./format";
 import { PinDialog } from "./parts";
+import { usePinStep } from "./usePinStep";
 
 interface Backup {
   fileName: string;
@@ -36,25 +36,14 @@ export function BackupCard({ token }: { token: string }) {
     mutationFn: () => coreApi.createBackup(token),
     onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.backups() }),
   });
-  const [chosen, setChosen] = useState<Backup | null>(null);
-  const [pin, setPin] = useState("");
-  // Handed to the call from here, so the PIN is not kept as a mutation variable.
-  const pinForCall = useRef("");
-  const restore = useMutation({
-    mutationFn: (filePath: string) => {
-      const typed = pinForCall.current;
-      pinForCall.current = "";
-      return coreApi.restoreBackup(filePath, token, typed);
-    },
-    onSuccess: async () => {
-      setChosen(null);
-      setPin("");
-      await queryClient.invalidateQueries();
-    },
+  const restoreStep = usePinStep({
+    call: (backup: Backup, pin: string) => coreApi.restoreBackup(backup.filePath, token, pin),
+    onDone: () => queryClient.invalidateQueries(),
   });
+  const restore = restoreStep.mutation;
+  const chosen = restoreStep.subject;
   const close = () => {
-    setChosen(null);
-    setPin("");
+    restoreStep.close();
     restore.reset();
   };
   const list = backups.data ?? [];
@@ -109,8 +98,7 @@ export function BackupCard({ token }: { token: string }) {
               disabled={restore.isPending}
               onClick={() => {
                 restore.reset();
-                setPin("");
-                setChosen(backup);
+                restoreStep.open(backup);
               }}
             >
               <RotateCcw aria-hidden="true" className="size-5" />
@@ -131,13 +119,10 @@ export function BackupCard({ token }: { token: string }) {
               <RotateCcw aria-hidden="true" className="size-5" />
             )
           }
-          pin={pin}
-          onPinChange={setPin}
+          pin={restoreStep.pin}
+          onPinChange={restoreStep.setPin}
           onCancel={close}
-          onConfirm={() => {
-            pinForCall.current = pin;
-            restore.mutate(chosen.filePath);
-          }}
+          onConfirm={restoreStep.confirm}
           pending={restore.isPending}
           error={restore.isError ? describeRestoreError(restore.error) : null}
           testIds={{ input: "system-restore-pin-input", confirm: "system-restore-confirm-button" }}

@@ -2,15 +2,13 @@
 // the display agent as the core reports it, read every second, and the presence switches.
 import type { VisionSettings, VisionStatus } from "@pellora/contracts";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { RefreshCw } from "lucide-react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { BackLink, Button, Card, CardHeader, PageTitle } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { BackLink, Card, CardHeader, PageTitle } from "../../ui";
+import { WithParentSession } from "../parents/RedirectToParentLogin";
 import { formatDateTime, formatTimeOfDay } from "./format";
-import { InfoRow } from "./parts";
+import { InfoRow, RefreshButton } from "./parts";
 
 type Switch = Exclude<keyof VisionSettings, "cameraId">;
 
@@ -30,21 +28,14 @@ export function motionAreaText(area: number | null | undefined): string {
 const yesNo = (value: boolean | undefined) => (value ? "Ja" : "Nein");
 
 export function HardwarePage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <HardwareBody token={token} />;
+  return <WithParentSession>{(token) => <HardwareBody token={token} />}</WithParentSession>;
 }
 
 function HardwareBody({ token }: { token: string }) {
-  const queryClient = useQueryClient();
   const status = useQuery({
     queryKey: queryKeys.visionStatus(),
     queryFn: () => coreApi.getVisionStatus(token) as Promise<VisionStatus>,
     refetchInterval: 1000,
-  });
-  const change = useMutation({
-    mutationFn: (patch: Partial<Record<Switch, boolean>>) => coreApi.updateVisionSettings(patch, token),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.visionStatus() }),
   });
   const s = status.data;
   const presence = s?.presence;
@@ -54,10 +45,7 @@ function HardwareBody({ token }: { token: string }) {
     <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="hardware-page">
       <BackLink to="/parents" />
       <PageTitle title="Hardware">
-        <Button variant="secondary" type="button" onClick={() => void status.refetch()}>
-          <RefreshCw aria-hidden="true" className="size-5" />
-          Aktualisieren
-        </Button>
+        <RefreshButton onRefresh={status.refetch} />
       </PageTitle>
       <div className="grid grid-cols-1 items-start gap-6 lg:grid-cols-2">
         <Card data-testid="hardware-camera-card">
@@ -70,31 +58,7 @@ function HardwareBody({ token }: { token: string }) {
             <InfoRow label="Kamera-ID" value={s?.camera.selectedCameraId ?? "Auto"} />
           </dl>
         </Card>
-        <Card data-testid="hardware-presence-card">
-          <CardHeader title="Presence" />
-          <ul className="flex flex-col">
-            {PRESENCE_SWITCHES.map(([field, label]) => {
-              // The stored value, not the box's own state: every press before the status reports
-              // a change asks for the same new value.
-              const stored = s?.settings[field] ?? true;
-              return (
-                <li key={field} className="border-b border-slate-100 last:border-b-0">
-                  <label className="flex min-h-14 cursor-pointer items-center justify-between gap-4">
-                    <span className="font-semibold">{label}</span>
-                    <input
-                      type="checkbox"
-                      role="switch"
-                      className="size-7 cursor-pointer accent-slate-950"
-                      data-testid={`hardware-switch-${field}`}
-                      checked={stored}
-                      onChange={() => change.mutate({ [field]: !stored })}
-                    />
-                  </label>
-                </li>
-              );
-            })}
-          </ul>
-        </Card>
+        <PresenceCard token={token} settings={s?.settings} />
         <Card data-testid="hardware-display-card">
           <CardHeader title="Display Agent" />
           <dl>
@@ -126,5 +90,41 @@ function HardwareBody({ token }: { token: string }) {
         </Card>
       </div>
     </main>
+  );
+}
+
+/** The presence switches; a press asks the core to turn the stored value round. */
+function PresenceCard({ token, settings }: { token: string; settings: VisionSettings | undefined }) {
+  const queryClient = useQueryClient();
+  const change = useMutation({
+    mutationFn: (patch: Partial<Record<Switch, boolean>>) => coreApi.updateVisionSettings(patch, token),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.visionStatus() }),
+  });
+  return (
+    <Card data-testid="hardware-presence-card">
+      <CardHeader title="Presence" />
+      <ul className="flex flex-col">
+        {PRESENCE_SWITCHES.map(([field, label]) => {
+          // The stored value, not the box's own state: every press before the status reports
+          // a change asks for the same new value.
+          const stored = settings?.[field] ?? true;
+          return (
+            <li key={field} className="border-b border-slate-100 last:border-b-0">
+              <label className="flex min-h-14 cursor-pointer items-center justify-between gap-4">
+                <span className="font-semibold">{label}</span>
+                <input
+                  type="checkbox"
+                  role="switch"
+                  className="size-7 cursor-pointer accent-slate-950"
+                  data-testid={`hardware-switch-${field}`}
+                  checked={stored}
+                  onChange={() => change.mutate({ [field]: !stored })}
+                />
+              </label>
+            </li>
+          );
+        })}
+      </ul>
+    </Card>
   );
 }

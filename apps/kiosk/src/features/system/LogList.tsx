@@ -1,7 +1,7 @@
 // The frame both log pages share: the back link and heading, a card of filters, the list of
 // entries fetched page by page, its empty and loading lines and "Mehr laden".
 import { type InfiniteData, useInfiniteQuery, type UseInfiniteQueryResult } from "@tanstack/react-query";
-import type { ReactNode } from "react";
+import type { InputHTMLAttributes, ReactNode } from "react";
 
 import { BackLink, Button, Card, fieldClass, PageTitle } from "../../ui";
 import { FilterField } from "./parts";
@@ -70,33 +70,49 @@ export function ChoiceFilter<T extends string>({
   );
 }
 
-/** The "Suche" field of a log list. */
-export function SearchFilter({
-  placeholder,
+/** A labelled input of a filter card; further input attributes go to the input. */
+export function InputFilter({
+  label,
   testId,
   value,
   onChange,
+  children,
+  ...input
 }: {
+  label: string;
+  testId: string;
+  value: string | number;
+  onChange: (text: string) => void;
+  /** Drawn after the input, inside the field (a datalist). */
+  children?: ReactNode;
+} & Omit<InputHTMLAttributes<HTMLInputElement>, "id" | "value" | "onChange" | "children" | "className">) {
+  return (
+    <FilterField label={label}>
+      {(id) => (
+        <>
+          <input
+            {...input}
+            id={id}
+            className={fieldClass}
+            data-testid={testId}
+            value={value}
+            onChange={(e) => onChange(e.target.value)}
+          />
+          {children}
+        </>
+      )}
+    </FilterField>
+  );
+}
+
+/** The "Suche" field of a log list. */
+export function SearchFilter(props: {
   placeholder: string;
   testId: string;
   value: string;
   onChange: (value: string) => void;
 }) {
-  return (
-    <FilterField label="Suche">
-      {(id) => (
-        <input
-          id={id}
-          type="search"
-          className={fieldClass}
-          placeholder={placeholder}
-          data-testid={testId}
-          value={value}
-          onChange={(e) => onChange(e.target.value)}
-        />
-      )}
-    </FilterField>
-  );
+  return <InputFilter label="Suche" type="search" {...props} />;
 }
 
 export interface LogListPageProps<Row> {

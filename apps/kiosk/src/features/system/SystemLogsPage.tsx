@@ -2,18 +2,16 @@
 // filtered by time range, program, severity and text, paged, and refreshed every five seconds
 // while "Live" is on.
 import type { LogComponent, LogSeverity, SystemLogEntry } from "@pellora/contracts";
-import { RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 
 import type { SystemLogFilters } from "../../api/client";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { Card } from "../../ui";
+import { WithParentSession } from "../parents/RedirectToParentLogin";
 import { formatLogTime, rangeStart, visibleText } from "./format";
 import { ChoiceFilter, LogListPage, SearchFilter, usePagedLog } from "./LogList";
-import { Pill, type PillTone } from "./parts";
+import { Pill, type PillTone, RefreshButton } from "./parts";
 
 export type LogRange = "1H" | "TODAY" | "7D" | "ALL";
 
@@ -102,9 +100,7 @@ function useSettled(text: string, delay: number): string {
 }
 
 export function SystemLogsPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <LogsBody token={token} />;
+  return <WithParentSession>{(token) => <LogsBody token={token} />}</WithParentSession>;
 }
 
 function LogsBody({ token }: { token: string }) {
@@ -138,15 +134,7 @@ function LogsBody({ token }: { token: string }) {
       title="Logs"
       aside={
         <div className="flex flex-wrap items-center gap-3">
-          <Button
-            variant="secondary"
-            type="button"
-            data-testid="logs-refresh-button"
-            onClick={() => void logs.query.refetch()}
-          >
-            <RefreshCw aria-hidden="true" className="size-5" />
-            Aktualisieren
-          </Button>
+          <RefreshButton testId="logs-refresh-button" onRefresh={logs.query.refetch} />
           <label className="flex min-h-14 cursor-pointer items-center gap-3 rounded-2xl bg-slate-100 px-4 font-semibold">
             <input
               type="checkbox"

@@ -2,13 +2,12 @@
 // its progress read every second while a step runs, and the restart that activates it.
 import { FINAL_UPDATE_PHASES } from "@pellora/contracts";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { Download, Loader2, Power, RefreshCw } from "lucide-react";
+import { Download, Loader2, Power } from "lucide-react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Button, Card, CardHeader } from "../../ui";
-import { errorText } from "./format";
-import { InfoRow } from "./parts";
+import { ErrorText, InfoRow, RefreshButton } from "./parts";
 
 interface UpdateState {
   configured?: boolean;
@@ -31,7 +30,8 @@ export function isRunningPhase(phase: string | undefined): boolean {
   return phase !== undefined && !(FINAL_UPDATE_PHASES as readonly string[]).includes(phase);
 }
 
-export function UpdateCard({ token, mayUpdate }: { token: string; mayUpdate: boolean }) {
+/** The update state and install progress from the core, the two steps, and what follows from them. */
+function useUpdate(token: string, mayUpdate: boolean) {
   const queryClient = useQueryClient();
   const state = useQuery({
     queryKey: queryKeys.updateState(),
@@ -76,21 +76,22 @@ export function UpdateCard({ token, mayUpdate }: { token: string; mayUpdate: boo
             ? "Update verfügbar"
             : "Du bist auf dem neuesten Stand";
   const failure = state.error ?? install.error ?? restart.error;
+  return { state, install, restart, s, st, installing, restartNeeded, target, mayInstall, statusText, failure };
+}
 
+export function UpdateCard({ token, mayUpdate }: { token: string; mayUpdate: boolean }) {
+  const { state, install, restart, s, st, installing, restartNeeded, target, mayInstall, statusText, failure } =
+    useUpdate(token, mayUpdate);
   return (
     <Card data-testid="system-update-card">
       <CardHeader title="Update">
         {mayUpdate ? (
-          <Button
-            variant="secondary"
-            type="button"
-            data-testid="system-update-check-button"
+          <RefreshButton
+            label="Prüfen"
+            testId="system-update-check-button"
+            onRefresh={state.refetch}
             disabled={state.isFetching || installing}
-            onClick={() => void state.refetch()}
-          >
-            <RefreshCw aria-hidden="true" className="size-5" />
-            Prüfen
-          </Button>
+          />
         ) : null}
       </CardHeader>
       <dl>
@@ -151,11 +152,7 @@ export function UpdateCard({ token, mayUpdate }: { token: string; mayUpdate: boo
           ) : null}
         </div>
       ) : null}
-      {failure ? (
-        <p role="alert" className="mt-3 font-semibold text-red-700" data-testid="system-update-error">
-          {errorText(failure)}
-        </p>
-      ) : null}
+      {failure ? <ErrorText error={failure} testId="system-update-error" className="mt-3" /> : null}
     </Card>
   );
 }

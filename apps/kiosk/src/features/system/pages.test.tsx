@@ -236,6 +236,43 @@ describe("update and backup cards", () => {
   });
 });
 
+describe("the PIN of a grave step", () => {
+  it.each([
+    {
+      step: "shutdown",
+      permissions: ["admin.runtimeShutdown"],
+      open: () => screen.findByTestId("runtime-shutdown-button"),
+      ids: { input: "runtime-shutdown-pin-input", confirm: "runtime-shutdown-confirm-button" },
+      call: () => vi.spyOn(coreApi, "shutdownSystem").mockResolvedValue({ accepted: true }),
+    },
+    {
+      step: "restore",
+      permissions: ["admin.backup"],
+      open: () => screen.findByRole("button", { name: "Wiederherstellen" }),
+      ids: { input: "system-restore-pin-input", confirm: "system-restore-confirm-button" },
+      call: () => vi.spyOn(coreApi, "restoreBackup").mockResolvedValue({ fileName: "b1.json" }),
+    },
+  ])("$step: reaches the call but is kept nowhere in the query client", async ({ permissions, open, ids, call }) => {
+    withPermissions(permissions);
+    vi.spyOn(coreApi, "listBackups").mockResolvedValue([
+      { fileName: "b1.json", filePath: "backups/b1.json", createdAt: "2026-03-02T10:00:00Z" },
+    ]);
+    const spy = call();
+    const view = openSystem();
+    fireEvent.click(await open());
+    fireEvent.change(screen.getByTestId(ids.input), { target: { value: "9876" } });
+    fireEvent.click(screen.getByTestId(ids.confirm));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(JSON.stringify(spy.mock.calls)).toContain("9876");
+    const kept = view.queryClient
+      .getMutationCache()
+      .getAll()
+      .map((m) => JSON.stringify({ variables: m.state.variables, context: m.state.context }));
+    expect(kept.length).toBeGreaterThan(0);
+    expect(kept.join()).not.toContain("9876");
+  });
+});
+
 describe("log and audit pages", () => {
   const emptyPage = { data: [], meta: { count: 0, nextCursor: null } };
 

@@ -1,9 +1,10 @@
-// Building blocks of the system pages: label-value rows, pills, filter fields and the PIN
-// question of grave steps.
-import { Power } from "lucide-react";
+// Building blocks of the system pages: label-value rows, pills, filter fields, the refresh
+// button, error lines and the PIN question of grave steps.
+import { Power, RefreshCw } from "lucide-react";
 import { type ReactElement, type ReactNode, useId, useRef } from "react";
 
 import { Button, fieldClass, mergeClasses, Modal } from "../../ui";
+import { errorText } from "./format";
 
 /** One line of a card: the label on the left, the value on the right. */
 export function InfoRow({ label, value, testId }: { label: string; value: ReactNode; testId?: string }) {
@@ -50,6 +51,35 @@ export function FilterField({ label, children }: { label: string; children: (id:
       </label>
       {children(id)}
     </div>
+  );
+}
+
+/** The secondary button with the refresh symbol that reads a card's or page's state again. */
+export function RefreshButton({
+  label = "Aktualisieren",
+  onRefresh,
+  disabled,
+  testId,
+}: {
+  label?: string;
+  onRefresh: () => unknown;
+  disabled?: boolean;
+  testId?: string;
+}) {
+  return (
+    <Button variant="secondary" type="button" data-testid={testId} disabled={disabled} onClick={() => void onRefresh()}>
+      <RefreshCw aria-hidden="true" className="size-5" />
+      {label}
+    </Button>
+  );
+}
+
+/** A failed call's message as an alert line. */
+export function ErrorText({ error, testId, className }: { error: unknown; testId?: string; className?: string }) {
+  return (
+    <p role="alert" className={mergeClasses(className, "font-semibold text-red-700")} data-testid={testId}>
+      {errorText(error)}
+    </p>
   );
 }
 
