@@ -169,3 +169,31 @@ export function useAdoptRecord<T>(data: T | undefined, apply: (record: T) => voi
     apply(data);
   }
 }
+
+/** A row of `ModeButton`s, one per option, of which one is chosen; test ids are `${testIdPrefix}-${mode}`. */
+export function ModeChoice<M extends string>({
+  options,
+  chosen,
+  testIdPrefix,
+  onChoose,
+}: {
+  options: readonly { mode: M; label: string }[];
+  chosen: string;
+  testIdPrefix: string;
+  onChoose: (mode: M) => void;
+}) {
+  return (
+    <div className="flex flex-wrap gap-2">
+      {options.map(({ mode, label }) => (
+        <ModeButton
+          key={mode}
+          chosen={chosen === mode}
+          testId={`${testIdPrefix}-${mode}`}
+          onPress={() => onChoose(mode)}
+        >
+          {label}
+        </ModeButton>
+      ))}
+    </div>
+  );
+}
