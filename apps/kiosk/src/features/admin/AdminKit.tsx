@@ -35,6 +35,13 @@ export function PersonFilter({
   );
 }
 
+/** The first failing rule every assigned record shares: a title, and at least one person. */
+export function checkTitleAndPeople(form: { title: string; assigneeIds: readonly string[] }): string | null {
+  if (form.title.trim() === "") return "Titel fehlt";
+  if (form.assigneeIds.length === 0) return "Mindestens eine Person wählen";
+  return null;
+}
+
 /** Adds `id` at the end of `list`, or removes it when already there. */
 export function toggleInList<T>(list: readonly T[], id: T): T[] {
   return list.includes(id) ? list.filter((x) => x !== id) : [...list, id];

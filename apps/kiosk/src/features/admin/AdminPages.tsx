@@ -115,45 +115,49 @@ export function AdminListPage({
 
 /**
  * A form page of the parent area that leaves for its list: the fields in one card, under them
- * the first failing rule (or the core's message) and a failed load, then the buttons.
+ * the first failing rule (or the core's message) and a failed load of the edited record, then
+ * the buttons. Saving waits for the people to choose from, a running save and the edited record.
+ * Test ids start with `name` ("task": "task-form-page", "task-form-error", "task-save-button").
  */
 export function AdminFormPage({
-  testId,
+  name,
   listPath,
   title,
-  saveError,
-  errorTestId,
-  loadFailed,
-  saveTestId,
-  saveDisabled,
-  onSave,
+  save,
+  edited,
+  loadFailedText,
+  noPeople,
   children,
 }: {
-  testId: string;
+  name: string;
   listPath: string;
   title: string;
-  saveError: string | null;
-  errorTestId: string;
-  /** The line shown when the edited record could not be loaded; null when it could. */
-  loadFailed: string | null;
-  saveTestId: string;
-  saveDisabled: boolean;
-  onSave: () => void;
+  save: { error: string | null; isPending: boolean; submit: () => void };
+  /** The query of the edited record; null for a new one. */
+  edited: { isPending: boolean; isError: boolean } | null;
+  loadFailedText: string;
+  noPeople: boolean;
   children: ReactNode;
 }) {
+  const saveDisabled = noPeople || save.isPending || Boolean(edited?.isPending);
   return (
-    <main className="mx-auto flex max-w-4xl flex-col gap-6 p-6 text-slate-950" data-testid={testId}>
+    <main className="mx-auto flex max-w-4xl flex-col gap-6 p-6 text-slate-950" data-testid={`${name}-form-page`}>
       <PageHead back={<BackLink to={listPath} testId="parent-back-button" />} title={title} />
       <Card className="flex flex-col gap-5">
         {children}
-        <ErrorLine message={saveError} testId={errorTestId} />
-        {loadFailed ? (
+        <ErrorLine message={save.error} testId={`${name}-form-error`} />
+        {edited?.isError ? (
           <p role="alert" className="font-semibold text-red-600">
-            {loadFailed}
+            {loadFailedText}
           </p>
         ) : null}
       </Card>
-      <FormButtons cancelTo={listPath} saveTestId={saveTestId} saveDisabled={saveDisabled} onSave={onSave} />
+      <FormButtons
+        cancelTo={listPath}
+        saveTestId={`${name}-save-button`}
+        saveDisabled={saveDisabled}
+        onSave={save.submit}
+      />
     </main>
   );
 }

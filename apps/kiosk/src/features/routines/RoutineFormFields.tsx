@@ -1,9 +1,11 @@
 // The larger fields of the routine form: the recurrence with its coming days, the time of
 // visibility and the list of steps. Each shows a part of the form and reports changes as patches.
 import { ArrowDown, ArrowUp, Plus, Trash2 } from "lucide-react";
+import type { ReactNode } from "react";
 
 import { inZone } from "../../lib/zonedTime";
-import { Button, fieldClass, labelClass } from "../../ui";
+import { Button, fieldClass } from "../../ui";
+import { LabelledInput } from "../admin/AdminForm";
 import { IconButton, ModeButton, ModeChoice, toggleInList } from "../admin/AdminKit";
 import {
   DAY_CODES,
@@ -27,6 +29,16 @@ const TIME_MODES: { mode: TimeMode; label: string }[] = [
   { mode: "window", label: "Zeitfenster" },
 ];
 
+/** A titled group of the form's controls. */
+function FieldGroup({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <div className="flex flex-col gap-2">
+      <p className="font-semibold">{title}</p>
+      {children}
+    </div>
+  );
+}
+
 /** The days the chosen recurrence falls on next, from today on the family's calendar. */
 function upcomingDays(form: RoutineFormState) {
   if (form.recurrenceMode === "custom" && form.customDays.length === 0) return [];
@@ -39,8 +51,7 @@ function upcomingDays(form: RoutineFormState) {
 export function RecurrenceField({ form, set }: FieldProps) {
   const upcoming = upcomingDays(form);
   return (
-    <div className="flex flex-col gap-2">
-      <p className="font-semibold">Wiederholung</p>
+    <FieldGroup title="Wiederholung">
       <ModeChoice
         options={RECURRENCE_MODES}
         chosen={form.recurrenceMode}
@@ -69,15 +80,14 @@ export function RecurrenceField({ form, set }: FieldProps) {
       <p className="text-sm text-slate-500" data-testid="routine-next-days">
         {upcoming.length > 0 ? `Nächste Tage: ${upcoming.map(formatDay).join(" · ")}` : "Keine weiteren Tage."}
       </p>
-    </div>
+    </FieldGroup>
   );
 }
 
 /** "Zeit": always, from a time on, or a window whose end marks the routine overdue. */
 export function TimeField({ form, set }: FieldProps) {
   return (
-    <div className="flex flex-col gap-2">
-      <p className="font-semibold">Zeit</p>
+    <FieldGroup title="Zeit">
       <ModeChoice
         options={TIME_MODES}
         chosen={form.timeMode}
@@ -86,29 +96,23 @@ export function TimeField({ form, set }: FieldProps) {
       />
       {form.timeMode !== "always" ? (
         <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
-          <label className={labelClass}>
-            Anzeigen ab
-            <input
-              type="time"
-              className={fieldClass}
-              value={form.visibleFromTime}
-              onChange={(e) => set({ visibleFromTime: e.target.value })}
-            />
-          </label>
+          <LabelledInput
+            label="Anzeigen ab"
+            type="time"
+            value={form.visibleFromTime}
+            onValue={(visibleFromTime) => set({ visibleFromTime })}
+          />
           {form.timeMode === "window" ? (
-            <label className={labelClass}>
-              Überfällig ab
-              <input
-                type="time"
-                className={fieldClass}
-                value={form.visibleUntilTime}
-                onChange={(e) => set({ visibleUntilTime: e.target.value })}
-              />
-            </label>
+            <LabelledInput
+              label="Überfällig ab"
+              type="time"
+              value={form.visibleUntilTime}
+              onValue={(visibleUntilTime) => set({ visibleUntilTime })}
+            />
           ) : null}
         </div>
       ) : null}
-    </div>
+    </FieldGroup>
   );
 }
 

@@ -5,8 +5,14 @@ import { useParams } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { fieldClass, labelClass } from "../../ui";
-import { CheckField, DescriptionField, PeopleField, useFormSave, withParentToken } from "../admin/AdminForm";
+import {
+  CheckField,
+  DescriptionField,
+  LabelledInput,
+  PeopleField,
+  useFormSave,
+  withParentToken,
+} from "../admin/AdminForm";
 import { AdminFormPage, useRecordForm } from "../admin/AdminPages";
 import { useUsers } from "../people/usersQuery";
 import { RecurrenceField, StepsField, TimeField } from "./RoutineFormFields";
@@ -52,35 +58,29 @@ function RoutineForm({ token }: { token: string }) {
   });
 
   const userList = users.data ?? [];
-  const saveDisabled = userList.length === 0 || save.isPending || (editing && template.isPending);
 
   return (
     <AdminFormPage
-      testId="routine-form-page"
+      name="routine"
       listPath="/parents/routines"
       title={editing ? "Routine bearbeiten" : "Neue Routine"}
-      saveError={save.error}
-      errorTestId="routine-form-error"
-      loadFailed={editing && template.isError ? "Routine konnte nicht geladen werden." : null}
-      saveTestId="routine-save-button"
-      saveDisabled={saveDisabled}
-      onSave={save.submit}
+      save={save}
+      edited={editing ? template : null}
+      loadFailedText="Routine konnte nicht geladen werden."
+      noPeople={userList.length === 0}
     >
       <div className="flex items-center justify-between gap-3">
         <h2 className="text-xl font-bold">Vorlage</h2>
         <CheckField label="Aktiv" checked={form.active} onChange={(active) => set({ active })} />
       </div>
       <div className="grid grid-cols-1 items-end gap-4 md:grid-cols-[1fr_auto]">
-        <label className={labelClass}>
-          Name
-          <input
-            className={fieldClass}
-            data-testid="routine-title-input"
-            aria-label="Routine Titel"
-            value={form.title}
-            onChange={(e) => set({ title: e.target.value })}
-          />
-        </label>
+        <LabelledInput
+          label="Name"
+          data-testid="routine-title-input"
+          aria-label="Routine Titel"
+          value={form.title}
+          onValue={(title) => set({ title })}
+        />
         <CheckField
           label="Bestätigung nötig"
           checked={form.verificationRequired}

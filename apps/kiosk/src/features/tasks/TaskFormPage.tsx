@@ -5,8 +5,15 @@ import { useParams } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, fieldClass, labelClass } from "../../ui";
-import { CheckField, DescriptionField, PeopleField, useFormSave, withParentToken } from "../admin/AdminForm";
+import { Button } from "../../ui";
+import {
+  CheckField,
+  DescriptionField,
+  LabelledInput,
+  PeopleField,
+  useFormSave,
+  withParentToken,
+} from "../admin/AdminForm";
 import { AdminFormPage, useRecordForm } from "../admin/AdminPages";
 import { useUsers } from "../people/usersQuery";
 import {
@@ -55,42 +62,33 @@ function TaskForm({ token }: { token: string }) {
   });
 
   const userList = users.data ?? [];
-  const saveDisabled = userList.length === 0 || save.isPending || (editing && task.isPending);
 
   return (
     <AdminFormPage
-      testId="task-form-page"
+      name="task"
       listPath="/parents/tasks"
       title={editing ? "Aufgabe bearbeiten" : "Neue Aufgabe"}
-      saveError={save.error}
-      errorTestId="task-form-error"
-      loadFailed={editing && task.isError ? "Aufgabe konnte nicht geladen werden." : null}
-      saveTestId="task-save-button"
-      saveDisabled={saveDisabled}
-      onSave={save.submit}
+      save={save}
+      edited={editing ? task : null}
+      loadFailedText="Aufgabe konnte nicht geladen werden."
+      noPeople={userList.length === 0}
     >
-      <label className={labelClass}>
-        Titel
-        <input
-          className={fieldClass}
-          data-testid="task-title-input"
-          aria-label="Aufgabe Titel"
-          value={form.title}
-          onChange={(e) => set({ title: e.target.value })}
-        />
-      </label>
+      <LabelledInput
+        label="Titel"
+        data-testid="task-title-input"
+        aria-label="Aufgabe Titel"
+        value={form.title}
+        onValue={(title) => set({ title })}
+      />
       <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
         <div className="flex flex-col gap-1">
-          <label className={labelClass}>
-            Erledigen bis
-            <input
-              type="datetime-local"
-              className={fieldClass}
-              data-testid="task-due-at-input"
-              value={form.dueAt}
-              onChange={(e) => set({ dueAt: e.target.value })}
-            />
-          </label>
+          <LabelledInput
+            label="Erledigen bis"
+            type="datetime-local"
+            data-testid="task-due-at-input"
+            value={form.dueAt}
+            onValue={(dueAt) => set({ dueAt })}
+          />
           <Button
             type="button"
             variant="secondary"
@@ -101,16 +99,13 @@ function TaskForm({ token }: { token: string }) {
             Bis heute
           </Button>
         </div>
-        <label className={labelClass}>
-          Sichtbar ab (optional)
-          <input
-            type="datetime-local"
-            className={fieldClass}
-            data-testid="task-starts-at-input"
-            value={form.startsAt}
-            onChange={(e) => set({ startsAt: e.target.value })}
-          />
-        </label>
+        <LabelledInput
+          label="Sichtbar ab (optional)"
+          type="datetime-local"
+          data-testid="task-starts-at-input"
+          value={form.startsAt}
+          onValue={(startsAt) => set({ startsAt })}
+        />
       </div>
       <DescriptionField value={form.description} onChange={(description) => set({ description })} />
       <PeopleField users={userList} chosen={form.assigneeIds} onChange={(assigneeIds) => set({ assigneeIds })} />

@@ -3,8 +3,8 @@
 import type { Calendar, User } from "@pellora/contracts";
 import { DEFAULT_CALENDAR_COLOR } from "@pellora/contracts";
 
-import { fieldClass, labelClass } from "../../../ui";
-import { CheckField } from "../../admin/AdminForm";
+import { labelClass } from "../../../ui";
+import { CheckField, LabelledInput } from "../../admin/AdminForm";
 import { CalendarAccessEditor } from "./CalendarAccessEditor";
 import { type AccessMap, accessMapOf, toggleAccess } from "./calendarTexts";
 import { GoogleConnectPanel } from "./GoogleConnectPanel";
@@ -110,16 +110,13 @@ export function CalendarFieldsEditor({
   return (
     <>
       <div className="grid grid-cols-1 gap-4 md:grid-cols-[1fr_auto]">
-        <label className={labelClass}>
-          Kalendername
-          <input
-            className={fieldClass}
-            data-testid="calendar-name-input"
-            required
-            value={fields.name}
-            onChange={(e) => set({ name: e.target.value })}
-          />
-        </label>
+        <LabelledInput
+          label="Kalendername"
+          data-testid="calendar-name-input"
+          required
+          value={fields.name}
+          onValue={(name) => set({ name })}
+        />
         <label className={labelClass}>
           Farbe
           <input
