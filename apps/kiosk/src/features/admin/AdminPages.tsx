@@ -3,10 +3,12 @@
 // a list or a form.
 import { type QueryKey, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { type ReactNode, useState } from "react";
-import { useLocation } from "react-router";
+import { useLocation, useParams } from "react-router";
 
+import { queryKeys } from "../../api/queryKeys";
 import { BackLink, Card, ErrorLine, LoadError, PageHead } from "../../ui";
-import { FormButtons, NewLink } from "./AdminForm";
+import { useUsers } from "../people/usersQuery";
+import { FormButtons, NewLink, useFormSave } from "./AdminForm";
 import { useAdoptRecord } from "./AdminKit";
 
 /**
@@ -36,6 +38,60 @@ export function useRecordForm<F extends object, R>({
   const record = useQuery({ queryKey, queryFn: fetch, enabled: editing });
   useAdoptRecord(record.data, (r) => setForm(fromRecord(r)));
   return { form, set, record };
+}
+
+/**
+ * A form page of a listed record: the route's `param` names the edited record (none: a new one,
+ * perhaps a copy); saving checks the form, sends it, refreshes the list, the saved record and the
+ * board, and leaves for `leaveTo`. The people to choose from come along.
+ */
+export function useAdminFormPage<F extends object, R, S extends { id: string }>({
+  token,
+  param,
+  blank,
+  fromCopy,
+  recordKey,
+  fetch,
+  fromRecord,
+  listKey,
+  check,
+  save,
+  leaveTo,
+  fallback,
+}: {
+  token: string;
+  param: string;
+  blank: F;
+  fromCopy?: (routerState: unknown) => F | null;
+  recordKey: (id: string | undefined) => QueryKey;
+  fetch: (id: string) => Promise<R>;
+  fromRecord: (record: R) => F;
+  listKey: QueryKey;
+  check: (form: F) => string | null;
+  /** Creates the record when `id` is undefined, else changes it. */
+  save: (form: F, id: string | undefined) => Promise<S>;
+  leaveTo: string;
+  fallback: string;
+}) {
+  const id = useParams()[param];
+  const editing = id !== undefined;
+  const users = useUsers(token);
+  const { form, set, record } = useRecordForm<F, R>({
+    editing,
+    blank,
+    fromCopy,
+    queryKey: recordKey(id),
+    fetch: () => fetch(id ?? ""),
+    fromRecord,
+  });
+  const saving = useFormSave({
+    check: () => check(form),
+    save: () => save(form, id),
+    keys: (saved) => [listKey, recordKey(saved.id), queryKeys.dashboard()],
+    leaveTo,
+    fallback,
+  });
+  return { editing, form, set, record, save: saving, users: users.data ?? [] };
 }
 
 /** Removing a listed record by id; `keys` are invalidated one after another once it is gone. */
@@ -123,30 +179,26 @@ export function AdminFormPage({
   name,
   listPath,
   title,
-  save,
-  edited,
+  page,
   loadFailedText,
-  noPeople,
   children,
 }: {
   name: string;
   listPath: string;
   title: string;
-  save: { error: string | null; isPending: boolean; submit: () => void };
-  /** The query of the edited record; null for a new one. */
-  edited: { isPending: boolean; isError: boolean } | null;
+  page: Pick<ReturnType<typeof useAdminFormPage>, "editing" | "record" | "save" | "users">;
   loadFailedText: string;
-  noPeople: boolean;
   children: ReactNode;
 }) {
-  const saveDisabled = noPeople || save.isPending || Boolean(edited?.isPending);
+  const { editing, record, save } = page;
+  const saveDisabled = page.users.length === 0 || save.isPending || (editing && record.isPending);
   return (
     <main className="mx-auto flex max-w-4xl flex-col gap-6 p-6 text-slate-950" data-testid={`${name}-form-page`}>
       <PageHead back={<BackLink to={listPath} testId="parent-back-button" />} title={title} />
       <Card className="flex flex-col gap-5">
         {children}
         <ErrorLine message={save.error} testId={`${name}-form-error`} />
-        {edited?.isError ? (
+        {editing && record.isError ? (
           <p role="alert" className="font-semibold text-red-600">
             {loadFailedText}
           </p>

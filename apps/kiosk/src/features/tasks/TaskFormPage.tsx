@@ -1,21 +1,10 @@
 // "/parents/tasks/new" and "/parents/tasks/:taskId/edit": one form to create a task, to give an
 // earlier one again ("Noch mal", through the router's state) or to edit one.
-import type { Task } from "@pellora/contracts";
-import { useParams } from "react-router";
-
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Button } from "../../ui";
-import {
-  CheckField,
-  DescriptionField,
-  LabelledInput,
-  PeopleField,
-  useFormSave,
-  withParentToken,
-} from "../admin/AdminForm";
-import { AdminFormPage, useRecordForm } from "../admin/AdminPages";
-import { useUsers } from "../people/usersQuery";
+import { CheckField, DescriptionField, LabelledInput, PeopleField, withParentToken } from "../admin/AdminForm";
+import { AdminFormPage, useAdminFormPage } from "../admin/AdminPages";
 import {
   checkTaskForm,
   endOfTodayText,
@@ -24,54 +13,41 @@ import {
   NEW_TASK_FORM,
   readCopySource,
   taskBody,
-  type TaskFormState,
 } from "./taskAdminRules";
 import { TaskStarsInput } from "./TaskStarsInput";
 
 export const TaskFormPage = withParentToken(TaskForm);
 
 function TaskForm({ token }: { token: string }) {
-  const { taskId } = useParams();
-  const users = useUsers(token);
-  const editing = taskId !== undefined;
-  const {
-    form,
-    set,
-    record: task,
-  } = useRecordForm<TaskFormState, Task>({
-    editing,
+  const page = useAdminFormPage({
+    token,
+    param: "taskId",
     blank: NEW_TASK_FORM,
     fromCopy: (state) => {
       const copy = readCopySource(state);
       return copy ? formFromCopy(copy) : null;
     },
-    queryKey: queryKeys.task(taskId),
-    fetch: () => coreApi.getTask(taskId ?? ""),
+    recordKey: queryKeys.task,
+    fetch: (id) => coreApi.getTask(id),
     fromRecord: formFromTask,
-  });
-
-  const save = useFormSave({
-    check: () => checkTaskForm(form),
-    save: () => {
+    listKey: queryKeys.tasks(),
+    check: checkTaskForm,
+    save: (form, id) => {
       const body = { ...taskBody(form) };
-      return editing ? coreApi.updateTask(taskId, body, token) : coreApi.createTask(body, { sessionToken: token });
+      return id !== undefined ? coreApi.updateTask(id, body, token) : coreApi.createTask(body, { sessionToken: token });
     },
-    keys: (saved) => [queryKeys.tasks(), queryKeys.task(saved.id), queryKeys.dashboard()],
     leaveTo: "/parents/tasks",
     fallback: "Aufgabe ungültig",
   });
-
-  const userList = users.data ?? [];
+  const { form, set } = page;
 
   return (
     <AdminFormPage
       name="task"
       listPath="/parents/tasks"
-      title={editing ? "Aufgabe bearbeiten" : "Neue Aufgabe"}
-      save={save}
-      edited={editing ? task : null}
+      title={page.editing ? "Aufgabe bearbeiten" : "Neue Aufgabe"}
+      page={page}
       loadFailedText="Aufgabe konnte nicht geladen werden."
-      noPeople={userList.length === 0}
     >
       <LabelledInput
         label="Titel"
@@ -108,7 +84,7 @@ function TaskForm({ token }: { token: string }) {
         />
       </div>
       <DescriptionField value={form.description} onChange={(description) => set({ description })} />
-      <PeopleField users={userList} chosen={form.assigneeIds} onChange={(assigneeIds) => set({ assigneeIds })} />
+      <PeopleField users={page.users} chosen={form.assigneeIds} onChange={(assigneeIds) => set({ assigneeIds })} />
       <CheckField
         label="Bestätigung nötig"
         checked={form.verificationRequired}
