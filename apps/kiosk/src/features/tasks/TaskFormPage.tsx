@@ -13,10 +13,38 @@ import {
   NEW_TASK_FORM,
   readCopySource,
   taskBody,
+  type TaskFormState,
 } from "./taskAdminRules";
 import { TaskStarsInput } from "./TaskStarsInput";
 
 export const TaskFormPage = withParentToken(TaskForm);
+
+/** The task's two times on the family's clock: its label and test id by field. */
+const TIME_INPUTS = {
+  dueAt: { label: "Erledigen bis", testId: "task-due-at-input" },
+  startsAt: { label: "Sichtbar ab (optional)", testId: "task-starts-at-input" },
+} as const;
+
+function TaskTimeInput({
+  field,
+  form,
+  set,
+}: {
+  field: keyof typeof TIME_INPUTS;
+  form: TaskFormState;
+  set: (patch: Partial<TaskFormState>) => void;
+}) {
+  const { label, testId } = TIME_INPUTS[field];
+  return (
+    <LabelledInput
+      label={label}
+      type="datetime-local"
+      data-testid={testId}
+      value={form[field]}
+      onValue={(value) => set({ [field]: value })}
+    />
+  );
+}
 
 function TaskForm({ token }: { token: string }) {
   const page = useAdminFormPage({
@@ -58,13 +86,7 @@ function TaskForm({ token }: { token: string }) {
       />
       <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
         <div className="flex flex-col gap-1">
-          <LabelledInput
-            label="Erledigen bis"
-            type="datetime-local"
-            data-testid="task-due-at-input"
-            value={form.dueAt}
-            onValue={(dueAt) => set({ dueAt })}
-          />
+          <TaskTimeInput field="dueAt" form={form} set={set} />
           <Button
             type="button"
             variant="secondary"
@@ -75,13 +97,7 @@ function TaskForm({ token }: { token: string }) {
             Bis heute
           </Button>
         </div>
-        <LabelledInput
-          label="Sichtbar ab (optional)"
-          type="datetime-local"
-          data-testid="task-starts-at-input"
-          value={form.startsAt}
-          onValue={(startsAt) => set({ startsAt })}
-        />
+        <TaskTimeInput field="startsAt" form={form} set={set} />
       </div>
       <DescriptionField value={form.description} onChange={(description) => set({ description })} />
       <PeopleField users={page.users} chosen={form.assigneeIds} onChange={(assigneeIds) => set({ assigneeIds })} />
