@@ -1,9 +1,10 @@
 // What the parent area's pages share around their forms: the token gate, saving with the
-// first failing rule or the core's message, the check boxes, and the buttons under a form.
+// first failing rule or the core's message, labelled inputs, the check boxes, and the buttons
+// under a form.
 import type { User } from "@pellora/contracts";
 import { type QueryKey, useMutation, useQueryClient } from "@tanstack/react-query";
 import { Plus, Save, X } from "lucide-react";
-import { type ComponentType, type ReactNode, useState } from "react";
+import { type ComponentType, type InputHTMLAttributes, type ReactNode, useState } from "react";
 import { Link, useNavigate } from "react-router";
 
 import { Button, fieldClass, labelClass, messageOf } from "../../ui";
@@ -56,6 +57,23 @@ export function useFormSave<T>({
     else mutation.mutate();
   };
   return { error, submit, isPending: mutation.isPending };
+}
+
+/** An input with its label above it; `onValue` gets each typed value. */
+export function LabelledInput({
+  label,
+  onValue,
+  ...input
+}: { label: string; onValue: (value: string) => void } & Omit<
+  InputHTMLAttributes<HTMLInputElement>,
+  "onChange" | "className"
+>) {
+  return (
+    <label className={labelClass}>
+      {label}
+      <input className={fieldClass} {...input} onChange={(e) => onValue(e.target.value)} />
+    </label>
+  );
 }
 
 export function CheckField({

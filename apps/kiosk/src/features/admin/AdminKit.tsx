@@ -35,6 +35,13 @@ export function PersonFilter({
   );
 }
 
+/** The first failing rule every assigned record shares: a title, and at least one person. */
+export function checkTitleAndPeople(form: { title: string; assigneeIds: readonly string[] }): string | null {
+  if (form.title.trim() === "") return "Titel fehlt";
+  if (form.assigneeIds.length === 0) return "Mindestens eine Person wählen";
+  return null;
+}
+
 /** Adds `id` at the end of `list`, or removes it when already there. */
 export function toggleInList<T>(list: readonly T[], id: T): T[] {
   return list.includes(id) ? list.filter((x) => x !== id) : [...list, id];
@@ -168,4 +175,32 @@ export function useAdoptRecord<T>(data: T | undefined, apply: (record: T) => voi
     setSeen(data);
     apply(data);
   }
+}
+
+/** A row of `ModeButton`s, one per option, of which one is chosen; test ids are `${testIdPrefix}-${mode}`. */
+export function ModeChoice<M extends string>({
+  options,
+  chosen,
+  testIdPrefix,
+  onChoose,
+}: {
+  options: readonly { mode: M; label: string }[];
+  chosen: string;
+  testIdPrefix: string;
+  onChoose: (mode: M) => void;
+}) {
+  return (
+    <div className="flex flex-wrap gap-2">
+      {options.map(({ mode, label }) => (
+        <ModeButton
+          key={mode}
+          chosen={chosen === mode}
+          testId={`${testIdPrefix}-${mode}`}
+          onPress={() => onChoose(mode)}
+        >
+          {label}
+        </ModeButton>
+      ))}
+    </div>
+  );
 }

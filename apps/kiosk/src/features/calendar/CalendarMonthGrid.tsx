@@ -1,25 +1,19 @@
 // Month body of the calendar: six weeks from the Monday on or before the 1st, up to four
 // events per day.
-import type { CalendarEvent } from "@pellora/contracts";
 import { useMemo } from "react";
 
 import { toDateKey } from "../../lib/dates";
 import { inZone } from "../../lib/zonedTime";
-import { eventsOfDay, type PlacedEvent } from "./calendarDays";
+import { eventsOfDay } from "./calendarDays";
 import { formatLongDay, WEEKDAY_HEADS } from "./calendarFormat";
+import { type CalendarBodyProps, inMonth } from "./calendarGrid";
 import { EventChip } from "./EventChip";
 
 /** Events a day cell shows; the rest are left out without a sign. */
 export const MONTH_CELL_EVENTS = 4;
 
-export interface CalendarMonthGridProps {
-  placed: readonly PlacedEvent[];
-  days: readonly Date[];
+export interface CalendarMonthGridProps extends CalendarBodyProps {
   month: number;
-  stickyHeaders: boolean;
-  compactEmptyRows: boolean;
-  onSelectEvent: (event: CalendarEvent) => void;
-  onDayChosen: (day: Date) => void;
 }
 
 export function CalendarMonthGrid(props: CalendarMonthGridProps) {
@@ -45,7 +39,7 @@ export function CalendarMonthGrid(props: CalendarMonthGridProps) {
         </div>
       ))}
       {cells.map(({ day, key, events }, i) => {
-        const inMonth = inZone(day).getMonth() === month;
+        const shown = inMonth(day, month);
         const today = key === todayKey;
         return (
           <div
@@ -53,7 +47,7 @@ export function CalendarMonthGrid(props: CalendarMonthGridProps) {
             data-testid={`calendar-month-cell-${key}`}
             className={`flex min-w-0 flex-col gap-1 border-b border-slate-200 p-1.5 ${i % 7 === 0 ? "" : "border-l"} ${
               compactEmptyRows && events.length === 0 ? "min-h-20" : "min-h-32"
-            } ${inMonth ? "bg-white" : "bg-slate-50"}`}
+            } ${shown ? "bg-white" : "bg-slate-50"}`}
           >
             <button
               type="button"
@@ -68,7 +62,7 @@ export function CalendarMonthGrid(props: CalendarMonthGridProps) {
                 className={`flex h-8 min-w-8 items-center justify-center rounded-full px-1.5 text-base font-bold tabular-nums ${
                   today
                     ? "bg-amber-400 text-slate-950"
-                    : inMonth
+                    : shown
                       ? "text-slate-800 group-active:bg-slate-100"
                       : "text-slate-400 group-active:bg-slate-100"
                 }`}
@@ -77,7 +71,7 @@ export function CalendarMonthGrid(props: CalendarMonthGridProps) {
               </span>
             </button>
             {events.map((p) => (
-              <EventChip key={p.event.id} placed={p} dayKey={key} muted={!inMonth} onSelect={props.onSelectEvent} />
+              <EventChip key={p.event.id} placed={p} dayKey={key} muted={!shown} onSelect={props.onSelectEvent} />
             ))}
           </div>
         );

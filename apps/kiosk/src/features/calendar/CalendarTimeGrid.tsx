@@ -4,9 +4,10 @@ import type { CalendarEvent } from "@pellora/contracts";
 import { type KeyboardEvent, useMemo } from "react";
 
 import { toDateKey } from "../../lib/dates";
-import { inZone, zonedDate } from "../../lib/zonedTime";
+import { inZone } from "../../lib/zonedTime";
 import { compareDayEvents, liesOnDay, type PlacedEvent } from "./calendarDays";
 import { calendarColor, formatEventTime, formatLongDay, formatShortWeekday } from "./calendarFormat";
+import { atLocalHour, type CalendarBodyProps } from "./calendarGrid";
 import {
   buildSegments,
   type CalendarEventSegment,
@@ -23,15 +24,9 @@ const HOUR_PX = 80;
 const COMPACT_HOUR_PX = 40;
 const HOURS = Array.from({ length: GRID_END_HOUR - GRID_FIRST_HOUR }, (_, i) => GRID_FIRST_HOUR + i);
 
-export interface CalendarTimeGridProps {
-  placed: readonly PlacedEvent[];
-  days: readonly Date[];
+export interface CalendarTimeGridProps extends CalendarBodyProps {
   canCreate: boolean;
-  stickyHeaders: boolean;
-  compactEmptyRows: boolean;
   onCreateEvent: (start: Date) => void;
-  onSelectEvent: (event: CalendarEvent) => void;
-  onDayChosen: (day: Date) => void;
 }
 
 const isActivationKey = (e: KeyboardEvent) => e.key === "Enter" || e.key === " ";
@@ -165,8 +160,7 @@ function AllDayCell({ day, column, events, canCreate, onCreateEvent, onSelectEve
   const inert = !first && !canCreate;
   const activate = () => {
     if (first) onSelectEvent(first);
-    else if (canCreate)
-      onCreateEvent(zonedDate(inZone(day).getFullYear(), inZone(day).getMonth(), inZone(day).getDate()));
+    else if (canCreate) onCreateEvent(atLocalHour(day));
   };
   return (
     <div
@@ -221,7 +215,7 @@ function HourSlot({ day, hour, column, selects, today, canCreate, onCreateEvent,
       disabled={inert}
       onClick={() => {
         if (selects) onSelectEvent(selects);
-        else onCreateEvent(zonedDate(inZone(day).getFullYear(), inZone(day).getMonth(), inZone(day).getDate(), hour));
+        else onCreateEvent(atLocalHour(day, hour));
       }}
       className={`border-t border-l border-slate-200 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-sky-600 ${
         today ? "bg-amber-50/40" : ""

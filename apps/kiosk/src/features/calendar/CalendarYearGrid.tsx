@@ -5,6 +5,7 @@ import { toDateKey } from "../../lib/dates";
 import { inZone, zonedDate } from "../../lib/zonedTime";
 import { visibleDays } from "./calendarDays";
 import { formatMonthName, WEEKDAY_HEADS } from "./calendarFormat";
+import { inMonth } from "./calendarGrid";
 
 export interface CalendarYearGridProps {
   year: number;
@@ -51,14 +52,14 @@ export function CalendarYearGrid({ year, onMonthChosen }: CalendarYearGridProps)
               ))}
               {days.map((day) => {
                 const key = toDateKey(day);
-                const inMonth = inZone(day).getMonth() === index;
+                const shown = inMonth(day, index);
                 return (
                   <span
                     key={key}
                     className={
-                      key === todayKey && inMonth
+                      key === todayKey && shown
                         ? "rounded-full bg-amber-400 font-bold text-slate-950"
-                        : inMonth
+                        : shown
                           ? "text-slate-700"
                           : "text-transparent"
                     }

@@ -1,11 +1,11 @@
 // The one dialog in which events are created, changed, deleted and looked at.
 import type { Calendar, CalendarEvent, RecurrenceEditScope } from "@pellora/contracts";
 import { isSeriesEvent } from "@pellora/contracts";
-import { X } from "lucide-react";
 import { useEffect, useId, useRef } from "react";
 
 import { Modal } from "../../ui";
 import { EventDetails } from "./EventDetails";
+import { EventDialogHead } from "./EventDialogHead";
 import { EventForm } from "./EventForm";
 import type { EventDialogState, EventFormValues, PersonOption } from "./eventRules";
 
@@ -93,20 +93,7 @@ function OpenEventDialog({
 
   return (
     <Modal aria-labelledby={titleId} data-testid="event-dialog" className="flex max-h-[90vh] max-w-2xl flex-col gap-4">
-      <div ref={panel} className="flex items-start justify-between gap-4">
-        <h2 id={titleId} className="text-2xl font-black text-slate-950">
-          {TITLES[state.mode]}
-        </h2>
-        <button
-          type="button"
-          aria-label="Schliessen"
-          title="Schliessen"
-          onClick={onClose}
-          className="inline-flex size-12 shrink-0 cursor-pointer items-center justify-center rounded-2xl bg-slate-100 text-slate-700 hover:bg-slate-200"
-        >
-          <X aria-hidden className="size-6" />
-        </button>
-      </div>
+      <EventDialogHead titleId={titleId} title={TITLES[state.mode]} onClose={onClose} headRef={panel} />
       {body}
     </Modal>
   );

@@ -1,8 +1,8 @@
 // "/calendar": the family's calendars in the calendar view, 45 days either side of the shown
 // date, with the event dialog for whoever is signed in (read-only for everyone else).
-import type { Calendar, CalendarEvent, CalendarViewMode, RecurrenceEditScope } from "@pellora/contracts";
+import type { Calendar, CalendarEvent, CalendarViewMode } from "@pellora/contracts";
 import { DEFAULT_RECURRENCE_EDIT_SCOPE } from "@pellora/contracts";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft } from "lucide-react";
 import { useState } from "react";
 import { Link } from "react-router";
@@ -14,15 +14,8 @@ import { usePermissions } from "../auth/permissions";
 import { addLocalDays } from "./calendarDays";
 import { CalendarView } from "./CalendarView";
 import { EventDialog } from "./EventDialog";
-import {
-  canDeleteEvent,
-  canEditEvent,
-  creatableCalendars,
-  type EventDialogState,
-  type EventFormValues,
-  toCreateInput,
-  toUpdateInput,
-} from "./eventRules";
+import { canDeleteEvent, canEditEvent, creatableCalendars, type EventDialogState } from "./eventRules";
+import { useEventWrites } from "./useEventWrites";
 
 const RANGE_DAYS = 45;
 const NO_EVENTS: CalendarEvent[] = [];
@@ -38,7 +31,6 @@ export function eventRange(date: Date, days = RANGE_DAYS): { from: string; to: s
 const shownOnFamilyPage = (calendar: Calendar) => calendar.active && calendar.isFamilyCalendar;
 
 export function FamilyCalendarPage() {
-  const queryClient = useQueryClient();
   const token = useKioskSessionStore((s) => s.sessionToken);
   const userId = useKioskSessionStore((s) => s.sessionUserId);
   const permissions = usePermissions(userId);
@@ -72,23 +64,7 @@ export function FamilyCalendarPage() {
   const creatable = creatableCalendars(allCalendars.filter(shownOnFamilyPage), userId, has);
   const mayEdit = (event: CalendarEvent) => canEditEvent(event, allCalendars, userId, has);
 
-  const finish = async () => {
-    setDialog(null);
-    await queryClient.invalidateQueries({ queryKey: queryKeys.calendarEvents() });
-    await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
-  };
-  const create = async (values: EventFormValues) => {
-    await coreApi.createCalendarEvent(toCreateInput(values), token);
-    await finish();
-  };
-  const save = async (event: CalendarEvent, values: EventFormValues, scope: RecurrenceEditScope) => {
-    await coreApi.updateCalendarEvent(event.id, toUpdateInput(values, scope), token);
-    await finish();
-  };
-  const remove = async (event: CalendarEvent, scope: RecurrenceEditScope) => {
-    await coreApi.deleteCalendarEvent(event.id, scope, token);
-    await finish();
-  };
+  const writes = useEventWrites(token, () => setDialog(null));
 
   const editing = dialog?.mode === "edit";
   const dialogReadOnly =
@@ -139,9 +115,9 @@ export function FamilyCalendarPage() {
         onRecurrenceEditScopeChange={(scope) =>
           setDialog((d) => (d?.mode === "edit" ? { ...d, recurrenceEditScope: scope } : d))
         }
-        onCreate={create}
-        onSave={save}
-        onDelete={remove}
+        onCreate={writes.create}
+        onSave={writes.save}
+        onDelete={writes.remove}
         onClose={() => setDialog(null)}
       />
     </main>

@@ -46,39 +46,26 @@ function calendarAllows(calendar: Calendar | undefined, userId: string, right: R
   return calendar.access.some((a) => a.userId === userId && a[right]);
 }
 
-function mayChange(
-  right: "canEdit" | "canDelete",
-  all: string,
-  own: string,
+/** Who may change an event: the person's entry on its calendar, then the right for every event or for their own. */
+type EventRightCheck = (
   event: CalendarEvent,
   calendars: readonly Calendar[],
   userId: string | null | undefined,
   hasAnyPermission: HasAnyPermission,
-): boolean {
-  if (!userId) return false;
-  const calendar = calendars.find((c) => c.id === event.calendarId);
-  if (!calendarAllows(calendar, userId, right)) return false;
-  if (hasAnyPermission([all])) return true;
-  return hasAnyPermission([own]) && event.participants.some((p) => p.userId === userId);
+) => boolean;
+
+function mayChange(right: "canEdit" | "canDelete", all: string, own: string): EventRightCheck {
+  return (event, calendars, userId, hasAnyPermission) => {
+    if (!userId) return false;
+    const calendar = calendars.find((c) => c.id === event.calendarId);
+    if (!calendarAllows(calendar, userId, right)) return false;
+    if (hasAnyPermission([all])) return true;
+    return hasAnyPermission([own]) && event.participants.some((p) => p.userId === userId);
+  };
 }
 
-export function canEditEvent(
-  event: CalendarEvent,
-  calendars: readonly Calendar[],
-  userId: string | null | undefined,
-  hasAnyPermission: HasAnyPermission,
-): boolean {
-  return mayChange("canEdit", "calendar.editAll", "calendar.editOwn", event, calendars, userId, hasAnyPermission);
-}
-
-export function canDeleteEvent(
-  event: CalendarEvent,
-  calendars: readonly Calendar[],
-  userId: string | null | undefined,
-  hasAnyPermission: HasAnyPermission,
-): boolean {
-  return mayChange("canDelete", "calendar.deleteAll", "calendar.deleteOwn", event, calendars, userId, hasAnyPermission);
-}
+export const canEditEvent: EventRightCheck = mayChange("canEdit", "calendar.editAll", "calendar.editOwn");
+export const canDeleteEvent: EventRightCheck = mayChange("canDelete", "calendar.deleteAll", "calendar.deleteOwn");
 
 /** The calendars the person may create events in, in list order. */
 export function creatableCalendars(

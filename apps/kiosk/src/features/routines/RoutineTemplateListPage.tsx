@@ -1,16 +1,17 @@
 // "/parents/routines": every routine template with its people, recurrence, time and steps;
 // edit, duplicate and delete on each card.
 import type { RoutineTemplate, User } from "@pellora/contracts";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { Copy, SquarePen, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { BackLink, Card, LoadError, PageHead } from "../../ui";
-import { NewLink, withParentToken } from "../admin/AdminForm";
+import { Card } from "../../ui";
+import { withParentToken } from "../admin/AdminForm";
 import { Chip, IconButton, nameOf, PersonFilter } from "../admin/AdminKit";
+import { AdminListPage, ListLoadLines, useRemoval } from "../admin/AdminPages";
 import { useUsers } from "../people/usersQuery";
 import { recurrenceChip } from "./recurrence";
 import { arrangeTemplates, timeChip } from "./routineRules";
@@ -18,7 +19,6 @@ import { arrangeTemplates, timeChip } from "./routineRules";
 export const RoutineTemplateListPage = withParentToken(RoutineList);
 
 function RoutineList({ token }: { token: string }) {
-  const queryClient = useQueryClient();
   const navigate = useNavigate();
   const users = useUsers(token);
   const templates = useQuery({
@@ -26,34 +26,31 @@ function RoutineList({ token }: { token: string }) {
     queryFn: () => coreApi.listRoutineTemplates(token),
   });
   const [personId, setPersonId] = useState("");
-  const remove = useMutation({
-    mutationFn: (id: string) => coreApi.deleteRoutineTemplate(id, token),
-    onSuccess: async () => {
-      await queryClient.invalidateQueries({ queryKey: queryKeys.routineTemplates() });
-      await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
-    },
-  });
+  const remove = useRemoval(
+    (id) => coreApi.deleteRoutineTemplate(id, token),
+    [queryKeys.routineTemplates(), queryKeys.dashboard()],
+  );
   const userList = users.data ?? [];
   const list = arrangeTemplates(templates.data ?? [], userList, personId);
 
   return (
-    <main className="mx-auto flex max-w-5xl flex-col gap-6 p-6 text-slate-950" data-testid="routine-list-page">
-      <PageHead
-        back={<BackLink to="/parents" testId="parent-back-button" />}
-        overline="Vorlagen"
-        title="Routinen"
-        action={
-          <NewLink to="/parents/routines/new" testId="routines-new-button">
-            Neue Routine
-          </NewLink>
-        }
-      />
+    <AdminListPage
+      testId="routine-list-page"
+      overline="Vorlagen"
+      title="Routinen"
+      newTo="/parents/routines/new"
+      newTestId="routines-new-button"
+      newLabel="Neue Routine"
+    >
       <Card>
         <PersonFilter users={userList} value={personId} onChange={setPersonId} />
       </Card>
-      {templates.isError ? <LoadError error={templates.error} onRetry={() => void templates.refetch()} /> : null}
-      {templates.isPending ? <p className="text-slate-500">Routinen werden geladen.</p> : null}
-      {templates.isSuccess && list.length === 0 ? <p className="text-slate-500">Keine Routinen.</p> : null}
+      <ListLoadLines
+        query={templates}
+        loading="Routinen werden geladen."
+        empty="Keine Routinen."
+        isEmpty={list.length === 0}
+      />
       <div className="flex flex-col gap-3">
         {list.map((t) => (
           <TemplateCard
@@ -66,7 +63,7 @@ function RoutineList({ token }: { token: string }) {
           />
         ))}
       </div>
-    </main>
+    </AdminListPage>
   );
 }
 

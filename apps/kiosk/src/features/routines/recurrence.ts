@@ -114,30 +114,23 @@ function weekdaysText(days: unknown): string {
     .join(", ");
 }
 
+/** Each frequency once ("Täglich") and with an interval ("Alle 2 Tage"). */
+const FREQUENCY_WORDS: Partial<Record<Frequency, { one: string; many: string }>> = {
+  [Frequency.DAILY]: { one: "Täglich", many: "Tage" },
+  [Frequency.WEEKLY]: { one: "Wöchentlich", many: "Wochen" },
+  [Frequency.MONTHLY]: { one: "Monatlich", many: "Monate" },
+  [Frequency.YEARLY]: { one: "Jährlich", many: "Jahre" },
+};
+
 /** A German description of any RRULE text ("Monatlich am 1., bis 31.12.2026"). */
 export function describeRule(rule: string | null): string {
   if (!rule) return "Keine Wiederholung";
   const o = parse(rule);
   if (!o) return "Unbekannte Wiederholung";
   const n = o.interval ?? 1;
-  const every = (one: string, many: string) => (n === 1 ? one : `Alle ${n} ${many}`);
-  let text: string;
-  switch (o.freq) {
-    case Frequency.DAILY:
-      text = every("Täglich", "Tage");
-      break;
-    case Frequency.WEEKLY:
-      text = every("Wöchentlich", "Wochen");
-      break;
-    case Frequency.MONTHLY:
-      text = every("Monatlich", "Monate");
-      break;
-    case Frequency.YEARLY:
-      text = every("Jährlich", "Jahre");
-      break;
-    default:
-      return "Unbekannte Wiederholung";
-  }
+  const words = o.freq === undefined ? undefined : FREQUENCY_WORDS[o.freq];
+  if (!words) return "Unbekannte Wiederholung";
+  let text = n === 1 ? words.one : `Alle ${n} ${words.many}`;
   const days = weekdaysText(o.byweekday);
   if (days) text += ` am ${days}`;
   const monthDays = o.bymonthday === undefined || o.bymonthday === null ? [] : [o.bymonthday].flat();

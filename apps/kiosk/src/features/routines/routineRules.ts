@@ -2,7 +2,7 @@
 // list's order and chips, and the step moves.
 import type { RoutineTemplate, User } from "@pellora/contracts";
 
-import { nameOf } from "../admin/AdminKit";
+import { checkTitleAndPeople, nameOf } from "../admin/AdminKit";
 import { type DayCode, readRecurrence, type RecurrenceMode, writeRecurrence } from "./recurrence";
 
 export type TimeMode = "always" | "from" | "window";
@@ -97,8 +97,8 @@ export function readRoutineCopy(state: unknown): RoutineFormState | null {
 
 /** The first failing rule's message, or null. */
 export function checkRoutineForm(form: RoutineFormState): string | null {
-  if (form.title.trim() === "") return "Titel fehlt";
-  if (form.assigneeIds.length === 0) return "Mindestens eine Person wählen";
+  const missing = checkTitleAndPeople(form);
+  if (missing) return missing;
   if (form.steps.length === 0) return "Mindestens ein Schritt fehlt";
   if (form.steps.some((s) => s.title.trim() === "")) return "Leere Schritte ausfüllen oder entfernen";
   if (form.recurrenceMode === "custom" && form.customDays.length === 0) return "Mindestens einen Wochentag wählen";

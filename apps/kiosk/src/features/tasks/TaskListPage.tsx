@@ -1,23 +1,23 @@
 // "/parents/tasks": the recent and current one-off tasks, filtered by person and searched by
 // text, with "Noch mal", edit and delete on each row.
 import type { Task, User } from "@pellora/contracts";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { Copy, SquarePen, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { BackLink, Card, fieldClass, labelClass, LoadError, PageHead } from "../../ui";
-import { NewLink, withParentToken } from "../admin/AdminForm";
+import { Card, fieldClass, labelClass } from "../../ui";
+import { withParentToken } from "../admin/AdminForm";
 import { Chip, IconButton, nameOf, PersonFilter } from "../admin/AdminKit";
+import { AdminListPage, ListLoadLines, useRemoval } from "../admin/AdminPages";
 import { useUsers } from "../people/usersQuery";
 import { arrangeTaskList, TASK_STATUS_LABEL, taskTimeFormat } from "./taskAdminRules";
 
 export const TaskListPage = withParentToken(TaskList);
 
 function TaskList({ token }: { token: string }) {
-  const queryClient = useQueryClient();
   const navigate = useNavigate();
   const users = useUsers(token);
   const tasks = useQuery({ queryKey: queryKeys.adminTasks(), queryFn: () => coreApi.listTasks() });
@@ -25,13 +25,7 @@ function TaskList({ token }: { token: string }) {
   const [search, setSearch] = useState("");
   const [now] = useState(() => Date.now());
 
-  const remove = useMutation({
-    mutationFn: (id: string) => coreApi.deleteTask(id, token),
-    onSuccess: async () => {
-      await queryClient.invalidateQueries({ queryKey: queryKeys.tasks() });
-      await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
-    },
-  });
+  const remove = useRemoval((id) => coreApi.deleteTask(id, token), [queryKeys.tasks(), queryKeys.dashboard()]);
 
   const { active, past } = arrangeTaskList(tasks.data ?? [], { personId, search }, new Date(now));
   const searching = search.trim() !== "";
@@ -58,17 +52,14 @@ function TaskList({ token }: { token: string }) {
   );
 
   return (
-    <main className="mx-auto flex max-w-5xl flex-col gap-6 p-6 text-slate-950" data-testid="task-list-page">
-      <PageHead
-        back={<BackLink to="/parents" testId="parent-back-button" />}
-        overline="Einmalaufgaben"
-        title="Aufgaben"
-        action={
-          <NewLink to="/parents/tasks/new" testId="tasks-new-button">
-            Neue Aufgabe
-          </NewLink>
-        }
-      />
+    <AdminListPage
+      testId="task-list-page"
+      overline="Einmalaufgaben"
+      title="Aufgaben"
+      newTo="/parents/tasks/new"
+      newTestId="tasks-new-button"
+      newLabel="Neue Aufgabe"
+    >
       <Card className="grid grid-cols-1 gap-4 md:grid-cols-2">
         <PersonFilter users={userList} value={personId} onChange={setPersonId} />
         <label className={labelClass}>
@@ -83,11 +74,10 @@ function TaskList({ token }: { token: string }) {
           />
         </label>
       </Card>
-      {tasks.isError ? <LoadError error={tasks.error} onRetry={() => void tasks.refetch()} /> : null}
-      {tasks.isPending ? <p className="text-slate-500">Aufgaben werden geladen.</p> : null}
+      <ListLoadLines query={tasks} loading="Aufgaben werden geladen." />
       {section("Aktive Aufgaben", active, "Keine aktiven Aufgaben.", "tasks-active-section")}
       {section("Aufgaben in der Vergangenheit", past, "Keine vergangenen Aufgaben.", "tasks-past-section")}
-    </main>
+    </AdminListPage>
   );
 }
 

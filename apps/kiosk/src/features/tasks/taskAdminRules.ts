@@ -3,6 +3,7 @@
 import type { Task } from "@pellora/contracts";
 
 import { fromZonedInputValue, toZonedInputValue, zonedFormat } from "../../lib/zonedTime";
+import { checkTitleAndPeople } from "../admin/AdminKit";
 
 /** Tasks whose time lies further back than this are not listed. */
 export const LIST_WINDOW_MS = 259_200_000;
@@ -89,8 +90,8 @@ export function formFromTask(task: Task): TaskFormState {
 
 /** The first failing rule's message, or null. */
 export function checkTaskForm(form: TaskFormState): string | null {
-  if (form.title.trim() === "") return "Titel fehlt";
-  if (form.assigneeIds.length === 0) return "Mindestens eine Person wählen";
+  const missing = checkTitleAndPeople(form);
+  if (missing) return missing;
   if (form.verificationRequired && !(Number.isInteger(form.stars) && form.stars >= 0 && form.stars <= 3))
     return "Sterne müssen zwischen 0 und 3 liegen";
   return null;

@@ -3,7 +3,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { eventTimeText, viewPeriod } from "../../../src/features/calendar/manage/CalendarDetailPage";
+import { eventTimeText, viewPeriod } from "../../../src/features/calendar/manage/calendarPeriods";
 import {
   accessList,
   accessMapOf,

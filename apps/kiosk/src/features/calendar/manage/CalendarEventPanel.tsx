@@ -1,9 +1,9 @@
 // The event dialog of a parent's calendar page: the event form for one calendar, shown over the
 // page without taking the keyboard focus away from where the parent was.
 import type { Calendar, CalendarEvent, RecurrenceEditScope } from "@pellora/contracts";
-import { X } from "lucide-react";
 import { useId } from "react";
 
+import { EventDialogHead } from "../EventDialogHead";
 import { EventForm } from "../EventForm";
 import type { EventFormValues, PersonOption } from "../eventRules";
 
@@ -53,20 +53,7 @@ export function CalendarEventPanel({
           if (e.key === "Escape") onClose();
         }}
       >
-        <div className="flex items-start justify-between gap-4">
-          <h2 id={titleId} className="text-2xl font-black text-slate-950">
-            {event ? "Termin bearbeiten" : "Termin erstellen"}
-          </h2>
-          <button
-            type="button"
-            aria-label="Schliessen"
-            title="Schliessen"
-            onClick={onClose}
-            className="inline-flex size-12 shrink-0 cursor-pointer items-center justify-center rounded-2xl bg-slate-100 text-slate-700 hover:bg-slate-200"
-          >
-            <X aria-hidden className="size-6" />
-          </button>
-        </div>
+        <EventDialogHead titleId={titleId} title={event ? "Termin bearbeiten" : "Termin erstellen"} onClose={onClose} />
         <EventForm
           key={event?.id ?? "new"}
           event={event}
