@@ -174,13 +174,16 @@ describe("family board", () => {
       { x: handle.x + handle.width / 2, y: handle.y + handle.height / 2 },
       { x: handle.x + handle.width / 2, y: (await weather.boundingBox())!.y + 10 },
     );
-    // What the parent sees on letting go: the grid pushed the widgets it passed below it.
+    // What the parent sees on letting go (the grid drops its placeholder with the final layout):
+    // the grid pushed the widgets it passed below it.
+    await page.waitForSelector(".react-grid-placeholder", { state: "detached" });
     const moved = await order();
     expect(moved.indexOf(below)).toBeLessThan(moved.indexOf("Wetter heute"));
     expect([...moved].sort()).toEqual([...first].sort());
     await stored;
-    // Once stored and drawn again from the core's rows, the order is the one seen on letting go.
-    await page.waitForResponse((r) => r.request().method() === "GET" && /dashboard-layouts/.test(r.url()));
+    // Once every move is stored and the board drawn again from the core's rows ("Speichern" waits
+    // for both), the order is the one seen on letting go.
+    await expect.poll(() => page.getByTestId("dashboard-publish-button").isEnabled()).toBe(true);
     await expect.poll(order).toEqual(moved);
 
     await page.click('[data-testid="dashboard-publish-button"]');
