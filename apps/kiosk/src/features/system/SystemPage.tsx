@@ -19,36 +19,12 @@ import {
   errorText,
   formatDateTime,
   formatTimeOfDay,
-  type JobLike,
   jobLine,
   type ServiceStatusLike,
 } from "./format";
 import { InfoRow, PinDialog } from "./parts";
 import { UpdateCard } from "./UpdateCard";
 import { type SystemRights, useSystemRights } from "./useSystemRights";
-
-/** The keys of the core's diagnostics that the page reads; any of them may be missing. */
-interface Diagnostics {
-  connectivity?: string;
-  pendingSyncCount?: number;
-  runningSyncCount?: number;
-  failedSyncCount?: number;
-  sync?: {
-    statusCounts?: Partial<Record<"PENDING" | "RUNNING" | "RETRY_WAIT" | "DONE" | "FAILED", number>>;
-    providerCounts?: Record<string, number>;
-    oldestOpenJob?: JobLike | null;
-    latestFailedJob?: JobLike | null;
-    nextRetryAt?: string | null;
-  };
-  events?: {
-    websocket?: {
-      connectedClients?: number;
-      lastBroadcastEventName?: string | null;
-      lastBroadcastClientCount?: number;
-    };
-    bus?: { recent?: { name: string; receivedAt: string; payloadSummary: string }[] };
-  };
-}
 
 interface RuntimeDiagnostics {
   runtimeFile?: string;
@@ -117,7 +93,7 @@ function SystemBody({ token }: { token: string }) {
 function useDiagnostics(token: string, maySync: boolean) {
   return useQuery({
     queryKey: queryKeys.systemDiagnostics(),
-    queryFn: () => coreApi.systemDiagnostics(token) as Promise<Diagnostics>,
+    queryFn: () => coreApi.systemDiagnostics(token),
     enabled: maySync,
   });
 }

@@ -54,7 +54,7 @@ function TaskForm({ token }: { token: string }) {
     check: () => checkTaskForm(form),
     save: () => {
       const body = { ...taskBody(form) };
-      return editing ? coreApi.updateTask(taskId, body, token) : coreApi.createTask(body, { sessionToken: token });
+      return editing ? coreApi.updateTask(taskId, body, token) : coreApi.createTask(body, token);
     },
     keys: (saved) => [queryKeys.tasks(), queryKeys.task(saved.id), queryKeys.dashboard()],
     leaveTo: "/parents/tasks",

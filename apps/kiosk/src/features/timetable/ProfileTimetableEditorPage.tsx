@@ -34,7 +34,7 @@ export function ProfileTimetableEditorPage() {
   });
   const suggestions = useQuery({
     queryKey: queryKeys.personTimetableSuggestions(personId),
-    queryFn: () => coreApi.getTimetableSuggestions({ sessionToken: token }),
+    queryFn: () => coreApi.getTimetableSuggestions(token),
   });
   const person = usePermissions(personId || null);
   const sessionUser = usePermissions(token ? sessionUserId : null);
@@ -60,9 +60,7 @@ export function ProfileTimetableEditorPage() {
       checkEntriesToSave(editor.draft.rows, toStore);
       // The token as it is now: signing in just before the save gives one.
       const current = useKioskSessionStore.getState().sessionToken;
-      await syncTimetableEntries(coreApi, version.id, effective.entries, toStore, {
-        sessionToken: current ?? undefined,
-      });
+      await syncTimetableEntries(coreApi, version.id, effective.entries, toStore, current);
     },
     onSuccess: async () => {
       setSavedAt(formatClock(new Date().toISOString()));

@@ -73,7 +73,7 @@ function EditorBody({ mode, token }: { mode: EditorMode; token: string }) {
   });
   const suggestions = useQuery({
     queryKey: queryKeys.parentTimetableSuggestions(),
-    queryFn: () => coreApi.getTimetableSuggestions({ sessionToken: token }),
+    queryFn: () => coreApi.getTimetableSuggestions(token),
   });
   const profiles = useQuery({ queryKey: queryKeys.profiles(), queryFn: () => coreApi.listProfiles() });
 
