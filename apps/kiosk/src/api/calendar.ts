@@ -9,7 +9,7 @@ import {
 } from "@pellora/contracts";
 
 import { type CoreHttp, dataListOnly, type Json, list, objectData, type OptionalToken, single } from "./http";
-import { seg } from "./query";
+import { filterQuery, seg } from "./query";
 
 export interface CalendarEventFilters {
   from?: string;
@@ -58,15 +58,7 @@ export const calendarApi = (http: CoreHttp) => {
 
     listCalendarEvents: async (filters: CalendarEventFilters = {}) =>
       http.get("/calendar/events", list(CalendarEvent), {
-        query: [
-          ["from", filters.from],
-          ["to", filters.to],
-          ["calendarId", filters.calendarId],
-          ["userId", filters.userId],
-          ["familyOnly", filters.familyOnly],
-          ["dedupeRecurring", filters.dedupeRecurring],
-          ["limit", filters.limit],
-        ],
+        query: filterQuery(filters, ["from", "to", "calendarId", "userId", "familyOnly", "dedupeRecurring", "limit"]),
       }),
 
     createCalendarEvent: async (input: Json, token?: OptionalToken) =>

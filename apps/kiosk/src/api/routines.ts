@@ -2,7 +2,7 @@
 import { RoutineInstance, RoutineTemplate } from "@pellora/contracts";
 
 import { type CoreHttp, dataListOnly, dataOnly, type Json, type OptionalToken } from "./http";
-import { seg } from "./query";
+import { filterQuery, seg } from "./query";
 
 export interface RoutineFilters {
   date?: string;
@@ -16,10 +16,7 @@ export const routinesApi = (http: CoreHttp) => {
   return {
     listRoutines: async (filters: RoutineFilters = {}) =>
       http.get("/routines", dataListOnly(RoutineInstance), {
-        query: [
-          ["date", filters.date],
-          ["assigneeId", filters.assigneeId],
-        ],
+        query: filterQuery(filters, ["date", "assigneeId"]),
       }),
 
     completeRoutineStep: async (id: string, stepId: string, token?: OptionalToken) =>

@@ -14,6 +14,7 @@ import {
 import type { z } from "zod";
 
 import { type CoreHttp, listData, uncheckedData, wholeBody } from "./http";
+import { filterQuery } from "./query";
 
 export interface AuditLogFilters {
   actorUserId?: string;
@@ -56,16 +57,16 @@ const asList = (value: string | readonly string[] | undefined) => (typeof value 
 export const systemApi = (http: CoreHttp) => ({
   listAuditLogs: async (filters: AuditLogFilters, token: string) =>
     http.get("/audit-logs", wholeBody(pagedEnvelope(AuditLogEntry)), {
-      query: [
-        ["actorUserId", filters.actorUserId],
-        ["entityType", filters.entityType],
-        ["actionGroup", filters.actionGroup],
-        ["action", filters.action],
-        ["from", filters.from],
-        ["to", filters.to],
-        ["limit", filters.limit],
-        ["cursor", filters.cursor],
-      ],
+      query: filterQuery(filters, [
+        "actorUserId",
+        "entityType",
+        "actionGroup",
+        "action",
+        "from",
+        "to",
+        "limit",
+        "cursor",
+      ]),
       token,
     }),
 
@@ -105,13 +106,7 @@ export const systemApi = (http: CoreHttp) => ({
 
   listSyncJobs: async (filters: SyncJobFilters, token: string) =>
     http.get("/sync/jobs", wholeBody(listEnvelope(SyncJob)), {
-      query: [
-        ["status", filters.status],
-        ["provider", filters.provider],
-        ["entityType", filters.entityType],
-        ["operation", filters.operation],
-        ["limit", filters.limit],
-      ],
+      query: filterQuery(filters, ["status", "provider", "entityType", "operation", "limit"]),
       token,
     }),
 
@@ -120,11 +115,7 @@ export const systemApi = (http: CoreHttp) => ({
       query: [
         ["component", asList(filters.component)],
         ["severity", asList(filters.severity)],
-        ["query", filters.query],
-        ["from", filters.from],
-        ["to", filters.to],
-        ["limit", filters.limit],
-        ["cursor", filters.cursor],
+        ...filterQuery(filters, ["query", "from", "to", "limit", "cursor"]),
       ],
       token,
     }),

@@ -2,7 +2,7 @@
 import { Task, TaskTemplate, type TaskTemplateInput } from "@pellora/contracts";
 
 import { type CoreHttp, dataListOnly, dataOnly, type Json, type OptionalToken } from "./http";
-import { seg } from "./query";
+import { filterQuery, seg } from "./query";
 
 export interface TaskFilters {
   status?: string;
@@ -17,12 +17,7 @@ export const tasksApi = (http: CoreHttp) => {
   return {
     listTasks: async (filters: TaskFilters = {}) =>
       http.get("/tasks", dataListOnly(Task), {
-        query: [
-          ["status", filters.status],
-          ["date", filters.date],
-          ["assigneeId", filters.assigneeId],
-          ["visibleAt", filters.visibleAt],
-        ],
+        query: filterQuery(filters, ["status", "date", "assigneeId", "visibleAt"]),
       }),
 
     listTaskTemplates: async (token: string) => http.get("/task-templates", dataListOnly(TaskTemplate), { token }),
