@@ -35,7 +35,7 @@ export async function refreshAfterBoardChange(queryClient: QueryClient): Promise
   markLocalMutation();
   const groups: QueryGroup[] = ["tasks", "routines", "dashboard", "dashboard-layout"];
   for (const key of groups) {
-    await queryClient.invalidateQueries({ queryKey: [key] });
+    await queryClient.invalidateQueries({ queryKey: queryKeys.group(key) });
   }
 }
 
