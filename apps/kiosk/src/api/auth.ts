@@ -1,22 +1,12 @@
 // PIN sign-in and sign-out.
 import { type PinLoginInput, PinLoginResult } from "@pellora/contracts";
 
-import { checkData, type CoreHttp, requiredToken } from "./http";
+import { type CoreHttp, dataOnly, noAnswer } from "./http";
 
-export const authApi = (http: CoreHttp) => ({
-  async loginAccount(input: PinLoginInput) {
-    return checkData(PinLoginResult, await http.request("/auth/session/pin", { method: "POST", body: input }));
-  },
-
-  async loginParent(input: PinLoginInput) {
-    return checkData(PinLoginResult, await http.request("/auth/session/pin", { method: "POST", body: input }));
-  },
-
-  async logoutSession(token: string): Promise<void> {
-    await http.request("/auth/session", { method: "DELETE", headers: requiredToken(token) });
-  },
-
-  async logoutParent(token: string): Promise<void> {
-    await http.request("/auth/session", { method: "DELETE", headers: requiredToken(token) });
-  },
-});
+export const authApi = (http: CoreHttp) => {
+  // A person's and a parent's sign-in (and sign-out) are the same call; both names stay for their callers.
+  const pinLogin = async (input: PinLoginInput) =>
+    http.post("/auth/session/pin", dataOnly(PinLoginResult), { body: input });
+  const logout = async (token: string): Promise<void> => http.delete("/auth/session", noAnswer, { token });
+  return { loginAccount: pinLogin, loginParent: pinLogin, logoutSession: logout, logoutParent: logout };
+};

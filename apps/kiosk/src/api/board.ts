@@ -1,109 +1,55 @@
 // The family and personal boards, their layouts and widgets.
 import { DashboardLayout, FamilyDashboard, PersonalDashboard, WidgetCatalogItem } from "@pellora/contracts";
 
-import {
-  type CoreHttp,
-  type Json,
-  optionalEither,
-  optionalRecord,
-  type TokenArg,
-  type TokenOptions,
-  unwrapEnvelope,
-  unwrapListEnvelope,
-} from "./http";
-import { buildQuery, seg } from "./query";
+import { type CoreHttp, type Json, list, type OptionalToken, single } from "./http";
+import { seg } from "./query";
 
 export type DashboardScope = { type: "FAMILY" } | { type: "USER"; userId: string } | Json;
 
-export const boardApi = (http: CoreHttp) => ({
-  async familyDashboard(token?: TokenArg) {
-    return unwrapEnvelope(FamilyDashboard, await http.request("/dashboard/family", { headers: optionalEither(token) }));
-  },
+export const boardApi = (http: CoreHttp) => {
+  const layout = single(DashboardLayout);
+  return {
+    familyDashboard: async (token?: OptionalToken) =>
+      http.get("/dashboard/family", single(FamilyDashboard), { optionalToken: token }),
 
-  async personalDashboard(userId: string, token?: TokenArg) {
-    return unwrapEnvelope(
-      PersonalDashboard,
-      await http.request(`/dashboard/users/${seg(userId)}`, { headers: optionalEither(token) }),
-    );
-  },
+    personalDashboard: async (userId: string, token?: OptionalToken) =>
+      http.get(`/dashboard/users/${seg(userId)}`, single(PersonalDashboard), { optionalToken: token }),
 
-  async getWidgetCatalog(token?: TokenArg) {
-    return unwrapListEnvelope(
-      WidgetCatalogItem,
-      await http.request("/widgets/catalog", { headers: optionalEither(token) }),
-    );
-  },
+    getWidgetCatalog: async (token?: OptionalToken) =>
+      http.get("/widgets/catalog", list(WidgetCatalogItem), { optionalToken: token }),
 
-  async getDashboardLayout(scope: { type: string; userId?: string }, status = "PUBLISHED", token?: TokenArg) {
-    const q = buildQuery([
-      ["scopeType", scope.type, true],
-      ["userId", scope.type === "USER" ? scope.userId : undefined],
-      ["status", status || "PUBLISHED", true],
-    ]);
-    return unwrapEnvelope(
-      DashboardLayout,
-      await http.request(`/dashboard-layouts${q}`, { headers: optionalEither(token) }),
-    );
-  },
-
-  async startDashboardEdit(scope: DashboardScope, token?: TokenArg) {
-    return unwrapEnvelope(
-      DashboardLayout,
-      await http.request("/dashboard-layouts/edit", { method: "POST", body: scope, headers: optionalEither(token) }),
-    );
-  },
-
-  async addWidget(scope: DashboardScope, widget: Json, token?: TokenArg) {
-    return unwrapEnvelope(
-      DashboardLayout,
-      await http.request("/dashboard-layouts/widgets", {
-        method: "POST",
-        body: { scope, widget },
-        headers: optionalEither(token),
+    getDashboardLayout: async (scope: { type: string; userId?: string }, status = "PUBLISHED", token?: OptionalToken) =>
+      http.get("/dashboard-layouts", layout, {
+        query: [
+          ["scopeType", scope.type, true],
+          ["userId", scope.type === "USER" ? scope.userId : undefined],
+          ["status", status || "PUBLISHED", true],
+        ],
+        optionalToken: token,
       }),
-    );
-  },
 
-  async updateWidget(
-    id: string,
-    patch: { title?: string; settings?: unknown; enabled?: boolean },
-    options?: TokenOptions,
-  ) {
-    return unwrapEnvelope(
-      DashboardLayout,
-      await http.request(`/widgets/${seg(id)}`, { method: "PATCH", body: patch, headers: optionalRecord(options) }),
-    );
-  },
+    startDashboardEdit: async (scope: DashboardScope, token?: OptionalToken) =>
+      http.post("/dashboard-layouts/edit", layout, { body: scope, optionalToken: token }),
 
-  async moveWidget(id: string, position: Json, options?: TokenOptions) {
-    return unwrapEnvelope(
-      DashboardLayout,
-      await http.request(`/widgets/${seg(id)}/position`, {
-        method: "PUT",
-        body: { position },
-        headers: optionalRecord(options),
-      }),
-    );
-  },
+    addWidget: async (scope: DashboardScope, widget: Json, token?: OptionalToken) =>
+      http.post("/dashboard-layouts/widgets", layout, { body: { scope, widget }, optionalToken: token }),
 
-  async deleteWidget(id: string, options?: TokenOptions) {
-    return unwrapEnvelope(
-      DashboardLayout,
-      await http.request(`/widgets/${seg(id)}`, { method: "DELETE", headers: optionalRecord(options) }),
-    );
-  },
+    updateWidget: async (
+      id: string,
+      patch: { title?: string; settings?: unknown; enabled?: boolean },
+      token?: OptionalToken,
+    ) => http.patch(`/widgets/${seg(id)}`, layout, { body: patch, optionalToken: token }),
 
-  async publishDashboardLayout(scope: DashboardScope, token?: TokenArg) {
-    return unwrapEnvelope(
-      DashboardLayout,
-      await http.request("/dashboard-layouts/publish", { method: "POST", body: scope, headers: optionalEither(token) }),
-    );
-  },
+    moveWidget: async (id: string, position: Json, token?: OptionalToken) =>
+      http.put(`/widgets/${seg(id)}/position`, layout, { body: { position }, optionalToken: token }),
 
-  async discardDashboardDraft(scope: DashboardScope, token?: TokenArg) {
-    return unwrapEnvelope(
-      DashboardLayout,
-      await http.request("/dashboard-layouts/draft", { method: "DELETE", body: scope, headers: optionalEither(token) }),
-    );
-  },
-});
+    deleteWidget: async (id: string, token?: OptionalToken) =>
+      http.delete(`/widgets/${seg(id)}`, layout, { optionalToken: token }),
+
+    publishDashboardLayout: async (scope: DashboardScope, token?: OptionalToken) =>
+      http.post("/dashboard-layouts/publish", layout, { body: scope, optionalToken: token }),
+
+    discardDashboardDraft: async (scope: DashboardScope, token?: OptionalToken) =>
+      http.delete("/dashboard-layouts/draft", layout, { body: scope, optionalToken: token }),
+  };
+};

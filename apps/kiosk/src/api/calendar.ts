@@ -1,17 +1,15 @@
 // Calendars, their events and access, and the Google calendar connection.
-import { Calendar, CalendarAccess, CalendarEvent, GoogleCalendarCandidate } from "@pellora/contracts";
-
 import {
-  checkDataList,
-  type CoreHttp,
-  type Json,
-  optionalText,
-  requiredToken,
-  requireObjectData,
-  unwrapEnvelope,
-  unwrapListEnvelope,
-} from "./http";
-import { buildQuery, seg } from "./query";
+  Calendar,
+  CalendarAccess,
+  CalendarEvent,
+  type GoogleAuthStart,
+  GoogleCalendarCandidate,
+  type GoogleConnectResult,
+} from "@pellora/contracts";
+
+import { type CoreHttp, dataListOnly, type Json, list, objectData, type OptionalToken, single } from "./http";
+import { filterQuery, seg } from "./query";
 
 export interface CalendarEventFilters {
   from?: string;
@@ -23,149 +21,96 @@ export interface CalendarEventFilters {
   limit?: number;
 }
 
-export const calendarApi = (http: CoreHttp) => ({
-  async listCalendars() {
-    return unwrapListEnvelope(Calendar, await http.request("/calendars"));
-  },
+const authStart = objectData(
+  "PELLORA_GOOGLE_AUTH_URL_INVALID",
+  (d): d is GoogleAuthStart & Json =>
+    typeof d.authUrl === "string" && typeof d.state === "string" && typeof d.redirectUri === "string",
+);
 
-  async getCalendar(id: string) {
-    return unwrapEnvelope(Calendar, await http.request(`/calendars/${seg(id)}`));
-  },
+const oauthStatus = objectData(
+  "PELLORA_GOOGLE_OAUTH_STATUS_INVALID",
+  (d): d is { status: string } & Json => typeof d.status === "string",
+);
 
-  async createCalendar(input: Json, token: string) {
-    return unwrapEnvelope(
-      Calendar,
-      await http.request("/calendars", { method: "POST", body: input, headers: requiredToken(token) }),
-    );
-  },
+const connectResult = objectData(
+  "PELLORA_GOOGLE_CONNECT_INVALID",
+  (d): d is GoogleConnectResult =>
+    typeof d.accountId === "string" && typeof d.externalAccountId === "string" && typeof d.displayName === "string",
+);
 
-  async updateCalendar(id: string, patch: Json, token: string) {
-    return unwrapEnvelope(
-      Calendar,
-      await http.request(`/calendars/${seg(id)}`, { method: "PATCH", body: patch, headers: requiredToken(token) }),
-    );
-  },
+export const calendarApi = (http: CoreHttp) => {
+  const calendar = single(Calendar);
+  const event = single(CalendarEvent);
+  return {
+    listCalendars: async () => http.get("/calendars", list(Calendar)),
 
-  async deleteCalendar(id: string, token: string) {
-    return unwrapEnvelope(
-      Calendar,
-      await http.request(`/calendars/${seg(id)}`, { method: "DELETE", headers: requiredToken(token) }),
-    );
-  },
+    getCalendar: async (id: string) => http.get(`/calendars/${seg(id)}`, calendar),
 
-  async replaceCalendarAccess(id: string, access: Json[], token: string) {
-    return unwrapListEnvelope(
-      CalendarAccess,
-      await http.request(`/calendars/${seg(id)}/access`, {
-        method: "PUT",
-        body: access,
-        headers: requiredToken(token),
+    createCalendar: async (input: Json, token: string) => http.post("/calendars", calendar, { body: input, token }),
+
+    updateCalendar: async (id: string, patch: Json, token: string) =>
+      http.patch(`/calendars/${seg(id)}`, calendar, { body: patch, token }),
+
+    deleteCalendar: async (id: string, token: string) => http.delete(`/calendars/${seg(id)}`, calendar, { token }),
+
+    replaceCalendarAccess: async (id: string, access: Json[], token: string) =>
+      http.put(`/calendars/${seg(id)}/access`, list(CalendarAccess), { body: access, token }),
+
+    listCalendarEvents: async (filters: CalendarEventFilters = {}) =>
+      http.get("/calendar/events", list(CalendarEvent), {
+        query: filterQuery(filters, ["from", "to", "calendarId", "userId", "familyOnly", "dedupeRecurring", "limit"]),
       }),
-    );
-  },
 
-  async listCalendarEvents(filters: CalendarEventFilters = {}) {
-    const q = buildQuery([
-      ["from", filters.from],
-      ["to", filters.to],
-      ["calendarId", filters.calendarId],
-      ["userId", filters.userId],
-      ["familyOnly", filters.familyOnly],
-      ["dedupeRecurring", filters.dedupeRecurring],
-      ["limit", filters.limit],
-    ]);
-    return unwrapListEnvelope(CalendarEvent, await http.request(`/calendar/events${q}`));
-  },
+    createCalendarEvent: async (input: Json, token?: OptionalToken) =>
+      http.post("/calendar/events", event, { body: input, optionalToken: token }),
 
-  async createCalendarEvent(input: Json, token?: string | null) {
-    return unwrapEnvelope(
-      CalendarEvent,
-      await http.request("/calendar/events", { method: "POST", body: input, headers: optionalText(token) }),
-    );
-  },
+    updateCalendarEvent: async (id: string, patch: Json, token?: OptionalToken) =>
+      http.patch(`/calendar/events/${seg(id)}`, event, { body: patch, optionalToken: token }),
 
-  async updateCalendarEvent(id: string, patch: Json, token?: string | null) {
-    return unwrapEnvelope(
-      CalendarEvent,
-      await http.request(`/calendar/events/${seg(id)}`, { method: "PATCH", body: patch, headers: optionalText(token) }),
-    );
-  },
-
-  async deleteCalendarEvent(id: string, recurrenceEditScope?: string, token?: string | null) {
-    const q = buildQuery([["recurrenceEditScope", recurrenceEditScope]]);
-    return unwrapEnvelope(
-      CalendarEvent,
-      await http.request(`/calendar/events/${seg(id)}${q}`, { method: "DELETE", headers: optionalText(token) }),
-    );
-  },
-
-  async syncCalendar(id: string, token: string) {
-    return unwrapEnvelope(
-      Calendar,
-      await http.request(`/calendars/${seg(id)}/sync`, { method: "POST", headers: requiredToken(token) }),
-    );
-  },
-
-  async googleCalendarAuthUrl(input: { redirectUri: string; accountId?: string }, token: string) {
-    const q = buildQuery([
-      ["redirectUri", input.redirectUri, true],
-      ["accountId", input.accountId],
-    ]);
-    const raw = await http.request(`/calendar/google/auth-url${q}`, { headers: requiredToken(token) });
-    const data = requireObjectData(
-      "PELLORA_GOOGLE_AUTH_URL_INVALID",
-      raw,
-      (d) => typeof d.authUrl === "string" && typeof d.state === "string" && typeof d.redirectUri === "string",
-    );
-    return data as { authUrl: string; state: string; redirectUri: string } & Json;
-  },
-
-  async googleCalendarOAuthStatus(state: string, token: string) {
-    const q = buildQuery([["state", state, true]]);
-    const raw = await http.request(`/calendar/google/callback-status${q}`, { headers: requiredToken(token) });
-    const data = requireObjectData("PELLORA_GOOGLE_OAUTH_STATUS_INVALID", raw, (d) => typeof d.status === "string");
-    const account = data.account as { accountId?: unknown } | null | undefined;
-    return {
-      status: data.status as string,
-      account: typeof account?.accountId === "string" ? { accountId: account.accountId } : undefined,
-      error: typeof data.error === "string" ? data.error : undefined,
-    };
-  },
-
-  async connectGoogleCalendar(input: { code: string; redirectUri: string; state?: string }, token: string) {
-    const raw = await http.request("/calendar/google/connect", {
-      method: "POST",
-      body: input,
-      headers: requiredToken(token),
-    });
-    const data = requireObjectData(
-      "PELLORA_GOOGLE_CONNECT_INVALID",
-      raw,
-      (d) =>
-        typeof d.accountId === "string" && typeof d.externalAccountId === "string" && typeof d.displayName === "string",
-    );
-    return {
-      accountId: data.accountId as string,
-      externalAccountId: data.externalAccountId as string,
-      displayName: data.displayName as string,
-    };
-  },
-
-  async listGoogleCalendars(accountId: string, token: string) {
-    return checkDataList(
-      GoogleCalendarCandidate,
-      await http.request(`/calendar/google/accounts/${seg(accountId)}/calendars`, { headers: requiredToken(token) }),
-    );
-  },
-
-  async importGoogleCalendars(calendars: Json[], token: string) {
-    return unwrapListEnvelope(
-      Calendar,
-      await http.request("/calendar/google/import", {
-        method: "POST",
-        body: { provider: "GOOGLE", calendars },
-        headers: requiredToken(token),
+    deleteCalendarEvent: async (id: string, recurrenceEditScope?: string, token?: OptionalToken) =>
+      http.delete(`/calendar/events/${seg(id)}`, event, {
+        query: [["recurrenceEditScope", recurrenceEditScope]],
+        optionalToken: token,
       }),
-    );
-  },
-});
+
+    syncCalendar: async (id: string, token: string) => http.post(`/calendars/${seg(id)}/sync`, calendar, { token }),
+
+    googleCalendarAuthUrl: async (input: { redirectUri: string; accountId?: string }, token: string) =>
+      http.get("/calendar/google/auth-url", authStart, {
+        query: [
+          ["redirectUri", input.redirectUri, true],
+          ["accountId", input.accountId],
+        ],
+        token,
+      }),
+
+    async googleCalendarOAuthStatus(state: string, token: string) {
+      const data = await http.get("/calendar/google/callback-status", oauthStatus, {
+        query: [["state", state, true]],
+        token,
+      });
+      const account = data.account as { accountId?: unknown } | null | undefined;
+      return {
+        status: data.status,
+        account: typeof account?.accountId === "string" ? { accountId: account.accountId } : undefined,
+        error: typeof data.error === "string" ? data.error : undefined,
+      };
+    },
+
+    async connectGoogleCalendar(
+      input: { code: string; redirectUri: string; state?: string },
+      token: string,
+    ): Promise<GoogleConnectResult> {
+      const data = await http.post("/calendar/google/connect", connectResult, { body: input, token });
+      return { accountId: data.accountId, externalAccountId: data.externalAccountId, displayName: data.displayName };
+    },
+
+    listGoogleCalendars: async (accountId: string, token: string) =>
+      http.get(`/calendar/google/accounts/${seg(accountId)}/calendars`, dataListOnly(GoogleCalendarCandidate), {
+        token,
+      }),
+
+    importGoogleCalendars: async (calendars: Json[], token: string) =>
+      http.post("/calendar/google/import", list(Calendar), { body: { provider: "GOOGLE", calendars }, token }),
+  };
+};

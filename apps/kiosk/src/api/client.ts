@@ -1,6 +1,6 @@
-// The client for the core's HTTP API: one object whose methods come from one file per area
+// The client for the core's HTTP API: one plain object made of the method groups of every area
 // (`./<area>.ts`), all over the one request routine in `./http.ts`. A new endpoint goes into its
-// area's file; a new area adds its file here.
+// area's group; a new area adds its group here (and to `CORE_API_AREAS`).
 import { authApi } from "./auth";
 import { boardApi } from "./board";
 import { calendarApi } from "./calendar";
@@ -21,12 +21,12 @@ import { weatherApi } from "./weather";
 
 export type { DashboardScope } from "./board";
 export type { CalendarEventFilters } from "./calendar";
-export type { CoreApiClientOptions, FetchImpl, RequestOptions, TokenArg, TokenOptions } from "./http";
+export type { CoreApiClientOptions, FetchImpl, OptionalToken, RequestOptions, Unchecked } from "./http";
 export type { RoutineFilters } from "./routines";
 export type { AuditLogFilters, SyncJobFilters, SystemLogFilters } from "./system";
 export type { TaskFilters } from "./tasks";
 
-/** Every area's methods, by area; the client is their union. */
+/** Every area's method group, by area (a method name belongs to one area only). */
 export const CORE_API_AREAS = {
   setup: setupApi,
   kiosk: kioskApi,
@@ -46,38 +46,34 @@ export const CORE_API_AREAS = {
   routines: routinesApi,
 } as const;
 
-type Areas = typeof CORE_API_AREAS;
-type UnionToIntersection<U> = (U extends unknown ? (x: U) => void : never) extends (x: infer I) => void ? I : never;
-type AreaMethods = UnionToIntersection<ReturnType<Areas[keyof Areas]>>;
-
-// The class gives the client its name and constructor; the interface of the same name gives it
-// every area's methods, which the constructor puts on the instance.
-// eslint-disable-next-line @typescript-eslint/no-empty-object-type, @typescript-eslint/no-unsafe-declaration-merging
-export interface CoreApiClient extends AreaMethods {}
-
-// eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging
-export class CoreApiClient {
-  /** The shared request routine (for a call no area has a method for yet). */
-  readonly request: CoreHttp["request"];
-
-  private readonly http: CoreHttp;
-
-  /** Base of every request, e.g. "http://127.0.0.1:4317/api/v1". */
-  get baseUrl(): string {
-    return this.http.baseUrl;
-  }
-
-  /** A method name given by two areas is a programming error and throws here. */
-  constructor(options: CoreApiClientOptions) {
-    const http = new CoreHttp(options);
-    this.http = http;
-    this.request = http.request.bind(http);
-    const self = this as unknown as Record<string, unknown>;
-    for (const [area, build] of Object.entries(CORE_API_AREAS)) {
-      for (const [name, method] of Object.entries(build(http))) {
-        if (name in self) throw new Error(`core API method ${name} of ${area} is defined twice`);
-        self[name] = method;
-      }
-    }
-  }
+/** A client for the core at `options.baseUrl`: the methods of every area over one transport. */
+export function createCoreApiClient(options: CoreApiClientOptions) {
+  const http = new CoreHttp(options);
+  const a = CORE_API_AREAS;
+  return {
+    /** Base of every request, e.g. "http://127.0.0.1:4317/api/v1", read at the moment of the call. */
+    get baseUrl(): string {
+      return http.baseUrl;
+    },
+    /** The shared request routine (for a call no area has a method for yet). */
+    request: http.request.bind(http),
+    ...a.setup(http),
+    ...a.kiosk(http),
+    ...a.people(http),
+    ...a.auth(http),
+    ...a.passkeys(http),
+    ...a.vision(http),
+    ...a.board(http),
+    ...a.integrations(http),
+    ...a.notes(http),
+    ...a.weather(http),
+    ...a.football(http),
+    ...a.calendar(http),
+    ...a.system(http),
+    ...a.tasks(http),
+    ...a.timetables(http),
+    ...a.routines(http),
+  };
 }
+
+export type CoreApiClient = ReturnType<typeof createCoreApiClient>;

@@ -1,6 +1,6 @@
 // The page's one core API client and the core's addresses. Start-up points them at the core
 // once (`connectCore`); every page reaches the core through this module.
-import { CoreApiClient } from "./client";
+import { createCoreApiClient } from "./client";
 import { CORE_UNREACHABLE, isNetworkFailure } from "./errors";
 
 const DEFAULT_HOST = "127.0.0.1";
@@ -27,7 +27,7 @@ export const getCoreHttpUrl = (): string => coreHttpUrl;
 export const getCoreWsUrl = (): string => coreWsUrl;
 
 /** The one core API client; it reads the core's address at each call. */
-export const coreApi = new CoreApiClient({ baseUrl: getCoreHttpUrl });
+export const coreApi = createCoreApiClient({ baseUrl: getCoreHttpUrl });
 
 const PORT_HINT = " Port 4317 ist häufig von OpenTelemetry belegt; prüfe die .env-Portwerte.";
 

@@ -1,21 +1,12 @@
 // Football match days.
 import { FootballMatchDay } from "@pellora/contracts";
 
-import { type CoreHttp, unwrapEnvelope } from "./http";
-import { buildQuery } from "./query";
+import { type CoreHttp, single } from "./http";
 
 export const footballApi = (http: CoreHttp) => ({
-  async getFootballMatches(date: string) {
-    return unwrapEnvelope(
-      FootballMatchDay,
-      await http.request(`/football/matches${buildQuery([["date", date, true]])}`),
-    );
-  },
+  getFootballMatches: async (date: string) =>
+    http.get("/football/matches", single(FootballMatchDay), { query: [["date", date, true]] }),
 
-  async refreshFootballMatches(date: string) {
-    return unwrapEnvelope(
-      FootballMatchDay,
-      await http.request("/football/matches/refresh", { method: "POST", body: { date } }),
-    );
-  },
+  refreshFootballMatches: async (date: string) =>
+    http.post("/football/matches/refresh", single(FootballMatchDay), { body: { date } }),
 });

@@ -1,9 +1,11 @@
-// The one request routine every area of the core API goes through, the session-token headers
-// and the checks that turn the core's envelopes into records.
+// The one request routine every area of the core API goes through, the typed endpoint call over
+// it (path, query, body, session token, then a reader for the answer), and the readers that
+// turn the core's envelopes into records.
 import { listEnvelope, singleEnvelope } from "@pellora/contracts";
 import { z } from "zod";
 
 import { ApiValidationError, errorFromBody } from "./errors";
+import { buildQuery, type QueryPart } from "./query";
 
 export type FetchImpl = (input: string, init?: RequestInit) => Promise<Response>;
 
@@ -72,30 +74,66 @@ export class CoreHttp {
     if (response.status < 200 || response.status > 299) throw new Error(`PELLORA_API_${response.status}`);
     return response.text();
   }
+
+  /** One endpoint call: sends `method` to `path` (with the query and the session), then reads the answer. */
+  async call<T>(method: Method, path: string, read: Reader<T>, options: CallOptions = {}): Promise<T> {
+    const query = options.query ? buildQuery(options.query) : "";
+    const raw = await this.request(path + query, { method, body: options.body, headers: sessionHeader(options) });
+    return read(raw);
+  }
+
+  get<T>(path: string, read: Reader<T>, options?: CallOptions): Promise<T> {
+    return this.call("GET", path, read, options);
+  }
+
+  post<T>(path: string, read: Reader<T>, options?: CallOptions): Promise<T> {
+    return this.call("POST", path, read, options);
+  }
+
+  put<T>(path: string, read: Reader<T>, options?: CallOptions): Promise<T> {
+    return this.call("PUT", path, read, options);
+  }
+
+  patch<T>(path: string, read: Reader<T>, options?: CallOptions): Promise<T> {
+    return this.call("PATCH", path, read, options);
+  }
+
+  delete<T>(path: string, read: Reader<T>, options?: CallOptions): Promise<T> {
+    return this.call("DELETE", path, read, options);
+  }
 }
 
-// --- session token headers ---------------------------------------------------------------
+type Method = NonNullable<RequestOptions["method"]>;
 
-/** Options record of the methods that take their token inside it. */
-export interface TokenOptions {
-  sessionToken?: string | null;
+/** What one endpoint call sends besides its path. */
+export interface CallOptions {
+  /** Query keys, in this order (see `buildQuery`). */
+  query?: readonly QueryPart[];
+  body?: unknown;
+  /** The session token of a call that needs a session: sent as given, also when empty. */
+  token?: string;
+  /** The session token of a call that also works without a session: sent only when non-empty. */
+  optionalToken?: OptionalToken;
 }
 
-/** A token text (sent whenever given, even empty) or an options record (sent when non-empty). */
-export type TokenArg = string | TokenOptions | null | undefined;
+/** Turns a parsed success body into a method's result, refusing one that does not fit. */
+export type Reader<T> = (raw: unknown) => T;
+
+// --- session token header ----------------------------------------------------------------
+
+/**
+ * Every method takes the session token as a plain argument: a text where the call needs a
+ * session, this where it also works without one.
+ */
+export type OptionalToken = string | null | undefined;
 
 const TOKEN_HEADER = "x-session-token";
 
-/** Required group: the header is always sent, with the token as given. */
-export const requiredToken = (token: string): HeaderMap => ({ [TOKEN_HEADER]: token });
-/** Optional text: sent only when non-empty. */
-export const optionalText = (token?: string | null): HeaderMap =>
-  typeof token === "string" && token !== "" ? { [TOKEN_HEADER]: token } : {};
-/** Optional options record: sent only when `sessionToken` is non-empty. */
-export const optionalRecord = (options?: TokenOptions | null): HeaderMap => optionalText(options?.sessionToken);
-/** Text or options record: a text is sent whenever given, a record when non-empty. */
-export const optionalEither = (arg: TokenArg): HeaderMap =>
-  typeof arg === "string" ? { [TOKEN_HEADER]: arg } : optionalRecord(arg);
+/** The session header of a call: a needed token always, an optional one when non-empty. */
+export function sessionHeader({ token, optionalToken }: Pick<CallOptions, "token" | "optionalToken">): HeaderMap {
+  if (token !== undefined) return { [TOKEN_HEADER]: token };
+  return optionalToken ? { [TOKEN_HEADER]: optionalToken } : {};
+}
 
 // --- answer checks ---------------------------------------------------------------------------
 
@@ -109,35 +147,72 @@ export function checkRecord<T extends z.ZodType>(schema: T, value: unknown): z.o
 const isJsonObject = (v: unknown): v is Json => typeof v === "object" && v !== null;
 const dataOf = (raw: unknown): unknown => (isJsonObject(raw) ? raw.data : undefined);
 
+/** The whole body checked against `schema` and returned as it is. */
+export const wholeBody =
+  <S extends z.ZodType>(schema: S): Reader<z.output<S>> =>
+  (raw) =>
+    checkRecord(schema, raw);
+
 /** The whole `{ data }` envelope checked; its `data` returned. */
-export const unwrapEnvelope = <T extends z.ZodType>(schema: T, raw: unknown): z.output<T> =>
-  (checkRecord(singleEnvelope(schema), raw) as { data: z.output<T> }).data;
+export const single =
+  <S extends z.ZodType>(schema: S): Reader<z.output<S>> =>
+  (raw) =>
+    (checkRecord(singleEnvelope(schema), raw) as { data: z.output<S> }).data;
 
 /** The whole `{ data: [...], meta }` list envelope checked; its `data` returned. */
-export const unwrapListEnvelope = <T extends z.ZodType>(schema: T, raw: unknown): z.output<T>[] =>
-  (checkRecord(listEnvelope(schema), raw) as { data: z.output<T>[] }).data;
+export const list =
+  <S extends z.ZodType>(schema: S): Reader<z.output<S>[]> =>
+  (raw) =>
+    (checkRecord(listEnvelope(schema), raw) as { data: z.output<S>[] }).data;
 
 /** Only `data` checked against the record; the rest of the body is not looked at. */
-export const checkData = <T extends z.ZodType>(schema: T, raw: unknown): z.output<T> =>
-  checkRecord(schema, dataOf(raw));
+export const dataOnly =
+  <S extends z.ZodType>(schema: S): Reader<z.output<S>> =>
+  (raw) =>
+    checkRecord(schema, dataOf(raw));
 
 /** Only `data` checked against a list of the record. */
-export const checkDataList = <T extends z.ZodType>(schema: T, raw: unknown): z.output<T>[] =>
-  checkRecord(z.array(schema), dataOf(raw));
+export const dataListOnly =
+  <S extends z.ZodType>(schema: S): Reader<z.output<S>[]> =>
+  (raw) =>
+    checkRecord(z.array(schema), dataOf(raw));
 
 /**
- * `data` that must be an object (a list passes, null does not) and pass `extra`; otherwise a
- * plain error whose message is `code`.
+ * `data` that must be an object (a list passes, null does not) and, when given, pass `fits`;
+ * otherwise a plain error whose message is `code`.
  */
-export function requireObjectData(code: string, raw: unknown, extra: (data: Json) => boolean = () => true): Json {
-  const data = dataOf(raw);
-  if (!isJsonObject(data) || !extra(data)) throw new Error(code);
-  return data;
+export function objectData(code: string): Reader<Json>;
+export function objectData<T extends Json>(code: string, fits: (data: Json) => data is T): Reader<T>;
+export function objectData(code: string, fits: (data: Json) => boolean = () => true): Reader<Json> {
+  return (raw) => {
+    const data = dataOf(raw);
+    if (!isJsonObject(data) || !fits(data)) throw new Error(code);
+    return data;
+  };
 }
 
-/** `data` that must be a list; otherwise a plain error whose message is `code`. */
-export function requireListData(code: string, raw: unknown): unknown[] {
-  const data = dataOf(raw);
-  if (!Array.isArray(data)) throw new Error(code);
-  return data;
-}
+/**
+ * A record of type `T` that the client checks only for being an object: its fields are not
+ * looked at, so each may be missing (the page reads them with care).
+ */
+export type Unchecked<T> = T extends readonly (infer I)[]
+  ? Unchecked<I>[]
+  : T extends object
+    ? { [K in keyof T]?: Unchecked<T[K]> }
+    : T;
+
+/** `data` that must be an object (a list passes, null does not), typed as the record `T` it stands for. */
+export const uncheckedData = <T extends object>(code: string): Reader<Unchecked<T>> =>
+  objectData(code, (_data): _data is Unchecked<T> & Json => true);
+
+/** `data` that must be a list, its items not looked at; otherwise a plain error whose message is `code`. */
+export const listData =
+  (code: string): Reader<unknown[]> =>
+  (raw) => {
+    const data = dataOf(raw);
+    if (!Array.isArray(data)) throw new Error(code);
+    return data;
+  };
+
+/** For calls whose answer is not read. */
+export const noAnswer: Reader<void> = () => undefined;

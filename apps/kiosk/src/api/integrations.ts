@@ -1,54 +1,24 @@
 // External connections.
 import { Integration, IntegrationDeleteResult, IntegrationTestResult, PcaKantineClientInfo } from "@pellora/contracts";
 
-import { type CoreHttp, requiredToken, unwrapEnvelope, unwrapListEnvelope } from "./http";
+import { type CoreHttp, list, single } from "./http";
 import { seg } from "./query";
 
 export const integrationsApi = (http: CoreHttp) => ({
-  async listIntegrations(token: string) {
-    return unwrapListEnvelope(Integration, await http.request("/integrations", { headers: requiredToken(token) }));
-  },
+  listIntegrations: async (token: string) => http.get("/integrations", list(Integration), { token }),
 
-  async createIntegration(input: { type: string; config: unknown }, token: string) {
-    return unwrapEnvelope(
-      Integration,
-      await http.request("/integrations", {
-        method: "POST",
-        body: { type: input.type, config: input.config },
-        headers: requiredToken(token),
-      }),
-    );
-  },
+  createIntegration: async (input: { type: string; config: unknown }, token: string) =>
+    http.post("/integrations", single(Integration), { body: { type: input.type, config: input.config }, token }),
 
-  async updateIntegration(id: string, patch: { name?: string; config?: unknown }, token: string) {
-    return unwrapEnvelope(
-      Integration,
-      await http.request(`/integrations/${seg(id)}`, { method: "PATCH", body: patch, headers: requiredToken(token) }),
-    );
-  },
+  updateIntegration: async (id: string, patch: { name?: string; config?: unknown }, token: string) =>
+    http.patch(`/integrations/${seg(id)}`, single(Integration), { body: patch, token }),
 
-  async deleteIntegration(id: string, token: string) {
-    return unwrapEnvelope(
-      IntegrationDeleteResult,
-      await http.request(`/integrations/${seg(id)}`, { method: "DELETE", headers: requiredToken(token) }),
-    );
-  },
+  deleteIntegration: async (id: string, token: string) =>
+    http.delete(`/integrations/${seg(id)}`, single(IntegrationDeleteResult), { token }),
 
-  async testIntegration(id: string, token: string) {
-    return unwrapEnvelope(
-      IntegrationTestResult,
-      await http.request(`/integrations/${seg(id)}/test`, { method: "POST", headers: requiredToken(token) }),
-    );
-  },
+  testIntegration: async (id: string, token: string) =>
+    http.post(`/integrations/${seg(id)}/test`, single(IntegrationTestResult), { token }),
 
-  async resolvePcaKantineClientId(schoolNumber: string, token: string) {
-    return unwrapEnvelope(
-      PcaKantineClientInfo,
-      await http.request("/integrations/pca-kantine/client-id", {
-        method: "POST",
-        body: { schoolNumber },
-        headers: requiredToken(token),
-      }),
-    );
-  },
+  resolvePcaKantineClientId: async (schoolNumber: string, token: string) =>
+    http.post("/integrations/pca-kantine/client-id", single(PcaKantineClientInfo), { body: { schoolNumber }, token }),
 });

@@ -1,47 +1,24 @@
 // Note boards.
 import { NoteBoardItem } from "@pellora/contracts";
 
-import { type CoreHttp, optionalText, requiredToken, unwrapEnvelope, unwrapListEnvelope } from "./http";
+import { type CoreHttp, list, type OptionalToken, single } from "./http";
 import { seg } from "./query";
 
-export const notesApi = (http: CoreHttp) => ({
-  async listNoteBoardItems(boardId: string) {
-    return unwrapListEnvelope(NoteBoardItem, await http.request(`/note-boards/${seg(boardId)}/items`));
-  },
+export const notesApi = (http: CoreHttp) => {
+  const item = single(NoteBoardItem);
+  return {
+    listNoteBoardItems: async (boardId: string) => http.get(`/note-boards/${seg(boardId)}/items`, list(NoteBoardItem)),
 
-  async createNoteBoardItem(boardId: string, input: { text: string; color?: string }, token?: string | null) {
-    return unwrapEnvelope(
-      NoteBoardItem,
-      await http.request(`/note-boards/${seg(boardId)}/items`, {
-        method: "POST",
-        body: input,
-        headers: optionalText(token),
-      }),
-    );
-  },
+    createNoteBoardItem: async (boardId: string, input: { text: string; color?: string }, token?: OptionalToken) =>
+      http.post(`/note-boards/${seg(boardId)}/items`, item, { body: input, optionalToken: token }),
 
-  async updateNoteBoardItem(id: string, patch: { text?: string; color?: string }, token?: string | null) {
-    return unwrapEnvelope(
-      NoteBoardItem,
-      await http.request(`/note-board-items/${seg(id)}`, {
-        method: "PATCH",
-        body: patch,
-        headers: optionalText(token),
-      }),
-    );
-  },
+    updateNoteBoardItem: async (id: string, patch: { text?: string; color?: string }, token?: OptionalToken) =>
+      http.patch(`/note-board-items/${seg(id)}`, item, { body: patch, optionalToken: token }),
 
-  async archiveNoteBoardItem(id: string, token: string) {
-    return unwrapEnvelope(
-      NoteBoardItem,
-      await http.request(`/note-board-items/${seg(id)}/archive`, { method: "POST", headers: requiredToken(token) }),
-    );
-  },
+    archiveNoteBoardItem: async (id: string, token: string) =>
+      http.post(`/note-board-items/${seg(id)}/archive`, item, { token }),
 
-  async deleteNoteBoardItem(id: string, token: string) {
-    return unwrapEnvelope(
-      NoteBoardItem,
-      await http.request(`/note-board-items/${seg(id)}`, { method: "DELETE", headers: requiredToken(token) }),
-    );
-  },
-});
+    deleteNoteBoardItem: async (id: string, token: string) =>
+      http.delete(`/note-board-items/${seg(id)}`, item, { token }),
+  };
+};

@@ -6,78 +6,38 @@ import {
   PasskeyRegistrationResult,
 } from "@pellora/contracts";
 
-import { checkData, type CoreHttp, type Json, requiredToken, unwrapEnvelope, unwrapListEnvelope } from "./http";
+import { type CoreHttp, dataOnly, type Json, list, single } from "./http";
 import { seg } from "./query";
 
 export const passkeysApi = (http: CoreHttp) => ({
-  async listPasskeys(userId: string, token: string) {
-    return unwrapListEnvelope(
-      PasskeyCredential,
-      await http.request(`/users/${seg(userId)}/passkeys`, { headers: requiredToken(token) }),
-    );
-  },
+  listPasskeys: async (userId: string, token: string) =>
+    http.get(`/users/${seg(userId)}/passkeys`, list(PasskeyCredential), { token }),
 
   async beginPasskeyRegistration(input: { userId: string; preferredAuthenticatorType?: string }, token: string) {
     const body: Json = { userId: input.userId };
     if (input.preferredAuthenticatorType !== undefined)
       body.preferredAuthenticatorType = input.preferredAuthenticatorType;
-    return checkData(
-      PasskeyCeremony,
-      await http.request("/auth/passkeys/registration/options", {
-        method: "POST",
-        body,
-        headers: requiredToken(token),
-      }),
-    );
+    return http.post("/auth/passkeys/registration/options", dataOnly(PasskeyCeremony), { body, token });
   },
 
-  async verifyPasskeyRegistration(input: { ceremonyId: string; response: unknown; label?: string }, token: string) {
-    return checkData(
-      PasskeyRegistrationResult,
-      await http.request("/auth/passkeys/registration/verify", {
-        method: "POST",
-        body: input,
-        headers: requiredToken(token),
-      }),
-    );
-  },
+  verifyPasskeyRegistration: async (input: { ceremonyId: string; response: unknown; label?: string }, token: string) =>
+    http.post("/auth/passkeys/registration/verify", dataOnly(PasskeyRegistrationResult), { body: input, token }),
 
-  async beginPasskeyAuthentication(input: {
+  beginPasskeyAuthentication: async (input: {
     kioskSessionId: string;
     userId?: string;
     preferredAuthenticatorType?: string;
-  }) {
-    return checkData(
-      PasskeyCeremony,
-      await http.request("/auth/passkeys/authentication/options", { method: "POST", body: input }),
-    );
-  },
+  }) => http.post("/auth/passkeys/authentication/options", dataOnly(PasskeyCeremony), { body: input }),
 
-  async verifyPasskeyAuthentication(input: { ceremonyId: string; kioskSessionId: string; response: unknown }) {
-    return checkData(
-      PasskeyAuthenticationResult,
-      await http.request("/auth/passkeys/authentication/verify", { method: "POST", body: input }),
-    );
-  },
+  verifyPasskeyAuthentication: async (input: { ceremonyId: string; kioskSessionId: string; response: unknown }) =>
+    http.post("/auth/passkeys/authentication/verify", dataOnly(PasskeyAuthenticationResult), { body: input }),
 
-  async renamePasskey(userId: string, credentialId: string, label: string, token: string) {
-    return unwrapEnvelope(
-      PasskeyCredential,
-      await http.request(`/users/${seg(userId)}/passkeys/${seg(credentialId)}`, {
-        method: "PATCH",
-        body: { label },
-        headers: requiredToken(token),
-      }),
-    );
-  },
+  renamePasskey: async (userId: string, credentialId: string, label: string, token: string) =>
+    http.patch(`/users/${seg(userId)}/passkeys/${seg(credentialId)}`, single(PasskeyCredential), {
+      body: { label },
+      token,
+    }),
 
-  async revokePasskey(userId: string, credentialId: string, token: string) {
-    return unwrapEnvelope(
-      PasskeyCredential,
-      await http.request(`/users/${seg(userId)}/passkeys/${seg(credentialId)}/revoke`, {
-        method: "POST",
-        headers: requiredToken(token),
-      }),
-    );
-  },
+  revokePasskey: async (userId: string, credentialId: string, token: string) =>
+    http.post(`/users/${seg(userId)}/passkeys/${seg(credentialId)}/revoke`, single(PasskeyCredential), { token }),
 });

@@ -1,69 +1,29 @@
 // Persons, the kiosk's profile tiles and the session's parent state.
 import { Profile, SessionInfo, User } from "@pellora/contracts";
 
-import {
-  checkData,
-  checkDataList,
-  type CoreHttp,
-  type Json,
-  optionalRecord,
-  optionalText,
-  requiredToken,
-  type TokenOptions,
-  unwrapEnvelope,
-  unwrapListEnvelope,
-} from "./http";
+import { type CoreHttp, dataListOnly, dataOnly, type Json, list, type OptionalToken, single } from "./http";
 import { seg } from "./query";
 
-export const peopleApi = (http: CoreHttp) => ({
-  async listProfiles() {
-    return unwrapListEnvelope(Profile, await http.request("/profiles"));
-  },
+export const peopleApi = (http: CoreHttp) => {
+  const user = dataOnly(User);
+  return {
+    listProfiles: async () => http.get("/profiles", list(Profile)),
 
-  async listUsers(token: string) {
-    return checkDataList(User, await http.request("/users", { headers: requiredToken(token) }));
-  },
+    listUsers: async (token: string) => http.get("/users", dataListOnly(User), { token }),
 
-  async getSession(token?: string | null) {
-    return unwrapEnvelope(SessionInfo, await http.request("/session", { headers: optionalText(token) }));
-  },
+    getSession: async (token?: OptionalToken) => http.get("/session", single(SessionInfo), { optionalToken: token }),
 
-  async createUser(input: Json, token: string) {
-    return checkData(
-      User,
-      await http.request("/users", { method: "POST", body: input, headers: requiredToken(token) }),
-    );
-  },
+    createUser: async (input: Json, token: string) => http.post("/users", user, { body: input, token }),
 
-  async updateUser(id: string, input: Json, token: string) {
-    return checkData(
-      User,
-      await http.request(`/users/${seg(id)}`, { method: "PATCH", body: input, headers: requiredToken(token) }),
-    );
-  },
+    updateUser: async (id: string, input: Json, token: string) =>
+      http.patch(`/users/${seg(id)}`, user, { body: input, token }),
 
-  async updateUserPresentation(id: string, input: Json, options?: TokenOptions) {
-    return checkData(
-      User,
-      await http.request(`/users/${seg(id)}/presentation`, {
-        method: "PATCH",
-        body: input,
-        headers: optionalRecord(options),
-      }),
-    );
-  },
+    updateUserPresentation: async (id: string, input: Json, token?: OptionalToken) =>
+      http.patch(`/users/${seg(id)}/presentation`, user, { body: input, optionalToken: token }),
 
-  async updateUserPin(id: string, pin: string | null, options?: TokenOptions) {
-    return checkData(
-      User,
-      await http.request(`/users/${seg(id)}/pin`, { method: "PATCH", body: { pin }, headers: optionalRecord(options) }),
-    );
-  },
+    updateUserPin: async (id: string, pin: string | null, token?: OptionalToken) =>
+      http.patch(`/users/${seg(id)}/pin`, user, { body: { pin }, optionalToken: token }),
 
-  async deleteUser(id: string, token: string) {
-    return checkData(
-      User,
-      await http.request(`/users/${seg(id)}`, { method: "DELETE", headers: requiredToken(token) }),
-    );
-  },
-});
+    deleteUser: async (id: string, token: string) => http.delete(`/users/${seg(id)}`, user, { token }),
+  };
+};

@@ -44,3 +44,11 @@ export function seg(value: string | number): string {
   }
   return encodeURIComponent(text);
 }
+
+/** The query parts of a filter record: each field under its own name, in the order of `keys`. */
+export function filterQuery<F extends Partial<Record<K, QueryValue>>, K extends keyof F & string>(
+  filters: F,
+  keys: readonly K[],
+): QueryPart[] {
+  return keys.map((key) => [key, filters[key]]);
+}

@@ -43,6 +43,9 @@ export type QueryGroup =
   | "backups";
 
 export const queryKeys = {
+  /** A whole group: invalidating it refreshes every query whose key begins with `group`. */
+  group: (group: QueryGroup) => [group] as const,
+
   // family and people
   setup: () => ["setup"] as const,
   setupAttempt: (attempt: number) => ["setup", attempt] as const,

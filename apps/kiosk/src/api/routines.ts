@@ -1,87 +1,46 @@
 // Routines and routine templates.
 import { RoutineInstance, RoutineTemplate } from "@pellora/contracts";
 
-import { checkData, checkDataList, type CoreHttp, type Json, optionalText, requiredToken } from "./http";
-import { buildQuery, seg } from "./query";
+import { type CoreHttp, dataListOnly, dataOnly, type Json, type OptionalToken } from "./http";
+import { filterQuery, seg } from "./query";
 
 export interface RoutineFilters {
   date?: string;
   assigneeId?: string;
 }
 
-export const routinesApi = (http: CoreHttp) => ({
-  async listRoutines(filters: RoutineFilters = {}) {
-    const q = buildQuery([
-      ["date", filters.date],
-      ["assigneeId", filters.assigneeId],
-    ]);
-    return checkDataList(RoutineInstance, await http.request(`/routines${q}`));
-  },
-
-  async completeRoutineStep(id: string, stepId: string, token?: string | null) {
-    return checkData(
-      RoutineInstance,
-      await http.request(`/routines/${seg(id)}/steps/${seg(stepId)}/complete`, {
-        method: "POST",
-        headers: optionalText(token),
+export const routinesApi = (http: CoreHttp) => {
+  const routine = dataOnly(RoutineInstance);
+  const template = dataOnly(RoutineTemplate);
+  const stepPath = (id: string, stepId: string) => `/routines/${seg(id)}/steps/${seg(stepId)}/complete`;
+  return {
+    listRoutines: async (filters: RoutineFilters = {}) =>
+      http.get("/routines", dataListOnly(RoutineInstance), {
+        query: filterQuery(filters, ["date", "assigneeId"]),
       }),
-    );
-  },
 
-  async reopenRoutineStep(id: string, stepId: string, token?: string | null) {
-    return checkData(
-      RoutineInstance,
-      await http.request(`/routines/${seg(id)}/steps/${seg(stepId)}/complete`, {
-        method: "DELETE",
-        headers: optionalText(token),
-      }),
-    );
-  },
+    completeRoutineStep: async (id: string, stepId: string, token?: OptionalToken) =>
+      http.post(stepPath(id, stepId), routine, { optionalToken: token }),
 
-  async verifyRoutine(id: string, userId: string, token: string) {
-    return checkData(
-      RoutineInstance,
-      await http.request(`/routines/${seg(id)}/verify`, {
-        method: "POST",
-        body: { userId },
-        headers: requiredToken(token),
-      }),
-    );
-  },
+    reopenRoutineStep: async (id: string, stepId: string, token?: OptionalToken) =>
+      http.delete(stepPath(id, stepId), routine, { optionalToken: token }),
 
-  async listRoutineTemplates(token: string) {
-    return checkDataList(RoutineTemplate, await http.request("/routine-templates", { headers: requiredToken(token) }));
-  },
+    verifyRoutine: async (id: string, userId: string, token: string) =>
+      http.post(`/routines/${seg(id)}/verify`, routine, { body: { userId }, token }),
 
-  async getRoutineTemplate(id: string, token: string) {
-    return checkData(
-      RoutineTemplate,
-      await http.request(`/routine-templates/${seg(id)}`, { headers: requiredToken(token) }),
-    );
-  },
+    listRoutineTemplates: async (token: string) =>
+      http.get("/routine-templates", dataListOnly(RoutineTemplate), { token }),
 
-  async createRoutineTemplate(input: Json, token: string) {
-    return checkData(
-      RoutineTemplate,
-      await http.request("/routine-templates", { method: "POST", body: input, headers: requiredToken(token) }),
-    );
-  },
+    getRoutineTemplate: async (id: string, token: string) =>
+      http.get(`/routine-templates/${seg(id)}`, template, { token }),
 
-  async updateRoutineTemplate(id: string, patch: Json, token: string) {
-    return checkData(
-      RoutineTemplate,
-      await http.request(`/routine-templates/${seg(id)}`, {
-        method: "PATCH",
-        body: patch,
-        headers: requiredToken(token),
-      }),
-    );
-  },
+    createRoutineTemplate: async (input: Json, token: string) =>
+      http.post("/routine-templates", template, { body: input, token }),
 
-  async deleteRoutineTemplate(id: string, token: string) {
-    return checkData(
-      RoutineTemplate,
-      await http.request(`/routine-templates/${seg(id)}`, { method: "DELETE", headers: requiredToken(token) }),
-    );
-  },
-});
+    updateRoutineTemplate: async (id: string, patch: Json, token: string) =>
+      http.patch(`/routine-templates/${seg(id)}`, template, { body: patch, token }),
+
+    deleteRoutineTemplate: async (id: string, token: string) =>
+      http.delete(`/routine-templates/${seg(id)}`, template, { token }),
+  };
+};

@@ -8,7 +8,7 @@ import {
   singleEnvelope,
 } from "@pellora/contracts";
 
-import { checkRecord, type CoreHttp, unwrapEnvelope } from "./http";
+import { checkRecord, type CoreHttp, single } from "./http";
 
 export const setupApi = (http: CoreHttp) => ({
   /** Health check without any header; a failed status is a plain error that never ends a session. */
@@ -16,11 +16,8 @@ export const setupApi = (http: CoreHttp) => ({
     return checkRecord(singleEnvelope(HealthStatus), JSON.parse(await http.fetchText("/health")));
   },
 
-  async setupStatus() {
-    return unwrapEnvelope(SetupStatus, await http.request("/setup/status"));
-  },
+  setupStatus: async () => http.get("/setup/status", single(SetupStatus)),
 
-  async createFamilySetup(input: FamilySetupRequest) {
-    return unwrapEnvelope(FamilySetupResult, await http.request("/setup/family", { method: "POST", body: input }));
-  },
+  createFamilySetup: async (input: FamilySetupRequest) =>
+    http.post("/setup/family", single(FamilySetupResult), { body: input }),
 });

@@ -1,8 +1,20 @@
 // The system pages: diagnostics, backups, updates, restart and shutdown, sync jobs, logs and the audit log.
-import { AuditLogEntry, listEnvelope, pagedEnvelope, SyncJob, SystemLogEntry } from "@pellora/contracts";
+import {
+  AuditLogEntry,
+  type BackupEntry,
+  type CoreUpdateInstallStatus,
+  type CoreUpdateState,
+  listEnvelope,
+  pagedEnvelope,
+  SyncJob,
+  type SystemActionAnswer,
+  type SystemDiagnostics,
+  SystemLogEntry,
+} from "@pellora/contracts";
+import type { z } from "zod";
 
-import { checkRecord, type CoreHttp, requiredToken, requireListData, requireObjectData } from "./http";
-import { buildQuery, type QueryPart } from "./query";
+import { type CoreHttp, listData, uncheckedData, wholeBody } from "./http";
+import { filterQuery } from "./query";
 
 export interface AuditLogFilters {
   actorUserId?: string;
@@ -33,120 +45,78 @@ export interface SyncJobFilters {
   limit?: number;
 }
 
+// These answers are checked only for being an object; the pages read their fields with care.
+const diagnostics = uncheckedData<SystemDiagnostics>("PELLORA_DIAGNOSTICS_INVALID");
+const updateState = uncheckedData<CoreUpdateState>("PELLORA_UPDATE_STATE_INVALID");
+const actionAnswer = (code: string) => uncheckedData<z.output<typeof SystemActionAnswer>>(code);
+const installStatus = (code: string) => uncheckedData<CoreUpdateInstallStatus>(code);
+const backup = (code: string) => uncheckedData<BackupEntry>(code);
+
+const asList = (value: string | readonly string[] | undefined) => (typeof value === "string" ? [value] : value);
+
 export const systemApi = (http: CoreHttp) => ({
-  async listAuditLogs(filters: AuditLogFilters, token: string) {
-    const q = buildQuery([
-      ["actorUserId", filters.actorUserId],
-      ["entityType", filters.entityType],
-      ["actionGroup", filters.actionGroup],
-      ["action", filters.action],
-      ["from", filters.from],
-      ["to", filters.to],
-      ["limit", filters.limit],
-      ["cursor", filters.cursor],
-    ]);
-    const raw = await http.request(`/audit-logs${q}`, { headers: requiredToken(token) });
-    return checkRecord(pagedEnvelope(AuditLogEntry), raw);
-  },
+  listAuditLogs: async (filters: AuditLogFilters, token: string) =>
+    http.get("/audit-logs", wholeBody(pagedEnvelope(AuditLogEntry)), {
+      query: filterQuery(filters, [
+        "actorUserId",
+        "entityType",
+        "actionGroup",
+        "action",
+        "from",
+        "to",
+        "limit",
+        "cursor",
+      ]),
+      token,
+    }),
 
-  async systemDiagnostics(token: string) {
-    return requireObjectData(
-      "PELLORA_DIAGNOSTICS_INVALID",
-      await http.request("/system/diagnostics", { headers: requiredToken(token) }),
-    );
-  },
+  systemDiagnostics: async (token: string) => http.get("/system/diagnostics", diagnostics, { token }),
 
-  async listBackups(token: string) {
-    return requireListData("PELLORA_BACKUPS_INVALID", await http.request("/backup", { headers: requiredToken(token) }));
-  },
+  /** The backups as the core lists them; the page checks each item itself. */
+  listBackups: async (token: string) => http.get("/backup", listData("PELLORA_BACKUPS_INVALID"), { token }),
 
-  async createBackup(token: string) {
-    return requireObjectData(
-      "PELLORA_BACKUP_INVALID",
-      await http.request("/backup", { method: "POST", headers: requiredToken(token) }),
-    );
-  },
+  createBackup: async (token: string) => http.post("/backup", backup("PELLORA_BACKUP_INVALID"), { token }),
 
   /** Restores a backup; `pin` is the parent's PIN that confirms it. */
-  async restoreBackup(filePath: string, token: string, pin?: string) {
-    const body = pin === undefined ? { filePath } : { filePath, pin };
-    return requireObjectData(
-      "PELLORA_RESTORE_INVALID",
-      await http.request("/backup/restore", { method: "POST", body, headers: requiredToken(token) }),
-    );
-  },
+  restoreBackup: async (filePath: string, token: string, pin?: string) =>
+    http.post("/backup/restore", backup("PELLORA_RESTORE_INVALID"), {
+      body: pin === undefined ? { filePath } : { filePath, pin },
+      token,
+    }),
 
-  async getUpdateState(token: string) {
-    return requireObjectData(
-      "PELLORA_UPDATE_STATE_INVALID",
-      await http.request("/update/state", { headers: requiredToken(token) }),
-    );
-  },
+  getUpdateState: async (token: string) => http.get("/update/state", updateState, { token }),
 
-  async startUpdateInstall(token: string) {
-    return requireObjectData(
-      "PELLORA_UPDATE_INSTALL_INVALID",
-      await http.request("/update/install", { method: "POST", headers: requiredToken(token) }),
-    );
-  },
+  startUpdateInstall: async (token: string) =>
+    http.post("/update/install", installStatus("PELLORA_UPDATE_INSTALL_INVALID"), { token }),
 
-  async getUpdateInstallStatus(token: string) {
-    return requireObjectData(
-      "PELLORA_UPDATE_STATUS_INVALID",
-      await http.request("/update/install-status", { headers: requiredToken(token) }),
-    );
-  },
+  getUpdateInstallStatus: async (token: string) =>
+    http.get("/update/install-status", installStatus("PELLORA_UPDATE_STATUS_INVALID"), { token }),
 
-  async restartForUpdate(token: string) {
-    return requireObjectData(
-      "PELLORA_UPDATE_RESTART_INVALID",
-      await http.request("/update/restart", { method: "POST", headers: requiredToken(token) }),
-    );
-  },
+  restartForUpdate: async (token: string) =>
+    http.post("/update/restart", actionAnswer("PELLORA_UPDATE_RESTART_INVALID"), { token }),
 
-  async restartSystem(token: string) {
-    return requireObjectData(
-      "PELLORA_RESTART_INVALID",
-      await http.request("/settings/restart", { method: "POST", headers: requiredToken(token) }),
-    );
-  },
+  restartSystem: async (token: string) =>
+    http.post("/settings/restart", actionAnswer("PELLORA_RESTART_INVALID"), { token }),
 
-  async shutdownSystem(pin: string, token: string) {
-    return requireObjectData(
-      "PELLORA_SHUTDOWN_INVALID",
-      await http.request("/settings/shutdown", { method: "POST", body: { pin }, headers: requiredToken(token) }),
-    );
-  },
+  shutdownSystem: async (pin: string, token: string) =>
+    http.post("/settings/shutdown", actionAnswer("PELLORA_SHUTDOWN_INVALID"), { body: { pin }, token }),
 
-  async retryFailedSync(token: string) {
-    return requireObjectData(
-      "PELLORA_SYNC_RETRY_INVALID",
-      await http.request("/sync/retry-failed", { method: "POST", headers: requiredToken(token) }),
-    );
-  },
+  retryFailedSync: async (token: string) =>
+    http.post("/sync/retry-failed", actionAnswer("PELLORA_SYNC_RETRY_INVALID"), { token }),
 
-  async listSyncJobs(filters: SyncJobFilters, token: string) {
-    const q = buildQuery([
-      ["status", filters.status],
-      ["provider", filters.provider],
-      ["entityType", filters.entityType],
-      ["operation", filters.operation],
-      ["limit", filters.limit],
-    ]);
-    return checkRecord(listEnvelope(SyncJob), await http.request(`/sync/jobs${q}`, { headers: requiredToken(token) }));
-  },
+  listSyncJobs: async (filters: SyncJobFilters, token: string) =>
+    http.get("/sync/jobs", wholeBody(listEnvelope(SyncJob)), {
+      query: filterQuery(filters, ["status", "provider", "entityType", "operation", "limit"]),
+      token,
+    }),
 
-  async listSystemLogs(filters: SystemLogFilters, token: string) {
-    const q = buildQuery([
-      ["component", typeof filters.component === "string" ? [filters.component] : filters.component],
-      ["severity", typeof filters.severity === "string" ? [filters.severity] : filters.severity],
-      ["query", filters.query],
-      ["from", filters.from],
-      ["to", filters.to],
-      ["limit", filters.limit],
-      ["cursor", filters.cursor],
-    ] satisfies QueryPart[]);
-    const raw = await http.request(`/system-logs${q}`, { headers: requiredToken(token) });
-    return checkRecord(pagedEnvelope(SystemLogEntry), raw);
-  },
+  listSystemLogs: async (filters: SystemLogFilters, token: string) =>
+    http.get("/system-logs", wholeBody(pagedEnvelope(SystemLogEntry)), {
+      query: [
+        ["component", asList(filters.component)],
+        ["severity", asList(filters.severity)],
+        ...filterQuery(filters, ["query", "from", "to", "limit", "cursor"]),
+      ],
+      token,
+    }),
 });

@@ -1,17 +1,8 @@
 // Tasks and task templates.
 import { Task, TaskTemplate, type TaskTemplateInput } from "@pellora/contracts";
 
-import {
-  checkData,
-  checkDataList,
-  type CoreHttp,
-  type Json,
-  optionalRecord,
-  optionalText,
-  requiredToken,
-  type TokenOptions,
-} from "./http";
-import { buildQuery, seg } from "./query";
+import { type CoreHttp, dataListOnly, dataOnly, type Json, type OptionalToken } from "./http";
+import { filterQuery, seg } from "./query";
 
 export interface TaskFilters {
   status?: string;
@@ -20,86 +11,43 @@ export interface TaskFilters {
   visibleAt?: Date;
 }
 
-export const tasksApi = (http: CoreHttp) => ({
-  async listTasks(filters: TaskFilters = {}) {
-    const q = buildQuery([
-      ["status", filters.status],
-      ["date", filters.date],
-      ["assigneeId", filters.assigneeId],
-      ["visibleAt", filters.visibleAt],
-    ]);
-    return checkDataList(Task, await http.request(`/tasks${q}`));
-  },
+export const tasksApi = (http: CoreHttp) => {
+  const task = dataOnly(Task);
+  const template = dataOnly(TaskTemplate);
+  return {
+    listTasks: async (filters: TaskFilters = {}) =>
+      http.get("/tasks", dataListOnly(Task), {
+        query: filterQuery(filters, ["status", "date", "assigneeId", "visibleAt"]),
+      }),
 
-  async listTaskTemplates(token: string) {
-    return checkDataList(TaskTemplate, await http.request("/task-templates", { headers: requiredToken(token) }));
-  },
+    listTaskTemplates: async (token: string) => http.get("/task-templates", dataListOnly(TaskTemplate), { token }),
 
-  async createTaskTemplate(input: TaskTemplateInput, token: string) {
-    return checkData(
-      TaskTemplate,
-      await http.request("/task-templates", { method: "POST", body: input, headers: requiredToken(token) }),
-    );
-  },
+    createTaskTemplate: async (input: TaskTemplateInput, token: string) =>
+      http.post("/task-templates", template, { body: input, token }),
 
-  async updateTaskTemplate(id: string, input: TaskTemplateInput, token: string) {
-    return checkData(
-      TaskTemplate,
-      await http.request(`/task-templates/${seg(id)}`, { method: "PATCH", body: input, headers: requiredToken(token) }),
-    );
-  },
+    updateTaskTemplate: async (id: string, input: TaskTemplateInput, token: string) =>
+      http.patch(`/task-templates/${seg(id)}`, template, { body: input, token }),
 
-  async getTask(id: string) {
-    return checkData(Task, await http.request(`/tasks/${seg(id)}`));
-  },
+    getTask: async (id: string) => http.get(`/tasks/${seg(id)}`, task),
 
-  async createTask(input: Json, options?: TokenOptions) {
-    return checkData(
-      Task,
-      await http.request("/tasks", { method: "POST", body: input, headers: optionalRecord(options) }),
-    );
-  },
+    createTask: async (input: Json, token?: OptionalToken) =>
+      http.post("/tasks", task, { body: input, optionalToken: token }),
 
-  async completeTask(id: string, token?: string | null) {
-    return checkData(
-      Task,
-      await http.request(`/tasks/${seg(id)}/complete`, { method: "POST", headers: optionalText(token) }),
-    );
-  },
+    completeTask: async (id: string, token?: OptionalToken) =>
+      http.post(`/tasks/${seg(id)}/complete`, task, { optionalToken: token }),
 
-  async reopenTaskCompletion(id: string, token?: string | null) {
-    return checkData(
-      Task,
-      await http.request(`/tasks/${seg(id)}/complete`, { method: "DELETE", headers: optionalText(token) }),
-    );
-  },
+    reopenTaskCompletion: async (id: string, token?: OptionalToken) =>
+      http.delete(`/tasks/${seg(id)}/complete`, task, { optionalToken: token }),
 
-  async claimTask(id: string, token?: string | null) {
-    return checkData(
-      Task,
-      await http.request(`/tasks/${seg(id)}/claim`, { method: "POST", headers: optionalText(token) }),
-    );
-  },
+    claimTask: async (id: string, token?: OptionalToken) =>
+      http.post(`/tasks/${seg(id)}/claim`, task, { optionalToken: token }),
 
-  async verifyTask(id: string, stars?: number, token?: string | null) {
-    const body: Json = stars === undefined ? {} : { stars };
-    return checkData(
-      Task,
-      await http.request(`/tasks/${seg(id)}/verify`, { method: "POST", body, headers: optionalText(token) }),
-    );
-  },
+    verifyTask: async (id: string, stars?: number, token?: OptionalToken) =>
+      http.post(`/tasks/${seg(id)}/verify`, task, { body: stars === undefined ? {} : { stars }, optionalToken: token }),
 
-  async updateTask(id: string, patch: Json, token: string) {
-    return checkData(
-      Task,
-      await http.request(`/tasks/${seg(id)}`, { method: "PATCH", body: patch, headers: requiredToken(token) }),
-    );
-  },
+    updateTask: async (id: string, patch: Json, token: string) =>
+      http.patch(`/tasks/${seg(id)}`, task, { body: patch, token }),
 
-  async deleteTask(id: string, token: string) {
-    return checkData(
-      Task,
-      await http.request(`/tasks/${seg(id)}`, { method: "DELETE", headers: requiredToken(token) }),
-    );
-  },
-});
+    deleteTask: async (id: string, token: string) => http.delete(`/tasks/${seg(id)}`, task, { token }),
+  };
+};

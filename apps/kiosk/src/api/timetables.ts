@@ -11,176 +11,84 @@ import {
   TimetableVersion,
 } from "@pellora/contracts";
 
-import {
-  type CoreHttp,
-  type Json,
-  optionalEither,
-  optionalRecord,
-  requiredToken,
-  type TokenArg,
-  type TokenOptions,
-  unwrapEnvelope,
-  unwrapListEnvelope,
-} from "./http";
+import { type CoreHttp, type Json, list, noAnswer, type OptionalToken, sessionHeader, single } from "./http";
 import { buildQuery, seg } from "./query";
 
-export const timetablesApi = (http: CoreHttp) => ({
-  async listTimetables(filters: { userId: string; date?: string }) {
-    const q = buildQuery([
-      ["userId", filters.userId, true],
-      ["date", filters.date],
-    ]);
-    return unwrapListEnvelope(TimetableSummary, await http.request(`/timetables${q}`));
-  },
-
-  async getTimetableSuggestions(options?: TokenOptions) {
-    return unwrapEnvelope(
-      TimetableSuggestions,
-      await http.request("/timetables/suggestions", { headers: optionalRecord(options) }),
-    );
-  },
-
-  async createTimetable(input: { personId: string; name: string; validFrom: string }, token: string) {
-    return unwrapEnvelope(
-      TimetableDetail,
-      await http.request("/timetables", { method: "POST", body: input, headers: requiredToken(token) }),
-    );
-  },
-
-  async deleteTimetable(id: string, token: string): Promise<void> {
-    await http.request(`/timetables/${seg(id)}`, { method: "DELETE", headers: requiredToken(token) });
-  },
-
-  async updateTimetable(id: string, patch: { name?: string; active?: boolean }, token: string) {
-    return unwrapEnvelope(
-      Timetable,
-      await http.request(`/timetables/${seg(id)}`, { method: "PATCH", body: patch, headers: requiredToken(token) }),
-    );
-  },
-
-  async getTimetable(id: string, date?: string, token?: TokenArg) {
-    const q = buildQuery([["date", date]]);
-    return unwrapEnvelope(
-      TimetableDetail,
-      await http.request(`/timetables/${seg(id)}${q}`, { headers: optionalEither(token) }),
-    );
-  },
-
-  async listTimetableVersions(id: string, token?: TokenArg) {
-    return unwrapListEnvelope(
-      TimetableVersion,
-      await http.request(`/timetables/${seg(id)}/versions`, { headers: optionalEither(token) }),
-    );
-  },
-
-  async createTimetableVersion(id: string, validFrom: string, token: string) {
-    return unwrapEnvelope(
-      TimetableVersion,
-      await http.request(`/timetables/${seg(id)}/versions`, {
-        method: "POST",
-        body: { validFrom },
-        headers: requiredToken(token),
+export const timetablesApi = (http: CoreHttp) => {
+  const detail = single(TimetableDetail);
+  const version = single(TimetableVersion);
+  const entry = single(TimetableEntry);
+  const suspension = single(TimetableSuspension);
+  return {
+    listTimetables: async (filters: { userId: string; date?: string }) =>
+      http.get("/timetables", list(TimetableSummary), {
+        query: [
+          ["userId", filters.userId, true],
+          ["date", filters.date],
+        ],
       }),
-    );
-  },
 
-  async updateTimetableVersion(id: string, versionId: string, patch: { validTo?: string | null }, token: string) {
-    return unwrapEnvelope(
-      TimetableVersion,
-      await http.request(`/timetables/${seg(id)}/versions/${seg(versionId)}`, {
-        method: "PATCH",
-        body: patch,
-        headers: requiredToken(token),
+    getTimetableSuggestions: async (token?: OptionalToken) =>
+      http.get("/timetables/suggestions", single(TimetableSuggestions), { optionalToken: token }),
+
+    createTimetable: async (input: { personId: string; name: string; validFrom: string }, token: string) =>
+      http.post("/timetables", detail, { body: input, token }),
+
+    deleteTimetable: async (id: string, token: string): Promise<void> =>
+      http.delete(`/timetables/${seg(id)}`, noAnswer, { token }),
+
+    updateTimetable: async (id: string, patch: { name?: string; active?: boolean }, token: string) =>
+      http.patch(`/timetables/${seg(id)}`, single(Timetable), { body: patch, token }),
+
+    getTimetable: async (id: string, date?: string, token?: OptionalToken) =>
+      http.get(`/timetables/${seg(id)}`, detail, { query: [["date", date]], optionalToken: token }),
+
+    listTimetableVersions: async (id: string, token?: OptionalToken) =>
+      http.get(`/timetables/${seg(id)}/versions`, list(TimetableVersion), { optionalToken: token }),
+
+    createTimetableVersion: async (id: string, validFrom: string, token: string) =>
+      http.post(`/timetables/${seg(id)}/versions`, version, { body: { validFrom }, token }),
+
+    updateTimetableVersion: async (id: string, versionId: string, patch: { validTo?: string | null }, token: string) =>
+      http.patch(`/timetables/${seg(id)}/versions/${seg(versionId)}`, version, { body: patch, token }),
+
+    copyTimetableVersion: async (id: string, input: { sourceVersionId: string; validFrom: string }, token: string) =>
+      http.post(`/timetables/${seg(id)}/versions/copy`, version, { body: input, token }),
+
+    createTimetableEntry: async (versionId: string, input: Json, token?: OptionalToken) =>
+      http.post(`/timetable-versions/${seg(versionId)}/entries`, entry, { body: input, optionalToken: token }),
+
+    updateTimetableEntry: async (id: string, patch: Json, token?: OptionalToken) =>
+      http.patch(`/timetable-entries/${seg(id)}`, entry, { body: patch, optionalToken: token }),
+
+    deleteTimetableEntry: async (id: string, token?: OptionalToken) =>
+      http.delete(`/timetable-entries/${seg(id)}`, entry, { optionalToken: token }),
+
+    getUserTimetable: async (id: string, date?: string, token?: OptionalToken) =>
+      http.get(`/users/${seg(id)}/timetable`, single(EffectiveTimetable), {
+        query: [["date", date]],
+        optionalToken: token,
       }),
-    );
-  },
 
-  async copyTimetableVersion(id: string, input: { sourceVersionId: string; validFrom: string }, token: string) {
-    return unwrapEnvelope(
-      TimetableVersion,
-      await http.request(`/timetables/${seg(id)}/versions/copy`, {
-        method: "POST",
-        body: input,
-        headers: requiredToken(token),
-      }),
-    );
-  },
+    createTimetableSuspension: async (id: string, input: { from: string; to: string; reason: string }, token: string) =>
+      http.post(`/timetables/${seg(id)}/suspensions`, suspension, { body: input, token }),
 
-  async createTimetableEntry(versionId: string, input: Json, token?: TokenArg) {
-    return unwrapEnvelope(
-      TimetableEntry,
-      await http.request(`/timetable-versions/${seg(versionId)}/entries`, {
-        method: "POST",
-        body: input,
-        headers: optionalEither(token),
-      }),
-    );
-  },
+    listTimetableSuspensions: async (id: string, token?: OptionalToken) =>
+      http.get(`/timetables/${seg(id)}/suspensions`, list(TimetableSuspension), { optionalToken: token }),
 
-  async updateTimetableEntry(id: string, patch: Json, token?: TokenArg) {
-    return unwrapEnvelope(
-      TimetableEntry,
-      await http.request(`/timetable-entries/${seg(id)}`, {
-        method: "PATCH",
-        body: patch,
-        headers: optionalEither(token),
-      }),
-    );
-  },
+    previewTimetableCsv: async (csv: string, token: string) =>
+      http.post("/timetables/csv/preview", single(TimetableCsvPreview), { body: { csv }, token }),
 
-  async deleteTimetableEntry(id: string, token?: TokenArg) {
-    return unwrapEnvelope(
-      TimetableEntry,
-      await http.request(`/timetable-entries/${seg(id)}`, { method: "DELETE", headers: optionalEither(token) }),
-    );
-  },
+    importTimetableCsv: async (
+      input: { timetableId?: string; personId?: string; name?: string; validFrom: string; csv: string },
+      token: string,
+    ) => http.post("/timetables/csv/import", detail, { body: input, token }),
 
-  async getUserTimetable(id: string, date?: string, token?: TokenArg) {
-    const q = buildQuery([["date", date]]);
-    return unwrapEnvelope(
-      EffectiveTimetable,
-      await http.request(`/users/${seg(id)}/timetable${q}`, { headers: optionalEither(token) }),
-    );
-  },
-
-  async createTimetableSuspension(id: string, input: { from: string; to: string; reason: string }, token: string) {
-    return unwrapEnvelope(
-      TimetableSuspension,
-      await http.request(`/timetables/${seg(id)}/suspensions`, {
-        method: "POST",
-        body: input,
-        headers: requiredToken(token),
-      }),
-    );
-  },
-
-  async listTimetableSuspensions(id: string, token?: TokenArg) {
-    return unwrapListEnvelope(
-      TimetableSuspension,
-      await http.request(`/timetables/${seg(id)}/suspensions`, { headers: optionalEither(token) }),
-    );
-  },
-
-  async previewTimetableCsv(csv: string, token: string) {
-    return unwrapEnvelope(
-      TimetableCsvPreview,
-      await http.request("/timetables/csv/preview", { method: "POST", body: { csv }, headers: requiredToken(token) }),
-    );
-  },
-
-  async importTimetableCsv(
-    input: { timetableId?: string; personId?: string; name?: string; validFrom: string; csv: string },
-    token: string,
-  ) {
-    return unwrapEnvelope(
-      TimetableDetail,
-      await http.request("/timetables/csv/import", { method: "POST", body: input, headers: requiredToken(token) }),
-    );
-  },
-
-  /** The CSV of one version as text; a failed status is a plain "PELLORA_API_<status>" error. */
-  async exportTimetableCsv(id: string, versionId: string, token: string): Promise<string> {
-    const q = buildQuery([["versionId", versionId, true]]);
-    return http.fetchText(`/timetables/${seg(id)}/export.csv${q}`, requiredToken(token));
-  },
-});
+    /** The CSV of one version as text; a failed status is a plain "PELLORA_API_<status>" error. */
+    exportTimetableCsv: async (id: string, versionId: string, token: string): Promise<string> =>
+      http.fetchText(
+        `/timetables/${seg(id)}/export.csv${buildQuery([["versionId", versionId, true]])}`,
+        sessionHeader({ token }),
+      ),
+  };
+};

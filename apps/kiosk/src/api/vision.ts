@@ -7,108 +7,62 @@ import {
   VisionStatus,
 } from "@pellora/contracts";
 
-import {
-  checkData,
-  checkDataList,
-  checkRecord,
-  type CoreHttp,
-  type Json,
-  requiredToken,
-  requireObjectData,
-} from "./http";
-import { buildQuery, seg } from "./query";
+import { checkRecord, type CoreHttp, dataListOnly, dataOnly, type Json, objectData } from "./http";
+import { seg } from "./query";
 
-export const visionApi = (http: CoreHttp) => ({
-  async getVisionSettings(token: string) {
-    return checkData(VisionSettings, await http.request("/vision/settings", { headers: requiredToken(token) }));
-  },
+const removedFaces = objectData(
+  "PELLORA_FACE_REMOVE_INVALID",
+  (d): d is { removed: number } & Json => typeof d.removed === "number",
+);
 
-  async updateVisionSettings(patch: Json, token: string) {
-    return checkData(
-      VisionSettings,
-      await http.request("/vision/settings", { method: "PATCH", body: patch, headers: requiredToken(token) }),
-    );
-  },
+export const visionApi = (http: CoreHttp) => {
+  const settings = dataOnly(VisionSettings);
+  const enrollment = dataOnly(FaceEnrollmentSession);
+  return {
+    getVisionSettings: async (token: string) => http.get("/vision/settings", settings, { token }),
 
-  async getVisionStatus(token: string) {
-    return checkData(VisionStatus, await http.request("/vision/status", { headers: requiredToken(token) }));
-  },
+    updateVisionSettings: async (patch: Json, token: string) =>
+      http.patch("/vision/settings", settings, { body: patch, token }),
 
-  async listFaceIdentities(userId: string, token: string) {
-    const q = buildQuery([["userId", userId, true]]);
-    return checkDataList(
-      FaceIdentity,
-      await http.request(`/vision/face-identities${q}`, { headers: requiredToken(token) }),
-    );
-  },
+    getVisionStatus: async (token: string) => http.get("/vision/status", dataOnly(VisionStatus), { token }),
 
-  async startFaceEnrollment(userId: string, token: string) {
-    return checkData(
-      FaceEnrollmentSession,
-      await http.request("/vision/enrollments", { method: "POST", body: { userId }, headers: requiredToken(token) }),
-    );
-  },
+    listFaceIdentities: async (userId: string, token: string) =>
+      http.get("/vision/face-identities", dataListOnly(FaceIdentity), { query: [["userId", userId, true]], token }),
 
-  async getFaceEnrollment(id: string, token: string) {
-    return checkData(
-      FaceEnrollmentSession,
-      await http.request(`/vision/enrollments/${seg(id)}`, { headers: requiredToken(token) }),
-    );
-  },
+    startFaceEnrollment: async (userId: string, token: string) =>
+      http.post("/vision/enrollments", enrollment, { body: { userId }, token }),
 
-  async addFaceEnrollmentSample(
-    id: string,
-    sample: { embedding: number[]; modelVersion: string; qualityScore: number; pose: string },
-    token: string,
-  ) {
-    const { embedding, modelVersion, qualityScore, pose } = sample;
-    return checkData(
-      FaceEnrollmentSession,
-      await http.request(`/vision/enrollments/${seg(id)}/samples`, {
-        method: "POST",
+    getFaceEnrollment: async (id: string, token: string) =>
+      http.get(`/vision/enrollments/${seg(id)}`, enrollment, { token }),
+
+    addFaceEnrollmentSample: async (
+      id: string,
+      sample: { embedding: number[]; modelVersion: string; qualityScore: number; pose: string },
+      token: string,
+    ) => {
+      const { embedding, modelVersion, qualityScore, pose } = sample;
+      return http.post(`/vision/enrollments/${seg(id)}/samples`, enrollment, {
         body: { embedding, modelVersion, qualityScore, pose },
-        headers: requiredToken(token),
-      }),
-    );
-  },
+        token,
+      });
+    },
 
-  async confirmFaceEnrollment(id: string, token: string) {
-    return checkData(
-      FaceEnrollmentSession,
-      await http.request(`/vision/enrollments/${seg(id)}/confirm`, {
-        method: "POST",
-        body: { replaceExisting: true },
-        headers: requiredToken(token),
-      }),
-    );
-  },
+    confirmFaceEnrollment: async (id: string, token: string) =>
+      http.post(`/vision/enrollments/${seg(id)}/confirm`, enrollment, { body: { replaceExisting: true }, token }),
 
-  async cancelFaceEnrollment(id: string, token: string) {
-    return checkData(
-      FaceEnrollmentSession,
-      await http.request(`/vision/enrollments/${seg(id)}/cancel`, { method: "POST", headers: requiredToken(token) }),
-    );
-  },
+    cancelFaceEnrollment: async (id: string, token: string) =>
+      http.post(`/vision/enrollments/${seg(id)}/cancel`, enrollment, { token }),
 
-  async removeFaceIdentities(userId: string, token: string): Promise<{ removed: number }> {
-    const raw = await http.request(`/vision/face-identities/users/${seg(userId)}`, {
-      method: "DELETE",
-      headers: requiredToken(token),
-    });
-    const data = requireObjectData("PELLORA_FACE_REMOVE_INVALID", raw, (d) => typeof d.removed === "number");
-    return data as { removed: number };
-  },
+    removeFaceIdentities: async (userId: string, token: string): Promise<{ removed: number }> =>
+      http.delete(`/vision/face-identities/users/${seg(userId)}`, removedFaces, { token }),
 
-  /** Checks the threshold (0.35 to 0.92) before anything is sent. */
-  async updateFaceIdentityThreshold(id: string, matchThreshold: number, token: string) {
-    checkRecord(FaceThresholdInput.shape.matchThreshold, matchThreshold);
-    return checkData(
-      FaceIdentity,
-      await http.request(`/vision/face-identities/${seg(id)}/threshold`, {
-        method: "PATCH",
+    /** Checks the threshold (0.35 to 0.92) before anything is sent. */
+    updateFaceIdentityThreshold: async (id: string, matchThreshold: number, token: string) => {
+      checkRecord(FaceThresholdInput.shape.matchThreshold, matchThreshold);
+      return http.patch(`/vision/face-identities/${seg(id)}/threshold`, dataOnly(FaceIdentity), {
         body: { matchThreshold },
-        headers: requiredToken(token),
-      }),
-    );
-  },
-});
+        token,
+      });
+    },
+  };
+};

@@ -1,36 +1,20 @@
 // Weather locations, pollen and warning regions.
 import { PollenRegion, WarningRegion, WeatherLocation } from "@pellora/contracts";
 
-import { type CoreHttp, unwrapEnvelope, unwrapListEnvelope } from "./http";
-import { buildQuery, seg } from "./query";
+import { type CoreHttp, list, single } from "./http";
+import { seg } from "./query";
 
 export const weatherApi = (http: CoreHttp) => ({
-  async searchWeatherLocations(q: string) {
-    return unwrapListEnvelope(
-      WeatherLocation,
-      await http.request(`/weather/locations/search${buildQuery([["q", q, true]])}`),
-    );
-  },
+  searchWeatherLocations: async (q: string) =>
+    http.get("/weather/locations/search", list(WeatherLocation), { query: [["q", q, true]] }),
 
-  async listWeatherLocations() {
-    return unwrapListEnvelope(WeatherLocation, await http.request("/weather/locations"));
-  },
+  listWeatherLocations: async () => http.get("/weather/locations", list(WeatherLocation)),
 
-  async refreshWeatherLocation(id: string) {
-    return unwrapEnvelope(
-      WeatherLocation,
-      await http.request(`/weather/locations/${seg(id)}/refresh`, { method: "POST" }),
-    );
-  },
+  refreshWeatherLocation: async (id: string) =>
+    http.post(`/weather/locations/${seg(id)}/refresh`, single(WeatherLocation)),
 
-  async listWeatherPollenRegions() {
-    return unwrapListEnvelope(PollenRegion, await http.request("/weather/pollen-regions"));
-  },
+  listWeatherPollenRegions: async () => http.get("/weather/pollen-regions", list(PollenRegion)),
 
-  async searchWeatherWarningRegions(q: string) {
-    return unwrapListEnvelope(
-      WarningRegion,
-      await http.request(`/weather/warning-regions/search${buildQuery([["q", q, true]])}`),
-    );
-  },
+  searchWeatherWarningRegions: async (q: string) =>
+    http.get("/weather/warning-regions/search", list(WarningRegion), { query: [["q", q, true]] }),
 });

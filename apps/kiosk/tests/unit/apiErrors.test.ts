@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { CoreApiClient } from "../../src/api/client";
+import { createCoreApiClient } from "../../src/api/client";
 import { endsSession, errorFromBody, PelloraApiError } from "../../src/api/errors";
 import { BASE, fakeFetch } from "./fakeFetch";
 
@@ -36,7 +36,7 @@ describe("error bodies", () => {
 
   it("reaches the caller of a method", async () => {
     const { impl } = fakeFetch({ status: 404, body: { error: { code: "NOT_FOUND", message: "weg" } } });
-    const client = new CoreApiClient({ baseUrl: BASE, fetchImpl: impl });
+    const client = createCoreApiClient({ baseUrl: BASE, fetchImpl: impl });
     await expect(client.getCalendar("c1")).rejects.toMatchObject({
       status: 404,
       code: "NOT_FOUND",
@@ -62,7 +62,7 @@ describe("success bodies", () => {
     ["not JSON", "<html>"],
   ])("a success body that is %s fails the call", async (_name, text) => {
     const { impl } = fakeFetch({ text });
-    const client = new CoreApiClient({ baseUrl: BASE, fetchImpl: impl });
+    const client = createCoreApiClient({ baseUrl: BASE, fetchImpl: impl });
     await expect(client.setKioskRoute("/")).rejects.toBeInstanceOf(SyntaxError);
   });
 });
@@ -80,14 +80,14 @@ describe("health", () => {
 
   it("sends no headers and returns the checked envelope whole", async () => {
     const { impl, calls } = fakeFetch({ body: { ...healthy, extra: 1 } });
-    const client = new CoreApiClient({ baseUrl: BASE, fetchImpl: impl });
+    const client = createCoreApiClient({ baseUrl: BASE, fetchImpl: impl });
     expect(await client.health()).toEqual(healthy);
     expect(calls[0]).toMatchObject({ url: `${BASE}/health`, method: "GET", headers: {} });
   });
 
   it("a 503 is a plain error, not a session-ending one", async () => {
     const { impl } = fakeFetch({ status: 503, body: { error: { code: "UNAUTHORIZED", message: "x" } } });
-    const client = new CoreApiClient({ baseUrl: BASE, fetchImpl: impl });
+    const client = createCoreApiClient({ baseUrl: BASE, fetchImpl: impl });
     const error = await client.health().catch((e: unknown) => e);
     expect(error).not.toBeInstanceOf(PelloraApiError);
     expect((error as Error).message).toBe("PELLORA_API_503");

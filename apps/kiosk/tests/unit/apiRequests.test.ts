@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 
-import { CoreApiClient } from "../../src/api/client";
+import { CORE_API_AREAS, type CoreApiClient, createCoreApiClient } from "../../src/api/client";
 import { ApiValidationError } from "../../src/api/errors";
+import { CoreHttp } from "../../src/api/http";
 import { type Answer, BASE, fakeFetch } from "./fakeFetch";
 import { userRecord as user } from "./fixtures";
 
@@ -9,10 +10,19 @@ type Call = (c: CoreApiClient) => Promise<unknown>;
 
 function client(answer?: Answer) {
   const fake = fakeFetch(answer);
-  return { api: new CoreApiClient({ baseUrl: BASE, fetchImpl: fake.impl }), calls: fake.calls };
+  return { api: createCoreApiClient({ baseUrl: BASE, fetchImpl: fake.impl }), calls: fake.calls };
 }
 
 const list = { data: [], meta: { count: 0, nextCursor: null } };
+
+describe("the client", () => {
+  it("has every area's methods, each name given by one area only", () => {
+    const http = new CoreHttp({ baseUrl: BASE });
+    const names = Object.values(CORE_API_AREAS).flatMap((area) => Object.keys(area(http)));
+    expect(new Set(names).size).toBe(names.length);
+    expect(Object.keys(createCoreApiClient({ baseUrl: BASE })).sort()).toEqual([...names, "baseUrl", "request"].sort());
+  });
+});
 
 describe("query strings", () => {
   it.each<[string, Call, string]>([
@@ -136,17 +146,18 @@ describe("session header groups", () => {
     ["required: token", (c) => c.listUsers("abc"), "abc"],
     ["required: empty token still sent", (c) => c.listUsers(""), ""],
     ["required: csv export", (c) => c.exportTimetableCsv("t", "v", ""), ""],
-    ["optional text: given", (c) => c.completeTask("t", "abc"), "abc"],
-    ["optional text: empty not sent", (c) => c.completeTask("t", ""), null],
-    ["optional text: absent", (c) => c.getSession(), null],
-    ["optional record: given", (c) => c.createTask({}, { sessionToken: "abc" }), "abc"],
-    ["optional record: empty not sent", (c) => c.updateWidget("w", {}, { sessionToken: "" }), null],
-    ["optional record: none", (c) => c.deleteWidget("w"), null],
-    ["text or record: empty text sent", (c) => c.familyDashboard(""), ""],
-    ["text or record: text", (c) => c.getTimetable("t", undefined, "abc"), "abc"],
-    ["text or record: record empty", (c) => c.personalDashboard("u", { sessionToken: "" }), null],
-    ["text or record: record", (c) => c.listTimetableSuspensions("t", { sessionToken: "abc" }), "abc"],
-    ["text or record: absent", (c) => c.getWidgetCatalog(), null],
+    ["optional: given", (c) => c.completeTask("t", "abc"), "abc"],
+    ["optional: empty not sent", (c) => c.completeTask("t", ""), null],
+    ["optional: null not sent", (c) => c.completeTask("t", null), null],
+    ["optional: absent", (c) => c.getSession(), null],
+    ["optional: task creation", (c) => c.createTask({}, "abc"), "abc"],
+    ["optional: widget change, empty not sent", (c) => c.updateWidget("w", {}, ""), null],
+    ["optional: widget removal, absent", (c) => c.deleteWidget("w"), null],
+    ["optional: board, empty not sent", (c) => c.familyDashboard(""), null],
+    ["optional: after an absent date", (c) => c.getTimetable("t", undefined, "abc"), "abc"],
+    ["optional: personal board, empty not sent", (c) => c.personalDashboard("u", ""), null],
+    ["optional: suspensions", (c) => c.listTimetableSuspensions("t", "abc"), "abc"],
+    ["optional: catalog, absent", (c) => c.getWidgetCatalog(), null],
   ])("%s", async (_name, call, expected) => {
     const { api, calls } = client();
     await call(api).catch(() => undefined);

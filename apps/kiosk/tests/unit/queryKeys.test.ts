@@ -23,6 +23,8 @@ describe("query keys: what an invalidation reaches", () => {
     ["every timetable list", k.timetables(), k.adminTimetables("2026-12-17", ["p1"]), true],
     ["every suggestion", k.timetableSuggestions(), k.personTimetableSuggestions("p1"), true],
     ["every sync job page", k.syncJobs(), k.syncJobsBy({ limit: 50 }), true],
+    ["a whole group", k.group("timetable"), k.userTimetableOn("p1", "2026-12-17"), true],
+    ["only its own group", k.group("timetable"), k.timetables(), false],
   ])("%s: %j reaches %j is %s", (_what, invalidated, cached, reached) => {
     expect(partialMatchKey(cached, invalidated)).toBe(reached);
   });

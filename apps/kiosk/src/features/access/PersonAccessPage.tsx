@@ -55,7 +55,7 @@ function AccessBody({ token, userId }: { token: string; userId: string }) {
   const person = users.data?.find((u) => u.id === userId);
   const faces = useQuery({
     queryKey: queryKeys.faceIdentities(userId),
-    queryFn: () => coreApi.listFaceIdentities(userId, token) as Promise<FaceIdentity[]>,
+    queryFn: () => coreApi.listFaceIdentities(userId, token),
   });
   return (
     <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="person-access-page">
@@ -93,7 +93,7 @@ function FaceSection({ token, userId, faces }: { token: string; userId: string; 
   const [started, setStarted] = useState<FaceEnrollmentSession | null>(null);
   const poll = useQuery({
     queryKey: queryKeys.faceEnrollment(started?.id),
-    queryFn: () => coreApi.getFaceEnrollment(started!.id, token) as Promise<FaceEnrollmentSession>,
+    queryFn: () => coreApi.getFaceEnrollment(started!.id, token),
     enabled: started !== null && !ended(started.status),
     refetchInterval: (query) => (ended(query.state.data?.status) ? false : 1000),
   });
@@ -101,7 +101,7 @@ function FaceSection({ token, userId, faces }: { token: string; userId: string; 
   const open = session !== null && !ended(session.status);
 
   const start = useMutation({
-    mutationFn: () => coreApi.startFaceEnrollment(userId, token) as Promise<FaceEnrollmentSession>,
+    mutationFn: () => coreApi.startFaceEnrollment(userId, token),
     onSuccess: (s) => setStarted(s),
   });
   const confirm = useMutation({

@@ -35,7 +35,7 @@ export async function refreshAfterBoardChange(queryClient: QueryClient): Promise
   markLocalMutation();
   const groups: QueryGroup[] = ["tasks", "routines", "dashboard", "dashboard-layout"];
   for (const key of groups) {
-    await queryClient.invalidateQueries({ queryKey: [key] });
+    await queryClient.invalidateQueries({ queryKey: queryKeys.group(key) });
   }
 }
 
@@ -150,7 +150,6 @@ export function DashboardBoard({
     enabled: editMode,
   });
 
-  const tokenOptions = { sessionToken: boardToken };
   const onEditFailure = (error: unknown) => {
     if (endsSession(error)) requireParentSession();
   };
@@ -168,7 +167,7 @@ export function DashboardBoard({
   });
   const save = useMutation({
     mutationFn: ({ id, title, settings }: { id: string; title: string; settings: unknown }) =>
-      coreApi.updateWidget(id, { title, settings }, tokenOptions),
+      coreApi.updateWidget(id, { title, settings }, boardToken),
     onSuccess: async () => {
       setSelectedId(null);
       await refresh();
@@ -178,13 +177,13 @@ export function DashboardBoard({
   const move = useMutation({
     // One after the other, so that the core's order never passes through a state nobody chose.
     mutationFn: async (moves: ReadonlyMap<string, Widget["position"]>) => {
-      for (const [id, position] of moves) await coreApi.moveWidget(id, position, tokenOptions);
+      for (const [id, position] of moves) await coreApi.moveWidget(id, position, boardToken);
     },
     onSuccess: refresh,
     onError: onEditFailure,
   });
   const remove = useMutation({
-    mutationFn: (id: string) => coreApi.deleteWidget(id, tokenOptions),
+    mutationFn: (id: string) => coreApi.deleteWidget(id, boardToken),
     onSuccess: async (_layout, id) => {
       setSelectedId((current) => (current === id ? null : current));
       await refresh();

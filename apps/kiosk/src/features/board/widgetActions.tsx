@@ -161,7 +161,7 @@ export function useBoardWidgetActions(input: BoardActionsInput): WidgetActions {
           verificationRequired: true,
           stars: 0,
         },
-        { sessionToken },
+        sessionToken,
       );
     },
   });

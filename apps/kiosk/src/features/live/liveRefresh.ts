@@ -2,7 +2,7 @@
 // into one, and none right after the board's own change (which refreshes itself).
 import type { QueryClient } from "@tanstack/react-query";
 
-import { type QueryGroup } from "../../api/queryKeys";
+import { type QueryGroup, queryKeys } from "../../api/queryKeys";
 
 export const LIVE_REFRESH_EVENTS: ReadonlySet<string> = new Set([
   "task.created",
@@ -51,7 +51,7 @@ let lastLocalMutationAt = 0;
 
 /** Invalidates `keys` in their order (every cached query whose key begins with one). */
 export function invalidateKeys(queryClient: QueryClient, keys: readonly QueryGroup[]): void {
-  for (const key of keys) void queryClient.invalidateQueries({ queryKey: [key] });
+  for (const key of keys) void queryClient.invalidateQueries({ queryKey: queryKeys.group(key) });
 }
 
 /** Records now as the time of the last local change; the board calls it after its own actions. */

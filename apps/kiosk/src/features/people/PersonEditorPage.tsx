@@ -284,7 +284,7 @@ function PersonPin({ person, token }: { person: User; token: string }) {
   const send = async (next: string | null) => {
     setBusy(true);
     try {
-      await coreApi.updateUserPin(person.id, next, { sessionToken: token });
+      await coreApi.updateUserPin(person.id, next, token);
       setPin("");
       setSuccess(next === null ? "PIN wurde entfernt." : "PIN wurde geändert.");
       setError(null);

@@ -113,7 +113,7 @@ export function ProfilePage() {
   };
 
   const savePresentation = useMutation({
-    mutationFn: () => coreApi.updateUserPresentation(id, presentationBody(draft), { sessionToken: token }),
+    mutationFn: () => coreApi.updateUserPresentation(id, presentationBody(draft), token),
     onSuccess: async () => {
       closeEditor();
       for (const key of [queryKeys.userDashboard(id), queryKeys.familyDashboard(), queryKeys.users()]) {
@@ -122,7 +122,7 @@ export function ProfilePage() {
     },
   });
   const pinCall = useMutation({
-    mutationFn: (value: string | null) => coreApi.updateUserPin(id, value, { sessionToken: token }),
+    mutationFn: (value: string | null) => coreApi.updateUserPin(id, value, token),
     onSuccess: async (_user, value) => {
       setPin("");
       setPinError(null);

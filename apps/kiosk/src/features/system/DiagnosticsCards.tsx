@@ -8,37 +8,14 @@ import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Button, Card, CardHeader } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
-import { formatDateTime, formatTimeOfDay, type JobLike, jobLine } from "./format";
+import { formatDateTime, formatTimeOfDay, jobLine } from "./format";
 import { InfoRow, RefreshButton } from "./parts";
 import type { SystemRights } from "./useSystemRights";
-
-/** The keys of the core's diagnostics that the page reads; any of them may be missing. */
-interface Diagnostics {
-  connectivity?: string;
-  pendingSyncCount?: number;
-  runningSyncCount?: number;
-  failedSyncCount?: number;
-  sync?: {
-    statusCounts?: Partial<Record<"PENDING" | "RUNNING" | "RETRY_WAIT" | "DONE" | "FAILED", number>>;
-    providerCounts?: Record<string, number>;
-    oldestOpenJob?: JobLike | null;
-    latestFailedJob?: JobLike | null;
-    nextRetryAt?: string | null;
-  };
-  events?: {
-    websocket?: {
-      connectedClients?: number;
-      lastBroadcastEventName?: string | null;
-      lastBroadcastClientCount?: number;
-    };
-    bus?: { recent?: { name: string; receivedAt: string; payloadSummary: string }[] };
-  };
-}
 
 function useDiagnostics(token: string, maySync: boolean) {
   return useQuery({
     queryKey: queryKeys.systemDiagnostics(),
-    queryFn: () => coreApi.systemDiagnostics(token) as Promise<Diagnostics>,
+    queryFn: () => coreApi.systemDiagnostics(token),
     enabled: maySync,
   });
 }

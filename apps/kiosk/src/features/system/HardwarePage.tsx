@@ -1,6 +1,6 @@
 // "/parent/settings/hardware": the live state of the camera, the vision sidecar, presence and
 // the display agent as the core reports it, read every second, and the presence switches.
-import type { VisionSettings, VisionStatus } from "@pellora/contracts";
+import type { VisionSettings } from "@pellora/contracts";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 
 import { coreApi } from "../../api/core";
@@ -34,7 +34,7 @@ export function HardwarePage() {
 function HardwareBody({ token }: { token: string }) {
   const status = useQuery({
     queryKey: queryKeys.visionStatus(),
-    queryFn: () => coreApi.getVisionStatus(token) as Promise<VisionStatus>,
+    queryFn: () => coreApi.getVisionStatus(token),
     refetchInterval: 1000,
   });
   const s = status.data;

@@ -9,22 +9,6 @@ import { queryKeys } from "../../api/queryKeys";
 import { Button, Card, CardHeader } from "../../ui";
 import { ErrorText, InfoRow, RefreshButton } from "./parts";
 
-interface UpdateState {
-  configured?: boolean;
-  updateAvailable?: boolean;
-  currentVersion?: string;
-  latestVersion?: string | null;
-  restartRequired?: boolean;
-}
-
-interface InstallStatus {
-  phase?: string;
-  phaseText?: string;
-  targetVersion?: string | null;
-  restartRequired?: boolean;
-  error?: string | null;
-}
-
 /** True when `phase` names a running step: present and none of the final phases. */
 export function isRunningPhase(phase: string | undefined): boolean {
   return phase !== undefined && !(FINAL_UPDATE_PHASES as readonly string[]).includes(phase);
@@ -35,12 +19,12 @@ function useUpdate(token: string, mayUpdate: boolean) {
   const queryClient = useQueryClient();
   const state = useQuery({
     queryKey: queryKeys.updateState(),
-    queryFn: () => coreApi.getUpdateState(token) as Promise<UpdateState>,
+    queryFn: () => coreApi.getUpdateState(token),
     enabled: mayUpdate,
   });
   const status = useQuery({
     queryKey: queryKeys.updateInstallStatus(),
-    queryFn: () => coreApi.getUpdateInstallStatus(token) as Promise<InstallStatus>,
+    queryFn: () => coreApi.getUpdateInstallStatus(token),
     enabled: mayUpdate,
     refetchInterval: (query) => (isRunningPhase(query.state.data?.phase) ? 1000 : false),
   });

@@ -62,7 +62,7 @@ function TaskForm({ token }: { token: string }) {
     check: checkTaskForm,
     save: (form, id) => {
       const body = { ...taskBody(form) };
-      return id !== undefined ? coreApi.updateTask(id, body, token) : coreApi.createTask(body, { sessionToken: token });
+      return id !== undefined ? coreApi.updateTask(id, body, token) : coreApi.createTask(body, token);
     },
     leaveTo: "/parents/tasks",
     fallback: "Aufgabe ungültig",

@@ -346,13 +346,11 @@ describe("saving", () => {
       }),
     };
     const toStore = [{ clientId: "c", entryType: "BREAK" as const, position: 1, subject: "Pause" }];
-    await expect(syncTimetableEntries(writer, "v1", [], toStore, { sessionToken: "t" })).rejects.toThrow(
-      "Eintrag abgelehnt.",
-    );
+    await expect(syncTimetableEntries(writer, "v1", [], toStore, "t")).rejects.toThrow("Eintrag abgelehnt.");
     expect(writer.createTimetableEntry).toHaveBeenCalledWith(
       "v1",
       { entryType: "BREAK", subject: "Pause", room: null, teacher: null, note: null, position: 1 },
-      { sessionToken: "t" },
+      "t",
     );
   });
 });

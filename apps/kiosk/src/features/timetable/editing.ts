@@ -14,7 +14,7 @@ import {
   type TimetableRow,
 } from "@pellora/contracts";
 
-import type { TokenArg } from "../../api/client";
+import type { OptionalToken } from "../../api/client";
 import { randomUuid } from "../../lib/uuid";
 
 export interface TimetableDraftEntry {
@@ -318,9 +318,9 @@ export function checkEntriesToSave(rows: readonly TimetableRow[], toStore: reado
 
 /** The entry calls `syncTimetableEntries` needs of the API client. */
 export interface EntryWriter {
-  createTimetableEntry(versionId: string, input: TimetableEntryInput, token?: TokenArg): Promise<unknown>;
-  updateTimetableEntry(id: string, patch: TimetableEntryInput, token?: TokenArg): Promise<unknown>;
-  deleteTimetableEntry(id: string, token?: TokenArg): Promise<unknown>;
+  createTimetableEntry(versionId: string, input: TimetableEntryInput, token?: OptionalToken): Promise<unknown>;
+  updateTimetableEntry(id: string, patch: TimetableEntryInput, token?: OptionalToken): Promise<unknown>;
+  deleteTimetableEntry(id: string, token?: OptionalToken): Promise<unknown>;
 }
 
 /**
@@ -333,7 +333,7 @@ export async function syncTimetableEntries(
   versionId: string,
   stored: readonly { id: string }[],
   toStore: readonly TimetableDraftEntry[],
-  token: TokenArg,
+  token: OptionalToken,
 ): Promise<void> {
   const keep = new Set(toStore.map((e) => e.id).filter((id): id is string => id !== undefined));
   await Promise.all(stored.filter((e) => !keep.has(e.id)).map((e) => api.deleteTimetableEntry(e.id, token)));

@@ -97,7 +97,7 @@ describe("profile timetable editor", () => {
     fireEvent.click(screen.getByRole("button", { name: /Speichern/ }));
     await waitFor(() => expect(router.state.location.pathname).toBe("/profile/user-mia/timetable"));
     expect(getUser).toHaveBeenCalledWith("user-mia", expect.stringMatching(/^\d{4}-\d{2}-\d{2}$/), undefined);
-    expect(coreApi.deleteTimetableEntry).toHaveBeenCalledWith("p2", { sessionToken: undefined });
+    expect(coreApi.deleteTimetableEntry).toHaveBeenCalledWith("p2", null);
     expect(created).toEqual([
       expect.objectContaining({ weekday: "TUESDAY", subject: "Deutsch", position: 1, startTime: "08:50" }),
     ]);
@@ -138,9 +138,7 @@ describe("profile timetable editor", () => {
     answer = true;
     fireEvent.click(screen.getByRole("button", { name: /Speichern/ }));
     await waitFor(() => expect(router.state.location.pathname).toBe("/profile/user-mia/timetable"));
-    expect(update).toHaveBeenCalledWith("m1", expect.objectContaining({ subject: "Mathe" }), {
-      sessionToken: "token-mia",
-    });
+    expect(update).toHaveBeenCalledWith("m1", expect.objectContaining({ subject: "Mathe" }), "token-mia");
   });
 
   it("a failed save keeps the draft and shows the core's message", async () => {

@@ -77,7 +77,7 @@ export function useParentTimetableEditor(mode: EditorMode, token: string) {
   });
   const suggestions = useQuery({
     queryKey: queryKeys.parentTimetableSuggestions(),
-    queryFn: () => coreApi.getTimetableSuggestions({ sessionToken: token }),
+    queryFn: () => coreApi.getTimetableSuggestions(token),
   });
   const profiles = useQuery({ queryKey: queryKeys.profiles(), queryFn: () => coreApi.listProfiles() });
 

@@ -24,7 +24,7 @@ export function useProfileTimetableEditor(personId: string) {
   const { query, canEdit: permitted, permissionsLoaded } = usePersonTimetable(personId, today);
   const suggestions = useQuery({
     queryKey: queryKeys.personTimetableSuggestions(personId),
-    queryFn: () => coreApi.getTimetableSuggestions({ sessionToken: token }),
+    queryFn: () => coreApi.getTimetableSuggestions(token),
   });
   const effective = query.data;
   const editable = permitted && Boolean(effective?.version) && Boolean(effective?.timetable?.active);
@@ -45,9 +45,7 @@ export function useProfileTimetableEditor(personId: string) {
       checkEntriesToSave(editor.draft.rows, toStore);
       // The token as it is now: signing in just before the save gives one.
       const current = useKioskSessionStore.getState().sessionToken;
-      await syncTimetableEntries(coreApi, version.id, effective.entries, toStore, {
-        sessionToken: current ?? undefined,
-      });
+      await syncTimetableEntries(coreApi, version.id, effective.entries, toStore, current);
     },
     onSuccess: async () => {
       setSavedAt(formatClock(new Date().toISOString()));

@@ -127,7 +127,7 @@ const ROWS: Row[] = [
         verificationRequired: true,
         stars: 0,
       },
-      { sessionToken: "tok" },
+      "tok",
     ],
   ],
   ["onDeleteTask", (a) => a.onDeleteTask("t1"), "parent", "deleteTask", ["t1", "tok"]],

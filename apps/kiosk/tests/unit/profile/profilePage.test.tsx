@@ -170,7 +170,7 @@ describe("the page", () => {
     expect(save).toHaveBeenCalledWith(
       "u-tom",
       { avatar: "rocket", color: "#ea580c", theme: "DARK", backgroundColor: "#ecfeff" },
-      { sessionToken: "token-u-tom" },
+      "token-u-tom",
     );
     await waitFor(() => expect(screen.getByTestId("page-profile").style.backgroundColor).toBe("rgb(236, 254, 255)"));
   });
@@ -214,7 +214,7 @@ describe("the page", () => {
       fireEvent.change(field, { target: { value: pin } });
       fireEvent.click(screen.getByTestId("profile-pin-save-button"));
     }
-    await waitFor(() => expect(call).toHaveBeenCalledWith("u-tom", pin, { sessionToken: "token-u-tom" }));
+    await waitFor(() => expect(call).toHaveBeenCalledWith("u-tom", pin, "token-u-tom"));
     const status = await screen.findByRole("status");
     expect(status.textContent).toBe(message ?? error);
     expect(field.value).toBe(failure ? pin : "");

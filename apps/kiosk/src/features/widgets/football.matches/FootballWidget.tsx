@@ -148,7 +148,7 @@ export function FootballWidget({ widget }: WidgetComponentProps) {
   const queries: UseQueryResult<FootballMatchDay>[] = useQueries({
     queries: dates.map((date) => ({
       queryKey: queryKeys.footballMatches(date),
-      queryFn: () => coreApi.getFootballMatches(date) as Promise<FootballMatchDay>,
+      queryFn: () => coreApi.getFootballMatches(date),
       initialData: seed(date),
       // The board's copy is only a start: the day is asked for at once.
       initialDataUpdatedAt: 0,
@@ -158,7 +158,7 @@ export function FootballWidget({ widget }: WidgetComponentProps) {
   });
 
   const refresh = useMutation({
-    mutationFn: (date: string) => coreApi.refreshFootballMatches(date) as Promise<FootballMatchDay>,
+    mutationFn: (date: string) => coreApi.refreshFootballMatches(date),
     onSuccess: (day, date) => queryClient.setQueryData(queryKeys.footballMatches(date), day),
   });
 
