@@ -5,7 +5,7 @@ import { Archive, Plus, Trash2 } from "lucide-react";
 import { type FormEvent, useRef, useState } from "react";
 
 import { Button, mergeClasses, Modal } from "../../../ui";
-import { useWidgetActions } from "../../board/widgetActions";
+import { useBoardSession, useNoteActions } from "../../board/widgetActions";
 import type { WidgetComponentProps } from "../types";
 import { readRenderData } from "../weather/renderData";
 import { isModerator, mayAdd, mayEdit, noteTilt, randomNoteColor, targetBoardId, toneOf } from "./notesRules";
@@ -19,16 +19,17 @@ const ICON_BUTTON =
 const noop = async () => false;
 
 export function NotesBoardWidget({ widget }: WidgetComponentProps) {
-  const actions = useWidgetActions();
+  const session = useBoardSession();
+  const actions = useNoteActions();
   const settings = widget.settings as Record<string, unknown>;
   const data = readRenderData(NotesBoardRenderData, widget);
   const [dialog, setDialog] = useState<Dialog | null>(null);
   const textArea = useRef<HTMLTextAreaElement>(null);
 
   const rights = {
-    sessionToken: actions?.sessionToken ?? null,
+    sessionToken: session?.sessionToken ?? null,
     canManageNoteBoard: actions?.canManageNoteBoard ?? false,
-    actorUserId: actions?.actorUserId ?? null,
+    actorUserId: session?.actorUserId ?? null,
   };
   const moderator = isModerator(rights);
   const pending = Boolean(actions?.noteCreatePending || actions?.noteUpdatePending);

@@ -5,14 +5,21 @@ import { Check, Lock, Star, Trash2 } from "lucide-react";
 import { type ReactNode, useState } from "react";
 
 import { Button, ConfirmDialog, mergeClasses } from "../../../ui";
-import { useWidgetActions, type WidgetActions } from "../../board/widgetActions";
+import {
+  type BoardSession,
+  type TaskActions,
+  useBoardSession,
+  useTaskActions,
+  useVerificationActions,
+  type VerificationActions as BoardVerificationActions,
+} from "../../board/widgetActions";
 import { TaskConfirmDialog } from "../../tasks/TaskConfirmDialog";
 import { formatTaskDue, namesOf } from "../tasks.today/taskRules";
 import { useProfiles } from "../tasks.today/useProfiles";
 import type { WidgetComponentProps } from "../types";
 
 export type VerificationActions = Pick<
-  WidgetActions,
+  BoardSession & TaskActions & BoardVerificationActions,
   | "sessionToken"
   | "sessionUserId"
   | "canVerifyTasks"
@@ -61,10 +68,13 @@ export function readVerifications(renderData: unknown): VerificationsData | null
 
 export function ParentVerificationsWidget({ widget }: WidgetComponentProps) {
   const profiles = useProfiles();
+  const session = useBoardSession();
+  const tasks = useTaskActions();
+  const verifications = useVerificationActions();
   return (
     <ParentVerificationsView
       renderData={widget.renderData}
-      actions={useWidgetActions()}
+      actions={session && tasks && verifications ? { ...session, ...tasks, ...verifications } : null}
       profiles={profiles.data ?? []}
     />
   );

@@ -4,14 +4,11 @@ import type { RoutineInstance, RoutineStep } from "@pellora/contracts";
 import { Circle, CircleCheck, LoaderCircle } from "lucide-react";
 
 import { mergeClasses } from "../../../ui";
-import { useWidgetActions, type WidgetActions } from "../../board/widgetActions";
+import { type RoutineActions, useRoutineActions } from "../../board/widgetActions";
 import type { WidgetComponentProps } from "../types";
 import { doneSteps, headerProgress, readRoutinesToday, routineCards, routineStatusLine } from "./routineRules";
 
-export type RoutineWidgetActions = Pick<
-  WidgetActions,
-  "recentlyCompletedRoutines" | "pendingRoutineStepKey" | "onCompleteRoutineStep" | "onReopenRoutineStep"
->;
+export type RoutineWidgetActions = RoutineActions;
 
 const NO_BOARD: RoutineWidgetActions = {
   recentlyCompletedRoutines: {},
@@ -21,7 +18,7 @@ const NO_BOARD: RoutineWidgetActions = {
 };
 
 export function RoutinesTodayWidget({ widget }: WidgetComponentProps) {
-  return <RoutinesTodayView renderData={widget.renderData} actions={useWidgetActions() ?? NO_BOARD} />;
+  return <RoutinesTodayView renderData={widget.renderData} actions={useRoutineActions() ?? NO_BOARD} />;
 }
 
 export function RoutinesTodayView({ renderData, actions }: { renderData: unknown; actions: RoutineWidgetActions }) {
