@@ -12,3 +12,15 @@ export function settingOn(settings: unknown, key: string): boolean {
 export function WidgetNote({ children }: { children: ReactNode }) {
   return <p className="p-2 text-base text-slate-500">{children}</p>;
 }
+
+/** The bar of a day's progress: green as far as `completed` of `total` reach. */
+export function ProgressBar({ completed, total }: { completed: number; total: number }) {
+  return (
+    <div className="h-2.5 min-w-16 flex-1 overflow-hidden rounded-full bg-slate-100" aria-hidden="true">
+      <div
+        className="h-full rounded-full bg-emerald-500 transition-[width]"
+        style={{ width: `${total > 0 ? Math.min(100, (completed / total) * 100) : 0}%` }}
+      />
+    </div>
+  );
+}

@@ -4,7 +4,7 @@ import type { Profile, RoutineInstance, Task } from "@pellora/contracts";
 import { Check, Lock, Star, Trash2 } from "lucide-react";
 import { type ReactNode, useState } from "react";
 
-import { Button, ConfirmDialog, mergeClasses } from "../../../ui";
+import { Button, mergeClasses } from "../../../ui";
 import {
   type BoardSession,
   type TaskActions,
@@ -14,6 +14,7 @@ import {
   type VerificationActions as BoardVerificationActions,
 } from "../../board/widgetActions";
 import { TaskConfirmDialog } from "../../tasks/TaskConfirmDialog";
+import { DeleteTaskDialog } from "../tasks.today/DeleteTaskDialog";
 import { formatTaskDue, namesOf } from "../tasks.today/taskRules";
 import { useProfiles } from "../tasks.today/useProfiles";
 import type { WidgetComponentProps } from "../types";
@@ -244,19 +245,11 @@ export function ParentVerificationsView({
           setConfirming(null);
         }}
       />
-      <ConfirmDialog
-        isOpen={deleting !== null}
-        title="Aufgabe löschen"
-        message={`Möchtest du die Aufgabe "${deleting?.titleSnapshot ?? ""}" wirklich löschen?`}
-        confirmLabel="Löschen"
-        cancelLabel="Abbrechen"
-        variant="danger"
-        isPending={actions.deleteTaskPending}
-        onCancel={() => setDeleting(null)}
-        onConfirm={() => {
-          if (deleting) void actions.onDeleteTask(deleting.id);
-          setDeleting(null);
-        }}
+      <DeleteTaskDialog
+        task={deleting}
+        pending={actions.deleteTaskPending}
+        onClose={() => setDeleting(null)}
+        onDelete={(id) => void actions.onDeleteTask(id)}
       />
     </div>
   );

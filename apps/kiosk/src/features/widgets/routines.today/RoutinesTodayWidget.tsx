@@ -6,6 +6,7 @@ import { Circle, CircleCheck, LoaderCircle } from "lucide-react";
 import { mergeClasses } from "../../../ui";
 import { type RoutineActions, useRoutineActions } from "../../board/widgetActions";
 import type { WidgetComponentProps } from "../types";
+import { ProgressBar } from "../widgetParts";
 import { doneSteps, headerProgress, readRoutinesToday, routineCards, routineStatusLine } from "./routineRules";
 
 export type RoutineWidgetActions = RoutineActions;
@@ -32,12 +33,7 @@ export function RoutinesTodayView({ renderData, actions }: { renderData: unknown
     <div className="flex flex-col gap-3">
       <div className="flex items-center gap-3">
         <span className="text-sm font-bold tracking-wide text-slate-500 uppercase">Heute</span>
-        <div className="h-2.5 min-w-16 flex-1 overflow-hidden rounded-full bg-slate-100" aria-hidden="true">
-          <div
-            className="h-full rounded-full bg-emerald-500 transition-[width]"
-            style={{ width: `${total > 0 ? Math.min(100, (completed / total) * 100) : 0}%` }}
-          />
-        </div>
+        <ProgressBar completed={completed} total={total} />
         <span data-testid="routines-progress" className="text-base font-semibold text-slate-700 tabular-nums">
           {completed} / {total}
         </span>
