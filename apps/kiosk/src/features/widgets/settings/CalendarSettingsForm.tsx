@@ -7,8 +7,8 @@ import {
   ColourDot,
   field,
   type FormProps,
-  NumberField,
   SelectField,
+  SettingNumber,
 } from "./formControls";
 import { toggledPerson } from "./selection";
 import { useWidgetSettingsData } from "./settingsData";
@@ -40,21 +40,21 @@ export function CalendarSettingsForm(props: FormProps) {
             options={DAY_OPTIONS}
             onChange={(value) => updateSettingsDraft({ days: Number(value) })}
           />
-          <NumberField
+          <SettingNumber
+            form={props}
+            name="maxEvents"
             label="Max. Termine"
             testId="widget-setting-calendar-max-events"
-            value={field<number>(type, settingsDraft, "maxEvents")}
             min={1}
             max={20}
-            onChange={(maxEvents) => updateSettingsDraft({ maxEvents })}
           />
-          <NumberField
+          <SettingNumber
+            form={props}
+            name="showOverdueMinutes"
             label="Vergangene Termine anzeigen (Minuten)"
             testId="widget-setting-calendar-show-overdue-minutes"
-            value={field<number>(type, settingsDraft, "showOverdueMinutes")}
             min={0}
             max={240}
-            onChange={(showOverdueMinutes) => updateSettingsDraft({ showOverdueMinutes })}
           />
         </>
       )}

@@ -7,8 +7,10 @@ import {
   CheckGroup,
   field,
   type FormProps,
-  NumberField,
   SelectField,
+  SettingCheckbox,
+  SettingNumber,
+  SettingSelect,
 } from "./formControls";
 import { toggled } from "./selection";
 import { ORIENTATION_OPTIONS } from "./TimetableSettingsForm";
@@ -42,22 +44,22 @@ export function WebuntisSettingsForm(props: FormProps) {
           )
         )}
       </div>
-      <SelectField
+      <SettingSelect
+        form={props}
+        name="view"
         label="Ansicht"
         testId="widget-setting-webuntis-view"
-        value={field<string>(type, settingsDraft, "view")}
         options={[
           ["WEEK", "Woche"],
           ["DAY", "Nur heute"],
         ]}
-        onChange={(view) => updateSettingsDraft({ view })}
       />
-      <SelectField
+      <SettingSelect
+        form={props}
+        name="orientation"
         label="Ausrichtung"
         testId="widget-setting-webuntis-orientation"
-        value={field<string>(type, settingsDraft, "orientation")}
         options={ORIENTATION_OPTIONS}
-        onChange={(orientation) => updateSettingsDraft({ orientation })}
       />
       <SelectField
         label="Tage im Voraus abrufen"
@@ -66,17 +68,17 @@ export function WebuntisSettingsForm(props: FormProps) {
         options={[7, 14, 21].map((d) => [String(d), `${d} Tage`] as const)}
         onChange={(days) => updateSettingsDraft({ daysAhead: Number(days) })}
       />
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="highlightChanges"
         label="Änderungen hervorheben"
         testId="widget-setting-webuntis-highlight-changes"
-        checked={field<boolean>(type, settingsDraft, "highlightChanges")}
-        onChange={(highlightChanges) => updateSettingsDraft({ highlightChanges })}
       />
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="separateTimes"
         label="Uhrzeiten separat"
         testId="widget-setting-webuntis-separate-times"
-        checked={field<boolean>(type, settingsDraft, "separateTimes")}
-        onChange={(separateTimes) => updateSettingsDraft({ separateTimes })}
       />
       <AdjustHeightCheckbox {...props} />
     </div>
@@ -111,14 +113,14 @@ export function LibrarySettingsForm(props: FormProps) {
           </AmberHint>
         )}
       </CheckGroup>
-      <NumberField
+      <SettingNumber
+        form={props}
+        name="dueWithinDays"
         label="Rückgaben bis in"
         note="Nur Ausleihen anzeigen, deren Rückgabe bis in so vielen Tagen fällig ist."
         testId="widget-setting-library-due-within-days"
-        value={field<number>(type, settingsDraft, "dueWithinDays")}
         min={0}
         max={365}
-        onChange={(dueWithinDays) => updateSettingsDraft({ dueWithinDays })}
       />
       <Checkbox
         label="Übersicht anzeigen"
@@ -127,11 +129,11 @@ export function LibrarySettingsForm(props: FormProps) {
         onChange={(on) => updateSettingsDraft(on ? { showOverview: true } : { showOverview: false, expandable: false })}
       />
       {showOverview && (
-        <Checkbox
+        <SettingCheckbox
+          form={props}
+          name="expandable"
           label="Ausleihen einklappbar machen"
           testId="widget-setting-library-expandable"
-          checked={field<boolean>(type, settingsDraft, "expandable")}
-          onChange={(expandable) => updateSettingsDraft({ expandable })}
         />
       )}
       <AdjustHeightCheckbox {...props} />
@@ -187,14 +189,14 @@ export function CanteenSettingsForm(props: FormProps) {
         </p>
       )}
       {showBookings && (
-        <NumberField
+        <SettingNumber
+          form={props}
+          name="bookingDays"
           label="Buchungen der letzten Tage"
           note="Maximal 30 Tage."
           testId="widget-setting-pca-canteen-booking-days"
-          value={field<number>(type, settingsDraft, "bookingDays")}
           min={1}
           max={30}
-          onChange={(bookingDays) => updateSettingsDraft({ bookingDays })}
         />
       )}
       <AdjustHeightCheckbox {...props} />

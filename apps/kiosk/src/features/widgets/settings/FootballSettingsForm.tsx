@@ -3,7 +3,7 @@
 import { FOOTBALL_LEAGUES } from "@pellora/contracts";
 
 import { Checkbox } from "../../../ui";
-import { AdjustHeightCheckbox, CheckGroup, field, type FormProps } from "./formControls";
+import { AdjustHeightCheckbox, CheckGroup, field, type FormProps, SettingCheckbox } from "./formControls";
 import { toggled, toggledLeague } from "./selection";
 
 const DATES = [
@@ -20,24 +20,24 @@ export function FootballSettingsForm(props: FormProps) {
   const leagueIds = field<number[]>(type, settingsDraft, "leagueIds");
   return (
     <div className="flex flex-col gap-2">
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="showQuota"
         label="API-Nutzung anzeigen"
         testId="widget-setting-football-show-quota"
-        checked={flag("showQuota")}
-        onChange={(showQuota) => updateSettingsDraft({ showQuota })}
       />
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="showLogos"
         label="Vereinslogos anzeigen"
         testId="widget-setting-football-show-logos"
-        checked={flag("showLogos")}
-        onChange={(showLogos) => updateSettingsDraft({ showLogos })}
       />
       <AdjustHeightCheckbox {...props} />
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="showDateToggle"
         label="Datumsumschalter anzeigen"
         testId="widget-setting-football-show-date-toggle"
-        checked={flag("showDateToggle")}
-        onChange={(showDateToggle) => updateSettingsDraft({ showDateToggle })}
       />
       {!flag("showDateToggle") && (
         <div className="ml-9 rounded-xl bg-slate-50 p-3">
@@ -54,11 +54,11 @@ export function FootballSettingsForm(props: FormProps) {
           </CheckGroup>
         </div>
       )}
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="showLeagueFilter"
         label="Liga-Umschalter anzeigen"
         testId="widget-setting-football-show-league-filter"
-        checked={flag("showLeagueFilter")}
-        onChange={(showLeagueFilter) => updateSettingsDraft({ showLeagueFilter })}
       />
       {!flag("showLeagueFilter") && (
         <div className="ml-9 rounded-xl bg-slate-50 p-3">

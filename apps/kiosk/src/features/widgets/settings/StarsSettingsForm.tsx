@@ -1,6 +1,6 @@
 // The settings form of the stars summary: the week's first day and whose stars are counted.
 import { Checkbox } from "../../../ui";
-import { AdjustHeightCheckbox, CheckGroup, ColourDot, field, type FormProps, SelectField } from "./formControls";
+import { AdjustHeightCheckbox, CheckGroup, ColourDot, field, type FormProps, SettingSelect } from "./formControls";
 import { toggledPerson } from "./selection";
 import { useWidgetSettingsData } from "./settingsData";
 
@@ -23,12 +23,12 @@ export function StarsSettingsForm(props: FormProps) {
   const allIds = users.map((u) => u.id);
   return (
     <div className="flex flex-col gap-4">
-      <SelectField
+      <SettingSelect
+        form={props}
+        name="weekStartsOn"
         label="Wochenstart"
         testId="widget-setting-stars-week-start"
-        value={field<string>(type, settingsDraft, "weekStartsOn")}
         options={WEEK_STARTS}
-        onChange={(weekStartsOn) => updateSettingsDraft({ weekStartsOn })}
       />
       <CheckGroup title="Personen">
         <Checkbox

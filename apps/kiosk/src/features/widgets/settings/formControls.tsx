@@ -85,6 +85,9 @@ export function NumberField({
   );
 }
 
+/** The choices of a drop-down: value and German label. */
+export type SelectOptions = readonly (readonly [value: string, label: string])[];
+
 export function SelectField({
   label,
   testId,
@@ -95,7 +98,7 @@ export function SelectField({
   label: string;
   testId: string;
   value: string;
-  options: readonly (readonly [value: string, label: string])[];
+  options: SelectOptions;
   onChange: (value: string) => void;
 }) {
   const id = useId();
@@ -141,14 +144,64 @@ export function AmberHint({ testId, children }: { testId: string; children: Reac
   );
 }
 
-/** "Höhe automatisch an Inhalt anpassen", on or off when absent as the type's record says. */
-export function AdjustHeightCheckbox({ widget, settingsDraft, updateSettingsDraft }: FormProps) {
+/** A form row bound to the draft's field `name`: it shows the field and writes it back. */
+interface BoundRow {
+  form: FormProps;
+  name: string;
+  label: string;
+  testId: string;
+}
+
+const write = (form: FormProps, name: string) => (value: unknown) => form.updateSettingsDraft({ [name]: value });
+
+/** A checkbox for the draft's boolean field `name`. */
+export function SettingCheckbox({ form, name, label, testId }: BoundRow) {
   return (
     <Checkbox
+      label={label}
+      testId={testId}
+      checked={field<boolean>(form.widget.widgetType, form.settingsDraft, name)}
+      onChange={write(form, name)}
+    />
+  );
+}
+
+/** A drop-down for the draft's text field `name`. */
+export function SettingSelect({ options, ...row }: BoundRow & { options: SelectOptions }) {
+  return (
+    <SelectField
+      label={row.label}
+      testId={row.testId}
+      value={field<string>(row.form.widget.widgetType, row.form.settingsDraft, row.name)}
+      options={options}
+      onChange={write(row.form, row.name)}
+    />
+  );
+}
+
+/** A number field for the draft's number field `name`. */
+export function SettingNumber({ min, max, note, ...row }: BoundRow & { min: number; max: number; note?: string }) {
+  return (
+    <NumberField
+      label={row.label}
+      testId={row.testId}
+      note={note}
+      value={field<number>(row.form.widget.widgetType, row.form.settingsDraft, row.name)}
+      min={min}
+      max={max}
+      onChange={write(row.form, row.name)}
+    />
+  );
+}
+
+/** "Höhe automatisch an Inhalt anpassen", on or off when absent as the type's record says. */
+export function AdjustHeightCheckbox(props: FormProps) {
+  return (
+    <SettingCheckbox
+      form={props}
+      name="adjustHeight"
       label="Höhe automatisch an Inhalt anpassen"
       testId="widget-setting-adjust-height"
-      checked={field<boolean>(widget.widgetType, settingsDraft, "adjustHeight")}
-      onChange={(adjustHeight) => updateSettingsDraft({ adjustHeight })}
     />
   );
 }
