@@ -5,6 +5,7 @@ import {
   AdjustHeightCheckbox,
   AmberHint,
   CheckGroup,
+  ChoiceChecks,
   field,
   type FormProps,
   SelectField,
@@ -12,9 +13,13 @@ import {
   SettingNumber,
   SettingSelect,
 } from "./formControls";
-import { toggled } from "./selection";
 import { ORIENTATION_OPTIONS } from "./TimetableSettingsForm";
 import { useConnections } from "./useConnections";
+
+/** The second line of a connection: where it goes and as whom. */
+function Detail({ children }: { children: string }) {
+  return <span className="text-sm text-slate-500">{children}</span>;
+}
 
 export function WebuntisSettingsForm(props: FormProps) {
   const { widget, settingsDraft, updateSettingsDraft } = props;
@@ -94,19 +99,16 @@ export function LibrarySettingsForm(props: FormProps) {
   return (
     <div className="flex flex-col gap-4">
       <CheckGroup title="LMSCloud-Ausweise">
-        {connections.map((c) => (
-          <Checkbox
-            key={c.id}
-            label={c.name}
-            testId={`widget-setting-library-account-${c.id}`}
-            checked={accountIds.includes(c.id)}
-            onChange={(on) => updateSettingsDraft({ accountIds: toggled(accountIds, c.id, on) })}
-          >
-            <span className="text-sm text-slate-500">
-              {c.portalUrl} · {c.login}
-            </span>
-          </Checkbox>
-        ))}
+        <ChoiceChecks
+          choices={connections.map((c) => ({
+            value: c.id,
+            label: c.name,
+            detail: <Detail>{`${c.portalUrl} · ${c.login}`}</Detail>,
+          }))}
+          chosen={accountIds}
+          testId={(id) => `widget-setting-library-account-${id}`}
+          onChange={(next) => updateSettingsDraft({ accountIds: next })}
+        />
         {showHint && (
           <AmberHint testId="widget-setting-library-hint">
             Bitte zuerst unter Elternmodus → Externe Verbindungen eine LMSCloud-Verbindung anlegen.
@@ -151,20 +153,16 @@ export function CanteenSettingsForm(props: FormProps) {
   return (
     <div className="flex flex-col gap-4">
       <CheckGroup title="PCA-Kantinenverbindungen">
-        {connections.map((c) => (
-          <Checkbox
-            key={c.id}
-            label={c.name}
-            testId={`widget-setting-pca-canteen-account-${c.id}`}
-            checked={integrationIds.includes(c.id)}
-            onChange={(on) => updateSettingsDraft({ integrationIds: toggled(integrationIds, c.id, on) })}
-          >
-            <span className="text-sm text-slate-500">
-              {c.username}
-              {c.clientId !== null && ` · Client-ID ${c.clientId}`}
-            </span>
-          </Checkbox>
-        ))}
+        <ChoiceChecks
+          choices={connections.map((c) => ({
+            value: c.id,
+            label: c.name,
+            detail: <Detail>{c.clientId !== null ? `${c.username} · Client-ID ${c.clientId}` : c.username}</Detail>,
+          }))}
+          chosen={integrationIds}
+          testId={(id) => `widget-setting-pca-canteen-account-${id}`}
+          onChange={(next) => updateSettingsDraft({ integrationIds: next })}
+        />
         {showHint && (
           <AmberHint testId="widget-setting-pca-canteen-hint">
             Bitte zuerst unter Elternmodus → Externe Verbindungen eine PCA-Kantinenverbindung anlegen.

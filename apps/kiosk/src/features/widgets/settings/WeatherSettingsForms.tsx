@@ -5,10 +5,11 @@ import { useId, useState } from "react";
 
 import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
-import { Button, Checkbox } from "../../../ui";
+import { Button } from "../../../ui";
 import {
   AmberHint,
   CheckGroup,
+  ChoiceChecks,
   field,
   FieldLabel,
   type FormProps,
@@ -17,7 +18,6 @@ import {
   SettingNumber,
   SettingSelect,
 } from "./formControls";
-import { toggled } from "./selection";
 import { WeatherLocationPicker } from "./WeatherLocationPicker";
 import { arsFromInput, DAILY_ADVICE_OPTIONS, useSearchTerm, WEATHER_FIELD_OPTIONS } from "./weatherSettings";
 
@@ -57,15 +57,12 @@ export function WeatherSettingsForm(props: FormProps) {
       )}
       <CheckGroup title="Anzeigen">
         <div className="grid grid-cols-2 gap-x-4 sm:grid-cols-3">
-          {WEATHER_FIELD_OPTIONS.map(([value, label]) => (
-            <Checkbox
-              key={value}
-              label={label}
-              testId={`widget-setting-weather-field-${value}`}
-              checked={fields.includes(value)}
-              onChange={(on) => updateSettingsDraft({ fields: toggled(fields, value, on) })}
-            />
-          ))}
+          <ChoiceChecks
+            choices={WEATHER_FIELD_OPTIONS.map(([value, label]) => ({ value, label }))}
+            chosen={fields}
+            testId={(value) => `widget-setting-weather-field-${value}`}
+            onChange={(next) => updateSettingsDraft({ fields: next })}
+          />
         </div>
       </CheckGroup>
     </div>
@@ -162,15 +159,12 @@ export function DailyAdviceSettingsForm(props: FormProps) {
       />
       <CheckGroup title="Hinweise anzeigen">
         <div className="grid grid-cols-2 gap-x-4">
-          {DAILY_ADVICE_OPTIONS.map(([value, label]) => (
-            <Checkbox
-              key={value}
-              label={label}
-              testId={`widget-setting-daily-advice-visible-${value}`}
-              checked={visible.includes(value)}
-              onChange={(on) => updateSettingsDraft({ visibleAdvice: toggled(visible, value, on) })}
-            />
-          ))}
+          <ChoiceChecks
+            choices={DAILY_ADVICE_OPTIONS.map(([value, label]) => ({ value, label }))}
+            chosen={visible}
+            testId={(value) => `widget-setting-daily-advice-visible-${value}`}
+            onChange={(next) => updateSettingsDraft({ visibleAdvice: next })}
+          />
         </div>
       </CheckGroup>
       <SelectField
