@@ -8,6 +8,11 @@ export function settingOn(settings: unknown, key: string): boolean {
   return value !== false;
 }
 
+/** Whether a widget fed by an outside connection has nothing to show yet: no connection chosen or no data. */
+export function awaitsConnection(widget: { status?: string; renderData?: unknown }): boolean {
+  return widget.renderData === null || widget.renderData === undefined || widget.status === "CONFIG_REQUIRED";
+}
+
 /** A widget's one-line state: loading, empty or a hint what to set up. */
 export function WidgetNote({ children }: { children: ReactNode }) {
   return <p className="p-2 text-base text-slate-500">{children}</p>;
