@@ -15,7 +15,7 @@ import { isAutoHeightWidget } from "../widgets/registry";
 import { StaticBoardGrid } from "./BoardGrid";
 import { computeGridLayout, positionsAfterDrop, type ShownItem } from "./gridLayout";
 import { useSettingsLists } from "./settingsLists";
-import { useBoardWidgetActions, WidgetActionsProvider } from "./widgetActions";
+import { BoardActionsProvider, useBoardActionAreas } from "./widgetActions";
 import { widgetAnchorId, WidgetAnchorNav } from "./WidgetAnchorNav";
 import { WidgetFrame } from "./WidgetFrame";
 
@@ -249,7 +249,7 @@ export function DashboardBoard({
 
   // The last refused widget action, shown above the grid until dismissed or replaced.
   const [actionError, setActionError] = useState<string | null>(null);
-  const actions = useBoardWidgetActions({
+  const actions = useBoardActionAreas({
     scope,
     sessionToken: boardToken,
     actorUserId,
@@ -292,7 +292,7 @@ export function DashboardBoard({
   };
 
   return (
-    <WidgetActionsProvider value={actions}>
+    <BoardActionsProvider areas={actions}>
       <div className="flex flex-col gap-4" data-testid="dashboard-board">
         <WidgetAnchorNav widgets={shown} showHome={showHomeInAnchorNav} />
         <div className="flex min-h-14 items-center justify-between gap-4">
@@ -408,6 +408,6 @@ export function DashboardBoard({
           </Suspense>
         )}
       </div>
-    </WidgetActionsProvider>
+    </BoardActionsProvider>
   );
 }

@@ -11,7 +11,7 @@ import { Pencil } from "lucide-react";
 import { useNavigate } from "react-router";
 
 import { usePermissions } from "../auth/permissions";
-import { useWidgetActions } from "../board/widgetActions";
+import { useBoardSession } from "../board/widgetActions";
 import { currentSchoolDay, weekdayOf } from "./schoolDay";
 import { TimetableGrid } from "./TimetableGrid";
 
@@ -88,7 +88,7 @@ export function TimetableDayList({
 
 export function TimetableWidget({ widget, actorUserId, now = new Date() }: TimetableWidgetProps) {
   const navigate = useNavigate();
-  const boardActor = useWidgetActions()?.actorUserId ?? null;
+  const boardActor = useBoardSession()?.actorUserId ?? null;
   const actor = actorUserId ?? boardActor;
   const actorPermissions = usePermissions(actor);
   const settings = readTimetableSettings(widget.settings);

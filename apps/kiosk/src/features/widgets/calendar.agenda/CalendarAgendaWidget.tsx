@@ -1,9 +1,9 @@
 // The agenda widget: the coming events the core chose for the widget, each opening the event dialog.
 import { CalendarRenderData, type Widget } from "@pellora/contracts";
-import { Plus } from "lucide-react";
 
 import { mergeClasses } from "../../../ui";
 import { calendarColor } from "../../calendar/calendarFormat";
+import { NewEventButton } from "../calendar/NewEventButton";
 import { useWidgetEventDialog } from "../calendar/useWidgetEventDialog";
 import { WidgetNote } from "../widgetParts";
 import { agendaTimeText } from "./agendaFormat";
@@ -24,16 +24,7 @@ export function CalendarAgendaWidget({ widget }: { widget: CalendarWidgetRecord 
 
   return (
     <div className={mergeClasses("flex flex-col gap-2", natural ? "" : "h-full min-h-0")}>
-      {dialog.canCreate ? (
-        <button
-          type="button"
-          className="widget-action inline-flex min-h-11 items-center gap-2 self-start rounded-xl bg-slate-100 px-4 font-semibold text-slate-900 active:bg-slate-200"
-          onClick={() => dialog.create(new Date())}
-        >
-          <Plus size={18} aria-hidden />
-          Termin
-        </button>
-      ) : null}
+      {dialog.canCreate ? <NewEventButton onClick={() => dialog.create(new Date())} /> : null}
       {data.events.length === 0 ? (
         <WidgetNote>Keine anstehenden Termine.</WidgetNote>
       ) : (

@@ -1,12 +1,12 @@
 // The calendar view widget: the content's events in the calendar view, in the mode the widget's
 // settings give, opening the event dialog for a slot or an event.
 import { CalendarRenderData, type CalendarViewMode } from "@pellora/contracts";
-import { Plus } from "lucide-react";
 import { useState } from "react";
 
 import { mergeClasses } from "../../../ui";
 import { CalendarView } from "../../calendar/CalendarView";
 import type { CalendarWidgetRecord } from "../calendar.agenda/CalendarAgendaWidget";
+import { NewEventButton } from "../calendar/NewEventButton";
 import { useWidgetEventDialog } from "../calendar/useWidgetEventDialog";
 import { WidgetNote } from "../widgetParts";
 
@@ -34,16 +34,7 @@ export function CalendarViewWidget({ widget, now }: { widget: CalendarWidgetReco
 
   return (
     <div className={mergeClasses("flex flex-col gap-2", natural ? "" : "h-full min-h-0")}>
-      {dialog.canCreate ? (
-        <button
-          type="button"
-          className="widget-action inline-flex min-h-11 items-center gap-2 self-start rounded-xl bg-slate-100 px-4 font-semibold text-slate-900 active:bg-slate-200"
-          onClick={() => dialog.create(date)}
-        >
-          <Plus size={18} aria-hidden />
-          Termin
-        </button>
-      ) : null}
+      {dialog.canCreate ? <NewEventButton onClick={() => dialog.create(date)} /> : null}
       <div className={natural ? "" : "min-h-0 flex-1 overflow-auto"} data-testid="calendar-view-widget">
         <div className={natural ? "" : "min-w-[48rem]"}>
           <CalendarView

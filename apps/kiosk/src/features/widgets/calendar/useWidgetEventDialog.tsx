@@ -12,7 +12,7 @@ import { type ReactNode, useState } from "react";
 import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
 import { usePermissions } from "../../auth/permissions";
-import { useWidgetActions } from "../../board/widgetActions";
+import { useBoardSession } from "../../board/widgetActions";
 import { EventDialog } from "../../calendar/EventDialog";
 import {
   canDeleteEvent,
@@ -44,9 +44,9 @@ type Intent = { kind: "create"; start: Date } | { kind: "open"; event: CalendarE
  * event whose sign-in was declined opens read-only.
  */
 export function useWidgetEventDialog(calendars: readonly Calendar[]): WidgetEventDialog {
-  const actions = useWidgetActions();
-  const userId = actions?.sessionUserId ?? actions?.actorUserId ?? null;
-  const token = actions?.sessionToken ?? null;
+  const board = useBoardSession();
+  const userId = board?.sessionUserId ?? board?.actorUserId ?? null;
+  const token = board?.sessionToken ?? null;
   const permissions = usePermissions(userId);
   const has = permissions.hasAnyPermission;
   const queryClient = useQueryClient();
@@ -87,11 +87,11 @@ export function useWidgetEventDialog(calendars: readonly Calendar[]): WidgetEven
   }
 
   const begin = async (intent: Intent) => {
-    if (!actions || token) {
+    if (!board || token) {
       setState(dialogFor(intent));
       return;
     }
-    if (await actions.onRequireActionAuth()) setAfterSignIn(intent);
+    if (await board.onRequireActionAuth()) setAfterSignIn(intent);
     else if (intent.kind === "open") setState({ mode: "readonly", event: intent.event });
   };
 

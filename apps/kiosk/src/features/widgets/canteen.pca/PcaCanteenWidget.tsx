@@ -1,10 +1,11 @@
 // The canteen widget: meal reservations and bookings of the chosen canteen accounts, as the core
 // last fetched them. It makes no requests.
 import { type CanteenAccount, PcaCanteenRenderData, type Widget } from "@pellora/contracts";
+import type { ReactNode } from "react";
 
 import { formatClock, formatDayLabel, formatMoney, formatStamp } from "../../../lib/germanFormat";
 import { mergeClasses } from "../../../ui";
-import { settingOn, WidgetNote } from "../widgetParts";
+import { awaitsConnection, settingOn, WidgetNote } from "../widgetParts";
 
 export type CanteenWidgetRecord = Pick<Widget, "status" | "settings" | "renderData">;
 
@@ -23,9 +24,32 @@ function Row({ testId, title, detail, amount }: { testId: string; title: string;
   );
 }
 
-const Heading = ({ children }: { children: string }) => (
-  <h4 className="text-sm font-bold uppercase tracking-widest text-slate-500">{children}</h4>
-);
+type RowProps = Parameters<typeof Row>[0];
+
+/** A headed list of rows (reservations or bookings), or `empty` when there are none. */
+function RowSection({
+  heading,
+  listTestId,
+  rows,
+  empty,
+}: {
+  heading: string;
+  listTestId: string;
+  rows: readonly (RowProps & { key: string })[];
+  empty: ReactNode;
+}) {
+  if (rows.length === 0) return empty;
+  return (
+    <div className="flex flex-col gap-1.5">
+      <h4 className="text-sm font-bold uppercase tracking-widest text-slate-500">{heading}</h4>
+      <ul className="flex flex-col gap-1.5" data-testid={listTestId}>
+        {rows.map(({ key, ...row }) => (
+          <Row key={key} {...row} />
+        ))}
+      </ul>
+    </div>
+  );
+}
 
 function Account({
   account,
@@ -62,57 +86,49 @@ function Account({
           ? `Aktualisiert ${formatStamp(account.lastFetchedAt ?? generatedAt)}`
           : "Abruf fehlgeschlagen"}
       </p>
-      {showReservations ? (
-        account.reservations.length === 0 ? (
-          <p className="text-slate-500" data-testid="pca-canteen-reservations-empty">
-            Keine zukünftigen Reservierungen
-          </p>
-        ) : (
-          <div className="flex flex-col gap-1.5">
-            <Heading>Reservierungen</Heading>
-            <ul className="flex flex-col gap-1.5" data-testid="pca-canteen-reservations-list">
-              {account.reservations.map((r) => (
-                <Row
-                  key={r.id}
-                  testId={`pca-canteen-reservation-${r.id}`}
-                  title={r.title}
-                  detail={`${formatDayLabel(r.date)}${r.retrievedAt ? ` · abgeholt ${formatClock(r.retrievedAt)}` : ""}`}
-                  amount={formatMoney(r.price, r.currency)}
-                />
-              ))}
-            </ul>
-          </div>
-        )
-      ) : null}
-      {showBookings ? (
-        account.bookings.length === 0 ? (
-          <div className="text-slate-500" data-testid="pca-canteen-bookings-empty">
-            <p>Keine Buchungen im Zeitraum</p>
-            <p className="text-sm">{`Zuletzt aktualisiert ${formatStamp(generatedAt)}`}</p>
-          </div>
-        ) : (
-          <div className="flex flex-col gap-1.5">
-            <Heading>Buchungen</Heading>
-            <ul className="flex flex-col gap-1.5" data-testid="pca-canteen-list">
-              {account.bookings.map((b) => (
-                <Row
-                  key={b.id}
-                  testId={`pca-canteen-booking-${b.id}`}
-                  title={b.title}
-                  detail={`${formatDayLabel(b.date)}${b.bookedAt ? ` · ${formatClock(b.bookedAt)}` : ""}`}
-                  amount={formatMoney(b.amount, b.currency)}
-                />
-              ))}
-            </ul>
-          </div>
-        )
-      ) : null}
+      {showReservations && (
+        <RowSection
+          heading="Reservierungen"
+          listTestId="pca-canteen-reservations-list"
+          rows={account.reservations.map((r) => ({
+            key: r.id,
+            testId: `pca-canteen-reservation-${r.id}`,
+            title: r.title,
+            detail: `${formatDayLabel(r.date)}${r.retrievedAt ? ` · abgeholt ${formatClock(r.retrievedAt)}` : ""}`,
+            amount: formatMoney(r.price, r.currency),
+          }))}
+          empty={
+            <p className="text-slate-500" data-testid="pca-canteen-reservations-empty">
+              Keine zukünftigen Reservierungen
+            </p>
+          }
+        />
+      )}
+      {showBookings && (
+        <RowSection
+          heading="Buchungen"
+          listTestId="pca-canteen-list"
+          rows={account.bookings.map((b) => ({
+            key: b.id,
+            testId: `pca-canteen-booking-${b.id}`,
+            title: b.title,
+            detail: `${formatDayLabel(b.date)}${b.bookedAt ? ` · ${formatClock(b.bookedAt)}` : ""}`,
+            amount: formatMoney(b.amount, b.currency),
+          }))}
+          empty={
+            <div className="text-slate-500" data-testid="pca-canteen-bookings-empty">
+              <p>Keine Buchungen im Zeitraum</p>
+              <p className="text-sm">{`Zuletzt aktualisiert ${formatStamp(generatedAt)}`}</p>
+            </div>
+          }
+        />
+      )}
     </section>
   );
 }
 
 export function PcaCanteenWidget({ widget }: { widget: CanteenWidgetRecord }) {
-  if (widget.renderData === null || widget.renderData === undefined || widget.status === "CONFIG_REQUIRED") {
+  if (awaitsConnection(widget)) {
     return (
       <WidgetNote>
         Bitte PCA-Kantinenverbindung unter Elternmodus → Externe Verbindungen anlegen und im Widget auswählen.

@@ -7,7 +7,7 @@ import { useState } from "react";
 import { addDaysToDateKey, toDateKey } from "../../../lib/dates";
 import { formatDayLabel, formatStamp } from "../../../lib/germanFormat";
 import { mergeClasses } from "../../../ui";
-import { settingOn, WidgetNote } from "../widgetParts";
+import { awaitsConnection, settingOn, WidgetNote } from "../widgetParts";
 
 export type LibraryWidgetRecord = Pick<Widget, "status" | "settings" | "renderData">;
 
@@ -37,7 +37,7 @@ const Badge = ({ children, className }: { children: React.ReactNode; className?:
 
 export function LibraryLoansWidget({ widget, now }: { widget: LibraryWidgetRecord; now?: Date }) {
   const [expanded, setExpanded] = useState(false);
-  if (widget.renderData === null || widget.renderData === undefined || widget.status === "CONFIG_REQUIRED") {
+  if (awaitsConnection(widget)) {
     return (
       <WidgetNote>
         Bitte LMSCloud-Verbindung unter Elternmodus → Externe Verbindungen anlegen und im Widget auswählen.

@@ -1,18 +1,27 @@
 // What waits for a parent: finished tasks and routines that need a confirmation. A parent
 // accepts each with one tap (tasks with stars) and may delete a task made without a template.
 import type { Profile, RoutineInstance, Task } from "@pellora/contracts";
-import { Check, Lock, Star, Trash2 } from "lucide-react";
-import { type ReactNode, useState } from "react";
+import { Star, Trash2 } from "lucide-react";
+import { useState } from "react";
 
-import { Button, ConfirmDialog, mergeClasses } from "../../../ui";
-import { useWidgetActions, type WidgetActions } from "../../board/widgetActions";
+import { Button } from "../../../ui";
+import {
+  type BoardSession,
+  type TaskActions,
+  useBoardSession,
+  useTaskActions,
+  useVerificationActions,
+  type VerificationActions as BoardVerificationActions,
+} from "../../board/widgetActions";
 import { TaskConfirmDialog } from "../../tasks/TaskConfirmDialog";
+import { DeleteTaskDialog } from "../tasks.today/DeleteTaskDialog";
 import { formatTaskDue, namesOf } from "../tasks.today/taskRules";
 import { useProfiles } from "../tasks.today/useProfiles";
 import type { WidgetComponentProps } from "../types";
+import { AcceptButton, Badge, ItemCard, ParentLoginPrompt } from "./VerificationParts";
 
 export type VerificationActions = Pick<
-  WidgetActions,
+  BoardSession & TaskActions & BoardVerificationActions,
   | "sessionToken"
   | "sessionUserId"
   | "canVerifyTasks"
@@ -61,10 +70,13 @@ export function readVerifications(renderData: unknown): VerificationsData | null
 
 export function ParentVerificationsWidget({ widget }: WidgetComponentProps) {
   const profiles = useProfiles();
+  const session = useBoardSession();
+  const tasks = useTaskActions();
+  const verifications = useVerificationActions();
   return (
     <ParentVerificationsView
       renderData={widget.renderData}
-      actions={useWidgetActions()}
+      actions={session && tasks && verifications ? { ...session, ...tasks, ...verifications } : null}
       profiles={profiles.data ?? []}
     />
   );
@@ -101,27 +113,7 @@ export function ParentVerificationsView({
 
   return (
     <div className="flex flex-col gap-3">
-      {!actions.canVerifyTasks && (
-        <div
-          data-testid="parent-verifications-auth-required"
-          className="flex flex-wrap items-center gap-3 rounded-2xl border border-slate-200 bg-slate-50 p-3"
-        >
-          <Lock aria-hidden="true" className="size-6 shrink-0 text-slate-500" />
-          <div className="min-w-0 flex-1">
-            <p className="m-0 font-bold text-slate-900">Eltern-Anmeldung erforderlich</p>
-            <p className="m-0 text-sm text-slate-600">Aufgaben können erst nach Anmeldung bestätigt werden.</p>
-          </div>
-          <Button
-            type="button"
-            variant="secondary"
-            data-testid="parent-verifications-login-button"
-            className="widget-action"
-            onClick={() => void actions.onRequestParentAuth()}
-          >
-            Login
-          </Button>
-        </div>
-      )}
+      {!actions.canVerifyTasks && <ParentLoginPrompt onLogin={() => void actions.onRequestParentAuth()} />}
       {data.tasks.length === 0 && data.routines.length === 0 ? (
         <p
           data-testid="verification-empty"
@@ -158,18 +150,13 @@ export function ParentVerificationsView({
                 ]}
               >
                 {actions.canVerifyTasks && (
-                  <Button
-                    type="button"
-                    data-testid={`verification-accept-task-${task.id}`}
-                    className="widget-action"
+                  <AcceptButton
+                    testId={`verification-accept-task-${task.id}`}
                     disabled={accepted.has(key)}
                     onClick={() =>
                       setConfirming({ id: task.id, titleSnapshot: task.titleSnapshot, templateId: task.templateId })
                     }
-                  >
-                    <Check aria-hidden="true" className="size-5" />
-                    Akzeptieren
-                  </Button>
+                  />
                 )}
                 {actions.canDeleteTasks && task.templateId === null && (
                   <Button
@@ -204,19 +191,14 @@ export function ParentVerificationsView({
                 lines={[`Zugewiesen: ${namesOf([routine.assigneeId], profiles)}`]}
               >
                 {actions.canVerifyTasks && (
-                  <Button
-                    type="button"
-                    data-testid={`verification-accept-routine-${routine.id}`}
-                    className="widget-action"
+                  <AcceptButton
+                    testId={`verification-accept-routine-${routine.id}`}
                     disabled={accepted.has(key)}
                     onClick={() => {
                       mark(key);
                       void actions.onVerifyParentRoutine(routine.id);
                     }}
-                  >
-                    <Check aria-hidden="true" className="size-5" />
-                    Akzeptieren
-                  </Button>
+                  />
                 )}
               </ItemCard>
             );
@@ -234,65 +216,12 @@ export function ParentVerificationsView({
           setConfirming(null);
         }}
       />
-      <ConfirmDialog
-        isOpen={deleting !== null}
-        title="Aufgabe löschen"
-        message={`Möchtest du die Aufgabe "${deleting?.titleSnapshot ?? ""}" wirklich löschen?`}
-        confirmLabel="Löschen"
-        cancelLabel="Abbrechen"
-        variant="danger"
-        isPending={actions.deleteTaskPending}
-        onCancel={() => setDeleting(null)}
-        onConfirm={() => {
-          if (deleting) void actions.onDeleteTask(deleting.id);
-          setDeleting(null);
-        }}
+      <DeleteTaskDialog
+        task={deleting}
+        pending={actions.deleteTaskPending}
+        onClose={() => setDeleting(null)}
+        onDelete={(id) => void actions.onDeleteTask(id)}
       />
     </div>
-  );
-}
-
-function Badge({ children, className, testId }: { children: ReactNode; className: string; testId?: string }) {
-  return (
-    <span
-      data-testid={testId}
-      className={mergeClasses("inline-flex items-center gap-1 rounded-full px-2 py-0.5 text-xs font-bold", className)}
-    >
-      {children}
-    </span>
-  );
-}
-
-function ItemCard({
-  testId,
-  className,
-  badges,
-  title,
-  lines,
-  children,
-}: {
-  testId: string;
-  className: string;
-  badges: ReactNode;
-  title: string;
-  lines: readonly string[];
-  children: ReactNode;
-}) {
-  return (
-    <li
-      data-testid={testId}
-      className={mergeClasses("flex flex-wrap items-center gap-3 rounded-2xl border p-3", className)}
-    >
-      <div className="min-w-0 flex-1">
-        <div className="flex flex-wrap items-center gap-2">{badges}</div>
-        <p className="m-0 mt-1 text-base font-semibold break-words">{title}</p>
-        {lines.map((line) => (
-          <p key={line} className="m-0 text-sm opacity-80">
-            {line}
-          </p>
-        ))}
-      </div>
-      <div className="flex flex-wrap gap-2">{children}</div>
-    </li>
   );
 }

@@ -4,14 +4,12 @@ import type { RoutineInstance, RoutineStep } from "@pellora/contracts";
 import { Circle, CircleCheck, LoaderCircle } from "lucide-react";
 
 import { mergeClasses } from "../../../ui";
-import { useWidgetActions, type WidgetActions } from "../../board/widgetActions";
+import { type RoutineActions, useRoutineActions } from "../../board/widgetActions";
 import type { WidgetComponentProps } from "../types";
+import { ProgressBar } from "../widgetParts";
 import { doneSteps, headerProgress, readRoutinesToday, routineCards, routineStatusLine } from "./routineRules";
 
-export type RoutineWidgetActions = Pick<
-  WidgetActions,
-  "recentlyCompletedRoutines" | "pendingRoutineStepKey" | "onCompleteRoutineStep" | "onReopenRoutineStep"
->;
+export type RoutineWidgetActions = RoutineActions;
 
 const NO_BOARD: RoutineWidgetActions = {
   recentlyCompletedRoutines: {},
@@ -21,7 +19,7 @@ const NO_BOARD: RoutineWidgetActions = {
 };
 
 export function RoutinesTodayWidget({ widget }: WidgetComponentProps) {
-  return <RoutinesTodayView renderData={widget.renderData} actions={useWidgetActions() ?? NO_BOARD} />;
+  return <RoutinesTodayView renderData={widget.renderData} actions={useRoutineActions() ?? NO_BOARD} />;
 }
 
 export function RoutinesTodayView({ renderData, actions }: { renderData: unknown; actions: RoutineWidgetActions }) {
@@ -35,12 +33,7 @@ export function RoutinesTodayView({ renderData, actions }: { renderData: unknown
     <div className="flex flex-col gap-3">
       <div className="flex items-center gap-3">
         <span className="text-sm font-bold tracking-wide text-slate-500 uppercase">Heute</span>
-        <div className="h-2.5 min-w-16 flex-1 overflow-hidden rounded-full bg-slate-100" aria-hidden="true">
-          <div
-            className="h-full rounded-full bg-emerald-500 transition-[width]"
-            style={{ width: `${total > 0 ? Math.min(100, (completed / total) * 100) : 0}%` }}
-          />
-        </div>
+        <ProgressBar completed={completed} total={total} />
         <span data-testid="routines-progress" className="text-base font-semibold text-slate-700 tabular-nums">
           {completed} / {total}
         </span>

@@ -5,14 +5,21 @@ import {
   AdjustHeightCheckbox,
   AmberHint,
   CheckGroup,
+  ChoiceChecks,
   field,
   type FormProps,
-  NumberField,
   SelectField,
+  SettingCheckbox,
+  SettingNumber,
+  SettingSelect,
 } from "./formControls";
-import { toggled } from "./selection";
 import { ORIENTATION_OPTIONS } from "./TimetableSettingsForm";
 import { useConnections } from "./useConnections";
+
+/** The second line of a connection: where it goes and as whom. */
+function Detail({ children }: { children: string }) {
+  return <span className="text-sm text-slate-500">{children}</span>;
+}
 
 export function WebuntisSettingsForm(props: FormProps) {
   const { widget, settingsDraft, updateSettingsDraft } = props;
@@ -42,22 +49,22 @@ export function WebuntisSettingsForm(props: FormProps) {
           )
         )}
       </div>
-      <SelectField
+      <SettingSelect
+        form={props}
+        name="view"
         label="Ansicht"
         testId="widget-setting-webuntis-view"
-        value={field<string>(type, settingsDraft, "view")}
         options={[
           ["WEEK", "Woche"],
           ["DAY", "Nur heute"],
         ]}
-        onChange={(view) => updateSettingsDraft({ view })}
       />
-      <SelectField
+      <SettingSelect
+        form={props}
+        name="orientation"
         label="Ausrichtung"
         testId="widget-setting-webuntis-orientation"
-        value={field<string>(type, settingsDraft, "orientation")}
         options={ORIENTATION_OPTIONS}
-        onChange={(orientation) => updateSettingsDraft({ orientation })}
       />
       <SelectField
         label="Tage im Voraus abrufen"
@@ -66,17 +73,17 @@ export function WebuntisSettingsForm(props: FormProps) {
         options={[7, 14, 21].map((d) => [String(d), `${d} Tage`] as const)}
         onChange={(days) => updateSettingsDraft({ daysAhead: Number(days) })}
       />
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="highlightChanges"
         label="Änderungen hervorheben"
         testId="widget-setting-webuntis-highlight-changes"
-        checked={field<boolean>(type, settingsDraft, "highlightChanges")}
-        onChange={(highlightChanges) => updateSettingsDraft({ highlightChanges })}
       />
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="separateTimes"
         label="Uhrzeiten separat"
         testId="widget-setting-webuntis-separate-times"
-        checked={field<boolean>(type, settingsDraft, "separateTimes")}
-        onChange={(separateTimes) => updateSettingsDraft({ separateTimes })}
       />
       <AdjustHeightCheckbox {...props} />
     </div>
@@ -92,33 +99,30 @@ export function LibrarySettingsForm(props: FormProps) {
   return (
     <div className="flex flex-col gap-4">
       <CheckGroup title="LMSCloud-Ausweise">
-        {connections.map((c) => (
-          <Checkbox
-            key={c.id}
-            label={c.name}
-            testId={`widget-setting-library-account-${c.id}`}
-            checked={accountIds.includes(c.id)}
-            onChange={(on) => updateSettingsDraft({ accountIds: toggled(accountIds, c.id, on) })}
-          >
-            <span className="text-sm text-slate-500">
-              {c.portalUrl} · {c.login}
-            </span>
-          </Checkbox>
-        ))}
+        <ChoiceChecks
+          choices={connections.map((c) => ({
+            value: c.id,
+            label: c.name,
+            detail: <Detail>{`${c.portalUrl} · ${c.login}`}</Detail>,
+          }))}
+          chosen={accountIds}
+          testId={(id) => `widget-setting-library-account-${id}`}
+          onChange={(next) => updateSettingsDraft({ accountIds: next })}
+        />
         {showHint && (
           <AmberHint testId="widget-setting-library-hint">
             Bitte zuerst unter Elternmodus → Externe Verbindungen eine LMSCloud-Verbindung anlegen.
           </AmberHint>
         )}
       </CheckGroup>
-      <NumberField
+      <SettingNumber
+        form={props}
+        name="dueWithinDays"
         label="Rückgaben bis in"
         note="Nur Ausleihen anzeigen, deren Rückgabe bis in so vielen Tagen fällig ist."
         testId="widget-setting-library-due-within-days"
-        value={field<number>(type, settingsDraft, "dueWithinDays")}
         min={0}
         max={365}
-        onChange={(dueWithinDays) => updateSettingsDraft({ dueWithinDays })}
       />
       <Checkbox
         label="Übersicht anzeigen"
@@ -127,11 +131,11 @@ export function LibrarySettingsForm(props: FormProps) {
         onChange={(on) => updateSettingsDraft(on ? { showOverview: true } : { showOverview: false, expandable: false })}
       />
       {showOverview && (
-        <Checkbox
+        <SettingCheckbox
+          form={props}
+          name="expandable"
           label="Ausleihen einklappbar machen"
           testId="widget-setting-library-expandable"
-          checked={field<boolean>(type, settingsDraft, "expandable")}
-          onChange={(expandable) => updateSettingsDraft({ expandable })}
         />
       )}
       <AdjustHeightCheckbox {...props} />
@@ -149,20 +153,16 @@ export function CanteenSettingsForm(props: FormProps) {
   return (
     <div className="flex flex-col gap-4">
       <CheckGroup title="PCA-Kantinenverbindungen">
-        {connections.map((c) => (
-          <Checkbox
-            key={c.id}
-            label={c.name}
-            testId={`widget-setting-pca-canteen-account-${c.id}`}
-            checked={integrationIds.includes(c.id)}
-            onChange={(on) => updateSettingsDraft({ integrationIds: toggled(integrationIds, c.id, on) })}
-          >
-            <span className="text-sm text-slate-500">
-              {c.username}
-              {c.clientId !== null && ` · Client-ID ${c.clientId}`}
-            </span>
-          </Checkbox>
-        ))}
+        <ChoiceChecks
+          choices={connections.map((c) => ({
+            value: c.id,
+            label: c.name,
+            detail: <Detail>{c.clientId !== null ? `${c.username} · Client-ID ${c.clientId}` : c.username}</Detail>,
+          }))}
+          chosen={integrationIds}
+          testId={(id) => `widget-setting-pca-canteen-account-${id}`}
+          onChange={(next) => updateSettingsDraft({ integrationIds: next })}
+        />
         {showHint && (
           <AmberHint testId="widget-setting-pca-canteen-hint">
             Bitte zuerst unter Elternmodus → Externe Verbindungen eine PCA-Kantinenverbindung anlegen.
@@ -187,14 +187,14 @@ export function CanteenSettingsForm(props: FormProps) {
         </p>
       )}
       {showBookings && (
-        <NumberField
+        <SettingNumber
+          form={props}
+          name="bookingDays"
           label="Buchungen der letzten Tage"
           note="Maximal 30 Tage."
           testId="widget-setting-pca-canteen-booking-days"
-          value={field<number>(type, settingsDraft, "bookingDays")}
           min={1}
           max={30}
-          onChange={(bookingDays) => updateSettingsDraft({ bookingDays })}
         />
       )}
       <AdjustHeightCheckbox {...props} />

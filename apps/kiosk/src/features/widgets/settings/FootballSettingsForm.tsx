@@ -2,9 +2,8 @@
 // switches are hidden.
 import { FOOTBALL_LEAGUES } from "@pellora/contracts";
 
-import { Checkbox } from "../../../ui";
-import { AdjustHeightCheckbox, CheckGroup, field, type FormProps } from "./formControls";
-import { toggled, toggledLeague } from "./selection";
+import { AdjustHeightCheckbox, CheckGroup, ChoiceChecks, field, type FormProps, SettingCheckbox } from "./formControls";
+import { toggledLeague } from "./selection";
 
 const DATES = [
   ["YESTERDAY", "Gestern"],
@@ -20,58 +19,53 @@ export function FootballSettingsForm(props: FormProps) {
   const leagueIds = field<number[]>(type, settingsDraft, "leagueIds");
   return (
     <div className="flex flex-col gap-2">
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="showQuota"
         label="API-Nutzung anzeigen"
         testId="widget-setting-football-show-quota"
-        checked={flag("showQuota")}
-        onChange={(showQuota) => updateSettingsDraft({ showQuota })}
       />
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="showLogos"
         label="Vereinslogos anzeigen"
         testId="widget-setting-football-show-logos"
-        checked={flag("showLogos")}
-        onChange={(showLogos) => updateSettingsDraft({ showLogos })}
       />
       <AdjustHeightCheckbox {...props} />
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="showDateToggle"
         label="Datumsumschalter anzeigen"
         testId="widget-setting-football-show-date-toggle"
-        checked={flag("showDateToggle")}
-        onChange={(showDateToggle) => updateSettingsDraft({ showDateToggle })}
       />
       {!flag("showDateToggle") && (
         <div className="ml-9 rounded-xl bg-slate-50 p-3">
           <CheckGroup title="Angezeigte Tage">
-            {DATES.map(([value, label]) => (
-              <Checkbox
-                key={value}
-                label={label}
-                testId={`widget-setting-football-visible-date-${value}`}
-                checked={visibleDates.includes(value)}
-                onChange={(on) => updateSettingsDraft({ visibleDates: toggled(visibleDates, value, on) })}
-              />
-            ))}
+            <ChoiceChecks
+              choices={DATES.map(([value, label]) => ({ value, label }))}
+              chosen={visibleDates}
+              testId={(value) => `widget-setting-football-visible-date-${value}`}
+              onChange={(next) => updateSettingsDraft({ visibleDates: next })}
+            />
           </CheckGroup>
         </div>
       )}
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="showLeagueFilter"
         label="Liga-Umschalter anzeigen"
         testId="widget-setting-football-show-league-filter"
-        checked={flag("showLeagueFilter")}
-        onChange={(showLeagueFilter) => updateSettingsDraft({ showLeagueFilter })}
       />
       {!flag("showLeagueFilter") && (
         <div className="ml-9 rounded-xl bg-slate-50 p-3">
           <CheckGroup title="Angezeigte Ligen">
-            {FOOTBALL_LEAGUES.map(({ id, name }) => (
-              <Checkbox
-                key={id}
-                label={name}
-                testId={`widget-setting-football-league-${id}`}
-                checked={leagueIds.includes(id)}
-                onChange={(on) => updateSettingsDraft({ leagueIds: toggledLeague(leagueIds, id, on) })}
-              />
-            ))}
+            <ChoiceChecks
+              choices={FOOTBALL_LEAGUES.map(({ id, name }) => ({ value: id, label: name }))}
+              chosen={leagueIds}
+              testId={(id) => `widget-setting-football-league-${id}`}
+              toggle={toggledLeague}
+              onChange={(next) => updateSettingsDraft({ leagueIds: next })}
+            />
           </CheckGroup>
         </div>
       )}

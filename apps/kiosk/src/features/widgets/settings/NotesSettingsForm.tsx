@@ -1,6 +1,6 @@
 // The settings form of the notes board.
-import { Checkbox, TextField } from "../../../ui";
-import { AdjustHeightCheckbox, field, type FormProps, SelectField } from "./formControls";
+import { TextField } from "../../../ui";
+import { AdjustHeightCheckbox, type FormProps, SettingCheckbox, SettingSelect } from "./formControls";
 
 const ACCENTS = [
   ["YELLOW", "Gelb"],
@@ -12,8 +12,7 @@ const ACCENTS = [
 ] as const;
 
 export function NotesSettingsForm(props: FormProps) {
-  const { widget, settingsDraft, updateSettingsDraft } = props;
-  const type = widget.widgetType;
+  const { settingsDraft, updateSettingsDraft } = props;
   const placeholder = settingsDraft.placeholder;
   return (
     <div className="flex flex-col gap-4">
@@ -24,18 +23,12 @@ export function NotesSettingsForm(props: FormProps) {
         maxLength={120}
         onChange={(text) => updateSettingsDraft({ placeholder: text })}
       />
-      <SelectField
-        label="Akzent"
-        testId="widget-setting-note-accent"
-        value={field<string>(type, settingsDraft, "accent")}
-        options={ACCENTS}
-        onChange={(accent) => updateSettingsDraft({ accent })}
-      />
-      <Checkbox
+      <SettingSelect form={props} name="accent" label="Akzent" testId="widget-setting-note-accent" options={ACCENTS} />
+      <SettingCheckbox
+        form={props}
+        name="allowAnonymous"
         label="Anonyme Notizen erlauben"
         testId="widget-setting-note-allow-anonymous"
-        checked={field<boolean>(type, settingsDraft, "allowAnonymous")}
-        onChange={(allowAnonymous) => updateSettingsDraft({ allowAnonymous })}
       />
       <AdjustHeightCheckbox {...props} />
     </div>

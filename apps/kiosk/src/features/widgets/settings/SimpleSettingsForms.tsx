@@ -1,15 +1,14 @@
 // The settings forms of the tasks, routines and parent-verification widgets.
-import { Checkbox } from "../../../ui";
-import { AdjustHeightCheckbox, field, type FormProps } from "./formControls";
+import { AdjustHeightCheckbox, type FormProps, SettingCheckbox } from "./formControls";
 
 /** `tasks.today` and `routines.today`. */
-export function ShowCompletedSettingsForm({ widget, settingsDraft, updateSettingsDraft }: FormProps) {
+export function ShowCompletedSettingsForm(props: FormProps) {
   return (
-    <Checkbox
+    <SettingCheckbox
+      form={props}
+      name="showCompleted"
       label="Erledigte anzeigen"
       testId="widget-setting-show-completed"
-      checked={field<boolean>(widget.widgetType, settingsDraft, "showCompleted")}
-      onChange={(showCompleted) => updateSettingsDraft({ showCompleted })}
     />
   );
 }

@@ -1,7 +1,5 @@
 // The settings form of the stars summary: the week's first day and whose stars are counted.
-import { Checkbox } from "../../../ui";
-import { AdjustHeightCheckbox, CheckGroup, ColourDot, field, type FormProps, SelectField } from "./formControls";
-import { toggledPerson } from "./selection";
+import { AdjustHeightCheckbox, AllOrSomeChecks, field, type FormProps, SettingSelect } from "./formControls";
 import { useWidgetSettingsData } from "./settingsData";
 
 const WEEK_STARTS = [
@@ -18,40 +16,25 @@ export function StarsSettingsForm(props: FormProps) {
   const { widget, settingsDraft, updateSettingsDraft } = props;
   const { users } = useWidgetSettingsData();
   const type = widget.widgetType;
-  const personIds = field<string[]>(type, settingsDraft, "personIds");
-  const all = personIds.length === 0;
-  const allIds = users.map((u) => u.id);
   return (
     <div className="flex flex-col gap-4">
-      <SelectField
+      <SettingSelect
+        form={props}
+        name="weekStartsOn"
         label="Wochenstart"
         testId="widget-setting-stars-week-start"
-        value={field<string>(type, settingsDraft, "weekStartsOn")}
         options={WEEK_STARTS}
-        onChange={(weekStartsOn) => updateSettingsDraft({ weekStartsOn })}
       />
-      <CheckGroup title="Personen">
-        <Checkbox
-          label="Alle aktiven Personen"
-          testId="widget-setting-stars-all-people"
-          checked={all}
-          onChange={(on) => updateSettingsDraft({ personIds: on ? [] : allIds })}
-        />
-        {users.map((user) => (
-          <Checkbox
-            key={user.id}
-            label={
-              <span className="flex items-center gap-2">
-                <ColourDot colour={user.color} fallback="#64748b" />
-                {user.displayName}
-              </span>
-            }
-            testId={`widget-setting-stars-person-${user.id}`}
-            checked={all || personIds.includes(user.id)}
-            onChange={(on) => updateSettingsDraft({ personIds: toggledPerson(personIds, allIds, user.id, on) })}
-          />
-        ))}
-      </CheckGroup>
+      <AllOrSomeChecks
+        title="Personen"
+        allLabel="Alle aktiven Personen"
+        allTestId="widget-setting-stars-all-people"
+        entries={users.map((u) => ({ id: u.id, name: u.displayName, color: u.color }))}
+        fallbackColour="#64748b"
+        chosen={field<string[]>(type, settingsDraft, "personIds")}
+        testId={(id) => `widget-setting-stars-person-${id}`}
+        onChange={(personIds) => updateSettingsDraft({ personIds })}
+      />
       <AdjustHeightCheckbox {...props} />
     </div>
   );

@@ -1,6 +1,5 @@
 // The settings form of the timetable widget: which of the family's timetables, and how it is laid out.
-import { Checkbox } from "../../../ui";
-import { field, type FormProps, SelectField } from "./formControls";
+import { type FormProps, SelectField, SettingCheckbox, SettingSelect } from "./formControls";
 import { useWidgetSettingsData } from "./settingsData";
 
 export const ORIENTATION_OPTIONS = [
@@ -8,9 +7,9 @@ export const ORIENTATION_OPTIONS = [
   ["VERTICAL", "Zeiten oben"],
 ] as const;
 
-export function TimetableSettingsForm({ widget, settingsDraft, updateSettingsDraft }: FormProps) {
+export function TimetableSettingsForm(props: FormProps) {
+  const { settingsDraft, updateSettingsDraft } = props;
   const { timetables } = useWidgetSettingsData();
-  const type = widget.widgetType;
   const stored = settingsDraft.timetableId;
   const chosen = stored === undefined ? (timetables[0]?.timetable.id ?? "") : typeof stored === "string" ? stored : "";
   const options =
@@ -26,18 +25,18 @@ export function TimetableSettingsForm({ widget, settingsDraft, updateSettingsDra
         options={options}
         onChange={(id) => updateSettingsDraft({ timetableId: id === "" ? null : id })}
       />
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="showCurrentDayOnly"
         label="Nur aktueller Tag"
         testId="widget-setting-timetable-current-day-only"
-        checked={field<boolean>(type, settingsDraft, "showCurrentDayOnly")}
-        onChange={(showCurrentDayOnly) => updateSettingsDraft({ showCurrentDayOnly })}
       />
-      <SelectField
+      <SettingSelect
+        form={props}
+        name="orientation"
         label="Ausrichtung"
         testId="widget-setting-timetable-orientation"
-        value={field<string>(type, settingsDraft, "orientation")}
         options={ORIENTATION_OPTIONS}
-        onChange={(orientation) => updateSettingsDraft({ orientation })}
       />
     </div>
   );

@@ -5,9 +5,19 @@ import { useId, useState } from "react";
 
 import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
-import { Button, Checkbox } from "../../../ui";
-import { AmberHint, CheckGroup, field, FieldLabel, type FormProps, NumberField, SelectField } from "./formControls";
-import { toggled } from "./selection";
+import { Button } from "../../../ui";
+import {
+  AmberHint,
+  CheckGroup,
+  ChoiceChecks,
+  field,
+  FieldLabel,
+  type FormProps,
+  SelectField,
+  SettingCheckbox,
+  SettingNumber,
+  SettingSelect,
+} from "./formControls";
 import { WeatherLocationPicker } from "./WeatherLocationPicker";
 import { arsFromInput, DAILY_ADVICE_OPTIONS, useSearchTerm, WEATHER_FIELD_OPTIONS } from "./weatherSettings";
 
@@ -23,46 +33,36 @@ export function WeatherSettingsForm(props: FormProps) {
       <WeatherLocationPicker settingsDraft={settingsDraft} updateSettingsDraft={updateSettingsDraft} />
       {today ? (
         <>
-          <NumberField
+          <SettingNumber
+            form={props}
+            name="hours"
             label="Stunden"
             testId="widget-setting-weather-hours"
-            value={field<number>(type, settingsDraft, "hours")}
             min={3}
             max={24}
-            onChange={(hours) => updateSettingsDraft({ hours })}
           />
-          <SelectField
+          <SettingSelect
+            form={props}
+            name="interval"
             label="Auflösung"
             testId="widget-setting-weather-interval"
-            value={field<string>(type, settingsDraft, "interval")}
             options={[
               ["HOURLY", "Stündlich"],
               ["MINUTELY_15", "15 Minuten"],
             ]}
-            onChange={(interval) => updateSettingsDraft({ interval })}
           />
         </>
       ) : (
-        <NumberField
-          label="Tage"
-          testId="widget-setting-weather-days"
-          value={field<number>(type, settingsDraft, "days")}
-          min={2}
-          max={16}
-          onChange={(days) => updateSettingsDraft({ days })}
-        />
+        <SettingNumber form={props} name="days" label="Tage" testId="widget-setting-weather-days" min={2} max={16} />
       )}
       <CheckGroup title="Anzeigen">
         <div className="grid grid-cols-2 gap-x-4 sm:grid-cols-3">
-          {WEATHER_FIELD_OPTIONS.map(([value, label]) => (
-            <Checkbox
-              key={value}
-              label={label}
-              testId={`widget-setting-weather-field-${value}`}
-              checked={fields.includes(value)}
-              onChange={(on) => updateSettingsDraft({ fields: toggled(fields, value, on) })}
-            />
-          ))}
+          <ChoiceChecks
+            choices={WEATHER_FIELD_OPTIONS.map(([value, label]) => ({ value, label }))}
+            chosen={fields}
+            testId={(value) => `widget-setting-weather-field-${value}`}
+            onChange={(next) => updateSettingsDraft({ fields: next })}
+          />
         </div>
       </CheckGroup>
     </div>
@@ -77,14 +77,7 @@ export function RainRadarSettingsForm(props: FormProps) {
   return (
     <div className="flex flex-col gap-4">
       <WeatherLocationPicker settingsDraft={settingsDraft} updateSettingsDraft={updateSettingsDraft} />
-      <NumberField
-        label="Zoom"
-        testId="widget-setting-rain-radar-zoom"
-        value={field<number>(type, settingsDraft, "zoom")}
-        min={6}
-        max={12}
-        onChange={(zoom) => updateSettingsDraft({ zoom })}
-      />
+      <SettingNumber form={props} name="zoom" label="Zoom" testId="widget-setting-rain-radar-zoom" min={6} max={12} />
       <div className="flex flex-col gap-1">
         <label htmlFor={sliderId}>
           <FieldLabel>Deckkraft</FieldLabel>
@@ -102,24 +95,24 @@ export function RainRadarSettingsForm(props: FormProps) {
         />
         <span className="text-base text-slate-700">{Math.round(opacity * 100)}%</span>
       </div>
-      <SelectField
+      <SettingSelect
+        form={props}
+        name="frameWindow"
         label="Zeitraum"
         testId="widget-setting-rain-radar-frame-window"
-        value={field<string>(type, settingsDraft, "frameWindow")}
         options={[["RADAR_NOWCAST", "Radar + Nowcast"]]}
-        onChange={(frameWindow) => updateSettingsDraft({ frameWindow })}
       />
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="autoPlay"
         label="Automatisch abspielen"
         testId="widget-setting-rain-radar-auto-play"
-        checked={field<boolean>(type, settingsDraft, "autoPlay")}
-        onChange={(autoPlay) => updateSettingsDraft({ autoPlay })}
       />
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="showForecast"
         label="ICON-D2 Prognose anzeigen"
         testId="widget-setting-rain-radar-show-forecast"
-        checked={field<boolean>(type, settingsDraft, "showForecast")}
-        onChange={(showForecast) => updateSettingsDraft({ showForecast })}
       />
     </div>
   );
@@ -156,25 +149,22 @@ export function DailyAdviceSettingsForm(props: FormProps) {
   return (
     <div className="flex flex-col gap-4">
       <WeatherLocationPicker settingsDraft={settingsDraft} updateSettingsDraft={updateSettingsDraft} />
-      <NumberField
+      <SettingNumber
+        form={props}
+        name="daySwitchHour"
         label="Ab Uhrzeit morgen anzeigen"
         testId="widget-setting-daily-advice-day-switch-hour"
-        value={field<number>(type, settingsDraft, "daySwitchHour")}
         min={0}
         max={23}
-        onChange={(daySwitchHour) => updateSettingsDraft({ daySwitchHour })}
       />
       <CheckGroup title="Hinweise anzeigen">
         <div className="grid grid-cols-2 gap-x-4">
-          {DAILY_ADVICE_OPTIONS.map(([value, label]) => (
-            <Checkbox
-              key={value}
-              label={label}
-              testId={`widget-setting-daily-advice-visible-${value}`}
-              checked={visible.includes(value)}
-              onChange={(on) => updateSettingsDraft({ visibleAdvice: toggled(visible, value, on) })}
-            />
-          ))}
+          <ChoiceChecks
+            choices={DAILY_ADVICE_OPTIONS.map(([value, label]) => ({ value, label }))}
+            chosen={visible}
+            testId={(value) => `widget-setting-daily-advice-visible-${value}`}
+            onChange={(next) => updateSettingsDraft({ visibleAdvice: next })}
+          />
         </div>
       </CheckGroup>
       <SelectField

@@ -7,6 +7,7 @@ import { type ReactNode, useId, useState } from "react";
 import { Checkbox, fieldClass } from "../../../ui";
 import type { WidgetSettingsFormProps } from "../types";
 import type { SettingsDraft } from "../types";
+import { toggled, toggledPerson } from "./selection";
 
 export type FormProps = WidgetSettingsFormProps;
 
@@ -85,6 +86,9 @@ export function NumberField({
   );
 }
 
+/** The choices of a drop-down: value and German label. */
+export type SelectOptions = readonly (readonly [value: string, label: string])[];
+
 export function SelectField({
   label,
   testId,
@@ -95,7 +99,7 @@ export function SelectField({
   label: string;
   testId: string;
   value: string;
-  options: readonly (readonly [value: string, label: string])[];
+  options: SelectOptions;
   onChange: (value: string) => void;
 }) {
   const id = useId();
@@ -141,14 +145,64 @@ export function AmberHint({ testId, children }: { testId: string; children: Reac
   );
 }
 
-/** "Höhe automatisch an Inhalt anpassen", on or off when absent as the type's record says. */
-export function AdjustHeightCheckbox({ widget, settingsDraft, updateSettingsDraft }: FormProps) {
+/** A form row bound to the draft's field `name`: it shows the field and writes it back. */
+interface BoundRow {
+  form: FormProps;
+  name: string;
+  label: string;
+  testId: string;
+}
+
+const write = (form: FormProps, name: string) => (value: unknown) => form.updateSettingsDraft({ [name]: value });
+
+/** A checkbox for the draft's boolean field `name`. */
+export function SettingCheckbox({ form, name, label, testId }: BoundRow) {
   return (
     <Checkbox
+      label={label}
+      testId={testId}
+      checked={field<boolean>(form.widget.widgetType, form.settingsDraft, name)}
+      onChange={write(form, name)}
+    />
+  );
+}
+
+/** A drop-down for the draft's text field `name`. */
+export function SettingSelect({ options, ...row }: BoundRow & { options: SelectOptions }) {
+  return (
+    <SelectField
+      label={row.label}
+      testId={row.testId}
+      value={field<string>(row.form.widget.widgetType, row.form.settingsDraft, row.name)}
+      options={options}
+      onChange={write(row.form, row.name)}
+    />
+  );
+}
+
+/** A number field for the draft's number field `name`. */
+export function SettingNumber({ min, max, note, ...row }: BoundRow & { min: number; max: number; note?: string }) {
+  return (
+    <NumberField
+      label={row.label}
+      testId={row.testId}
+      note={note}
+      value={field<number>(row.form.widget.widgetType, row.form.settingsDraft, row.name)}
+      min={min}
+      max={max}
+      onChange={write(row.form, row.name)}
+    />
+  );
+}
+
+/** "Höhe automatisch an Inhalt anpassen", on or off when absent as the type's record says. */
+export function AdjustHeightCheckbox(props: FormProps) {
+  return (
+    <SettingCheckbox
+      form={props}
+      name="adjustHeight"
       label="Höhe automatisch an Inhalt anpassen"
       testId="widget-setting-adjust-height"
-      checked={field<boolean>(widget.widgetType, settingsDraft, "adjustHeight")}
-      onChange={(adjustHeight) => updateSettingsDraft({ adjustHeight })}
     />
   );
 }
@@ -157,4 +211,84 @@ export function AdjustHeightCheckbox({ widget, settingsDraft, updateSettingsDraf
 export function ColourDot({ colour, fallback }: { colour: string | null | undefined; fallback: string }) {
   const safe = colour && /^#[0-9a-fA-F]{6}$/.test(colour) ? colour : fallback;
   return <span aria-hidden="true" className="inline-block size-3 shrink-0 rounded-full" style={{ background: safe }} />;
+}
+
+/** One entry of a many-of choice: its value, label and an optional second line. */
+export interface Choice<V> {
+  value: V;
+  label: ReactNode;
+  detail?: ReactNode;
+}
+
+/** One checkbox per choice for a list of chosen values; `toggle` says how a tick changes the list. */
+export function ChoiceChecks<V extends string | number>({
+  choices,
+  chosen,
+  testId,
+  onChange,
+  toggle = toggled,
+}: {
+  choices: readonly Choice<V>[];
+  chosen: readonly V[];
+  testId: (value: V) => string;
+  onChange: (next: V[]) => void;
+  toggle?: (list: readonly V[], value: V, on: boolean) => V[];
+}) {
+  return choices.map(({ value, label, detail }) => (
+    <Checkbox
+      key={value}
+      label={label}
+      testId={testId(value)}
+      checked={chosen.includes(value)}
+      onChange={(on) => onChange(toggle(chosen, value, on))}
+    >
+      {detail}
+    </Checkbox>
+  ));
+}
+
+/**
+ * "All" and one checkbox per entry (with its colour) for a list where empty means everybody; an
+ * entry ticked off while all are on leaves the others.
+ */
+export function AllOrSomeChecks({
+  title,
+  allLabel,
+  allTestId,
+  entries,
+  fallbackColour,
+  chosen,
+  testId,
+  onChange,
+}: {
+  title: string;
+  allLabel: string;
+  allTestId: string;
+  entries: readonly { id: string; name: string; color?: string | null }[];
+  fallbackColour: string;
+  chosen: readonly string[];
+  testId: (id: string) => string;
+  onChange: (next: string[]) => void;
+}) {
+  const all = chosen.length === 0;
+  const allIds = entries.map((e) => e.id);
+  return (
+    <CheckGroup title={title}>
+      <Checkbox label={allLabel} testId={allTestId} checked={all} onChange={(on) => onChange(on ? [] : allIds)} />
+      {entries.map((entry) => (
+        <Checkbox
+          key={entry.id}
+          label={
+            <span className="flex items-center gap-2">
+              <ColourDot colour={entry.color} fallback={fallbackColour} />
+              {entry.name}
+            </span>
+          }
+          testId={testId(entry.id)}
+          checked={all || chosen.includes(entry.id)}
+          onChange={(on) => onChange(toggledPerson(chosen, allIds, entry.id, on))}
+        />
+      ))}
+    </CheckGroup>
+  );
 }

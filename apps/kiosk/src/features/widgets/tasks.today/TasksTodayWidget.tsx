@@ -1,12 +1,15 @@
 // The tasks widget as a board draws it: the widget's content, the board's actions and the
 // family's names.
-import { useWidgetActions } from "../../board/widgetActions";
+import { useBoardSession, useTaskActions, useVerificationActions } from "../../board/widgetActions";
 import type { WidgetComponentProps } from "../types";
 import { TasksTodayView } from "./TasksTodayView";
 import { useProfiles } from "./useProfiles";
 
 export function TasksTodayWidget({ widget }: WidgetComponentProps) {
-  const actions = useWidgetActions();
+  const session = useBoardSession();
+  const tasks = useTaskActions();
+  const verifications = useVerificationActions();
+  const actions = session && tasks && verifications ? { ...session, ...tasks, ...verifications } : null;
   const profiles = useProfiles();
   return <TasksTodayView renderData={widget.renderData} actions={actions} profiles={profiles.data ?? []} />;
 }
