@@ -1,6 +1,6 @@
 // The session bar: who is signed in, the way into the administration, and sign-out.
 import { useQuery } from "@tanstack/react-query";
-import { LogOut, Settings, UserRound, Users } from "lucide-react";
+import { LogOut, type LucideIcon, Settings, UserRound, Users } from "lucide-react";
 import { Link } from "react-router";
 
 import { coreApi } from "../../api/core";
@@ -57,26 +57,22 @@ export function AccountBadge({ onLogout }: { onLogout(): void }) {
         </span>
       )}
       {isParent && user && hasAdminAreaAccess(user) && (
-        <Link
+        <BadgeLink
           to="/parents"
-          aria-label="Adminbereich öffnen"
-          data-testid="account-admin-button"
-          className={`${iconButton} bg-slate-100 hover:bg-slate-200`}
-        >
-          <Settings aria-hidden="true" className="size-5" />
-          {!docked && <span>Adminbereich</span>}
-        </Link>
+          label="Adminbereich öffnen"
+          testId="account-admin-button"
+          icon={Settings}
+          text={docked ? null : "Adminbereich"}
+        />
       )}
       {isParent && (
-        <Link
+        <BadgeLink
           to="/"
-          aria-label="Profil wechseln"
-          data-testid="account-switch-profile-button"
-          className={`${iconButton} bg-slate-100 hover:bg-slate-200`}
-        >
-          <Users aria-hidden="true" className="size-5" />
-          {!docked && <span>Profil wechseln</span>}
-        </Link>
+          label="Profil wechseln"
+          testId="account-switch-profile-button"
+          icon={Users}
+          text={docked ? null : "Profil wechseln"}
+        />
       )}
       <button
         type="button"
@@ -89,5 +85,27 @@ export function AccountBadge({ onLogout }: { onLogout(): void }) {
         {!docked && <span>Abmelden</span>}
       </button>
     </div>
+  );
+}
+
+/** A way out of the bar: its icon, and its text beside it when there is one. */
+function BadgeLink({
+  to,
+  label,
+  testId,
+  icon: Icon,
+  text,
+}: {
+  to: string;
+  label: string;
+  testId: string;
+  icon: LucideIcon;
+  text: string | null;
+}) {
+  return (
+    <Link to={to} aria-label={label} data-testid={testId} className={`${iconButton} bg-slate-100 hover:bg-slate-200`}>
+      <Icon aria-hidden="true" className="size-5" />
+      {text && <span>{text}</span>}
+    </Link>
   );
 }
