@@ -8,7 +8,7 @@ import { useParams } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { BackLink, Button } from "../../ui";
+import { BackLink, Button, PageTitle } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
 import { useUsers } from "../people/usersQuery";
@@ -32,18 +32,12 @@ function AccessBody({ token, userId }: { token: string; userId: string }) {
   return (
     <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="person-access-page">
       <BackLink to="/parents/people" testId="parent-back-button" />
-      <div className="flex flex-wrap items-end justify-between gap-4">
-        <div>
-          <p className="text-sm font-bold tracking-wide text-slate-500 uppercase">Identifikation</p>
-          <h1 className="text-3xl font-black" data-testid="profile-access-heading">
-            {person?.displayName ?? "Person"}
-          </h1>
-        </div>
+      <PageTitle kicker="Identifikation" title={person?.displayName ?? "Person"} titleTestId="profile-access-heading">
         <Button variant="secondary" type="button" onClick={() => void faces.refetch()}>
           <RefreshCw aria-hidden="true" className="size-5" />
           Aktualisieren
         </Button>
-      </div>
+      </PageTitle>
       <div className="grid grid-cols-1 items-start gap-6 lg:grid-cols-2">
         <FaceSection token={token} userId={userId} faces={faces.data ?? []} />
         {person?.role === "PARENT" ? <PasskeysSection token={token} userId={userId} /> : null}
