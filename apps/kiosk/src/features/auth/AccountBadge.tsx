@@ -14,6 +14,26 @@ const FRESH_MS = 30_000;
 const iconButton =
   "inline-flex min-h-12 min-w-12 cursor-pointer items-center justify-center gap-2 rounded-full px-3 font-semibold";
 
+/** The ways out of the bar for a parent: the administration (for those with access) and the profiles. */
+const BADGE_LINKS = [
+  {
+    to: "/parents",
+    label: "Adminbereich öffnen",
+    testId: "account-admin-button",
+    icon: Settings,
+    text: "Adminbereich",
+    adminOnly: true,
+  },
+  {
+    to: "/",
+    label: "Profil wechseln",
+    testId: "account-switch-profile-button",
+    icon: Users,
+    text: "Profil wechseln",
+    adminOnly: false,
+  },
+] as const;
+
 export function AccountBadge({ onLogout }: { onLogout(): void }) {
   const token = useKioskSessionStore((s) => s.sessionToken);
   const userId = useKioskSessionStore((s) => s.sessionUserId);
@@ -56,24 +76,10 @@ export function AccountBadge({ onLogout }: { onLogout(): void }) {
           <span className="font-semibold">{title}</span>
         </span>
       )}
-      {isParent && user && hasAdminAreaAccess(user) && (
-        <BadgeLink
-          to="/parents"
-          label="Adminbereich öffnen"
-          testId="account-admin-button"
-          icon={Settings}
-          text={docked ? null : "Adminbereich"}
-        />
-      )}
-      {isParent && (
-        <BadgeLink
-          to="/"
-          label="Profil wechseln"
-          testId="account-switch-profile-button"
-          icon={Users}
-          text={docked ? null : "Profil wechseln"}
-        />
-      )}
+      {isParent &&
+        BADGE_LINKS.filter((link) => !link.adminOnly || (user && hasAdminAreaAccess(user))).map((link) => (
+          <BadgeLink key={link.testId} {...link} text={docked ? null : link.text} />
+        ))}
       <button
         type="button"
         aria-label="Abmelden"
