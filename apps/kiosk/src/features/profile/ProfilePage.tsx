@@ -1,19 +1,18 @@
 // A person's own page: greeting, their board, what is open for tomorrow, their look and PIN, the
 // way to their timetable, and the return to the family home after a while without input.
-import { ArrowLeft, CircleAlert, Table } from "lucide-react";
+import { ArrowLeft, Table } from "lucide-react";
 import { useState } from "react";
 import { useNavigate, useParams } from "react-router";
 
-import { coreErrorText } from "../../api/errors";
-import { Button, Card } from "../../ui";
+import { Button } from "../../ui";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { usePermissions } from "../auth/permissions";
 import { DashboardBoard } from "../board/DashboardBoard";
-import { DashboardSkeleton } from "../board/DashboardSkeleton";
 import { colourOr } from "../people/appearance";
 import { ProfileEditorCard } from "./ProfileEditorCard";
 import { ProfileHeader } from "./ProfileHeader";
 import { DEFAULT_PAGE_ACCENT, DEFAULT_PAGE_BACKGROUND, isDarkBackground, profileRights } from "./profileRules";
+import { ProfileLoadError, ProfileLoading, ProfileUnknown } from "./ProfileStates";
 import { TomorrowCard } from "./TomorrowCard";
 import { UnsavedQuestion } from "./UnsavedQuestion";
 import { useIdleTimer } from "./useIdleReturn";
@@ -68,25 +67,10 @@ export function ProfilePage() {
         </div>
 
         {dashboard.isPending && id !== "" ? (
-          <>
-            <div className="flex items-center gap-5" aria-hidden="true">
-              <div className="size-24 animate-pulse rounded-3xl bg-slate-200" />
-              <div className="h-10 w-72 animate-pulse rounded-xl bg-slate-200" />
-            </div>
-            <DashboardSkeleton label="Dein persönliches Dashboard wird geladen ..." />
-          </>
+          <ProfileLoading />
         ) : missing ? (
           // No such person: no greeting, no board; the way home stays above.
-          <Card
-            role="alert"
-            data-testid="profile-unknown"
-            className="flex items-center gap-3 border-amber-200 bg-amber-50 text-amber-900"
-          >
-            <CircleAlert aria-hidden="true" className="size-6 shrink-0" />
-            <p className="m-0 flex-1 text-lg font-semibold">
-              {coreErrorText(dashboard.error, "Diese Person gibt es nicht.")}
-            </p>
-          </Card>
+          <ProfileUnknown error={dashboard.error} />
         ) : (
           <>
             <ProfileHeader
@@ -124,15 +108,7 @@ export function ProfilePage() {
               </div>
             )}
 
-            {dashboard.isError && (
-              <Card className="flex flex-wrap items-center gap-3 border-red-200 bg-red-50 text-red-800">
-                <CircleAlert aria-hidden="true" className="size-6" />
-                <p className="m-0 flex-1 font-semibold">Dein Dashboard konnte nicht geladen werden.</p>
-                <Button type="button" variant="secondary" onClick={() => void dashboard.refetch()}>
-                  Erneut versuchen
-                </Button>
-              </Card>
-            )}
+            {dashboard.isError && <ProfileLoadError onRetry={() => void dashboard.refetch()} />}
 
             <DashboardBoard
               scope={{ type: "USER", userId: id }}
