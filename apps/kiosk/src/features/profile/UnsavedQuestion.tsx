@@ -12,8 +12,11 @@ export function UnsavedQuestion({ onStay, onLeave }: { onStay: () => void; onLea
   useEffect(() => {
     latestLeave.current = onLeave;
   });
+  // Counted from the clock, not from the ticks: a screen that slept (and held its timers back)
+  // still returns on time.
   useEffect(() => {
-    const tick = setInterval(() => setLeft((n) => n - 1), 1000);
+    const end = Date.now() + UNSAVED_QUESTION_SECONDS * 1000;
+    const tick = setInterval(() => setLeft(Math.ceil((end - Date.now()) / 1000)), 1000);
     return () => clearInterval(tick);
   }, []);
   useEffect(() => {
