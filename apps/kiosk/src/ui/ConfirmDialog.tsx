@@ -1,5 +1,5 @@
 import { X } from "lucide-react";
-import { type ReactNode, useId, useRef } from "react";
+import { type ReactNode, type Ref, useId, useRef } from "react";
 
 import { mergeClasses } from "./mergeClasses";
 import { Modal } from "./Modal";
@@ -77,26 +77,53 @@ export function ConfirmDialog({
         {message}
       </div>
       <div className="mt-6 flex flex-wrap justify-end gap-3">
-        <button
+        <DialogAction
           ref={cancelButton}
-          type="button"
-          data-testid="confirmdialog-cancel-button"
+          testId="confirmdialog-cancel-button"
           onClick={onCancel}
           disabled={isPending}
-          className={mergeClasses(ACTION, "border-slate-200 bg-white text-slate-700 hover:bg-slate-50")}
+          className="border-slate-200 bg-white text-slate-700 hover:bg-slate-50"
         >
           {cancelLabel}
-        </button>
-        <button
-          type="button"
-          data-testid="confirmdialog-confirm-button"
+        </DialogAction>
+        <DialogAction
+          testId="confirmdialog-confirm-button"
           onClick={onConfirm}
           disabled={isPending}
-          className={mergeClasses(ACTION, CONFIRM_VARIANTS[variant])}
+          className={CONFIRM_VARIANTS[variant]}
         >
           {confirmLabel}
-        </button>
+        </DialogAction>
       </div>
     </Modal>
+  );
+}
+
+function DialogAction({
+  ref,
+  testId,
+  onClick,
+  disabled,
+  className,
+  children,
+}: {
+  ref?: Ref<HTMLButtonElement>;
+  testId: string;
+  onClick: () => void;
+  disabled: boolean;
+  className: string;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      ref={ref}
+      type="button"
+      data-testid={testId}
+      onClick={onClick}
+      disabled={disabled}
+      className={mergeClasses(ACTION, className)}
+    >
+      {children}
+    </button>
   );
 }

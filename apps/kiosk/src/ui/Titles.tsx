@@ -3,12 +3,24 @@
 import type { ReactNode } from "react";
 
 /** The page's heading with an optional small line above it; `children` sit at the right. */
-export function PageTitle({ kicker, title, children }: { kicker?: string; title: string; children?: ReactNode }) {
+export function PageTitle({
+  kicker,
+  title,
+  titleTestId,
+  children,
+}: {
+  kicker?: string;
+  title: string;
+  titleTestId?: string;
+  children?: ReactNode;
+}) {
   return (
     <div className="flex flex-wrap items-end justify-between gap-4">
       <div>
         {kicker ? <p className="text-sm font-bold tracking-wide text-slate-500 uppercase">{kicker}</p> : null}
-        <h1 className="text-3xl font-black text-slate-950">{title}</h1>
+        <h1 className="text-3xl font-black text-slate-950" data-testid={titleTestId}>
+          {title}
+        </h1>
       </div>
       {children}
     </div>

@@ -1,6 +1,8 @@
 // Texts of the identification page: poses, rejection reasons and passkey descriptions.
 import type { PasskeyCredential } from "@pellora/contracts";
 
+import { messageOf } from "../../ui";
+
 const POSES: Record<string, string> = { FRONTAL: "Geradeaus", LEFT: "Leicht links", RIGHT: "Leicht rechts" };
 
 export function poseText(pose: string | null | undefined): string {
@@ -38,5 +40,5 @@ export function passkeyTransportText(transports: readonly string[]): string {
 
 /** The message of a failure, or "Aktion fehlgeschlagen." for one without. */
 export function failureText(error: unknown): string {
-  return error instanceof Error && error.message ? error.message : "Aktion fehlgeschlagen.";
+  return messageOf(error, "Aktion fehlgeschlagen.");
 }

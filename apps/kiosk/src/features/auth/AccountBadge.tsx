@@ -1,6 +1,6 @@
 // The session bar: who is signed in, the way into the administration, and sign-out.
 import { useQuery } from "@tanstack/react-query";
-import { LogOut, Settings, UserRound, Users } from "lucide-react";
+import { LogOut, type LucideIcon, Settings, UserRound, Users } from "lucide-react";
 import { Link } from "react-router";
 
 import { coreApi } from "../../api/core";
@@ -13,6 +13,26 @@ const FRESH_MS = 30_000;
 
 const iconButton =
   "inline-flex min-h-12 min-w-12 cursor-pointer items-center justify-center gap-2 rounded-full px-3 font-semibold";
+
+/** The ways out of the bar for a parent: the administration (for those with access) and the profiles. */
+const BADGE_LINKS = [
+  {
+    to: "/parents",
+    label: "Adminbereich öffnen",
+    testId: "account-admin-button",
+    icon: Settings,
+    text: "Adminbereich",
+    adminOnly: true,
+  },
+  {
+    to: "/",
+    label: "Profil wechseln",
+    testId: "account-switch-profile-button",
+    icon: Users,
+    text: "Profil wechseln",
+    adminOnly: false,
+  },
+] as const;
 
 export function AccountBadge({ onLogout }: { onLogout(): void }) {
   const token = useKioskSessionStore((s) => s.sessionToken);
@@ -56,28 +76,10 @@ export function AccountBadge({ onLogout }: { onLogout(): void }) {
           <span className="font-semibold">{title}</span>
         </span>
       )}
-      {isParent && user && hasAdminAreaAccess(user) && (
-        <Link
-          to="/parents"
-          aria-label="Adminbereich öffnen"
-          data-testid="account-admin-button"
-          className={`${iconButton} bg-slate-100 hover:bg-slate-200`}
-        >
-          <Settings aria-hidden="true" className="size-5" />
-          {!docked && <span>Adminbereich</span>}
-        </Link>
-      )}
-      {isParent && (
-        <Link
-          to="/"
-          aria-label="Profil wechseln"
-          data-testid="account-switch-profile-button"
-          className={`${iconButton} bg-slate-100 hover:bg-slate-200`}
-        >
-          <Users aria-hidden="true" className="size-5" />
-          {!docked && <span>Profil wechseln</span>}
-        </Link>
-      )}
+      {isParent &&
+        BADGE_LINKS.filter((link) => !link.adminOnly || (user && hasAdminAreaAccess(user))).map((link) => (
+          <BadgeLink key={link.testId} {...link} text={docked ? null : link.text} />
+        ))}
       <button
         type="button"
         aria-label="Abmelden"
@@ -89,5 +91,27 @@ export function AccountBadge({ onLogout }: { onLogout(): void }) {
         {!docked && <span>Abmelden</span>}
       </button>
     </div>
+  );
+}
+
+/** A way out of the bar: its icon, and its text beside it when there is one. */
+function BadgeLink({
+  to,
+  label,
+  testId,
+  icon: Icon,
+  text,
+}: {
+  to: string;
+  label: string;
+  testId: string;
+  icon: LucideIcon;
+  text: string | null;
+}) {
+  return (
+    <Link to={to} aria-label={label} data-testid={testId} className={`${iconButton} bg-slate-100 hover:bg-slate-200`}>
+      <Icon aria-hidden="true" className="size-5" />
+      {text && <span>{text}</span>}
+    </Link>
   );
 }

@@ -1,5 +1,5 @@
 import type { Widget, WidgetStatus } from "@pellora/contracts";
-import { Settings, Trash2 } from "lucide-react";
+import { type LucideIcon, Settings, Trash2 } from "lucide-react";
 import { useLayoutEffect, useRef } from "react";
 
 import { Card, mergeClasses } from "../../ui";
@@ -82,26 +82,19 @@ export function WidgetFrame({ widget, editMode, onMeasuredRows, onSelect, onDele
               >
                 ::
               </span>
-              <button
-                type="button"
-                title="Einstellungen"
-                aria-label="Einstellungen"
-                data-testid={`widget-settings-${widget.id}`}
-                className={mergeClasses(TOOL, "widget-action")}
+              <ToolButton
+                label="Einstellungen"
+                icon={Settings}
+                testId={`widget-settings-${widget.id}`}
                 onClick={() => onSelect(widget.id)}
-              >
-                <Settings aria-hidden="true" className="size-5" />
-              </button>
-              <button
-                type="button"
-                title="Löschen"
-                aria-label="Löschen"
-                data-testid={`widget-delete-${widget.id}`}
-                className={mergeClasses(TOOL, "widget-action border-red-200 text-red-600 hover:bg-red-50")}
+              />
+              <ToolButton
+                label="Löschen"
+                icon={Trash2}
+                testId={`widget-delete-${widget.id}`}
+                className="border-red-200 text-red-600 hover:bg-red-50"
                 onClick={() => onDelete(widget.id)}
-              >
-                <Trash2 aria-hidden="true" className="size-5" />
-              </button>
+              />
             </div>
           )}
         </div>
@@ -110,5 +103,33 @@ export function WidgetFrame({ widget, editMode, onMeasuredRows, onSelect, onDele
         </div>
       </div>
     </Card>
+  );
+}
+
+/** An edit tool of the card: an icon button named by its title. */
+function ToolButton({
+  label,
+  icon: Icon,
+  testId,
+  className,
+  onClick,
+}: {
+  label: string;
+  icon: LucideIcon;
+  testId: string;
+  className?: string;
+  onClick: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      title={label}
+      aria-label={label}
+      data-testid={testId}
+      className={mergeClasses(TOOL, "widget-action", className)}
+      onClick={onClick}
+    >
+      <Icon aria-hidden="true" className="size-5" />
+    </button>
   );
 }

@@ -291,6 +291,22 @@ describe("the return to the family home", () => {
     expect(router.state.location.pathname).toBe("/");
   });
 
+  it("the question's countdown follows the clock, also when ticks were held back (a sleeping screen)", async () => {
+    signIn("u-tom", "SELF", { "u-tom": ["profile.manage"] });
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const { router } = open("u-tom");
+    await heading();
+    fireEvent.click(screen.getByTestId("profile-presentation-button"));
+    fireEvent.click(screen.getByRole("button", { name: "Dashboard Design" }));
+    fireEvent.click(screen.getByRole("button", { name: "Dunkel" }));
+    await advance(61);
+    expect(screen.getByRole("dialog")).toBeTruthy();
+    // 31 seconds pass with no tick in between; the next tick finds the time up.
+    vi.setSystemTime(Date.now() + 31_000);
+    await advance(1);
+    expect(router.state.location.pathname).toBe("/");
+  });
+
   it("returns at once with the editor open but nothing changed", async () => {
     signIn("u-tom", "SELF", { "u-tom": ["profile.manage"] });
     vi.useFakeTimers({ shouldAdvanceTime: true });

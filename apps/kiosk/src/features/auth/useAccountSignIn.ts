@@ -1,0 +1,97 @@
+// Signing in to an account of the sign-in panel: the accounts in panel order, the one picked, the
+// PIN typed for it and the call to the core.
+import type { Profile } from "@pellora/contracts";
+import { useQuery } from "@tanstack/react-query";
+import { useMemo, useState } from "react";
+
+import { coreApi } from "../../api/core";
+import { coreErrorText, isNetworkFailure } from "../../api/errors";
+import { queryKeys } from "../../api/queryKeys";
+import { useKioskSessionStore } from "./kioskSession";
+
+/** "wrong" for a refused PIN; else the line for a failed call. */
+export type PinError = "wrong" | { failed: string } | null;
+
+const SIGN_IN_FAILED = "Anmeldung fehlgeschlagen. Bitte erneut versuchen.";
+
+/** The accounts in panel order: a found target first, the others in the core's order. */
+export function orderAccounts(accounts: readonly Profile[], targetUserId?: string): Profile[] {
+  const target = accounts.find((a) => a.id === targetUserId);
+  return target ? [target, ...accounts.filter((a) => a !== target)] : [...accounts];
+}
+
+/** The target when given, else the first parent, else the first account, else none. */
+export function defaultAccountId(accounts: readonly Profile[], targetUserId?: string): string | null {
+  if (targetUserId !== undefined) return targetUserId;
+  return (accounts.find((a) => a.role === "PARENT") ?? accounts[0])?.id ?? null;
+}
+
+export function useAccountSignIn(onAuthenticated: () => void, targetUserId?: string) {
+  const profiles = useQuery({
+    queryKey: queryKeys.profiles(),
+    queryFn: () => coreApi.listProfiles(),
+    refetchOnMount: "always",
+  });
+  const accounts = useMemo(() => orderAccounts(profiles.data ?? [], targetUserId), [profiles.data, targetUserId]);
+  const [firstDefault] = useState(() => defaultAccountId(profiles.data ?? [], targetUserId));
+  const [picked, setPicked] = useState<string | null>(firstDefault);
+  const selectedId = picked ?? defaultAccountId(accounts, targetUserId);
+  const selected = accounts.find((a) => a.id === selectedId) ?? null;
+
+  const [pin, setPin] = useState("");
+  const [error, setError] = useState<PinError>(null);
+  const [signingIn, setSigningIn] = useState(false);
+
+  // Whenever the selection or the account list changes to a child's account, the PIN is cleared.
+  const selectionKey = `${selectedId}|${accounts.map((a) => `${a.id}:${a.role}`).join(",")}`;
+  const [seenSelection, setSeenSelection] = useState(selectionKey);
+  if (seenSelection !== selectionKey) {
+    setSeenSelection(selectionKey);
+    if (selected && selected.role !== "PARENT" && pin !== "") setPin("");
+  }
+
+  const canUnlock =
+    accounts.length > 0 && !signingIn && selected !== null && (selected.role !== "PARENT" || pin.length >= 4);
+
+  const submit = async () => {
+    if (!canUnlock || !selected) return;
+    setError(null);
+    setSigningIn(true);
+    try {
+      const result = await coreApi.loginAccount(pin === "" ? { userId: selected.id } : { userId: selected.id, pin });
+      if (!result.authenticated || !result.sessionToken) {
+        setError("wrong");
+        setPin("");
+        return;
+      }
+      useKioskSessionStore.getState().setSession(result.sessionToken, result.userId, result.scope);
+      setPin("");
+      onAuthenticated();
+    } catch (failure) {
+      // The core's own reason when it gave one (too many wrong PINs: how long to wait).
+      setError({ failed: isNetworkFailure(failure) ? SIGN_IN_FAILED : coreErrorText(failure, SIGN_IN_FAILED) });
+    } finally {
+      setSigningIn(false);
+    }
+  };
+
+  return {
+    loading: profiles.isPending,
+    accounts,
+    selectedId,
+    selected,
+    pick: (id: string) => {
+      setPicked(id);
+      setError(null);
+    },
+    pin,
+    typePin: (next: string) => {
+      setPin(next);
+      setError(null);
+    },
+    error,
+    signingIn,
+    canUnlock,
+    submit,
+  };
+}
