@@ -1,4 +1,6 @@
 // Lint rules for the web front end, the stand-in core and the shared records.
+import { readdirSync } from "node:fs";
+
 import js from "@eslint/js";
 import reactHooks from "eslint-plugin-react-hooks";
 import simpleImportSort from "eslint-plugin-simple-import-sort";
@@ -44,16 +46,59 @@ export default tseslint.config(
   kioskLayer("lib", ["app", "features", "api", "ui"]),
   kioskLayer("api", ["app", "features", "ui"]),
   kioskLayer("features", ["app"]),
+  ...featureEntries(),
 );
 
-/** Forbids the kiosk folder `src/<folder>` to import the sibling folders `banned` (and, unless allowed, the contracts). */
-function kioskLayer(folder, banned, { contracts = true } = {}) {
-  const patterns = [
+/**
+ * A feature reaches another feature only through that feature's index.ts, never into its files:
+ * one block per feature and folder depth, as the way up to src/features depends on the depth.
+ * Tests may reach into any feature; a lazily loaded part (`import()`) names its own module.
+ */
+function featureEntries() {
+  const features = readdirSync(new URL("apps/kiosk/src/features/", import.meta.url), { withFileTypes: true })
+    .filter((entry) => entry.isDirectory())
+    .map((entry) => entry.name);
+  const blocks = [];
+  for (const feature of features) {
+    for (let depth = 1; depth <= 4; depth += 1) {
+      const up = "\\.\\./".repeat(depth);
+      const others = features.filter((other) => other !== feature).join("|");
+      blocks.push({
+        files: [`apps/kiosk/src/features/${feature}/${"*/".repeat(depth - 1)}*.{ts,tsx}`],
+        ignores: ["**/*.test.{ts,tsx}", "**/*.test-util.{ts,tsx}"],
+        rules: {
+          "no-restricted-imports": [
+            "error",
+            {
+              patterns: [
+                ...layerPatterns("features", ["app"]),
+                {
+                  regex: `^${up}(${others})/.+`,
+                  message: "Another feature is reached through its index.ts only.",
+                },
+              ],
+            },
+          ],
+        },
+      });
+    }
+  }
+  return blocks;
+}
+
+/** The import patterns that keep `src/<folder>` off the sibling folders `banned`. */
+function layerPatterns(folder, banned) {
+  return [
     {
       regex: `^(\\.\\./)+(${banned.join("|")})(/|$)`,
       message: `src/${folder} must not import from src/${banned.join(", src/")}.`,
     },
   ];
+}
+
+/** Forbids the kiosk folder `src/<folder>` to import the sibling folders `banned` (and, unless allowed, the contracts). */
+function kioskLayer(folder, banned, { contracts = true } = {}) {
+  const patterns = layerPatterns(folder, banned);
   if (!contracts) patterns.push({ regex: "^@pellora/", message: `src/${folder} imports nothing of ours but src/lib.` });
   return {
     files: [`apps/kiosk/src/${folder}/**/*.{ts,tsx}`],

@@ -8,9 +8,9 @@ import { useParams } from "react-router";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { BackLink, Button, PageTitle } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
-import { useUsers } from "../people/usersQuery";
+import { useKioskSessionStore } from "../auth";
+import { RedirectToParentLogin } from "../parents";
+import { useUsers } from "../people";
 import { FaceSection } from "./FaceSection";
 import { PasskeysSection } from "./PasskeysSection";
 

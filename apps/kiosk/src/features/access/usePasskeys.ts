@@ -5,7 +5,7 @@ import { useState } from "react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { registerPasskey } from "../auth/passkeyHelper";
+import { registerPasskey } from "../auth";
 import { failureText } from "./accessTexts";
 
 export function usePasskeys(token: string, userId: string) {

@@ -8,8 +8,8 @@ import { type ComponentType, type InputHTMLAttributes, type ReactNode, useState 
 import { Link, useNavigate } from "react-router";
 
 import { Button, fieldClass, labelClass, messageOf } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { useKioskSessionStore } from "../auth";
+import { RedirectToParentLogin } from "../parents";
 import { AssigneeToggles, toggleInList } from "./AdminKit";
 
 /** A page that needs a session token: the parent sign-in without one, else `Body` with it. */

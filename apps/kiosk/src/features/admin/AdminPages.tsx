@@ -7,7 +7,7 @@ import { useLocation, useParams } from "react-router";
 
 import { queryKeys } from "../../api/queryKeys";
 import { BackLink, Card, ErrorLine, LoadError, PageHead } from "../../ui";
-import { useUsers } from "../people/usersQuery";
+import { useUsers } from "../people";
 import { FormButtons, NewLink, useFormSave } from "./AdminForm";
 import { useAdoptRecord } from "./AdminKit";
 

@@ -1,7 +1,7 @@
 import type { DashboardScope, Widget } from "@pellora/contracts";
 import { lazy, Suspense, useCallback, useLayoutEffect, useMemo, useState } from "react";
 
-import { isAutoHeightWidget } from "../widgets/registry";
+import { isAutoHeightWidget } from "../widgets";
 import { BoardActionError, BoardEditBar, BoardHeading } from "./BoardBars";
 import { StaticBoardGrid } from "./BoardGrid";
 import { computeGridLayout, positionsAfterDrop, type ShownItem } from "./gridLayout";

@@ -3,8 +3,7 @@ import { House } from "lucide-react";
 import { useEffect, useRef } from "react";
 
 import { mergeClasses } from "../../ui";
-import { useNavDockStore } from "../auth/navDockStore";
-
+import { useNavDockStore } from "../auth";
 /** The element id of a widget's place on the board, the anchor bar's target. */
 export const widgetAnchorId = (widgetId: string) => `profile-widget-${widgetId}`;
 

@@ -3,8 +3,8 @@ import { type LucideIcon, Settings, Trash2 } from "lucide-react";
 import { useLayoutEffect, useRef } from "react";
 
 import { Card, mergeClasses } from "../../ui";
-import { isAutoHeightWidget } from "../widgets/registry";
-import { WidgetBody } from "../widgets/WidgetBody";
+import { isAutoHeightWidget } from "../widgets";
+import { WidgetBody } from "../widgets";
 import { autoHeightRows } from "./gridLayout";
 
 const STATUS_LINE: Readonly<Record<WidgetStatus, string>> = {

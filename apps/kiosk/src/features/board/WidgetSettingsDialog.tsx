@@ -9,10 +9,9 @@ import {
 import { Suspense, useId, useMemo, useState } from "react";
 
 import { Button, Modal } from "../../ui";
-import { getWidgetDefinition, normalizeWidgetSettings, validateWidgetSettings } from "../widgets/registry";
-import { WidgetSettingsDataProvider } from "../widgets/settings/settingsData";
-import type { SettingsDraft, WidgetSettingsData } from "../widgets/types";
-
+import type { SettingsDraft, WidgetSettingsData } from "../widgets";
+import { getWidgetDefinition, normalizeWidgetSettings, validateWidgetSettings } from "../widgets";
+import { WidgetSettingsDataProvider } from "../widgets";
 export interface WidgetSettingsDialogProps {
   widget: Widget;
   locations: readonly WeatherLocation[];

@@ -8,10 +8,10 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { coreApi } from "../../api/core";
 import { endsSession } from "../../api/errors";
 import { type QueryGroup, queryKeys } from "../../api/queryKeys";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { useParentAuth } from "../auth/parentAuthContext";
-import { usePermissions } from "../auth/permissions";
-import { markLocalMutation } from "../live/liveRefresh";
+import { useKioskSessionStore } from "../auth";
+import { useParentAuth } from "../auth";
+import { usePermissions } from "../auth";
+import { markLocalMutation } from "../live";
 import { useSettingsLists } from "./settingsLists";
 
 const CATALOG_KEY = queryKeys.widgetCatalog();

@@ -9,8 +9,8 @@ import { Link } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { usePermissions } from "../auth/permissions";
+import { useKioskSessionStore } from "../auth";
+import { usePermissions } from "../auth";
 import { addLocalDays } from "./calendarDays";
 import { CalendarView } from "./CalendarView";
 import { EventDialog } from "./EventDialog";

@@ -4,10 +4,10 @@ import type { Profile, User } from "@pellora/contracts";
 import { LogIn, LogOut, Settings, ShieldCheck } from "lucide-react";
 import { useNavigate } from "react-router";
 
-import { canOpenAdminArea } from "../auth/adminAccess";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { useNavDockStore } from "../auth/navDockStore";
-import { useParentAuth } from "../auth/parentAuthContext";
+import { canOpenAdminArea } from "../auth";
+import { useKioskSessionStore } from "../auth";
+import { useNavDockStore } from "../auth";
+import { useParentAuth } from "../auth";
 import { AccountTiles } from "./AccountTiles";
 import type { FamilyClock } from "./homeRules";
 import { SystemStatusPill } from "./SystemStatusPill";

@@ -6,7 +6,7 @@ import { useId, useState } from "react";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Button, Card, mergeClasses } from "../../ui";
-import { isValidPin, pinInputError } from "../people/appearance";
+import { isValidPin, pinInputError } from "../people";
 import { DEFAULT_LOCALE, DEFAULT_ZONE } from "./homeRules";
 import { useHealth } from "./useHealth";
 

@@ -5,7 +5,7 @@ import { useEffect, useRef } from "react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { useKioskSessionStore } from "../auth/kioskSession";
+import { useKioskSessionStore } from "../auth";
 import { describeConnectivity } from "./homeRules";
 
 export const HEALTH_POLL_MS = 1000;

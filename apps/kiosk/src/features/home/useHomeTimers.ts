@@ -3,8 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 
 import { msUntilNextMidnight } from "../../lib/dates";
-import { useKioskSessionStore } from "../auth/kioskSession";
-
+import { useKioskSessionStore } from "../auth";
 export const CLOCK_TICK_MS = 30_000;
 
 /** The current time, renewed every `everyMs`. */

@@ -4,7 +4,7 @@ import { Suspense } from "react";
 import { useLocation, useParams } from "react-router";
 
 import { BackLink } from "../../ui";
-import { WithParentSession } from "../parents/RedirectToParentLogin";
+import { WithParentSession } from "../parents";
 import { LIST_PATH } from "./IntegrationFormParts";
 import { integrationTypeForPath } from "./integrationTypes";
 

@@ -8,7 +8,7 @@ import { useNavigate } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { BackLink, Button, Card, ConfirmDialog, Modal } from "../../ui";
-import { WithParentSession } from "../parents/RedirectToParentLogin";
+import { WithParentSession } from "../parents";
 import { deleteQuestion, integrationDetail, lastFetchedText } from "./integrationRules";
 import { useIntegrationsQuery } from "./integrationsQuery";
 import { editPath, integrationTypeInfo, integrationTypes } from "./integrationTypes";

@@ -8,7 +8,7 @@ import { useLocation, useNavigate } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { markLocalMutation } from "../live/liveRefresh";
+import { markLocalMutation } from "../live";
 import { checkConfig, type FieldsOf, formErrorText, isComplete } from "./integrationRules";
 import { useIntegrationsQuery } from "./integrationsQuery";
 import { editPath } from "./integrationTypes";

@@ -2,8 +2,7 @@
 // wait, and hands every well-formed event to its handler.
 import { UiEvent } from "@pellora/contracts";
 
-import type { EventSocketStatus } from "../auth/kioskSession";
-
+import type { EventSocketStatus } from "../auth";
 export type { EventSocketStatus };
 
 /** What the client needs of the platform; tests pass fakes. */

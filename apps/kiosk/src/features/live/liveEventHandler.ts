@@ -4,7 +4,7 @@ import type { UiEvent } from "@pellora/contracts";
 import type { QueryClient } from "@tanstack/react-query";
 
 import { queryKeys } from "../../api/queryKeys";
-import { useKioskSessionStore } from "../auth/kioskSession";
+import { useKioskSessionStore } from "../auth";
 import type { EventSocketStatus } from "./eventSocket";
 import { HEART_RAIN_SPACING_MS } from "./heartRain";
 import { invalidateKeys, REOPEN_REFRESH_KEYS, scheduleLiveRefresh } from "./liveRefresh";

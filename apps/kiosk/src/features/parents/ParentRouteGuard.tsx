@@ -2,9 +2,9 @@
 // permissions sees the page; everybody else the access-denied page.
 import { Outlet, useLocation } from "react-router";
 
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { usePermissions } from "../auth/permissions";
-import { useActor } from "../auth/useActor";
+import { useKioskSessionStore } from "../auth";
+import { usePermissions } from "../auth";
+import { useActor } from "../auth";
 import { AccessDeniedPage } from "./AccessDeniedPage";
 import { permissionsForPath } from "./parentAccess";
 

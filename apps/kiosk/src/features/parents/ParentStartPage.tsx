@@ -4,10 +4,10 @@ import { Link, useNavigate, useSearchParams } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { BackLink, Card } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { ParentLoginPanel } from "../auth/ParentLoginPanel";
-import { usePermissions } from "../auth/permissions";
-import { useActor } from "../auth/useActor";
+import { useKioskSessionStore } from "../auth";
+import { ParentLoginPanel } from "../auth";
+import { usePermissions } from "../auth";
+import { useActor } from "../auth";
 import { AccessDeniedPage } from "./AccessDeniedPage";
 import { PARENT_ADMIN_TILES } from "./adminTiles";
 import { safeParentRedirect } from "./parentAccess";

@@ -3,7 +3,7 @@
 import type { ReactNode } from "react";
 import { Navigate, useLocation } from "react-router";
 
-import { useKioskSessionStore } from "../auth/kioskSession";
+import { useKioskSessionStore } from "../auth";
 import { parentLoginHref } from "./parentAccess";
 
 export function RedirectToParentLogin() {

@@ -8,10 +8,10 @@ import { Link } from "react-router";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { BackLink, Button, Card } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { usePermissions } from "../auth/permissions";
+import { useKioskSessionStore } from "../auth";
+import { usePermissions } from "../auth";
 import { AvatarView } from "../avatar";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { RedirectToParentLogin } from "../parents";
 import { isLastAdmin, ROLE_LABELS, sortPersons } from "./personForm";
 import { useUsers } from "./usersQuery";
 

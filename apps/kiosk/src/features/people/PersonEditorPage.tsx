@@ -4,8 +4,8 @@ import { Save, X } from "lucide-react";
 import { Link } from "react-router";
 
 import { BackLink, Button, Card } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { useKioskSessionStore } from "../auth";
+import { RedirectToParentLogin } from "../parents";
 import { AppearanceEditor } from "./AppearanceEditor";
 import { PersonDetailsCard } from "./PersonDetailsCard";
 import { FirstPin, PersonPin } from "./PersonPinFields";

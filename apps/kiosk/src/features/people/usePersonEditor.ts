@@ -9,8 +9,8 @@ import { coreApi } from "../../api/core";
 import { PelloraApiError } from "../../api/errors";
 import { queryKeys } from "../../api/queryKeys";
 import { messageOf } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { usePermissions } from "../auth/permissions";
+import { useKioskSessionStore } from "../auth";
+import { usePermissions } from "../auth";
 import type { AppearanceValue } from "./appearance";
 import {
   defaultPermissionsForRole,

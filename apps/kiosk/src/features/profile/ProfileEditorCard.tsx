@@ -4,8 +4,8 @@ import type { User } from "@pellora/contracts";
 import { Save, X } from "lucide-react";
 
 import { Button, Card } from "../../ui";
-import { AppearanceEditor } from "../people/AppearanceEditor";
-import { PinSection } from "../people/PinSection";
+import { AppearanceEditor } from "../people";
+import { PinSection } from "../people";
 import type { ProfileEditorState } from "./useProfileEditor";
 
 export function ProfileEditorCard({

@@ -5,10 +5,10 @@ import { useState } from "react";
 import { useNavigate, useParams } from "react-router";
 
 import { Button } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { usePermissions } from "../auth/permissions";
-import { DashboardBoard } from "../board/DashboardBoard";
-import { colourOr } from "../people/appearance";
+import { useKioskSessionStore } from "../auth";
+import { usePermissions } from "../auth";
+import { DashboardBoard } from "../board";
+import { colourOr } from "../people";
 import { ProfileEditorCard } from "./ProfileEditorCard";
 import { ProfileHeader } from "./ProfileHeader";
 import { DEFAULT_PAGE_ACCENT, DEFAULT_PAGE_BACKGROUND, isDarkBackground, profileRights } from "./profileRules";

@@ -3,8 +3,7 @@ import { CircleAlert } from "lucide-react";
 
 import { coreErrorText } from "../../api/errors";
 import { Button, Card } from "../../ui";
-import { DashboardSkeleton } from "../board/DashboardSkeleton";
-
+import { DashboardSkeleton } from "../board";
 export function ProfileLoading() {
   return (
     <>

@@ -6,8 +6,8 @@ import { useMemo, useState } from "react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import type { AppearanceValue } from "../people/appearance";
-import { usePinChange } from "../people/usePinChange";
+import type { AppearanceValue } from "../people";
+import { usePinChange } from "../people";
 import { draftChanged, draftOf, presentationBody } from "./profileRules";
 
 const NO_DRAFT: AppearanceValue = { avatar: null, color: null, theme: null, backgroundColor: null };

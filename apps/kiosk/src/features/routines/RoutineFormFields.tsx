@@ -5,8 +5,8 @@ import type { ReactNode } from "react";
 
 import { inZone } from "../../lib/zonedTime";
 import { Button, fieldClass } from "../../ui";
-import { LabelledInput } from "../admin/AdminForm";
-import { IconButton, ModeButton, ModeChoice, toggleInList } from "../admin/AdminKit";
+import { LabelledInput } from "../admin";
+import { IconButton, ModeButton, ModeChoice, toggleInList } from "../admin";
 import {
   DAY_CODES,
   DAY_LABEL,

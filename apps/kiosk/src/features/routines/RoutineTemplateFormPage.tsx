@@ -2,8 +2,8 @@
 // duplicate a routine template with its people, recurrence, time of visibility and steps.
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { CheckField, DescriptionField, LabelledInput, PeopleField, withParentToken } from "../admin/AdminForm";
-import { AdminFormPage, useAdminFormPage } from "../admin/AdminPages";
+import { CheckField, DescriptionField, LabelledInput, PeopleField, withParentToken } from "../admin";
+import { AdminFormPage, useAdminFormPage } from "../admin";
 import { RecurrenceField, StepsField, TimeField } from "./RoutineFormFields";
 import { checkRoutineForm, formFromTemplate, NEW_ROUTINE_FORM, readRoutineCopy, routineBody } from "./routineRules";
 

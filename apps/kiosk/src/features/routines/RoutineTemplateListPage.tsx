@@ -9,10 +9,10 @@ import { useNavigate } from "react-router";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Card } from "../../ui";
-import { withParentToken } from "../admin/AdminForm";
-import { Chip, IconButton, nameOf, PersonFilter } from "../admin/AdminKit";
-import { AdminListPage, ListLoadLines, useRemoval } from "../admin/AdminPages";
-import { useUsers } from "../people/usersQuery";
+import { withParentToken } from "../admin";
+import { Chip, IconButton, nameOf, PersonFilter } from "../admin";
+import { AdminListPage, ListLoadLines, useRemoval } from "../admin";
+import { useUsers } from "../people";
 import { recurrenceChip } from "./recurrence";
 import { arrangeTemplates, timeChip } from "./routineRules";
 

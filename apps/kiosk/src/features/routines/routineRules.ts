@@ -2,7 +2,7 @@
 // list's order and chips, and the step moves.
 import type { RoutineTemplate, User } from "@pellora/contracts";
 
-import { checkTitleAndPeople, nameOf } from "../admin/AdminKit";
+import { checkTitleAndPeople, nameOf } from "../admin";
 import { type DayCode, readRecurrence, type RecurrenceMode, writeRecurrence } from "./recurrence";
 
 export type TimeMode = "always" | "from" | "window";

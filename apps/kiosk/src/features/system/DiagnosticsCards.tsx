@@ -7,7 +7,7 @@ import { Link } from "react-router";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Button, Card, CardHeader } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
+import { useKioskSessionStore } from "../auth";
 import { formatDateTime, formatTimeOfDay, jobLine } from "./format";
 import { InfoRow, RefreshButton } from "./parts";
 import type { SystemRights } from "./useSystemRights";

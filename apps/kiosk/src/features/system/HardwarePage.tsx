@@ -6,7 +6,7 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { BackLink, Card, CardHeader, PageTitle } from "../../ui";
-import { WithParentSession } from "../parents/RedirectToParentLogin";
+import { WithParentSession } from "../parents";
 import { formatDateTime, formatTimeOfDay } from "./format";
 import { InfoRow, RefreshButton } from "./parts";
 

@@ -6,7 +6,7 @@ import { Download } from "lucide-react";
 import { queryKeys } from "../../api/queryKeys";
 import { invokeShell } from "../../lib/shellBridge";
 import { Card, CardHeader } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
+import { useKioskSessionStore } from "../auth";
 import { describeServiceStatus, type ServiceStatusLike } from "./format";
 import { ErrorText, InfoRow, RefreshButton } from "./parts";
 

@@ -15,7 +15,7 @@ import type { SyncJobFilters } from "../../api/client";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { BackLink, Button, Card, PageTitle } from "../../ui";
-import { WithParentSession } from "../parents/RedirectToParentLogin";
+import { WithParentSession } from "../parents";
 import { clampSyncLimit } from "./format";
 import { ChoiceFilter, InputFilter } from "./LogList";
 import { ErrorText, RefreshButton } from "./parts";

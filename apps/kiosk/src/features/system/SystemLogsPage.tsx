@@ -8,7 +8,7 @@ import type { SystemLogFilters } from "../../api/client";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Card } from "../../ui";
-import { WithParentSession } from "../parents/RedirectToParentLogin";
+import { WithParentSession } from "../parents";
 import { formatLogTime, rangeStart, visibleText } from "./format";
 import { ChoiceFilter, LogListPage, SearchFilter, usePagedLog } from "./LogList";
 import { Pill, type PillTone, RefreshButton } from "./parts";

@@ -3,8 +3,8 @@
 // the Windows prerequisite (both only inside the kiosk shell), the update and the backups.
 import { isInsideShell } from "../../lib/shellBridge";
 import { BackLink, PageTitle } from "../../ui";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
+import { useKioskSessionStore } from "../auth";
+import { RedirectToParentLogin } from "../parents";
 import { BackupCard } from "./BackupCard";
 import { DiagnosticsCard, LiveEventsCard } from "./DiagnosticsCards";
 import { PowerCard } from "./PowerCard";

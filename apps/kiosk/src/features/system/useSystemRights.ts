@@ -1,8 +1,7 @@
 // What the signed-in parent may do on the system pages, from their entry in the `users` list.
 
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { useUsers } from "../people/usersQuery";
-
+import { useKioskSessionStore } from "../auth";
+import { useUsers } from "../people";
 export interface SystemRights {
   maySync: boolean;
   mayBackUp: boolean;

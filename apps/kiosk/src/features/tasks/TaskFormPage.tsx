@@ -3,8 +3,8 @@
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Button } from "../../ui";
-import { CheckField, DescriptionField, LabelledInput, PeopleField, withParentToken } from "../admin/AdminForm";
-import { AdminFormPage, useAdminFormPage } from "../admin/AdminPages";
+import { CheckField, DescriptionField, LabelledInput, PeopleField, withParentToken } from "../admin";
+import { AdminFormPage, useAdminFormPage } from "../admin";
 import {
   checkTaskForm,
   endOfTodayText,

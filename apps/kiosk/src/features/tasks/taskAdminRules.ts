@@ -3,8 +3,7 @@
 import type { Task } from "@pellora/contracts";
 
 import { fromZonedInputValue, toZonedInputValue, zonedFormat } from "../../lib/zonedTime";
-import { checkTitleAndPeople } from "../admin/AdminKit";
-
+import { checkTitleAndPeople } from "../admin";
 /** Tasks whose time lies further back than this are not listed. */
 export const LIST_WINDOW_MS = 259_200_000;
 

@@ -2,9 +2,8 @@
 // the parent sign-in, which leads back afterwards.
 import type { ReactNode } from "react";
 
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { RedirectToParentLogin } from "../parents/RedirectToParentLogin";
-
+import { useKioskSessionStore } from "../auth";
+import { RedirectToParentLogin } from "../parents";
 export function ParentSessionGate({ children }: { children: (token: string) => ReactNode }) {
   const token = useKioskSessionStore((s) => s.sessionToken);
   if (!token) return <RedirectToParentLogin />;

@@ -10,8 +10,8 @@ import { isEmptyRowMarker, TIMETABLE_WEEKDAY_LABELS, timetableStatusLabel } from
 import { Pencil } from "lucide-react";
 import { useNavigate } from "react-router";
 
-import { usePermissions } from "../auth/permissions";
-import { useBoardSession } from "../board/widgetActions";
+import { usePermissions } from "../auth";
+import { useBoardSession } from "../board";
 import { currentSchoolDay, weekdayOf } from "./schoolDay";
 import { TimetableGrid } from "./TimetableGrid";
 

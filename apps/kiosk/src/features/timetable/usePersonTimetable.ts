@@ -4,9 +4,8 @@ import { useQuery } from "@tanstack/react-query";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { usePermissions } from "../auth/permissions";
-
+import { useKioskSessionStore } from "../auth";
+import { usePermissions } from "../auth";
 export function usePersonTimetable(personId: string, date: string) {
   const token = useKioskSessionStore((s) => s.sessionToken);
   const sessionUserId = useKioskSessionStore((s) => s.sessionUserId);

@@ -5,7 +5,7 @@ import { Eye, RotateCcw, SquarePen, Trash2, TriangleAlert } from "lucide-react";
 import type { MouseEvent } from "react";
 
 import { Button } from "../../../ui";
-import { IconButton } from "../../admin/AdminKit";
+import { IconButton } from "../../admin";
 import { calendarColor } from "../calendarFormat";
 import {
   formatLocalDateTime,

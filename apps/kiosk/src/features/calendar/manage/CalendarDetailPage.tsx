@@ -8,9 +8,9 @@ import { Link, useNavigate, useParams } from "react-router";
 
 import { queryKeys } from "../../../api/queryKeys";
 import { BackLink, Button, Card, LoadError, PageHead } from "../../../ui";
-import { withParentToken } from "../../admin/AdminForm";
-import { ModeButton } from "../../admin/AdminKit";
-import { useUsers } from "../../people/usersQuery";
+import { withParentToken } from "../../admin";
+import { ModeButton } from "../../admin";
+import { useUsers } from "../../people";
 import { CalendarView } from "../CalendarView";
 import { useEventWrites } from "../useEventWrites";
 import { CalendarEventList } from "./CalendarEventList";

@@ -1,7 +1,7 @@
 // The list of one calendar's coming events: time, title, place and kind, each row opening the event.
 import type { CalendarEvent } from "@pellora/contracts";
 
-import { Chip } from "../../admin/AdminKit";
+import { Chip } from "../../admin";
 import { eventTimeText } from "./calendarPeriods";
 
 export function CalendarEventList({

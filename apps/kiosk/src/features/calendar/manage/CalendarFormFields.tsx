@@ -4,7 +4,7 @@ import type { Calendar, User } from "@pellora/contracts";
 import { DEFAULT_CALENDAR_COLOR } from "@pellora/contracts";
 
 import { labelClass } from "../../../ui";
-import { CheckField, LabelledInput } from "../../admin/AdminForm";
+import { CheckField, LabelledInput } from "../../admin";
 import { CalendarAccessEditor } from "./CalendarAccessEditor";
 import { type AccessMap, accessMapOf, toggleAccess } from "./calendarTexts";
 import { GoogleConnectPanel } from "./GoogleConnectPanel";

@@ -8,11 +8,11 @@ import { coreApi } from "../../../api/core";
 import { coreErrorText } from "../../../api/errors";
 import { queryKeys } from "../../../api/queryKeys";
 import { BackLink, Card, ErrorLine, LoadError, PageHead } from "../../../ui";
-import { FormButtons, withParentToken } from "../../admin/AdminForm";
-import { useRecordForm } from "../../admin/AdminPages";
-import { usePermissions } from "../../auth/permissions";
-import { useActor } from "../../auth/useActor";
-import { useUsers } from "../../people/usersQuery";
+import { FormButtons, withParentToken } from "../../admin";
+import { useRecordForm } from "../../admin";
+import { usePermissions } from "../../auth";
+import { useActor } from "../../auth";
+import { useUsers } from "../../people";
 import {
   type CalendarFields,
   CalendarFieldsEditor,

@@ -9,9 +9,9 @@ import { useNavigate } from "react-router";
 import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
 import { BackLink, Button, Card, ConfirmDialog, messageOf, PageHead } from "../../../ui";
-import { NewLink, withParentToken } from "../../admin/AdminForm";
-import { ListLoadLines } from "../../admin/AdminPages";
-import { useUsers } from "../../people/usersQuery";
+import { NewLink, withParentToken } from "../../admin";
+import { ListLoadLines } from "../../admin";
+import { useUsers } from "../../people";
 import { CalendarCard } from "./CalendarCard";
 import { useCalendarRefresh } from "./useCalendarRefresh";
 

@@ -2,7 +2,7 @@
 import { CalendarRenderData, type Widget } from "@pellora/contracts";
 
 import { mergeClasses } from "../../../ui";
-import { calendarColor } from "../../calendar/calendarFormat";
+import { calendarColor } from "../../calendar";
 import { NewEventButton } from "../calendar/NewEventButton";
 import { useWidgetEventDialog } from "../calendar/useWidgetEventDialog";
 import { WidgetNote } from "../widgetParts";

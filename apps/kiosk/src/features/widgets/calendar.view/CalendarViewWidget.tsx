@@ -4,7 +4,7 @@ import { CalendarRenderData, type CalendarViewMode } from "@pellora/contracts";
 import { useState } from "react";
 
 import { mergeClasses } from "../../../ui";
-import { CalendarView } from "../../calendar/CalendarView";
+import { CalendarView } from "../../calendar";
 import type { CalendarWidgetRecord } from "../calendar.agenda/CalendarAgendaWidget";
 import { NewEventButton } from "../calendar/NewEventButton";
 import { useWidgetEventDialog } from "../calendar/useWidgetEventDialog";

@@ -11,9 +11,9 @@ import { type ReactNode, useState } from "react";
 
 import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
-import { usePermissions } from "../../auth/permissions";
-import { useBoardSession } from "../../board/widgetActions";
-import { EventDialog } from "../../calendar/EventDialog";
+import { usePermissions } from "../../auth";
+import { useBoardSession } from "../../board";
+import { EventDialog } from "../../calendar";
 import {
   canDeleteEvent,
   canEditEvent,
@@ -22,8 +22,7 @@ import {
   type EventFormValues,
   toCreateInput,
   toUpdateInput,
-} from "../../calendar/eventRules";
-
+} from "../../calendar";
 export interface WidgetEventDialog {
   canCreate: boolean;
   open(event: CalendarEvent): void;

@@ -5,7 +5,7 @@ import { Plus } from "lucide-react";
 import { type FormEvent, useState } from "react";
 
 import { mergeClasses } from "../../../ui";
-import { useBoardSession, useNoteActions } from "../../board/widgetActions";
+import { useBoardSession, useNoteActions } from "../../board";
 import type { WidgetComponentProps } from "../types";
 import { readRenderData } from "../weather/renderData";
 import { NoteCard } from "./NoteCard";

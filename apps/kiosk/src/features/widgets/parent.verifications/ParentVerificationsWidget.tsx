@@ -12,8 +12,8 @@ import {
   useTaskActions,
   useVerificationActions,
   type VerificationActions as BoardVerificationActions,
-} from "../../board/widgetActions";
-import { TaskConfirmDialog } from "../../tasks/TaskConfirmDialog";
+} from "../../board";
+import { TaskConfirmDialog } from "../../tasks";
 import { DeleteTaskDialog } from "../tasks.today/DeleteTaskDialog";
 import { formatTaskDue, namesOf } from "../tasks.today/taskRules";
 import { useProfiles } from "../tasks.today/useProfiles";

@@ -4,7 +4,7 @@ import type { RoutineInstance, RoutineStep } from "@pellora/contracts";
 import { Circle, CircleCheck, LoaderCircle } from "lucide-react";
 
 import { mergeClasses } from "../../../ui";
-import { type RoutineActions, useRoutineActions } from "../../board/widgetActions";
+import { type RoutineActions, useRoutineActions } from "../../board";
 import type { WidgetComponentProps } from "../types";
 import { ProgressBar } from "../widgetParts";
 import { doneSteps, headerProgress, readRoutinesToday, routineCards, routineStatusLine } from "./routineRules";

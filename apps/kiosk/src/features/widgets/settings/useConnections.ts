@@ -1,9 +1,8 @@
 // The family's connections of one type for the settings forms, read with the kiosk's session.
 import type { Integration, IntegrationType } from "@pellora/contracts";
 
-import { useKioskSessionStore } from "../../auth/kioskSession";
-import { useIntegrationsQuery } from "../../integrations/integrationsQuery";
-
+import { useKioskSessionStore } from "../../auth";
+import { useIntegrationsQuery } from "../../integrations";
 export function useConnections<T extends IntegrationType>(type: T) {
   const token = useKioskSessionStore((s) => s.sessionToken);
   const query = useIntegrationsQuery(token);

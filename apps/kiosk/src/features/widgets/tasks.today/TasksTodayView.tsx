@@ -5,7 +5,7 @@ import { Plus } from "lucide-react";
 import { useState } from "react";
 
 import { Button } from "../../../ui";
-import { TaskConfirmDialog } from "../../tasks/TaskConfirmDialog";
+import { TaskConfirmDialog } from "../../tasks";
 import { ProgressBar } from "../widgetParts";
 import { ClaimableTasks } from "./ClaimableTasks";
 import { DeleteTaskDialog } from "./DeleteTaskDialog";

@@ -1,0 +1,5 @@
+// What the rest of the front end may use of the widgets area; everything else in it is its own.
+export { getWidgetDefinition, isAutoHeightWidget, normalizeWidgetSettings, validateWidgetSettings } from "./registry";
+export { WidgetSettingsDataProvider } from "./settings/settingsData";
+export type { SettingsDraft, WidgetSettingsData } from "./types";
+export { WidgetBody } from "./WidgetBody";
