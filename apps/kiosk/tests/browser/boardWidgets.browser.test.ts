@@ -69,11 +69,23 @@ describe("board widgets with the demo family's data", () => {
 
     const agenda = await widget("Termine", '[data-testid^="calendar-widget-event-"]');
     await agenda.getByRole("button", { name: "Termin", exact: true }).waitFor();
-    const first = agenda.locator('[data-testid^="calendar-widget-event-"]').first();
-    const testId = (await first.getAttribute("data-testid"))!;
-    await first.click();
+    // The first event Anna may change: which event comes first depends on the time of day, and
+    // the school's calendar is read-only (its events open their details).
+    const events = agenda.locator('[data-testid^="calendar-widget-event-"]');
     const dialog = page.getByRole("dialog", { name: "Termin bearbeiten" });
-    await dialog.waitFor();
+    let testId = "";
+    for (let i = 0; i < (await events.count()) && !testId; i += 1) {
+      await events.nth(i).click();
+      const opened = page.getByRole("dialog", { name: /^Termin/ });
+      await opened.waitFor();
+      if (await dialog.isVisible()) {
+        testId = (await events.nth(i).getAttribute("data-testid"))!;
+      } else {
+        await opened.getByRole("button", { name: "Schliessen" }).first().click();
+        await opened.waitFor({ state: "detached" });
+      }
+    }
+    expect(testId).not.toBe("");
     await dialog.getByLabel("Titel").fill("Schulfest-Planung mit Kuchen");
     await shoot(page, "agenda-event-edit");
     await dialog.getByTestId("event-save-button").click();
