@@ -2,12 +2,15 @@
 // duplicate a routine template with its people, recurrence, time of visibility and steps.
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { CheckField, DescriptionField, LabelledInput, PeopleField, withParentToken } from "../admin";
+import { CheckField, DescriptionField, LabelledInput, PeopleField } from "../admin";
 import { AdminFormPage, useAdminFormPage } from "../admin";
+import { WithParentSession } from "../parents";
 import { RecurrenceField, StepsField, TimeField } from "./RoutineFormFields";
 import { checkRoutineForm, formFromTemplate, NEW_ROUTINE_FORM, readRoutineCopy, routineBody } from "./routineRules";
 
-export const RoutineTemplateFormPage = withParentToken(RoutineForm);
+export function RoutineTemplateFormPage() {
+  return <WithParentSession>{(token) => <RoutineForm token={token} />}</WithParentSession>;
+}
 
 function RoutineForm({ token }: { token: string }) {
   const page = useAdminFormPage({

@@ -3,8 +3,9 @@
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Button } from "../../ui";
-import { CheckField, DescriptionField, LabelledInput, PeopleField, withParentToken } from "../admin";
+import { CheckField, DescriptionField, LabelledInput, PeopleField } from "../admin";
 import { AdminFormPage, useAdminFormPage } from "../admin";
+import { WithParentSession } from "../parents";
 import {
   checkTaskForm,
   endOfTodayText,
@@ -17,7 +18,9 @@ import {
 } from "./taskAdminRules";
 import { TaskStarsInput } from "./TaskStarsInput";
 
-export const TaskFormPage = withParentToken(TaskForm);
+export function TaskFormPage() {
+  return <WithParentSession>{(token) => <TaskForm token={token} />}</WithParentSession>;
+}
 
 /** The task's two times on the family's clock: its label and test id by field. */
 const TIME_INPUTS = {
