@@ -5,8 +5,8 @@ import {
   AllOrSomeChecks,
   field,
   type FormProps,
-  SelectField,
   SettingNumber,
+  SettingNumberSelect,
 } from "./formControls";
 import { useWidgetSettingsData } from "./settingsData";
 
@@ -22,17 +22,16 @@ export function CalendarSettingsForm(props: FormProps) {
   const { calendars } = useWidgetSettingsData();
   const agenda = widget.widgetType === "calendar.agenda";
   const type = widget.widgetType;
-  const days = field<number>(type, settingsDraft, "days");
   return (
     <div className="flex flex-col gap-4">
       {agenda && (
         <>
-          <SelectField
+          <SettingNumberSelect
+            form={props}
+            name="days"
             label="Zeitraum"
             testId="widget-setting-calendar-days"
-            value={String(days)}
             options={DAY_OPTIONS}
-            onChange={(value) => updateSettingsDraft({ days: Number(value) })}
           />
           <SettingNumber
             form={props}

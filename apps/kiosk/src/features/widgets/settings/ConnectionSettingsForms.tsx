@@ -11,14 +11,46 @@ import {
   SelectField,
   SettingCheckbox,
   SettingNumber,
+  SettingNumberSelect,
   SettingSelect,
 } from "./formControls";
 import { ORIENTATION_OPTIONS } from "./TimetableSettingsForm";
 import { useConnections } from "./useConnections";
 
-/** The second line of a connection: where it goes and as whom. */
-function Detail({ children }: { children: string }) {
-  return <span className="text-sm text-slate-500">{children}</span>;
+/**
+ * One checkbox per connection of a kind, each with where it goes and as whom on a second line;
+ * with `showHint` (none to choose) a hint how to make one first.
+ */
+function ConnectionChecks({
+  title,
+  choices,
+  chosen,
+  testId,
+  onChange,
+  showHint,
+  hintTestId,
+  hint,
+}: {
+  title: string;
+  choices: readonly { value: string; label: string; detail: string }[];
+  chosen: readonly string[];
+  testId: (id: string) => string;
+  onChange: (next: string[]) => void;
+  showHint: boolean;
+  hintTestId: string;
+  hint: string;
+}) {
+  return (
+    <CheckGroup title={title}>
+      <ChoiceChecks
+        choices={choices.map((c) => ({ ...c, detail: <span className="text-sm text-slate-500">{c.detail}</span> }))}
+        chosen={chosen}
+        testId={testId}
+        onChange={onChange}
+      />
+      {showHint && <AmberHint testId={hintTestId}>{hint}</AmberHint>}
+    </CheckGroup>
+  );
 }
 
 export function WebuntisSettingsForm(props: FormProps) {
@@ -66,12 +98,12 @@ export function WebuntisSettingsForm(props: FormProps) {
         testId="widget-setting-webuntis-orientation"
         options={ORIENTATION_OPTIONS}
       />
-      <SelectField
+      <SettingNumberSelect
+        form={props}
+        name="daysAhead"
         label="Tage im Voraus abrufen"
         testId="widget-setting-webuntis-days-ahead"
-        value={String(field<number>(type, settingsDraft, "daysAhead"))}
         options={[7, 14, 21].map((d) => [String(d), `${d} Tage`] as const)}
-        onChange={(days) => updateSettingsDraft({ daysAhead: Number(days) })}
       />
       <SettingCheckbox
         form={props}
@@ -98,23 +130,16 @@ export function LibrarySettingsForm(props: FormProps) {
   const showOverview = field<boolean>(type, settingsDraft, "showOverview");
   return (
     <div className="flex flex-col gap-4">
-      <CheckGroup title="LMSCloud-Ausweise">
-        <ChoiceChecks
-          choices={connections.map((c) => ({
-            value: c.id,
-            label: c.name,
-            detail: <Detail>{`${c.portalUrl} · ${c.login}`}</Detail>,
-          }))}
-          chosen={accountIds}
-          testId={(id) => `widget-setting-library-account-${id}`}
-          onChange={(next) => updateSettingsDraft({ accountIds: next })}
-        />
-        {showHint && (
-          <AmberHint testId="widget-setting-library-hint">
-            Bitte zuerst unter Elternmodus → Externe Verbindungen eine LMSCloud-Verbindung anlegen.
-          </AmberHint>
-        )}
-      </CheckGroup>
+      <ConnectionChecks
+        title="LMSCloud-Ausweise"
+        choices={connections.map((c) => ({ value: c.id, label: c.name, detail: `${c.portalUrl} · ${c.login}` }))}
+        chosen={accountIds}
+        testId={(id) => `widget-setting-library-account-${id}`}
+        onChange={(next) => updateSettingsDraft({ accountIds: next })}
+        showHint={showHint}
+        hintTestId="widget-setting-library-hint"
+        hint="Bitte zuerst unter Elternmodus → Externe Verbindungen eine LMSCloud-Verbindung anlegen."
+      />
       <SettingNumber
         form={props}
         name="dueWithinDays"
@@ -152,23 +177,20 @@ export function CanteenSettingsForm(props: FormProps) {
   const showBookings = field<boolean>(type, settingsDraft, "showBookings");
   return (
     <div className="flex flex-col gap-4">
-      <CheckGroup title="PCA-Kantinenverbindungen">
-        <ChoiceChecks
-          choices={connections.map((c) => ({
-            value: c.id,
-            label: c.name,
-            detail: <Detail>{c.clientId !== null ? `${c.username} · Client-ID ${c.clientId}` : c.username}</Detail>,
-          }))}
-          chosen={integrationIds}
-          testId={(id) => `widget-setting-pca-canteen-account-${id}`}
-          onChange={(next) => updateSettingsDraft({ integrationIds: next })}
-        />
-        {showHint && (
-          <AmberHint testId="widget-setting-pca-canteen-hint">
-            Bitte zuerst unter Elternmodus → Externe Verbindungen eine PCA-Kantinenverbindung anlegen.
-          </AmberHint>
-        )}
-      </CheckGroup>
+      <ConnectionChecks
+        title="PCA-Kantinenverbindungen"
+        choices={connections.map((c) => ({
+          value: c.id,
+          label: c.name,
+          detail: c.clientId !== null ? `${c.username} · Client-ID ${c.clientId}` : c.username,
+        }))}
+        chosen={integrationIds}
+        testId={(id) => `widget-setting-pca-canteen-account-${id}`}
+        onChange={(next) => updateSettingsDraft({ integrationIds: next })}
+        showHint={showHint}
+        hintTestId="widget-setting-pca-canteen-hint"
+        hint="Bitte zuerst unter Elternmodus → Externe Verbindungen eine PCA-Kantinenverbindung anlegen."
+      />
       <Checkbox
         label="Reservierungen anzeigen"
         testId="widget-setting-pca-canteen-show-reservations"

@@ -180,6 +180,19 @@ export function SettingSelect({ options, ...row }: BoundRow & { options: SelectO
   );
 }
 
+/** A drop-down of numbers (offered as text) for the draft's number field `name`. */
+export function SettingNumberSelect({ options, ...row }: BoundRow & { options: SelectOptions }) {
+  return (
+    <SelectField
+      label={row.label}
+      testId={row.testId}
+      value={String(field<number>(row.form.widget.widgetType, row.form.settingsDraft, row.name))}
+      options={options}
+      onChange={(value) => row.form.updateSettingsDraft({ [row.name]: Number(value) })}
+    />
+  );
+}
+
 /** A number field for the draft's number field `name`. */
 export function SettingNumber({ min, max, note, ...row }: BoundRow & { min: number; max: number; note?: string }) {
   return (
