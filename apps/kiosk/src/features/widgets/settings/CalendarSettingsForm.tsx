@@ -3,7 +3,6 @@
 import {
   AdjustHeightCheckbox,
   AllOrSomeChecks,
-  field,
   type FormProps,
   SettingNumber,
   SettingNumberSelect,
@@ -18,10 +17,8 @@ const DAY_OPTIONS = [
 ] as const;
 
 export function CalendarSettingsForm(props: FormProps) {
-  const { widget, settingsDraft, updateSettingsDraft } = props;
   const { calendars } = useWidgetSettingsData();
-  const agenda = widget.widgetType === "calendar.agenda";
-  const type = widget.widgetType;
+  const agenda = props.widget.widgetType === "calendar.agenda";
   return (
     <div className="flex flex-col gap-4">
       {agenda && (
@@ -53,14 +50,14 @@ export function CalendarSettingsForm(props: FormProps) {
       )}
       <AdjustHeightCheckbox {...props} />
       <AllOrSomeChecks
+        form={props}
+        name="calendarIds"
         title="Kalender"
         allLabel="Alle erlaubten Kalender"
         allTestId="widget-setting-calendar-all"
         entries={calendars}
         fallbackColour="#2563eb"
-        chosen={field<string[]>(type, settingsDraft, "calendarIds")}
         testId={(id) => `widget-setting-calendar-${id}`}
-        onChange={(calendarIds) => updateSettingsDraft({ calendarIds })}
       />
     </div>
   );

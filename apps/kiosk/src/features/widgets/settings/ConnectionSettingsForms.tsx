@@ -1,15 +1,17 @@
 // The settings forms of the widgets fed by an external connection: the WebUntis timetable, the
 // library loans and the canteen.
+import type { Integration, IntegrationType } from "@pellora/contracts";
+
 import { Checkbox } from "../../../ui";
 import {
   AdjustHeightCheckbox,
   AmberHint,
   CheckGroup,
-  ChoiceChecks,
   field,
   type FormProps,
   SelectField,
   SettingCheckbox,
+  SettingChoiceChecks,
   SettingNumber,
   SettingNumberSelect,
   SettingSelect,
@@ -18,35 +20,40 @@ import { ORIENTATION_OPTIONS } from "./TimetableSettingsForm";
 import { useConnections } from "./useConnections";
 
 /**
- * One checkbox per connection of a kind, each with where it goes and as whom on a second line;
- * with `showHint` (none to choose) a hint how to make one first.
+ * One checkbox per connection of `type` for the draft's list field `name`, each with where it
+ * goes and as whom on a second line; with none to choose a hint how to make one first.
  */
-function ConnectionChecks({
+function ConnectionChecks<T extends IntegrationType>({
+  form,
+  name,
+  type,
   title,
-  choices,
-  chosen,
+  describe,
   testId,
-  onChange,
-  showHint,
   hintTestId,
   hint,
 }: {
+  form: FormProps;
+  name: string;
+  type: T;
   title: string;
-  choices: readonly { value: string; label: string; detail: string }[];
-  chosen: readonly string[];
+  describe: (connection: Extract<Integration, { type: T }>) => string;
   testId: (id: string) => string;
-  onChange: (next: string[]) => void;
-  showHint: boolean;
   hintTestId: string;
   hint: string;
 }) {
+  const { connections, showHint } = useConnections(type);
   return (
     <CheckGroup title={title}>
-      <ChoiceChecks
-        choices={choices.map((c) => ({ ...c, detail: <span className="text-sm text-slate-500">{c.detail}</span> }))}
-        chosen={chosen}
+      <SettingChoiceChecks
+        form={form}
+        name={name}
+        choices={connections.map((c) => ({
+          value: c.id,
+          label: c.name,
+          detail: <span className="text-sm text-slate-500">{describe(c)}</span>,
+        }))}
         testId={testId}
-        onChange={onChange}
       />
       {showHint && <AmberHint testId={hintTestId}>{hint}</AmberHint>}
     </CheckGroup>
@@ -125,18 +132,16 @@ export function WebuntisSettingsForm(props: FormProps) {
 export function LibrarySettingsForm(props: FormProps) {
   const { widget, settingsDraft, updateSettingsDraft } = props;
   const type = widget.widgetType;
-  const { connections, showHint } = useConnections("lmscloud");
-  const accountIds = field<string[]>(type, settingsDraft, "accountIds");
   const showOverview = field<boolean>(type, settingsDraft, "showOverview");
   return (
     <div className="flex flex-col gap-4">
       <ConnectionChecks
+        form={props}
+        name="accountIds"
+        type="lmscloud"
         title="LMSCloud-Ausweise"
-        choices={connections.map((c) => ({ value: c.id, label: c.name, detail: `${c.portalUrl} · ${c.login}` }))}
-        chosen={accountIds}
+        describe={(c) => `${c.portalUrl} · ${c.login}`}
         testId={(id) => `widget-setting-library-account-${id}`}
-        onChange={(next) => updateSettingsDraft({ accountIds: next })}
-        showHint={showHint}
         hintTestId="widget-setting-library-hint"
         hint="Bitte zuerst unter Elternmodus → Externe Verbindungen eine LMSCloud-Verbindung anlegen."
       />
@@ -171,23 +176,17 @@ export function LibrarySettingsForm(props: FormProps) {
 export function CanteenSettingsForm(props: FormProps) {
   const { widget, settingsDraft, updateSettingsDraft } = props;
   const type = widget.widgetType;
-  const { connections, showHint } = useConnections("pca_kantine");
-  const integrationIds = field<string[]>(type, settingsDraft, "integrationIds");
   const showReservations = field<boolean>(type, settingsDraft, "showReservations");
   const showBookings = field<boolean>(type, settingsDraft, "showBookings");
   return (
     <div className="flex flex-col gap-4">
       <ConnectionChecks
+        form={props}
+        name="integrationIds"
+        type="pca_kantine"
         title="PCA-Kantinenverbindungen"
-        choices={connections.map((c) => ({
-          value: c.id,
-          label: c.name,
-          detail: c.clientId !== null ? `${c.username} · Client-ID ${c.clientId}` : c.username,
-        }))}
-        chosen={integrationIds}
+        describe={(c) => (c.clientId !== null ? `${c.username} · Client-ID ${c.clientId}` : c.username)}
         testId={(id) => `widget-setting-pca-canteen-account-${id}`}
-        onChange={(next) => updateSettingsDraft({ integrationIds: next })}
-        showHint={showHint}
         hintTestId="widget-setting-pca-canteen-hint"
         hint="Bitte zuerst unter Elternmodus → Externe Verbindungen eine PCA-Kantinenverbindung anlegen."
       />

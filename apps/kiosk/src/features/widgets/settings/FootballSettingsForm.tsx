@@ -3,7 +3,14 @@
 import { FOOTBALL_LEAGUES } from "@pellora/contracts";
 import type { ComponentProps, ReactNode } from "react";
 
-import { AdjustHeightCheckbox, CheckGroup, ChoiceChecks, field, type FormProps, SettingCheckbox } from "./formControls";
+import {
+  AdjustHeightCheckbox,
+  CheckGroup,
+  field,
+  type FormProps,
+  SettingCheckbox,
+  SettingChoiceChecks,
+} from "./formControls";
 import { toggledLeague } from "./selection";
 
 const DATES = [
@@ -35,10 +42,6 @@ function SwitchOrFixed({
 }
 
 export function FootballSettingsForm(props: FormProps) {
-  const { widget, settingsDraft, updateSettingsDraft } = props;
-  const type = widget.widgetType;
-  const visibleDates = field<string[]>(type, settingsDraft, "visibleDates");
-  const leagueIds = field<number[]>(type, settingsDraft, "leagueIds");
   return (
     <div className="flex flex-col gap-2">
       <SettingCheckbox
@@ -61,11 +64,11 @@ export function FootballSettingsForm(props: FormProps) {
         testId="widget-setting-football-show-date-toggle"
         fixedTitle="Angezeigte Tage"
       >
-        <ChoiceChecks
+        <SettingChoiceChecks
+          form={props}
+          name="visibleDates"
           choices={DATES.map(([value, label]) => ({ value, label }))}
-          chosen={visibleDates}
           testId={(value) => `widget-setting-football-visible-date-${value}`}
-          onChange={(next) => updateSettingsDraft({ visibleDates: next })}
         />
       </SwitchOrFixed>
       <SwitchOrFixed
@@ -75,12 +78,12 @@ export function FootballSettingsForm(props: FormProps) {
         testId="widget-setting-football-show-league-filter"
         fixedTitle="Angezeigte Ligen"
       >
-        <ChoiceChecks
+        <SettingChoiceChecks
+          form={props}
+          name="leagueIds"
           choices={FOOTBALL_LEAGUES.map(({ id, name }) => ({ value: id, label: name }))}
-          chosen={leagueIds}
           testId={(id) => `widget-setting-football-league-${id}`}
           toggle={toggledLeague}
-          onChange={(next) => updateSettingsDraft({ leagueIds: next })}
         />
       </SwitchOrFixed>
     </div>

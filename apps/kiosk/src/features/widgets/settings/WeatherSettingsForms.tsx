@@ -15,6 +15,7 @@ import {
   type FormProps,
   SelectField,
   SettingCheckbox,
+  SettingChoiceChecks,
   SettingNumber,
   SettingSelect,
 } from "./formControls";
@@ -119,9 +120,7 @@ export function RainRadarSettingsForm(props: FormProps) {
 }
 
 export function DailyAdviceSettingsForm(props: FormProps) {
-  const { widget, settingsDraft, updateSettingsDraft } = props;
-  const type = widget.widgetType;
-  const visible = field<string[]>(type, settingsDraft, "visibleAdvice");
+  const { settingsDraft, updateSettingsDraft } = props;
   const pollenId = settingsDraft.pollenPartRegionId;
   const ninaArs = typeof settingsDraft.ninaArs === "string" ? settingsDraft.ninaArs : null;
 
@@ -159,11 +158,11 @@ export function DailyAdviceSettingsForm(props: FormProps) {
       />
       <CheckGroup title="Hinweise anzeigen">
         <div className="grid grid-cols-2 gap-x-4">
-          <ChoiceChecks
+          <SettingChoiceChecks
+            form={props}
+            name="visibleAdvice"
             choices={DAILY_ADVICE_OPTIONS.map(([value, label]) => ({ value, label }))}
-            chosen={visible}
             testId={(value) => `widget-setting-daily-advice-visible-${value}`}
-            onChange={(next) => updateSettingsDraft({ visibleAdvice: next })}
           />
         </div>
       </CheckGroup>

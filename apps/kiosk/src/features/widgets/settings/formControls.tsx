@@ -260,29 +260,48 @@ export function ChoiceChecks<V extends string | number>({
   ));
 }
 
+/** `ChoiceChecks` for the draft's list field `name`. */
+export function SettingChoiceChecks<V extends string | number>({
+  form,
+  name,
+  ...checks
+}: { form: FormProps; name: string } & Omit<Parameters<typeof ChoiceChecks<V>>[0], "chosen" | "onChange">) {
+  return (
+    <ChoiceChecks
+      {...checks}
+      chosen={field<V[]>(form.widget.widgetType, form.settingsDraft, name)}
+      onChange={write(form, name)}
+    />
+  );
+}
+
 /**
- * "All" and one checkbox per entry (with its colour) for a list where empty means everybody; an
+ * "All" and one checkbox per entry (with its colour) for the draft's list field `name`, where
+ * empty means everybody; an
  * entry ticked off while all are on leaves the others.
  */
 export function AllOrSomeChecks({
+  form,
+  name,
   title,
   allLabel,
   allTestId,
   entries,
   fallbackColour,
-  chosen,
   testId,
-  onChange,
 }: {
+  form: FormProps;
+  /** The draft's list field. */
+  name: string;
   title: string;
   allLabel: string;
   allTestId: string;
   entries: readonly { id: string; name: string; color?: string | null }[];
   fallbackColour: string;
-  chosen: readonly string[];
   testId: (id: string) => string;
-  onChange: (next: string[]) => void;
 }) {
+  const chosen = field<string[]>(form.widget.widgetType, form.settingsDraft, name);
+  const onChange = write(form, name);
   const all = chosen.length === 0;
   const allIds = entries.map((e) => e.id);
   return (
