@@ -37,6 +37,19 @@ export function FieldLabel({ children }: { children: ReactNode }) {
   return <span className="text-base font-semibold text-slate-800">{children}</span>;
 }
 
+/** A control of the settings form under its label; `children` gets the id the label points at. */
+export function LabelledSetting({ label, children }: { label: string; children: (id: string) => ReactNode }) {
+  const id = useId();
+  return (
+    <div className="flex flex-col gap-1">
+      <label htmlFor={id}>
+        <FieldLabel>{label}</FieldLabel>
+      </label>
+      {children(id)}
+    </div>
+  );
+}
+
 export function NumberField({
   label,
   testId,
@@ -56,33 +69,33 @@ export function NumberField({
   note?: string;
   onChange: (value: number) => void;
 }) {
-  const id = useId();
   // The text as typed, so that a cleared field stays empty while its value is 0.
   const [text, setText] = useState(Number.isNaN(value) ? "" : String(value));
   const typed = numberFromText(text);
   if (typed !== value && !(Number.isNaN(typed) && Number.isNaN(value))) setText(String(value));
   return (
-    <div className="flex flex-col gap-1">
-      <label htmlFor={id}>
-        <FieldLabel>{label}</FieldLabel>
-      </label>
-      {note && <p className="m-0 text-sm text-slate-500">{note}</p>}
-      <input
-        id={id}
-        type="number"
-        inputMode="numeric"
-        data-testid={testId}
-        className={fieldClass}
-        min={min}
-        max={max}
-        step={step}
-        value={text}
-        onChange={(event) => {
-          setText(event.target.value);
-          onChange(numberFromText(event.target.value));
-        }}
-      />
-    </div>
+    <LabelledSetting label={label}>
+      {(id) => (
+        <>
+          {note && <p className="m-0 text-sm text-slate-500">{note}</p>}
+          <input
+            id={id}
+            type="number"
+            inputMode="numeric"
+            data-testid={testId}
+            className={fieldClass}
+            min={min}
+            max={max}
+            step={step}
+            value={text}
+            onChange={(event) => {
+              setText(event.target.value);
+              onChange(numberFromText(event.target.value));
+            }}
+          />
+        </>
+      )}
+    </LabelledSetting>
   );
 }
 
@@ -102,26 +115,24 @@ export function SelectField({
   options: SelectOptions;
   onChange: (value: string) => void;
 }) {
-  const id = useId();
   return (
-    <div className="flex flex-col gap-1">
-      <label htmlFor={id}>
-        <FieldLabel>{label}</FieldLabel>
-      </label>
-      <select
-        id={id}
-        data-testid={testId}
-        className={fieldClass}
-        value={value}
-        onChange={(event) => onChange(event.target.value)}
-      >
-        {options.map(([v, text]) => (
-          <option key={v} value={v}>
-            {text}
-          </option>
-        ))}
-      </select>
-    </div>
+    <LabelledSetting label={label}>
+      {(id) => (
+        <select
+          id={id}
+          data-testid={testId}
+          className={fieldClass}
+          value={value}
+          onChange={(event) => onChange(event.target.value)}
+        >
+          {options.map(([v, text]) => (
+            <option key={v} value={v}>
+              {text}
+            </option>
+          ))}
+        </select>
+      )}
+    </LabelledSetting>
   );
 }
 
