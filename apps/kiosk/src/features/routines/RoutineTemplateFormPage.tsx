@@ -23,12 +23,9 @@ function RoutineForm({ token }: { token: string }) {
     fromRecord: formFromTemplate,
     listKey: queryKeys.routineTemplates(),
     check: checkRoutineForm,
-    save: (form, id) => {
-      const body = { ...routineBody(form), steps: routineBody(form).steps.map((s) => ({ ...s })) };
-      return id !== undefined
-        ? coreApi.updateRoutineTemplate(id, body, token)
-        : coreApi.createRoutineTemplate(body, token);
-    },
+    body: (form) => ({ ...routineBody(form), steps: routineBody(form).steps.map((s) => ({ ...s })) }),
+    create: (body) => coreApi.createRoutineTemplate(body, token),
+    update: (id, body) => coreApi.updateRoutineTemplate(id, body, token),
     leaveTo: "/parents/routines",
     fallback: "Routine ungültig",
   });

@@ -63,10 +63,9 @@ function TaskForm({ token }: { token: string }) {
     fromRecord: formFromTask,
     listKey: queryKeys.tasks(),
     check: checkTaskForm,
-    save: (form, id) => {
-      const body = { ...taskBody(form) };
-      return id !== undefined ? coreApi.updateTask(id, body, token) : coreApi.createTask(body, token);
-    },
+    body: (form) => ({ ...taskBody(form) }),
+    create: (body) => coreApi.createTask(body, token),
+    update: (id, body) => coreApi.updateTask(id, body, token),
     leaveTo: "/parents/tasks",
     fallback: "Aufgabe ungültig",
   });
