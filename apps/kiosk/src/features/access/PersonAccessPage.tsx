@@ -8,17 +8,14 @@ import { useParams } from "react-router";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { BackLink, Button, PageTitle } from "../../ui";
-import { useKioskSessionStore } from "../auth";
-import { RedirectToParentLogin } from "../parents";
+import { WithParentSession } from "../parents";
 import { useUsers } from "../people";
 import { FaceSection } from "./FaceSection";
 import { PasskeysSection } from "./PasskeysSection";
 
 export function PersonAccessPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
   const { userId = "" } = useParams();
-  if (!token) return <RedirectToParentLogin />;
-  return <AccessBody token={token} userId={userId} />;
+  return <WithParentSession>{(token) => <AccessBody token={token} userId={userId} />}</WithParentSession>;
 }
 
 function AccessBody({ token, userId }: { token: string; userId: string }) {

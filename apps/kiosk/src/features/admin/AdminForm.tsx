@@ -1,25 +1,14 @@
-// What the parent area's pages share around their forms: the token gate, saving with the
+// What the parent area's pages share around their forms: saving with the
 // first failing rule or the core's message, labelled inputs, the check boxes, and the buttons
 // under a form.
 import type { User } from "@pellora/contracts";
 import { type QueryKey, useMutation, useQueryClient } from "@tanstack/react-query";
 import { Plus, Save, X } from "lucide-react";
-import { type ComponentType, type InputHTMLAttributes, type ReactNode, useState } from "react";
+import { type InputHTMLAttributes, type ReactNode, useState } from "react";
 import { Link, useNavigate } from "react-router";
 
 import { Button, fieldClass, labelClass, messageOf } from "../../ui";
-import { useKioskSessionStore } from "../auth";
-import { RedirectToParentLogin } from "../parents";
 import { AssigneeToggles, toggleInList } from "./AdminKit";
-
-/** A page that needs a session token: the parent sign-in without one, else `Body` with it. */
-export function withParentToken(Body: ComponentType<{ token: string }>): ComponentType {
-  return function ParentPage() {
-    const token = useKioskSessionStore((s) => s.sessionToken);
-    if (!token) return <RedirectToParentLogin />;
-    return <Body token={token} />;
-  };
-}
 
 /**
  * Saving a form: `check` names the first failing rule (nothing is sent then); a saved record

@@ -45,7 +45,7 @@ export function useRecordForm<F extends object, R>({
  * perhaps a copy); saving checks the form, sends it, refreshes the list, the saved record and the
  * board, and leaves for `leaveTo`. The people to choose from come along.
  */
-export function useAdminFormPage<F extends object, R, S extends { id: string }>({
+export function useAdminFormPage<F extends object, R, B, S extends { id: string }>({
   token,
   param,
   blank,
@@ -55,7 +55,9 @@ export function useAdminFormPage<F extends object, R, S extends { id: string }>(
   fromRecord,
   listKey,
   check,
-  save,
+  body,
+  create,
+  update,
   leaveTo,
   fallback,
 }: {
@@ -68,8 +70,10 @@ export function useAdminFormPage<F extends object, R, S extends { id: string }>(
   fromRecord: (record: R) => F;
   listKey: QueryKey;
   check: (form: F) => string | null;
-  /** Creates the record when `id` is undefined, else changes it. */
-  save: (form: F, id: string | undefined) => Promise<S>;
+  /** What is sent for the form: a new record, or the changes of the edited one. */
+  body: (form: F) => B;
+  create: (body: B) => Promise<S>;
+  update: (id: string, body: B) => Promise<S>;
   leaveTo: string;
   fallback: string;
 }) {
@@ -86,7 +90,7 @@ export function useAdminFormPage<F extends object, R, S extends { id: string }>(
   });
   const saving = useFormSave({
     check: () => check(form),
-    save: () => save(form, id),
+    save: () => (id !== undefined ? update(id, body(form)) : create(body(form))),
     keys: (saved) => [listKey, recordKey(saved.id), queryKeys.dashboard()],
     leaveTo,
     fallback,

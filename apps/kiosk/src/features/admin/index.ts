@@ -1,13 +1,5 @@
 // What the rest of the front end may use of the admin area; everything else in it is its own.
-export {
-  CheckField,
-  DescriptionField,
-  FormButtons,
-  LabelledInput,
-  NewLink,
-  PeopleField,
-  withParentToken,
-} from "./AdminForm";
+export { CheckField, DescriptionField, FormButtons, LabelledInput, NewLink, PeopleField } from "./AdminForm";
 export {
   checkTitleAndPeople,
   Chip,

@@ -1,2 +1,2 @@
 // What the rest of the front end may use of the parents area; everything else in it is its own.
-export { RedirectToParentLogin, WithParentSession } from "./RedirectToParentLogin";
+export { WithParentSession } from "./RedirectToParentLogin";

@@ -11,7 +11,7 @@ import { BackLink, Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth";
 import { usePermissions } from "../auth";
 import { AvatarView } from "../avatar";
-import { RedirectToParentLogin } from "../parents";
+import { WithParentSession } from "../parents";
 import { isLastAdmin, ROLE_LABELS, sortPersons } from "./personForm";
 import { useUsers } from "./usersQuery";
 
@@ -19,9 +19,7 @@ const rowButton =
   "inline-flex min-h-12 items-center gap-2 rounded-2xl px-4 font-semibold transition active:scale-[0.98]";
 
 export function PeopleListPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <PeopleList token={token} />;
+  return <WithParentSession>{(token) => <PeopleList token={token} />}</WithParentSession>;
 }
 
 function PeopleList({ token }: { token: string }) {

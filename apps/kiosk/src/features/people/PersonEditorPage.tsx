@@ -4,17 +4,14 @@ import { Save, X } from "lucide-react";
 import { Link } from "react-router";
 
 import { BackLink, Button, Card } from "../../ui";
-import { useKioskSessionStore } from "../auth";
-import { RedirectToParentLogin } from "../parents";
+import { WithParentSession } from "../parents";
 import { AppearanceEditor } from "./AppearanceEditor";
 import { PersonDetailsCard } from "./PersonDetailsCard";
 import { FirstPin, PersonPin } from "./PersonPinFields";
 import { usePersonEditor } from "./usePersonEditor";
 
 export function PersonEditorPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) return <RedirectToParentLogin />;
-  return <PersonEditor token={token} />;
+  return <WithParentSession>{(token) => <PersonEditor token={token} />}</WithParentSession>;
 }
 
 function PersonEditor({ token }: { token: string }) {

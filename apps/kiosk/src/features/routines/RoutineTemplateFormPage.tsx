@@ -2,12 +2,15 @@
 // duplicate a routine template with its people, recurrence, time of visibility and steps.
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { CheckField, DescriptionField, LabelledInput, PeopleField, withParentToken } from "../admin";
+import { CheckField, DescriptionField, LabelledInput, PeopleField } from "../admin";
 import { AdminFormPage, useAdminFormPage } from "../admin";
+import { WithParentSession } from "../parents";
 import { RecurrenceField, StepsField, TimeField } from "./RoutineFormFields";
 import { checkRoutineForm, formFromTemplate, NEW_ROUTINE_FORM, readRoutineCopy, routineBody } from "./routineRules";
 
-export const RoutineTemplateFormPage = withParentToken(RoutineForm);
+export function RoutineTemplateFormPage() {
+  return <WithParentSession>{(token) => <RoutineForm token={token} />}</WithParentSession>;
+}
 
 function RoutineForm({ token }: { token: string }) {
   const page = useAdminFormPage({
@@ -20,12 +23,9 @@ function RoutineForm({ token }: { token: string }) {
     fromRecord: formFromTemplate,
     listKey: queryKeys.routineTemplates(),
     check: checkRoutineForm,
-    save: (form, id) => {
-      const body = { ...routineBody(form), steps: routineBody(form).steps.map((s) => ({ ...s })) };
-      return id !== undefined
-        ? coreApi.updateRoutineTemplate(id, body, token)
-        : coreApi.createRoutineTemplate(body, token);
-    },
+    body: (form) => ({ ...routineBody(form), steps: routineBody(form).steps.map((s) => ({ ...s })) }),
+    create: (body) => coreApi.createRoutineTemplate(body, token),
+    update: (id, body) => coreApi.updateRoutineTemplate(id, body, token),
     leaveTo: "/parents/routines",
     fallback: "Routine ungültig",
   });

@@ -9,14 +9,16 @@ import { useNavigate } from "react-router";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Card } from "../../ui";
-import { withParentToken } from "../admin";
 import { Chip, IconButton, nameOf, PersonFilter } from "../admin";
 import { AdminListPage, ListLoadLines, useRemoval } from "../admin";
+import { WithParentSession } from "../parents";
 import { useUsers } from "../people";
 import { recurrenceChip } from "./recurrence";
 import { arrangeTemplates, timeChip } from "./routineRules";
 
-export const RoutineTemplateListPage = withParentToken(RoutineList);
+export function RoutineTemplateListPage() {
+  return <WithParentSession>{(token) => <RoutineList token={token} />}</WithParentSession>;
+}
 
 function RoutineList({ token }: { token: string }) {
   const navigate = useNavigate();

@@ -3,8 +3,7 @@
 // the Windows prerequisite (both only inside the kiosk shell), the update and the backups.
 import { isInsideShell } from "../../lib/shellBridge";
 import { BackLink, PageTitle } from "../../ui";
-import { useKioskSessionStore } from "../auth";
-import { RedirectToParentLogin } from "../parents";
+import { WithParentSession } from "../parents";
 import { BackupCard } from "./BackupCard";
 import { DiagnosticsCard, LiveEventsCard } from "./DiagnosticsCards";
 import { PowerCard } from "./PowerCard";
@@ -13,15 +12,7 @@ import { UpdateCard } from "./UpdateCard";
 import { useSystemRights } from "./useSystemRights";
 
 export function SystemPage() {
-  const token = useKioskSessionStore((s) => s.sessionToken);
-  if (!token) {
-    return (
-      <main className="mx-auto max-w-md p-6">
-        <RedirectToParentLogin />
-      </main>
-    );
-  }
-  return <SystemBody token={token} />;
+  return <WithParentSession>{(token) => <SystemBody token={token} />}</WithParentSession>;
 }
 
 function SystemBody({ token }: { token: string }) {

@@ -3,8 +3,9 @@
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Button } from "../../ui";
-import { CheckField, DescriptionField, LabelledInput, PeopleField, withParentToken } from "../admin";
+import { CheckField, DescriptionField, LabelledInput, PeopleField } from "../admin";
 import { AdminFormPage, useAdminFormPage } from "../admin";
+import { WithParentSession } from "../parents";
 import {
   checkTaskForm,
   endOfTodayText,
@@ -17,7 +18,9 @@ import {
 } from "./taskAdminRules";
 import { TaskStarsInput } from "./TaskStarsInput";
 
-export const TaskFormPage = withParentToken(TaskForm);
+export function TaskFormPage() {
+  return <WithParentSession>{(token) => <TaskForm token={token} />}</WithParentSession>;
+}
 
 /** The task's two times on the family's clock: its label and test id by field. */
 const TIME_INPUTS = {
@@ -60,10 +63,9 @@ function TaskForm({ token }: { token: string }) {
     fromRecord: formFromTask,
     listKey: queryKeys.tasks(),
     check: checkTaskForm,
-    save: (form, id) => {
-      const body = { ...taskBody(form) };
-      return id !== undefined ? coreApi.updateTask(id, body, token) : coreApi.createTask(body, token);
-    },
+    body: (form) => ({ ...taskBody(form) }),
+    create: (body) => coreApi.createTask(body, token),
+    update: (id, body) => coreApi.updateTask(id, body, token),
     leaveTo: "/parents/tasks",
     fallback: "Aufgabe ungültig",
   });

@@ -9,13 +9,15 @@ import { useNavigate } from "react-router";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Card, fieldClass, labelClass } from "../../ui";
-import { withParentToken } from "../admin";
 import { Chip, IconButton, nameOf, PersonFilter } from "../admin";
 import { AdminListPage, ListLoadLines, useRemoval } from "../admin";
+import { WithParentSession } from "../parents";
 import { useUsers } from "../people";
 import { arrangeTaskList, TASK_STATUS_LABEL, taskTimeFormat } from "./taskAdminRules";
 
-export const TaskListPage = withParentToken(TaskList);
+export function TaskListPage() {
+  return <WithParentSession>{(token) => <TaskList token={token} />}</WithParentSession>;
+}
 
 function TaskList({ token }: { token: string }) {
   const navigate = useNavigate();

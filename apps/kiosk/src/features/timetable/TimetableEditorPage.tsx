@@ -4,10 +4,10 @@ import { useState } from "react";
 import { useLocation } from "react-router";
 
 import { ConfirmDialog } from "../../ui";
+import { WithParentSession } from "../parents";
 import type { EditorMode } from "./editorSave";
 import { DraftNotice } from "./notices";
 import { EditorActions, EditorDatesCard, EditorGridCard, EditorHead, ImportVersionBanner } from "./ParentEditorParts";
-import { ParentSessionGate } from "./ParentSessionGate";
 import { useParentTimetableEditor } from "./useParentTimetableEditor";
 
 export interface TimetableEditorPageProps {
@@ -18,9 +18,9 @@ export interface TimetableEditorPageProps {
 export function TimetableEditorPage({ mode = "edit" }: TimetableEditorPageProps) {
   const location = useLocation();
   return (
-    <ParentSessionGate>
+    <WithParentSession>
       {(token) => <EditorBody key={`${location.pathname}?${location.search}`} mode={mode} token={token} />}
-    </ParentSessionGate>
+    </WithParentSession>
   );
 }
 

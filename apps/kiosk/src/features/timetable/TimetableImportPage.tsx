@@ -5,14 +5,14 @@ import { useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 
 import { Button, Card } from "../../ui";
+import { WithParentSession } from "../parents";
 import { IMPORT_DRAFT_KEY, IMPORT_SETUP_KEY, importDraft, readDraft, TimetableImportSetup, writeDraft } from "./drafts";
 import { CsvInputs, ImportHeading, ImportTargetCard, PreviewResults } from "./ImportParts";
 import { DraftNotice } from "./notices";
-import { ParentSessionGate } from "./ParentSessionGate";
 import { type CsvPreviewState, useCsvPreview } from "./useCsvPreview";
 
 export function TimetableImportPage() {
-  return <ParentSessionGate>{(token) => <ImportBody token={token} />}</ParentSessionGate>;
+  return <WithParentSession>{(token) => <ImportBody token={token} />}</WithParentSession>;
 }
 
 function ImportBody({ token }: { token: string }) {

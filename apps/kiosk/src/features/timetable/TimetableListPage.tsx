@@ -5,13 +5,13 @@ import { useState } from "react";
 import { useNavigate } from "react-router";
 
 import { BackLink, ConfirmDialog, ErrorLine } from "../../ui";
+import { WithParentSession } from "../parents";
 import { NewTimetableForm } from "./NewTimetableForm";
-import { ParentSessionGate } from "./ParentSessionGate";
 import { TimetableCard } from "./TimetableCard";
 import { useTimetableList } from "./useTimetableList";
 
 export function TimetableListPage() {
-  return <ParentSessionGate>{(token) => <ListBody token={token} />}</ParentSessionGate>;
+  return <WithParentSession>{(token) => <ListBody token={token} />}</WithParentSession>;
 }
 
 function ListBody({ token }: { token: string }) {

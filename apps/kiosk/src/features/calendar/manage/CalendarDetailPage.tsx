@@ -8,8 +8,8 @@ import { Link, useNavigate, useParams } from "react-router";
 
 import { queryKeys } from "../../../api/queryKeys";
 import { BackLink, Button, Card, LoadError, PageHead } from "../../../ui";
-import { withParentToken } from "../../admin";
 import { ModeButton } from "../../admin";
+import { WithParentSession } from "../../parents";
 import { useUsers } from "../../people";
 import { CalendarView } from "../CalendarView";
 import { useEventWrites } from "../useEventWrites";
@@ -18,7 +18,9 @@ import { CalendarEventPanel, type CalendarEventPanelState } from "./CalendarEven
 import { homeScreenText, writabilityText } from "./calendarTexts";
 import { useCalendarEvents } from "./useCalendarEvents";
 
-export const CalendarDetailPage = withParentToken(CalendarDetail);
+export function CalendarDetailPage() {
+  return <WithParentSession>{(token) => <CalendarDetail token={token} />}</WithParentSession>;
+}
 
 /**
  * The event form over the page: which event it shows and the scope of a change to a series.

@@ -8,10 +8,11 @@ import { coreApi } from "../../../api/core";
 import { coreErrorText } from "../../../api/errors";
 import { queryKeys } from "../../../api/queryKeys";
 import { BackLink, Card, ErrorLine, LoadError, PageHead } from "../../../ui";
-import { FormButtons, withParentToken } from "../../admin";
+import { FormButtons } from "../../admin";
 import { useRecordForm } from "../../admin";
 import { usePermissions } from "../../auth";
 import { useActor } from "../../auth";
+import { WithParentSession } from "../../parents";
 import { useUsers } from "../../people";
 import {
   type CalendarFields,
@@ -25,7 +26,9 @@ import { useCalendarRefresh } from "./useCalendarRefresh";
 import { useCalendarSave } from "./useCalendarSave";
 import { useGoogleConnection } from "./useGoogleConnection";
 
-export const CalendarFormPage = withParentToken(CalendarForm);
+export function CalendarFormPage() {
+  return <WithParentSession>{(token) => <CalendarForm token={token} />}</WithParentSession>;
+}
 
 function CalendarForm({ token }: { token: string }) {
   const { calendarId } = useParams();

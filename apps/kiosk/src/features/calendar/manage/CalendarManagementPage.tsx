@@ -9,13 +9,16 @@ import { useNavigate } from "react-router";
 import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
 import { BackLink, Button, Card, ConfirmDialog, messageOf, PageHead } from "../../../ui";
-import { NewLink, withParentToken } from "../../admin";
+import { NewLink } from "../../admin";
 import { ListLoadLines } from "../../admin";
+import { WithParentSession } from "../../parents";
 import { useUsers } from "../../people";
 import { CalendarCard } from "./CalendarCard";
 import { useCalendarRefresh } from "./useCalendarRefresh";
 
-export const CalendarManagementPage = withParentToken(CalendarManagement);
+export function CalendarManagementPage() {
+  return <WithParentSession>{(token) => <CalendarManagement token={token} />}</WithParentSession>;
+}
 
 /** Syncing a calendar now; a failure stays shown on its card until its next sync succeeds. */
 function useCalendarSync(token: string, refresh: () => Promise<void>) {

@@ -3,10 +3,9 @@
 import {
   AdjustHeightCheckbox,
   AllOrSomeChecks,
-  field,
   type FormProps,
-  SelectField,
   SettingNumber,
+  SettingNumberSelect,
 } from "./formControls";
 import { useWidgetSettingsData } from "./settingsData";
 
@@ -18,21 +17,18 @@ const DAY_OPTIONS = [
 ] as const;
 
 export function CalendarSettingsForm(props: FormProps) {
-  const { widget, settingsDraft, updateSettingsDraft } = props;
   const { calendars } = useWidgetSettingsData();
-  const agenda = widget.widgetType === "calendar.agenda";
-  const type = widget.widgetType;
-  const days = field<number>(type, settingsDraft, "days");
+  const agenda = props.widget.widgetType === "calendar.agenda";
   return (
     <div className="flex flex-col gap-4">
       {agenda && (
         <>
-          <SelectField
+          <SettingNumberSelect
+            form={props}
+            name="days"
             label="Zeitraum"
             testId="widget-setting-calendar-days"
-            value={String(days)}
             options={DAY_OPTIONS}
-            onChange={(value) => updateSettingsDraft({ days: Number(value) })}
           />
           <SettingNumber
             form={props}
@@ -54,14 +50,14 @@ export function CalendarSettingsForm(props: FormProps) {
       )}
       <AdjustHeightCheckbox {...props} />
       <AllOrSomeChecks
+        form={props}
+        name="calendarIds"
         title="Kalender"
         allLabel="Alle erlaubten Kalender"
         allTestId="widget-setting-calendar-all"
         entries={calendars}
         fallbackColour="#2563eb"
-        chosen={field<string[]>(type, settingsDraft, "calendarIds")}
         testId={(id) => `widget-setting-calendar-${id}`}
-        onChange={(calendarIds) => updateSettingsDraft({ calendarIds })}
       />
     </div>
   );

@@ -1,24 +1,63 @@
 // The settings forms of the widgets fed by an external connection: the WebUntis timetable, the
 // library loans and the canteen.
+import type { Integration, IntegrationType } from "@pellora/contracts";
+
 import { Checkbox } from "../../../ui";
 import {
   AdjustHeightCheckbox,
   AmberHint,
   CheckGroup,
-  ChoiceChecks,
   field,
   type FormProps,
   SelectField,
   SettingCheckbox,
+  SettingChoiceChecks,
   SettingNumber,
+  SettingNumberSelect,
   SettingSelect,
 } from "./formControls";
 import { ORIENTATION_OPTIONS } from "./TimetableSettingsForm";
 import { useConnections } from "./useConnections";
 
-/** The second line of a connection: where it goes and as whom. */
-function Detail({ children }: { children: string }) {
-  return <span className="text-sm text-slate-500">{children}</span>;
+/**
+ * One checkbox per connection of `type` for the draft's list field `name`, each with where it
+ * goes and as whom on a second line; with none to choose a hint how to make one first.
+ */
+function ConnectionChecks<T extends IntegrationType>({
+  form,
+  name,
+  type,
+  title,
+  describe,
+  testId,
+  hintTestId,
+  hint,
+}: {
+  form: FormProps;
+  name: string;
+  type: T;
+  title: string;
+  describe: (connection: Extract<Integration, { type: T }>) => string;
+  testId: (id: string) => string;
+  hintTestId: string;
+  hint: string;
+}) {
+  const { connections, showHint } = useConnections(type);
+  return (
+    <CheckGroup title={title}>
+      <SettingChoiceChecks
+        form={form}
+        name={name}
+        choices={connections.map((c) => ({
+          value: c.id,
+          label: c.name,
+          detail: <span className="text-sm text-slate-500">{describe(c)}</span>,
+        }))}
+        testId={testId}
+      />
+      {showHint && <AmberHint testId={hintTestId}>{hint}</AmberHint>}
+    </CheckGroup>
+  );
 }
 
 export function WebuntisSettingsForm(props: FormProps) {
@@ -66,12 +105,12 @@ export function WebuntisSettingsForm(props: FormProps) {
         testId="widget-setting-webuntis-orientation"
         options={ORIENTATION_OPTIONS}
       />
-      <SelectField
+      <SettingNumberSelect
+        form={props}
+        name="daysAhead"
         label="Tage im Voraus abrufen"
         testId="widget-setting-webuntis-days-ahead"
-        value={String(field<number>(type, settingsDraft, "daysAhead"))}
         options={[7, 14, 21].map((d) => [String(d), `${d} Tage`] as const)}
-        onChange={(days) => updateSettingsDraft({ daysAhead: Number(days) })}
       />
       <SettingCheckbox
         form={props}
@@ -93,28 +132,19 @@ export function WebuntisSettingsForm(props: FormProps) {
 export function LibrarySettingsForm(props: FormProps) {
   const { widget, settingsDraft, updateSettingsDraft } = props;
   const type = widget.widgetType;
-  const { connections, showHint } = useConnections("lmscloud");
-  const accountIds = field<string[]>(type, settingsDraft, "accountIds");
   const showOverview = field<boolean>(type, settingsDraft, "showOverview");
   return (
     <div className="flex flex-col gap-4">
-      <CheckGroup title="LMSCloud-Ausweise">
-        <ChoiceChecks
-          choices={connections.map((c) => ({
-            value: c.id,
-            label: c.name,
-            detail: <Detail>{`${c.portalUrl} · ${c.login}`}</Detail>,
-          }))}
-          chosen={accountIds}
-          testId={(id) => `widget-setting-library-account-${id}`}
-          onChange={(next) => updateSettingsDraft({ accountIds: next })}
-        />
-        {showHint && (
-          <AmberHint testId="widget-setting-library-hint">
-            Bitte zuerst unter Elternmodus → Externe Verbindungen eine LMSCloud-Verbindung anlegen.
-          </AmberHint>
-        )}
-      </CheckGroup>
+      <ConnectionChecks
+        form={props}
+        name="accountIds"
+        type="lmscloud"
+        title="LMSCloud-Ausweise"
+        describe={(c) => `${c.portalUrl} · ${c.login}`}
+        testId={(id) => `widget-setting-library-account-${id}`}
+        hintTestId="widget-setting-library-hint"
+        hint="Bitte zuerst unter Elternmodus → Externe Verbindungen eine LMSCloud-Verbindung anlegen."
+      />
       <SettingNumber
         form={props}
         name="dueWithinDays"
@@ -146,29 +176,20 @@ export function LibrarySettingsForm(props: FormProps) {
 export function CanteenSettingsForm(props: FormProps) {
   const { widget, settingsDraft, updateSettingsDraft } = props;
   const type = widget.widgetType;
-  const { connections, showHint } = useConnections("pca_kantine");
-  const integrationIds = field<string[]>(type, settingsDraft, "integrationIds");
   const showReservations = field<boolean>(type, settingsDraft, "showReservations");
   const showBookings = field<boolean>(type, settingsDraft, "showBookings");
   return (
     <div className="flex flex-col gap-4">
-      <CheckGroup title="PCA-Kantinenverbindungen">
-        <ChoiceChecks
-          choices={connections.map((c) => ({
-            value: c.id,
-            label: c.name,
-            detail: <Detail>{c.clientId !== null ? `${c.username} · Client-ID ${c.clientId}` : c.username}</Detail>,
-          }))}
-          chosen={integrationIds}
-          testId={(id) => `widget-setting-pca-canteen-account-${id}`}
-          onChange={(next) => updateSettingsDraft({ integrationIds: next })}
-        />
-        {showHint && (
-          <AmberHint testId="widget-setting-pca-canteen-hint">
-            Bitte zuerst unter Elternmodus → Externe Verbindungen eine PCA-Kantinenverbindung anlegen.
-          </AmberHint>
-        )}
-      </CheckGroup>
+      <ConnectionChecks
+        form={props}
+        name="integrationIds"
+        type="pca_kantine"
+        title="PCA-Kantinenverbindungen"
+        describe={(c) => (c.clientId !== null ? `${c.username} · Client-ID ${c.clientId}` : c.username)}
+        testId={(id) => `widget-setting-pca-canteen-account-${id}`}
+        hintTestId="widget-setting-pca-canteen-hint"
+        hint="Bitte zuerst unter Elternmodus → Externe Verbindungen eine PCA-Kantinenverbindung anlegen."
+      />
       <Checkbox
         label="Reservierungen anzeigen"
         testId="widget-setting-pca-canteen-show-reservations"

@@ -1,8 +1,16 @@
 // The settings form of the football widget: what it shows, and the days and leagues when their
 // switches are hidden.
 import { FOOTBALL_LEAGUES } from "@pellora/contracts";
+import type { ComponentProps, ReactNode } from "react";
 
-import { AdjustHeightCheckbox, CheckGroup, ChoiceChecks, field, type FormProps, SettingCheckbox } from "./formControls";
+import {
+  AdjustHeightCheckbox,
+  CheckGroup,
+  field,
+  type FormProps,
+  SettingCheckbox,
+  SettingChoiceChecks,
+} from "./formControls";
 import { toggledLeague } from "./selection";
 
 const DATES = [
@@ -11,12 +19,29 @@ const DATES = [
   ["TOMORROW", "Morgen"],
 ] as const;
 
+/**
+ * The switch that puts a toggle on the widget; while it is off, the choice the widget keeps
+ * (`children`) shows indented under it.
+ */
+function SwitchOrFixed({
+  fixedTitle,
+  children,
+  ...row
+}: ComponentProps<typeof SettingCheckbox> & { fixedTitle: string; children: ReactNode }) {
+  const switchOn = field<boolean>(row.form.widget.widgetType, row.form.settingsDraft, row.name);
+  return (
+    <>
+      <SettingCheckbox {...row} />
+      {!switchOn && (
+        <div className="ml-9 rounded-xl bg-slate-50 p-3">
+          <CheckGroup title={fixedTitle}>{children}</CheckGroup>
+        </div>
+      )}
+    </>
+  );
+}
+
 export function FootballSettingsForm(props: FormProps) {
-  const { widget, settingsDraft, updateSettingsDraft } = props;
-  const type = widget.widgetType;
-  const flag = (name: string) => field<boolean>(type, settingsDraft, name);
-  const visibleDates = field<string[]>(type, settingsDraft, "visibleDates");
-  const leagueIds = field<number[]>(type, settingsDraft, "leagueIds");
   return (
     <div className="flex flex-col gap-2">
       <SettingCheckbox
@@ -32,43 +57,35 @@ export function FootballSettingsForm(props: FormProps) {
         testId="widget-setting-football-show-logos"
       />
       <AdjustHeightCheckbox {...props} />
-      <SettingCheckbox
+      <SwitchOrFixed
         form={props}
         name="showDateToggle"
         label="Datumsumschalter anzeigen"
         testId="widget-setting-football-show-date-toggle"
-      />
-      {!flag("showDateToggle") && (
-        <div className="ml-9 rounded-xl bg-slate-50 p-3">
-          <CheckGroup title="Angezeigte Tage">
-            <ChoiceChecks
-              choices={DATES.map(([value, label]) => ({ value, label }))}
-              chosen={visibleDates}
-              testId={(value) => `widget-setting-football-visible-date-${value}`}
-              onChange={(next) => updateSettingsDraft({ visibleDates: next })}
-            />
-          </CheckGroup>
-        </div>
-      )}
-      <SettingCheckbox
+        fixedTitle="Angezeigte Tage"
+      >
+        <SettingChoiceChecks
+          form={props}
+          name="visibleDates"
+          choices={DATES.map(([value, label]) => ({ value, label }))}
+          testId={(value) => `widget-setting-football-visible-date-${value}`}
+        />
+      </SwitchOrFixed>
+      <SwitchOrFixed
         form={props}
         name="showLeagueFilter"
         label="Liga-Umschalter anzeigen"
         testId="widget-setting-football-show-league-filter"
-      />
-      {!flag("showLeagueFilter") && (
-        <div className="ml-9 rounded-xl bg-slate-50 p-3">
-          <CheckGroup title="Angezeigte Ligen">
-            <ChoiceChecks
-              choices={FOOTBALL_LEAGUES.map(({ id, name }) => ({ value: id, label: name }))}
-              chosen={leagueIds}
-              testId={(id) => `widget-setting-football-league-${id}`}
-              toggle={toggledLeague}
-              onChange={(next) => updateSettingsDraft({ leagueIds: next })}
-            />
-          </CheckGroup>
-        </div>
-      )}
+        fixedTitle="Angezeigte Ligen"
+      >
+        <SettingChoiceChecks
+          form={props}
+          name="leagueIds"
+          choices={FOOTBALL_LEAGUES.map(({ id, name }) => ({ value: id, label: name }))}
+          testId={(id) => `widget-setting-football-league-${id}`}
+          toggle={toggledLeague}
+        />
+      </SwitchOrFixed>
     </div>
   );
 }

@@ -1,5 +1,5 @@
 // The settings form of the stars summary: the week's first day and whose stars are counted.
-import { AdjustHeightCheckbox, AllOrSomeChecks, field, type FormProps, SettingSelect } from "./formControls";
+import { AdjustHeightCheckbox, AllOrSomeChecks, type FormProps, SettingSelect } from "./formControls";
 import { useWidgetSettingsData } from "./settingsData";
 
 const WEEK_STARTS = [
@@ -13,9 +13,7 @@ const WEEK_STARTS = [
 ] as const;
 
 export function StarsSettingsForm(props: FormProps) {
-  const { widget, settingsDraft, updateSettingsDraft } = props;
   const { users } = useWidgetSettingsData();
-  const type = widget.widgetType;
   return (
     <div className="flex flex-col gap-4">
       <SettingSelect
@@ -26,14 +24,14 @@ export function StarsSettingsForm(props: FormProps) {
         options={WEEK_STARTS}
       />
       <AllOrSomeChecks
+        form={props}
+        name="personIds"
         title="Personen"
         allLabel="Alle aktiven Personen"
         allTestId="widget-setting-stars-all-people"
         entries={users.map((u) => ({ id: u.id, name: u.displayName, color: u.color }))}
         fallbackColour="#64748b"
-        chosen={field<string[]>(type, settingsDraft, "personIds")}
         testId={(id) => `widget-setting-stars-person-${id}`}
-        onChange={(personIds) => updateSettingsDraft({ personIds })}
       />
       <AdjustHeightCheckbox {...props} />
     </div>

@@ -1,12 +1,12 @@
 // "Ort": the saved weather places and a search for others; the chosen place's id is stored.
 import type { WeatherLocation } from "@pellora/contracts";
 import { useQuery } from "@tanstack/react-query";
-import { useId, useState } from "react";
+import { useState } from "react";
 
 import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
 import { mergeClasses } from "../../../ui";
-import { FieldLabel, type FormProps } from "./formControls";
+import { type FormProps, LabelledSetting } from "./formControls";
 import { useWidgetSettingsData } from "./settingsData";
 import { sortWeatherLocations, useSearchTerm } from "./weatherSettings";
 
@@ -17,7 +17,6 @@ export function WeatherLocationPicker({
   updateSettingsDraft,
 }: Pick<FormProps, "settingsDraft" | "updateSettingsDraft">) {
   const { locations } = useWidgetSettingsData();
-  const inputId = useId();
   const [text, setText] = useState("");
   const [open, setOpen] = useState(false);
   const term = useSearchTerm(text);
@@ -67,35 +66,36 @@ export function WeatherLocationPicker({
   );
 
   return (
-    <div className="flex flex-col gap-1">
-      <label htmlFor={inputId}>
-        <FieldLabel>Ort</FieldLabel>
-      </label>
-      <input
-        id={inputId}
-        role="combobox"
-        aria-expanded={open}
-        aria-controls={RESULTS_ID}
-        aria-autocomplete="list"
-        data-testid="widget-setting-weather-location-search"
-        className="min-h-12 w-full rounded-xl border border-slate-300 bg-white px-3 text-lg text-slate-950 focus:border-sky-600 focus:outline-none"
-        value={text}
-        placeholder={locations.find((l) => l.id === chosenId)?.label ?? "Ort suchen, z.B. Barcelona"}
-        onFocus={() => setOpen(true)}
-        onChange={(event) => {
-          setText(event.target.value);
-          setOpen(true);
-        }}
-      />
-      {open && (
-        <div id={RESULTS_ID} className="max-h-64 overflow-y-auto rounded-xl border border-slate-200 bg-white p-1">
-          <ul className="m-0 flex list-none flex-col gap-1 p-0">{saved.map(entry)}</ul>
-          {running && <p className="m-0 px-3 py-2 text-base text-slate-500">Orte werden gesucht...</p>}
-          {found.length > 0 && <ul className="m-0 flex list-none flex-col gap-1 p-0">{found.map(entry)}</ul>}
-          {nothingFound && <p className="m-0 px-3 py-2 text-base text-slate-500">Kein Ort gefunden.</p>}
-        </div>
+    <LabelledSetting label="Ort">
+      {(id) => (
+        <>
+          <input
+            id={id}
+            role="combobox"
+            aria-expanded={open}
+            aria-controls={RESULTS_ID}
+            aria-autocomplete="list"
+            data-testid="widget-setting-weather-location-search"
+            className="min-h-12 w-full rounded-xl border border-slate-300 bg-white px-3 text-lg text-slate-950 focus:border-sky-600 focus:outline-none"
+            value={text}
+            placeholder={locations.find((l) => l.id === chosenId)?.label ?? "Ort suchen, z.B. Barcelona"}
+            onFocus={() => setOpen(true)}
+            onChange={(event) => {
+              setText(event.target.value);
+              setOpen(true);
+            }}
+          />
+          {open && (
+            <div id={RESULTS_ID} className="max-h-64 overflow-y-auto rounded-xl border border-slate-200 bg-white p-1">
+              <ul className="m-0 flex list-none flex-col gap-1 p-0">{saved.map(entry)}</ul>
+              {running && <p className="m-0 px-3 py-2 text-base text-slate-500">Orte werden gesucht...</p>}
+              {found.length > 0 && <ul className="m-0 flex list-none flex-col gap-1 p-0">{found.map(entry)}</ul>}
+              {nothingFound && <p className="m-0 px-3 py-2 text-base text-slate-500">Kein Ort gefunden.</p>}
+            </div>
+          )}
+          {running && <p className="m-0 text-sm text-slate-500">Orte werden gesucht...</p>}
+        </>
       )}
-      {running && <p className="m-0 text-sm text-slate-500">Orte werden gesucht...</p>}
-    </div>
+    </LabelledSetting>
   );
 }

@@ -13,8 +13,10 @@ import {
   field,
   FieldLabel,
   type FormProps,
+  LabelledSetting,
   SelectField,
   SettingCheckbox,
+  SettingChoiceChecks,
   SettingNumber,
   SettingSelect,
 } from "./formControls";
@@ -72,29 +74,29 @@ export function WeatherSettingsForm(props: FormProps) {
 export function RainRadarSettingsForm(props: FormProps) {
   const { widget, settingsDraft, updateSettingsDraft } = props;
   const type = widget.widgetType;
-  const sliderId = useId();
   const opacity = field<number>(type, settingsDraft, "opacity");
   return (
     <div className="flex flex-col gap-4">
       <WeatherLocationPicker settingsDraft={settingsDraft} updateSettingsDraft={updateSettingsDraft} />
       <SettingNumber form={props} name="zoom" label="Zoom" testId="widget-setting-rain-radar-zoom" min={6} max={12} />
-      <div className="flex flex-col gap-1">
-        <label htmlFor={sliderId}>
-          <FieldLabel>Deckkraft</FieldLabel>
-        </label>
-        <input
-          id={sliderId}
-          type="range"
-          data-testid="widget-setting-rain-radar-opacity"
-          className="h-11 w-full accent-sky-700"
-          min={0.3}
-          max={1}
-          step={0.05}
-          value={opacity}
-          onChange={(event) => updateSettingsDraft({ opacity: Number(event.target.value) })}
-        />
-        <span className="text-base text-slate-700">{Math.round(opacity * 100)}%</span>
-      </div>
+      <LabelledSetting label="Deckkraft">
+        {(id) => (
+          <>
+            <input
+              id={id}
+              type="range"
+              data-testid="widget-setting-rain-radar-opacity"
+              className="h-11 w-full accent-sky-700"
+              min={0.3}
+              max={1}
+              step={0.05}
+              value={opacity}
+              onChange={(event) => updateSettingsDraft({ opacity: Number(event.target.value) })}
+            />
+            <span className="text-base text-slate-700">{Math.round(opacity * 100)}%</span>
+          </>
+        )}
+      </LabelledSetting>
       <SettingSelect
         form={props}
         name="frameWindow"
@@ -119,9 +121,7 @@ export function RainRadarSettingsForm(props: FormProps) {
 }
 
 export function DailyAdviceSettingsForm(props: FormProps) {
-  const { widget, settingsDraft, updateSettingsDraft } = props;
-  const type = widget.widgetType;
-  const visible = field<string[]>(type, settingsDraft, "visibleAdvice");
+  const { settingsDraft, updateSettingsDraft } = props;
   const pollenId = settingsDraft.pollenPartRegionId;
   const ninaArs = typeof settingsDraft.ninaArs === "string" ? settingsDraft.ninaArs : null;
 
@@ -159,11 +159,11 @@ export function DailyAdviceSettingsForm(props: FormProps) {
       />
       <CheckGroup title="Hinweise anzeigen">
         <div className="grid grid-cols-2 gap-x-4">
-          <ChoiceChecks
+          <SettingChoiceChecks
+            form={props}
+            name="visibleAdvice"
             choices={DAILY_ADVICE_OPTIONS.map(([value, label]) => ({ value, label }))}
-            chosen={visible}
             testId={(value) => `widget-setting-daily-advice-visible-${value}`}
-            onChange={(next) => updateSettingsDraft({ visibleAdvice: next })}
           />
         </div>
       </CheckGroup>

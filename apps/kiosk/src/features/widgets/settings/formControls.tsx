@@ -37,6 +37,19 @@ export function FieldLabel({ children }: { children: ReactNode }) {
   return <span className="text-base font-semibold text-slate-800">{children}</span>;
 }
 
+/** A control of the settings form under its label; `children` gets the id the label points at. */
+export function LabelledSetting({ label, children }: { label: string; children: (id: string) => ReactNode }) {
+  const id = useId();
+  return (
+    <div className="flex flex-col gap-1">
+      <label htmlFor={id}>
+        <FieldLabel>{label}</FieldLabel>
+      </label>
+      {children(id)}
+    </div>
+  );
+}
+
 export function NumberField({
   label,
   testId,
@@ -56,33 +69,33 @@ export function NumberField({
   note?: string;
   onChange: (value: number) => void;
 }) {
-  const id = useId();
   // The text as typed, so that a cleared field stays empty while its value is 0.
   const [text, setText] = useState(Number.isNaN(value) ? "" : String(value));
   const typed = numberFromText(text);
   if (typed !== value && !(Number.isNaN(typed) && Number.isNaN(value))) setText(String(value));
   return (
-    <div className="flex flex-col gap-1">
-      <label htmlFor={id}>
-        <FieldLabel>{label}</FieldLabel>
-      </label>
-      {note && <p className="m-0 text-sm text-slate-500">{note}</p>}
-      <input
-        id={id}
-        type="number"
-        inputMode="numeric"
-        data-testid={testId}
-        className={fieldClass}
-        min={min}
-        max={max}
-        step={step}
-        value={text}
-        onChange={(event) => {
-          setText(event.target.value);
-          onChange(numberFromText(event.target.value));
-        }}
-      />
-    </div>
+    <LabelledSetting label={label}>
+      {(id) => (
+        <>
+          {note && <p className="m-0 text-sm text-slate-500">{note}</p>}
+          <input
+            id={id}
+            type="number"
+            inputMode="numeric"
+            data-testid={testId}
+            className={fieldClass}
+            min={min}
+            max={max}
+            step={step}
+            value={text}
+            onChange={(event) => {
+              setText(event.target.value);
+              onChange(numberFromText(event.target.value));
+            }}
+          />
+        </>
+      )}
+    </LabelledSetting>
   );
 }
 
@@ -102,26 +115,24 @@ export function SelectField({
   options: SelectOptions;
   onChange: (value: string) => void;
 }) {
-  const id = useId();
   return (
-    <div className="flex flex-col gap-1">
-      <label htmlFor={id}>
-        <FieldLabel>{label}</FieldLabel>
-      </label>
-      <select
-        id={id}
-        data-testid={testId}
-        className={fieldClass}
-        value={value}
-        onChange={(event) => onChange(event.target.value)}
-      >
-        {options.map(([v, text]) => (
-          <option key={v} value={v}>
-            {text}
-          </option>
-        ))}
-      </select>
-    </div>
+    <LabelledSetting label={label}>
+      {(id) => (
+        <select
+          id={id}
+          data-testid={testId}
+          className={fieldClass}
+          value={value}
+          onChange={(event) => onChange(event.target.value)}
+        >
+          {options.map(([v, text]) => (
+            <option key={v} value={v}>
+              {text}
+            </option>
+          ))}
+        </select>
+      )}
+    </LabelledSetting>
   );
 }
 
@@ -176,6 +187,19 @@ export function SettingSelect({ options, ...row }: BoundRow & { options: SelectO
       value={field<string>(row.form.widget.widgetType, row.form.settingsDraft, row.name)}
       options={options}
       onChange={write(row.form, row.name)}
+    />
+  );
+}
+
+/** A drop-down of numbers (offered as text) for the draft's number field `name`. */
+export function SettingNumberSelect({ options, ...row }: BoundRow & { options: SelectOptions }) {
+  return (
+    <SelectField
+      label={row.label}
+      testId={row.testId}
+      value={String(field<number>(row.form.widget.widgetType, row.form.settingsDraft, row.name))}
+      options={options}
+      onChange={(value) => row.form.updateSettingsDraft({ [row.name]: Number(value) })}
     />
   );
 }
@@ -247,29 +271,48 @@ export function ChoiceChecks<V extends string | number>({
   ));
 }
 
+/** `ChoiceChecks` for the draft's list field `name`. */
+export function SettingChoiceChecks<V extends string | number>({
+  form,
+  name,
+  ...checks
+}: { form: FormProps; name: string } & Omit<Parameters<typeof ChoiceChecks<V>>[0], "chosen" | "onChange">) {
+  return (
+    <ChoiceChecks
+      {...checks}
+      chosen={field<V[]>(form.widget.widgetType, form.settingsDraft, name)}
+      onChange={write(form, name)}
+    />
+  );
+}
+
 /**
- * "All" and one checkbox per entry (with its colour) for a list where empty means everybody; an
+ * "All" and one checkbox per entry (with its colour) for the draft's list field `name`, where
+ * empty means everybody; an
  * entry ticked off while all are on leaves the others.
  */
 export function AllOrSomeChecks({
+  form,
+  name,
   title,
   allLabel,
   allTestId,
   entries,
   fallbackColour,
-  chosen,
   testId,
-  onChange,
 }: {
+  form: FormProps;
+  /** The draft's list field. */
+  name: string;
   title: string;
   allLabel: string;
   allTestId: string;
   entries: readonly { id: string; name: string; color?: string | null }[];
   fallbackColour: string;
-  chosen: readonly string[];
   testId: (id: string) => string;
-  onChange: (next: string[]) => void;
 }) {
+  const chosen = field<string[]>(form.widget.widgetType, form.settingsDraft, name);
+  const onChange = write(form, name);
   const all = chosen.length === 0;
   const allIds = entries.map((e) => e.id);
   return (
