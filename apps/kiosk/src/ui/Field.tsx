@@ -2,6 +2,8 @@
 // field, a check box and a fixed value in the place of an input.
 import { type ReactElement, type ReactNode, useId } from "react";
 
+import { mergeClasses } from "./mergeClasses";
+
 export const fieldClass =
   "min-h-12 w-full rounded-xl border border-slate-300 bg-white px-3 text-lg text-slate-950 focus:border-sky-600 focus:outline-none disabled:bg-slate-100";
 
@@ -10,16 +12,19 @@ export const labelClass = "flex flex-col gap-1 font-semibold text-slate-900";
 export function Field({
   label,
   hint,
+  className,
   children,
 }: {
   label: string;
   hint?: string;
+  /** Added to the field's own classes (as `min-w-0` in a grid). */
+  className?: string;
   /** Gets `id` and `aria-describedby` from the field. */
   children: (ids: { id: string; "aria-describedby"?: string }) => ReactElement;
 }) {
   const id = useId();
   return (
-    <div className="flex flex-col gap-1">
+    <div className={mergeClasses("flex flex-col gap-1", className)}>
       <label htmlFor={id} className="font-semibold text-slate-900">
         {label}
       </label>

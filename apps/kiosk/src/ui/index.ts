@@ -13,4 +13,5 @@ export { ErrorLine, LoadError, messageOf } from "./Feedback";
 export { Checkbox, Field, fieldClass, labelClass, StaticField, TextField } from "./Field";
 export { mergeClasses } from "./mergeClasses";
 export { Modal, type ModalProps } from "./Modal";
+export { RefreshButton } from "./RefreshButton";
 export { CardHeader, PageHead, PageTitle } from "./Titles";

@@ -2,12 +2,11 @@
 // (enrolled through the core and the vision sidecar, with its match threshold) and, for a
 // parent, the passkeys they sign in with.
 import { useQuery } from "@tanstack/react-query";
-import { RefreshCw } from "lucide-react";
 import { useParams } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { BackLink, Button, PageTitle } from "../../ui";
+import { BackLink, PageTitle, RefreshButton } from "../../ui";
 import { WithParentSession } from "../parents";
 import { useUsers } from "../people";
 import { FaceSection } from "./FaceSection";
@@ -29,10 +28,7 @@ function AccessBody({ token, userId }: { token: string; userId: string }) {
     <main className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-slate-950" data-testid="person-access-page">
       <BackLink to="/parents/people" testId="parent-back-button" />
       <PageTitle kicker="Identifikation" title={person?.displayName ?? "Person"} titleTestId="profile-access-heading">
-        <Button variant="secondary" type="button" onClick={() => void faces.refetch()}>
-          <RefreshCw aria-hidden="true" className="size-5" />
-          Aktualisieren
-        </Button>
+        <RefreshButton onRefresh={() => faces.refetch()} />
       </PageTitle>
       <div className="grid grid-cols-1 items-start gap-6 lg:grid-cols-2">
         <FaceSection token={token} userId={userId} faces={faces.data ?? []} />

@@ -287,6 +287,20 @@ export const DEFAULT_AVATAR: Readonly<CompleteAvatarOptions> = {
   skinColor: "Light",
 };
 
+/** The colours the editor offers for clothes; the backdrops take the same but red. */
+const EDITOR_COLOURS = [
+  "Blue01",
+  "Blue02",
+  "PastelBlue",
+  "PastelGreen",
+  "PastelOrange",
+  "PastelRed",
+  "PastelYellow",
+  "Pink",
+  "Red",
+  "Gray02",
+];
+
 /** The choices the avatar editor offers, in the order it shows them. */
 export const AVATAR_EDITOR_OPTIONS = {
   topType: [
@@ -309,29 +323,8 @@ export const AVATAR_EDITOR_OPTIONS = {
   eyeType: ["Default", "Happy", "Squint", "Wink", "Surprised", "Side"],
   mouthType: ["Default", "Smile", "Twinkle", "Serious", "Concerned", "Tongue"],
   clotheType: ["Hoodie", "Overall", "ShirtCrewNeck", "ShirtVNeck", "GraphicShirt", "BlazerSweater"],
-  clotheColor: [
-    "Blue01",
-    "Blue02",
-    "PastelBlue",
-    "PastelGreen",
-    "PastelOrange",
-    "PastelRed",
-    "PastelYellow",
-    "Pink",
-    "Red",
-    "Gray02",
-  ],
+  clotheColor: EDITOR_COLOURS,
   accessoriesType: ["Blank", "Round", "Prescription01", "Prescription02", "Sunglasses", "Wayfarers"],
   backdropType: ["Circle", "NoBackdrop"],
-  backdropColor: [
-    "Blue01",
-    "Blue02",
-    "PastelBlue",
-    "PastelGreen",
-    "PastelOrange",
-    "PastelRed",
-    "PastelYellow",
-    "Pink",
-    "Gray02",
-  ],
+  backdropColor: EDITOR_COLOURS.filter((colour) => colour !== "Red"),
 } as const satisfies Partial<Record<AvatarKey, readonly string[]>>;

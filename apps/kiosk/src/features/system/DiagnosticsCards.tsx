@@ -6,10 +6,10 @@ import { Link } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card, CardHeader } from "../../ui";
+import { Button, Card, CardHeader, RefreshButton } from "../../ui";
 import { useKioskSessionStore } from "../auth";
 import { formatDateTime, formatTimeOfDay, jobLine } from "./format";
-import { InfoRow, RefreshButton } from "./parts";
+import { InfoRow } from "./parts";
 import type { SystemRights } from "./useSystemRights";
 
 function useDiagnostics(token: string, maySync: boolean) {

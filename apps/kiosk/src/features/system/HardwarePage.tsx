@@ -5,10 +5,10 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { BackLink, Card, CardHeader, PageTitle } from "../../ui";
+import { BackLink, Card, CardHeader, PageTitle, RefreshButton } from "../../ui";
 import { WithParentSession } from "../parents";
 import { formatDateTime, formatTimeOfDay } from "./format";
-import { InfoRow, RefreshButton } from "./parts";
+import { InfoRow } from "./parts";
 
 type Switch = Exclude<keyof VisionSettings, "cameraId">;
 

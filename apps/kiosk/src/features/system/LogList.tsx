@@ -3,8 +3,7 @@
 import { type InfiniteData, useInfiniteQuery, type UseInfiniteQueryResult } from "@tanstack/react-query";
 import type { InputHTMLAttributes, ReactNode } from "react";
 
-import { BackLink, Button, Card, fieldClass, PageTitle } from "../../ui";
-import { FilterField } from "./parts";
+import { BackLink, Button, Card, Field, fieldClass, PageTitle } from "../../ui";
 
 /** One page of a log list as the core hands it out: its entries and the cursor of the next. */
 export interface LogPage<Row> {
@@ -50,8 +49,8 @@ export function ChoiceFilter<T extends string>({
   onChange: (value: T) => void;
 }) {
   return (
-    <FilterField label={label}>
-      {(id) => (
+    <Field label={label} className="min-w-0">
+      {({ id }) => (
         <select
           id={id}
           className={fieldClass}
@@ -66,7 +65,7 @@ export function ChoiceFilter<T extends string>({
           ))}
         </select>
       )}
-    </FilterField>
+    </Field>
   );
 }
 
@@ -87,8 +86,8 @@ export function InputFilter({
   children?: ReactNode;
 } & Omit<InputHTMLAttributes<HTMLInputElement>, "id" | "value" | "onChange" | "children" | "className">) {
   return (
-    <FilterField label={label}>
-      {(id) => (
+    <Field label={label} className="min-w-0">
+      {({ id }) => (
         <>
           <input
             {...input}
@@ -101,7 +100,7 @@ export function InputFilter({
           {children}
         </>
       )}
-    </FilterField>
+    </Field>
   );
 }
 

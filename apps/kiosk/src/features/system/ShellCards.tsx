@@ -5,10 +5,10 @@ import { Download } from "lucide-react";
 
 import { queryKeys } from "../../api/queryKeys";
 import { invokeShell } from "../../lib/shellBridge";
-import { Card, CardHeader } from "../../ui";
+import { Card, CardHeader, RefreshButton } from "../../ui";
 import { useKioskSessionStore } from "../auth";
 import { describeServiceStatus, type ServiceStatusLike } from "./format";
-import { ErrorText, InfoRow, RefreshButton } from "./parts";
+import { ErrorText, InfoRow } from "./parts";
 
 interface RuntimeDiagnostics {
   runtimeFile?: string;

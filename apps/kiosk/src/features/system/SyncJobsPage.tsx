@@ -14,11 +14,11 @@ import { type Dispatch, type SetStateAction, useState } from "react";
 import type { SyncJobFilters } from "../../api/client";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { BackLink, Button, Card, PageTitle } from "../../ui";
+import { BackLink, Button, Card, PageTitle, RefreshButton } from "../../ui";
 import { WithParentSession } from "../parents";
 import { clampSyncLimit } from "./format";
 import { ChoiceFilter, InputFilter } from "./LogList";
-import { ErrorText, RefreshButton } from "./parts";
+import { ErrorText } from "./parts";
 import { SyncJobCard } from "./SyncJobCard";
 
 const KNOWN_ENTITY_TYPES = ["CALENDAR", "CALENDAR_EVENT", "LMSCLOUD_ACCOUNT"];

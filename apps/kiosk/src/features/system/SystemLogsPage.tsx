@@ -7,11 +7,11 @@ import { useEffect, useMemo, useState } from "react";
 import type { SystemLogFilters } from "../../api/client";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Card } from "../../ui";
+import { Card, RefreshButton } from "../../ui";
 import { WithParentSession } from "../parents";
 import { formatLogTime, rangeStart, visibleText } from "./format";
 import { ChoiceFilter, LogListPage, SearchFilter, usePagedLog } from "./LogList";
-import { Pill, type PillTone, RefreshButton } from "./parts";
+import { Pill, type PillTone } from "./parts";
 
 export type LogRange = "1H" | "TODAY" | "7D" | "ALL";
 

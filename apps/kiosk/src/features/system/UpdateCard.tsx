@@ -6,8 +6,8 @@ import { Download, Loader2, Power } from "lucide-react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card, CardHeader } from "../../ui";
-import { ErrorText, InfoRow, RefreshButton } from "./parts";
+import { Button, Card, CardHeader, RefreshButton } from "../../ui";
+import { ErrorText, InfoRow } from "./parts";
 
 /** True when `phase` names a running step: present and none of the final phases. */
 export function isRunningPhase(phase: string | undefined): boolean {

@@ -1,7 +1,7 @@
 // Building blocks of the system pages: label-value rows, pills, filter fields, the refresh
 // button, error lines and the PIN question of grave steps.
-import { Power, RefreshCw } from "lucide-react";
-import { type ReactElement, type ReactNode, useId, useRef } from "react";
+import { Power } from "lucide-react";
+import { type ReactNode, useId, useRef } from "react";
 
 import { Button, fieldClass, mergeClasses, Modal } from "../../ui";
 import { errorText } from "./format";
@@ -38,39 +38,6 @@ export function Pill({ tone = "grey", children, testId }: { tone?: PillTone; chi
     >
       {children}
     </span>
-  );
-}
-
-/** A labelled field; the child gets the field's id. */
-export function FilterField({ label, children }: { label: string; children: (id: string) => ReactElement }) {
-  const id = useId();
-  return (
-    <div className="flex min-w-0 flex-col gap-1">
-      <label htmlFor={id} className="font-semibold text-slate-900">
-        {label}
-      </label>
-      {children(id)}
-    </div>
-  );
-}
-
-/** The secondary button with the refresh symbol that reads a card's or page's state again. */
-export function RefreshButton({
-  label = "Aktualisieren",
-  onRefresh,
-  disabled,
-  testId,
-}: {
-  label?: string;
-  onRefresh: () => unknown;
-  disabled?: boolean;
-  testId?: string;
-}) {
-  return (
-    <Button variant="secondary" type="button" data-testid={testId} disabled={disabled} onClick={() => void onRefresh()}>
-      <RefreshCw aria-hidden="true" className="size-5" />
-      {label}
-    </Button>
   );
 }
 

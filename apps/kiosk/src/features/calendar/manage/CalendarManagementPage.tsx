@@ -2,13 +2,12 @@
 // view, edit, sync, Google reconnect and removal.
 import type { Calendar } from "@pellora/contracts";
 import { useMutation, useQuery } from "@tanstack/react-query";
-import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router";
 
 import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
-import { BackLink, Button, Card, ConfirmDialog, messageOf, PageHead } from "../../../ui";
+import { BackLink, Card, ConfirmDialog, messageOf, PageHead, RefreshButton } from "../../../ui";
 import { NewLink } from "../../admin";
 import { ListLoadLines } from "../../admin";
 import { WithParentSession } from "../../parents";
@@ -105,10 +104,7 @@ function CalendarManagement({ token }: { token: string }) {
       <Card className="flex flex-col gap-4">
         <div className="flex items-center justify-between gap-3">
           <h2 className="text-xl font-bold">Alle Kalender</h2>
-          <Button type="button" variant="secondary" onClick={() => void calendars.refetch()}>
-            <RefreshCw aria-hidden className="size-5" />
-            Aktualisieren
-          </Button>
+          <RefreshButton onRefresh={() => calendars.refetch()} />
         </div>
         <ListLoadLines
           query={calendars}

@@ -13,10 +13,10 @@ import {
   useVerificationActions,
   type VerificationActions as BoardVerificationActions,
 } from "../../board";
-import { TaskConfirmDialog } from "../../tasks";
 import { DeleteTaskDialog } from "../tasks.today/DeleteTaskDialog";
 import { formatTaskDue, namesOf } from "../tasks.today/taskRules";
 import { useProfiles } from "../tasks.today/useProfiles";
+import { VerifyTaskDialog } from "../tasks.today/VerifyTaskDialog";
 import type { WidgetComponentProps } from "../types";
 import { AcceptButton, Badge, ItemCard, ParentLoginPrompt } from "./VerificationParts";
 
@@ -205,15 +205,13 @@ export function ParentVerificationsView({
           })}
         </ul>
       )}
-      <TaskConfirmDialog
-        isOpen={confirming !== null}
+      <VerifyTaskDialog
         task={confirming}
-        isPending={actions.taskVerifyPending}
-        onCancel={() => setConfirming(null)}
-        onConfirm={(id, stars) => {
+        pending={actions.taskVerifyPending}
+        onClose={() => setConfirming(null)}
+        onVerify={(id, stars) => {
           mark(`task:${id}`);
           void actions.onVerifyParentTask(id, stars);
-          setConfirming(null);
         }}
       />
       <DeleteTaskDialog

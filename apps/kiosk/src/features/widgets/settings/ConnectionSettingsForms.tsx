@@ -7,9 +7,9 @@ import {
   AdjustHeightCheckbox,
   AmberHint,
   CheckGroup,
-  field,
   type FormProps,
   SelectField,
+  setting,
   SettingCheckbox,
   SettingChoiceChecks,
   SettingNumber,
@@ -61,10 +61,9 @@ function ConnectionChecks<T extends IntegrationType>({
 }
 
 export function WebuntisSettingsForm(props: FormProps) {
-  const { widget, settingsDraft, updateSettingsDraft } = props;
-  const type = widget.widgetType;
+  const { updateSettingsDraft } = props;
   const { connections, showHint } = useConnections("webuntis");
-  const connectionId = field<string>(type, settingsDraft, "connectionId");
+  const connectionId = setting<string>(props, "connectionId");
   const chosen = connections.find((c) => c.id === connectionId);
   return (
     <div className="flex flex-col gap-4">
@@ -130,9 +129,8 @@ export function WebuntisSettingsForm(props: FormProps) {
 }
 
 export function LibrarySettingsForm(props: FormProps) {
-  const { widget, settingsDraft, updateSettingsDraft } = props;
-  const type = widget.widgetType;
-  const showOverview = field<boolean>(type, settingsDraft, "showOverview");
+  const { updateSettingsDraft } = props;
+  const showOverview = setting<boolean>(props, "showOverview");
   return (
     <div className="flex flex-col gap-4">
       <ConnectionChecks
@@ -174,10 +172,9 @@ export function LibrarySettingsForm(props: FormProps) {
 }
 
 export function CanteenSettingsForm(props: FormProps) {
-  const { widget, settingsDraft, updateSettingsDraft } = props;
-  const type = widget.widgetType;
-  const showReservations = field<boolean>(type, settingsDraft, "showReservations");
-  const showBookings = field<boolean>(type, settingsDraft, "showBookings");
+  const { updateSettingsDraft } = props;
+  const showReservations = setting<boolean>(props, "showReservations");
+  const showBookings = setting<boolean>(props, "showBookings");
   return (
     <div className="flex flex-col gap-4">
       <ConnectionChecks

@@ -6,8 +6,8 @@ import type { ComponentProps, ReactNode } from "react";
 import {
   AdjustHeightCheckbox,
   CheckGroup,
-  field,
   type FormProps,
+  setting,
   SettingCheckbox,
   SettingChoiceChecks,
 } from "./formControls";
@@ -28,7 +28,7 @@ function SwitchOrFixed({
   children,
   ...row
 }: ComponentProps<typeof SettingCheckbox> & { fixedTitle: string; children: ReactNode }) {
-  const switchOn = field<boolean>(row.form.widget.widgetType, row.form.settingsDraft, row.name);
+  const switchOn = setting<boolean>(row.form, row.name);
   return (
     <>
       <SettingCheckbox {...row} />

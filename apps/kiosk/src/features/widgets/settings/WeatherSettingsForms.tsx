@@ -10,11 +10,11 @@ import {
   AmberHint,
   CheckGroup,
   ChoiceChecks,
-  field,
   FieldLabel,
   type FormProps,
   LabelledSetting,
   SelectField,
+  setting,
   SettingCheckbox,
   SettingChoiceChecks,
   SettingNumber,
@@ -72,9 +72,8 @@ export function WeatherSettingsForm(props: FormProps) {
 }
 
 export function RainRadarSettingsForm(props: FormProps) {
-  const { widget, settingsDraft, updateSettingsDraft } = props;
-  const type = widget.widgetType;
-  const opacity = field<number>(type, settingsDraft, "opacity");
+  const { settingsDraft, updateSettingsDraft } = props;
+  const opacity = setting<number>(props, "opacity");
   return (
     <div className="flex flex-col gap-4">
       <WeatherLocationPicker settingsDraft={settingsDraft} updateSettingsDraft={updateSettingsDraft} />

@@ -28,6 +28,11 @@ export function field<T>(type: WidgetType, draft: SettingsDraft, name: string): 
   return (draft[name] === undefined ? settingsDefaults(type)[name] : draft[name]) as T;
 }
 
+/** The form's setting `name` as the draft holds it, or its type's default. */
+export function setting<T>(form: FormProps, name: string): T {
+  return field<T>(form.widget.widgetType, form.settingsDraft, name);
+}
+
 /** A number field's text as a number: empty gives 0, anything else not a number gives NaN. */
 export function numberFromText(text: string): number {
   return text.trim() === "" ? 0 : Number(text);
@@ -168,14 +173,7 @@ const write = (form: FormProps, name: string) => (value: unknown) => form.update
 
 /** A checkbox for the draft's boolean field `name`. */
 export function SettingCheckbox({ form, name, label, testId }: BoundRow) {
-  return (
-    <Checkbox
-      label={label}
-      testId={testId}
-      checked={field<boolean>(form.widget.widgetType, form.settingsDraft, name)}
-      onChange={write(form, name)}
-    />
-  );
+  return <Checkbox label={label} testId={testId} checked={setting<boolean>(form, name)} onChange={write(form, name)} />;
 }
 
 /** A drop-down for the draft's text field `name`. */
@@ -184,7 +182,7 @@ export function SettingSelect({ options, ...row }: BoundRow & { options: SelectO
     <SelectField
       label={row.label}
       testId={row.testId}
-      value={field<string>(row.form.widget.widgetType, row.form.settingsDraft, row.name)}
+      value={setting<string>(row.form, row.name)}
       options={options}
       onChange={write(row.form, row.name)}
     />
@@ -197,7 +195,7 @@ export function SettingNumberSelect({ options, ...row }: BoundRow & { options: S
     <SelectField
       label={row.label}
       testId={row.testId}
-      value={String(field<number>(row.form.widget.widgetType, row.form.settingsDraft, row.name))}
+      value={String(setting<number>(row.form, row.name))}
       options={options}
       onChange={(value) => row.form.updateSettingsDraft({ [row.name]: Number(value) })}
     />
@@ -211,7 +209,7 @@ export function SettingNumber({ min, max, note, ...row }: BoundRow & { min: numb
       label={row.label}
       testId={row.testId}
       note={note}
-      value={field<number>(row.form.widget.widgetType, row.form.settingsDraft, row.name)}
+      value={setting<number>(row.form, row.name)}
       min={min}
       max={max}
       onChange={write(row.form, row.name)}
@@ -277,13 +275,7 @@ export function SettingChoiceChecks<V extends string | number>({
   name,
   ...checks
 }: { form: FormProps; name: string } & Omit<Parameters<typeof ChoiceChecks<V>>[0], "chosen" | "onChange">) {
-  return (
-    <ChoiceChecks
-      {...checks}
-      chosen={field<V[]>(form.widget.widgetType, form.settingsDraft, name)}
-      onChange={write(form, name)}
-    />
-  );
+  return <ChoiceChecks {...checks} chosen={setting<V[]>(form, name)} onChange={write(form, name)} />;
 }
 
 /**
@@ -311,7 +303,7 @@ export function AllOrSomeChecks({
   fallbackColour: string;
   testId: (id: string) => string;
 }) {
-  const chosen = field<string[]>(form.widget.widgetType, form.settingsDraft, name);
+  const chosen = setting<string[]>(form, name);
   const onChange = write(form, name);
   const all = chosen.length === 0;
   const allIds = entries.map((e) => e.id);

@@ -5,13 +5,13 @@ import { Plus } from "lucide-react";
 import { useState } from "react";
 
 import { Button } from "../../../ui";
-import { TaskConfirmDialog } from "../../tasks";
 import { ProgressBar } from "../widgetParts";
 import { ClaimableTasks } from "./ClaimableTasks";
 import { DeleteTaskDialog } from "./DeleteTaskDialog";
 import { OwnTaskDialog } from "./OwnTaskDialog";
 import { TaskRow } from "./TaskRow";
 import { readTasksToday, resolveTaskActions, splitTodayTasks, taskRowRules, type TaskWidgetActions } from "./taskRules";
+import { VerifyTaskDialog } from "./VerifyTaskDialog";
 
 export interface TasksTodayViewProps {
   renderData: unknown;
@@ -111,15 +111,11 @@ export function TasksTodayView({ renderData, actions: given, profiles }: TasksTo
           setOwnOpen(false);
         }}
       />
-      <TaskConfirmDialog
-        isOpen={confirming !== null}
+      <VerifyTaskDialog
         task={confirming}
-        isPending={actions.taskVerifyPending}
-        onCancel={() => setConfirming(null)}
-        onConfirm={(id, stars) => {
-          actions.onVerifyParentTask(id, stars);
-          setConfirming(null);
-        }}
+        pending={actions.taskVerifyPending}
+        onClose={() => setConfirming(null)}
+        onVerify={(id, stars) => actions.onVerifyParentTask(id, stars)}
       />
       <DeleteTaskDialog
         task={deleting}
