@@ -35,7 +35,7 @@ struct LoopFixture : ::testing::Test {
       if (*slot) stop_child(**slot, 100ms);
     stop_child(s.children.core, 100ms);
   }
-  ChildSpec spec(std::string name, std::string args) {
+  ChildSpec spec(const std::string& name, const std::string& args) {
     return ChildSpec{name, split_command_line(kFake + " " + name + " " + args)};
   }
   Json runtime() { return Json::parse(read_text(dir / "runtime/runtime.json")); }
