@@ -194,7 +194,7 @@ TEST_F(Loop, CoreExitStopsOptionalChildrenAndRestartsEverything) {
   EXPECT_EQ(rt["ui"]["restartCount"], 0);
   EXPECT_TRUE(process_gone(old_ui));
   EXPECT_NE(s.children.ui->child->pid, old_ui);
-  EXPECT_EQ(s.core_endpoints->http_url, rt["core"]["httpUrl"]);
+  EXPECT_EQ(rt["core"]["httpUrl"], s.core_endpoints->http_url);
   ASSERT_TRUE(
       eventually([&] { return read_text(dir / "ui.env").find(s.core_endpoints->http_url) != std::string::npos; }));
 }
