@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,6 +23,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "support/bench_main.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -220,14 +221,6 @@ int run_benches(int argc, char** argv) {
 
 }  // namespace
 
-// An exception that escapes ends the run as failed, with its message.
 int main(int argc, char** argv) {
-  try {
-    return run_benches(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "children_bench: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "children_bench: unknown exception\n");
-  }
-  return 1;
+  return pellora::testing::bench_main("children_bench", [&] { return run_benches(argc, argv); });
 }

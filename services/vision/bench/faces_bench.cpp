@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -33,6 +32,7 @@
 #include "log.h"
 #include "motion.h"
 #include "page_socket.h"
+#include "support/bench_main.h"
 #include "vision_run.h"
 
 namespace fs = std::filesystem;
@@ -275,14 +275,4 @@ int run_benches() {
 
 }  // namespace
 
-// An exception that escapes ends the run as failed, with its message.
-int main() {
-  try {
-    return run_benches();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vision_faces_bench: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "vision_faces_bench: unknown exception\n");
-  }
-  return 1;
-}
+int main() { return pellora::testing::bench_main("vision_faces_bench", run_benches); }

@@ -18,7 +18,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "protocol.h"
+#include "support/bench_main.h"
 #include "test_vision_core.h"
 
 using Clock = std::chrono::steady_clock;
@@ -268,14 +268,4 @@ int run_benches() {
 
 }  // namespace
 
-// An exception that escapes ends the run as failed, with its message.
-int main() {
-  try {
-    return run_benches();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vision_bench: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "vision_bench: unknown exception\n");
-  }
-  return 1;
-}
+int main() { return pellora::testing::bench_main("vision_bench", run_benches); }
