@@ -45,7 +45,8 @@ test-bench-build: deps frontend
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS) --target pellora_benches
 
-# clang-tidy (.clang-tidy) over every C and C++ source file of ours, with the debug build's flags.
+# clang-tidy (.clang-tidy) over every C and C++ source file of ours, with the debug build's flags;
+# fails on any finding.
 test-tidy: build
 	@JOBS=$(JOBS) scripts/check-tidy
 
@@ -56,7 +57,7 @@ test-scripts: deps
 	@scripts/tests/run-targets-test
 	@scripts/tests/build-frontend-test
 
-test: test-format test-native test-tsan test-frontend test-window test-scripts test-bench-build
+test: test-format test-native test-tidy test-tsan test-frontend test-window test-scripts test-bench-build
 
 run-configure:
 	cmake --preset release -B $(RUN_DIR)

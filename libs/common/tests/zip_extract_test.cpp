@@ -77,7 +77,7 @@ fs::path seven_zip(const fs::path& dir, const std::string& method, const std::ma
     write_text(src / name, data);
     top.insert(fs::path(name).begin()->string());
   }
-  const fs::path zip = dir / (method + ".zip");
+  fs::path zip = dir / (method + ".zip");
   std::string cmd = "cd '" + src.string() + "' && 7z a -bd -y -tzip -mm=" + method + " -mx=9 '" + zip.string() + "'";
   for (const auto& t : top) cmd += " '" + t + "'";
   cmd += " >/dev/null 2>&1";

@@ -20,7 +20,7 @@ using std::chrono::milliseconds;
 namespace {
 
 ProcessSpec shell(const std::string& script, std::vector<std::string> env = {}) {
-  env.push_back("PATH=/usr/bin:/bin");
+  env.emplace_back("PATH=/usr/bin:/bin");
   return {"/bin/sh", {"sh", "-c", script}, std::move(env)};
 }
 

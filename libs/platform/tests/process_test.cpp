@@ -48,7 +48,7 @@ TEST(Process, RunsInItsOwnGroupWithOutputOnPipesAndGivenEnvironment) {
   EXPECT_FALSE(process_group_alive(child->pid));
 
   ProcessSpec spec = shell("echo $FOO; sleep 5");
-  spec.envp.push_back("FOO=bar");
+  spec.envp.emplace_back("FOO=bar");
   auto second = spawn_process(spec, nullptr);
   ASSERT_TRUE(second);
   EXPECT_EQ(::getpgid(second->pid), second->pid);

@@ -50,7 +50,7 @@ inline std::vector<std::uint8_t> dib(const std::vector<std::vector<std::uint32_t
     while ((out.size() - start) % 4) out.push_back(0);
   }
   if (icon_entry) {
-    std::size_t mask_row = static_cast<std::size_t>((w + 31) / 32 * 4);
+    std::size_t mask_row = (static_cast<std::size_t>(w) + 31) / 32 * 4;
     out.insert(out.end(), mask_row * static_cast<std::size_t>(h), 0);
   }
   return out;

@@ -24,6 +24,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/bench_main.h"
+
 namespace fs = std::filesystem;
 using namespace std::chrono;
 using Json = nlohmann::json;
@@ -120,9 +122,7 @@ std::vector<std::pair<std::string, long>> rss_by_mapping(pid_t pid) {
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_benches(int argc, char** argv) {
   long idle_seconds = 30;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--idle-seconds") idle_seconds = std::atol(argv[i + 1]);
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
 
   // Memory while four children run.
   long rss = rollup_kib(sup, "Rss");
-  bool rss_ok = rss >= 0 && rss <= 16 * 1024;
+  bool rss_ok = rss >= 0 && rss <= 16L * 1024;
   std::printf("supervisor RSS with four children: %ld KiB (target <= 16384 KiB) %s\n", rss, rss_ok ? "PASS" : "MISSED");
   // For judging the figure: most of it is shared library pages, resident in every process that maps them.
   std::printf("  of which private: %ld KiB; proportional share (PSS): %ld KiB; shared clean: %ld KiB\n",
@@ -217,4 +217,10 @@ int main(int argc, char** argv) {
               sum / static_cast<double>(over_ms.size()), worst, over_ms.size(), restart_ok ? "PASS" : "FAIL");
   ok = ok && restart_ok;
   return finish(ok ? 0 : 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return pellora::testing::bench_main("children_bench", [&] { return run_benches(argc, argv); });
 }

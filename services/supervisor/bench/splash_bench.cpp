@@ -59,6 +59,7 @@ std::optional<double> time_one_start(const fs::path& folder, const std::optional
                                "PELLORA_MIGRATIONS_DIR=" + (source / "defaults/migrations").string()};
   if (display) env.push_back("DISPLAY=" + *display);
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string program = PELLORA_SUPERVISOR_BIN;

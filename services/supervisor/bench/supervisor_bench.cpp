@@ -126,7 +126,7 @@ bool bench_log_throughput() {
     std::string buf;
     for (int i = 0; i < kLines; ++i) {
       buf += R"({"level":"info","msg":"request served","route":"/api/v1/tasks","n":)" + std::to_string(i) + "}\n";
-      if (buf.size() > 64 * 1024) {
+      if (buf.size() > std::size_t{64} * 1024) {
         (void)!::write(fd, buf.data(), buf.size());
         buf.clear();
       }

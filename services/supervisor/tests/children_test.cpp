@@ -18,7 +18,7 @@ struct ChildFixture : ::testing::Test {
   ChildLaunch launch{supervisor_paths_from(dir / "runtime", dir / "data", dir / "logs"), "rid", "iid", &*keeper, 500ms};
   RuntimeState state = make_runtime_state("iid", "rid", pellora::common::system_now());
 
-  ChildRecord record(std::string name, std::string args) {
+  ChildRecord record(std::string name, const std::string& args) {
     return make_child_record(ChildSpec{std::move(name), split_command_line(kFake + " " + args)});
   }
 };

@@ -143,7 +143,8 @@ inline std::vector<std::string> dump(const fs::path& path) {
       db, "SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master ORDER BY type, name");
   for (const auto& table : query(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
     std::string quoted = "\"" + table + "\"";
-    for (auto& row : query(db, "SELECT * FROM " + quoted + " ORDER BY rowid")) out.push_back(table + ": " + row);
+    const std::string prefix = table + ": ";
+    for (auto& row : query(db, "SELECT * FROM " + quoted + " ORDER BY rowid")) out.push_back(prefix + row);
   }
   return out;
 }

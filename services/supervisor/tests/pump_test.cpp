@@ -40,6 +40,7 @@ TEST(Pump, LinesBlankLinesAndLineEndings) {
   auto lines = read_lines(dir / "logs/core.log.jsonl");
   ASSERT_EQ(lines.size(), 4u);
   std::vector<std::string> messages;
+  messages.reserve(lines.size());
   for (auto& l : lines) messages.push_back(Json::parse(l)["message"]);
   EXPECT_EQ(messages, (std::vector<std::string>{"first", "in\rside", "j", "last"}));
   EXPECT_EQ(Json::parse(lines[2])["severity"], "warn");

@@ -142,7 +142,7 @@ SplashAssets make_assets(const ScratchDir& dir) {
   std::string icon_dib;
   header(icon_dib, 16, 32, 32);
   for (int i = 0; i < 256; ++i) icon_dib += std::string("\x88\x94\x0D\xFF", 4);
-  icon_dib += std::string(16 * 4, '\0');
+  icon_dib += std::string(std::size_t{16} * 4, '\0');
   std::string ico;
   put_u16(ico, 0), put_u16(ico, 1), put_u16(ico, 1);
   ico += std::string("\x10\x10\x00\x00", 4);

@@ -91,6 +91,7 @@ TEST(SplashPaint, BandsTextsAndPercentageText) {
   EXPECT_EQ(f.canvas.at(400, 458), kPen);
 
   std::vector<std::tuple<std::string, Rect, int, int, std::uint32_t>> texts;
+  texts.reserve(f.texts.size());
   for (const auto& t : f.texts) texts.emplace_back(t.text, t.box, t.pixel_height, t.weight, t.colour.value);
   using T = decltype(texts)::value_type;
   EXPECT_EQ(texts, (decltype(texts){
@@ -103,7 +104,7 @@ TEST(SplashPaint, BandsTextsAndPercentageText) {
 }
 
 TEST(SplashPaint, HeroPictureFillsItsBox) {
-  Image hero{772, 330, std::vector<std::uint32_t>(772 * 330, 0xFF336699)};
+  Image hero{772, 330, std::vector<std::uint32_t>(std::size_t{772} * 330, 0xFF336699)};
   hero.argb[0] = 0xFF010203;
   SplashFrame f = paint_bootstrap_frame({}, &hero);
   EXPECT_EQ(f.canvas.at(24, 22), Rgb::hex(0x010203));

@@ -35,7 +35,7 @@ struct LoopFixture : ::testing::Test {
       if (*slot) stop_child(**slot, 100ms);
     stop_child(s.children.core, 100ms);
   }
-  ChildSpec spec(std::string name, std::string args) {
+  ChildSpec spec(const std::string& name, const std::string& args) {
     return ChildSpec{name, split_command_line(kFake + " " + name + " " + args)};
   }
   Json runtime() { return Json::parse(read_text(dir / "runtime/runtime.json")); }
@@ -194,7 +194,7 @@ TEST_F(Loop, CoreExitStopsOptionalChildrenAndRestartsEverything) {
   EXPECT_EQ(rt["ui"]["restartCount"], 0);
   EXPECT_TRUE(process_gone(old_ui));
   EXPECT_NE(s.children.ui->child->pid, old_ui);
-  EXPECT_EQ(s.core_endpoints->http_url, rt["core"]["httpUrl"]);
+  EXPECT_EQ(rt["core"]["httpUrl"], s.core_endpoints->http_url);
   ASSERT_TRUE(
       eventually([&] { return read_text(dir / "ui.env").find(s.core_endpoints->http_url) != std::string::npos; }));
 }

@@ -32,6 +32,7 @@
 #include "log.h"
 #include "motion.h"
 #include "page_socket.h"
+#include "support/bench_main.h"
 #include "vision_run.h"
 
 namespace fs = std::filesystem;
@@ -120,6 +121,7 @@ bool bench_matching() {
     return *unit_length(v);
   };
   std::vector<FaceIdentityTemplate> templates;
+  templates.reserve(10000);
   for (int i = 0; i < 10000; ++i) templates.push_back({"fi-" + std::to_string(i), {vector(), "m"}, 0.92, true});
   FaceMatcher matcher(templates);
   FaceEmbedding probe{templates[4321].embedding.vector, "m"};
@@ -218,7 +220,8 @@ bool bench_end_to_end() {
   ScopedLineSink quiet([](std::string_view) {});
   asio::io_context loop(1);
   SteadyLoopClock clock;
-  asio::co_spawn(loop, run_with_reconnect([&] { return run_once(*settings, deps); }, clock), [](std::exception_ptr) {});
+  asio::co_spawn(loop, run_with_reconnect([&] { return run_once(*settings, deps); }, clock),
+                 [](const std::exception_ptr&) {});
   std::thread sidecar([&] { loop.run(); });
 
   bool ok = false;
@@ -259,9 +262,7 @@ bool bench_end_to_end() {
   return ok;
 }
 
-}  // namespace
-
-int main() {
+int run_benches() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   cv::setNumThreads(1);
   bool ok = bench_motion();
@@ -271,3 +272,7 @@ int main() {
   fs::remove_all(scratch());
   return ok ? 0 : 1;
 }
+
+}  // namespace
+
+int main() { return pellora::testing::bench_main("vision_faces_bench", run_benches); }

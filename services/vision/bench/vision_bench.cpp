@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "protocol.h"
+#include "support/bench_main.h"
 #include "test_vision_core.h"
 
 using Clock = std::chrono::steady_clock;
@@ -147,7 +148,7 @@ bool bench_idle(const char* label, const std::vector<std::pair<std::string, std:
   double cpu = cpu_seconds(sidecar.pid()) - cpu0;
   double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   double share = 100.0 * cpu / wall;
-  double rss_mb = rss_kib(sidecar.pid()) / 1024.0;
+  double rss_mb = static_cast<double>(rss_kib(sidecar.pid())) / 1024.0;
   bool ok = share < 1.0 && rss_mb < 60.0;
   std::printf("idle %s: %.2f %% of a core over %.0f s, RSS %.1f MB (targets < 1 %%, < 60 MB): %s\n", label, share, wall,
               rss_mb, ok ? "PASS" : "FAIL");
@@ -247,13 +248,12 @@ bool bench_no_camera_memory() {
   bool ok = rss_20 > 0 && rss_110 > 0 && connections >= 20 && growth_mb < 4.0;
   std::printf("no camera: RSS %.1f MB at 20 s, %.1f MB at 110 s, growth %.2f MB over %zu connections "
               "(target < 4 MB): %s\n",
-              rss_20 / 1024.0, rss_110 / 1024.0, growth_mb, connections, ok ? "PASS" : "FAIL");
+              static_cast<double>(rss_20) / 1024.0, static_cast<double>(rss_110) / 1024.0, growth_mb, connections,
+              ok ? "PASS" : "FAIL");
   return ok;
 }
 
-}  // namespace
-
-int main() {
+int run_benches() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   bool ok = bench_framing();
   ok = bench_idle("default rate", {}) && ok;
@@ -265,3 +265,7 @@ int main() {
   ok = bench_no_camera_memory() && ok;
   return ok ? 0 : 1;
 }
+
+}  // namespace
+
+int main() { return pellora::testing::bench_main("vision_bench", run_benches); }

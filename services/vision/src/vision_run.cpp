@@ -41,7 +41,7 @@ class CommandReaderTask {
  public:
   CommandReaderTask(const asio::any_io_executor& executor, CommandSource& source, VisionRun& run)
       : source_(source), done_(executor) {
-    asio::co_spawn(executor, handle_commands(source, run), [this](std::exception_ptr error, Status status) {
+    asio::co_spawn(executor, handle_commands(source, run), [this](const std::exception_ptr& error, Status status) {
       if (error) {
         try {
           std::rethrow_exception(error);

@@ -34,7 +34,7 @@ namespace {
 
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
 // Bytes asked of the socket per read while a message comes in.
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 // Messages read but not yet taken by the command reader: beyond this many bytes further messages are
 // refused (a core that floods the socket cannot make the sidecar hold them all).
 constexpr std::size_t kMaxWaitingBytes = 4 * kMaxCommandBytes;

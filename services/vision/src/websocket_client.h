@@ -18,7 +18,7 @@ namespace pellora::vision {
 
 // The largest command message taken (a template set of 1,000 people of 512 numbers written at
 // full double precision, about 11 MB, fits); a larger one is refused with a log line.
-inline constexpr std::size_t kMaxCommandBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxCommandBytes = std::size_t{16} * 1024 * 1024;
 
 class VisionWebSocketClient final : public CommandSource {
  public:

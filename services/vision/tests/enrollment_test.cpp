@@ -10,7 +10,7 @@ const std::string kModel = "insightface-buffalo_m-v1";
 
 FaceMatchingResult nobody() { return {}; }
 
-FaceMatchingResult faces(std::size_t detected, std::size_t accepted, std::string model = kModel) {
+FaceMatchingResult faces(std::size_t detected, std::size_t accepted, const std::string& model = kModel) {
   FaceMatchingResult r;
   r.detected_count = detected;
   r.accepted_count = accepted;

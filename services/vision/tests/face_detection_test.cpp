@@ -44,8 +44,8 @@ TEST(FaceDetection, HaarFindsTheFaceAndPassesTheGate) {
     const auto& box = result.faces[0];
     EXPECT_GT(box.width * box.height, 0.08 * 640 * 480);
     // The face lies in the middle of the frame.
-    EXPECT_NEAR(box.x + box.width / 2, 320, 40);
-    EXPECT_NEAR(box.y + box.height / 2, 240, 60);
+    EXPECT_NEAR(box.x + box.width / 2.0, 320, 40);
+    EXPECT_NEAR(box.y + box.height / 2.0, 240, 60);
   }
   // The same picture small in the frame is found but rejected as too small.
   auto small = (*detector)->detect(face_frame("face-a.png", 640, 480, 200));

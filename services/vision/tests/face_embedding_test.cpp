@@ -111,7 +111,7 @@ TEST(RecognitionModel, FoundInThePack) {
 std::vector<double> reference_output(const std::filesystem::path& model, const cv::Mat& image, const ScratchDir& dir) {
   auto raw = dir / "input.raw";
   std::ofstream(raw, std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data), image.total() * image.elemSize());
+      .write(reinterpret_cast<const char*>(image.data), static_cast<std::streamsize>(image.total() * image.elemSize()));
   std::string command = "/usr/bin/python3 '" + std::string(PELLORA_VISION_MODEL_SCRIPT) + "' reference '" +
                         model.string() + "' '" + raw.string() + "' " + std::to_string(image.cols) + " " +
                         std::to_string(image.rows) + " " + std::to_string(image.channels()) + " > '" +

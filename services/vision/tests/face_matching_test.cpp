@@ -147,7 +147,7 @@ TEST(FaceEventState, RepeatSuppression) {
 FaceMatchResult matched(std::string id, double confidence) {
   FaceMatchResult r;
   r.status = MatchStatus::Match;
-  r.candidate = FaceMatchCandidate{id, confidence};
+  r.candidate = FaceMatchCandidate{std::move(id), confidence};
   r.plausible_candidates = {*r.candidate};
   r.nearest_candidate = r.candidate;
   r.match_threshold = 0.92;
@@ -169,7 +169,7 @@ FaceMatchResult unknown(std::optional<std::string> nearest, double confidence,
 struct FaceEvents {
   RecordingSender sent;
   FaceEventState state{10};
-  void cycle(std::vector<FaceMatchResult> matches, std::size_t faces, double now) {
+  void cycle(const std::vector<FaceMatchResult>& matches, std::size_t faces, double now) {
     auto s = run_to_end(send_face_result(sent.sender(), state, matches, faces, now, 0.04));
     ASSERT_TRUE(s);
   }

@@ -308,7 +308,7 @@ struct GestureRun {
   DrivenClock clock;
   RecordingSender sent{&clock};
   int recognizer_calls = 0;
-  Status run(std::size_t pauses, std::deque<RecognizerResult> script) {
+  Status run(std::size_t pauses, const std::deque<RecognizerResult>& script) {
     VisionDeps deps;
     deps.clock = &clock;
     deps.make_gesture_recognizer = [this, script](const std::filesystem::path&,

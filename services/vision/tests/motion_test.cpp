@@ -108,6 +108,7 @@ TEST(MotionStateMachine, Hysteresis) {
     SCOPED_TRACE(c.name);
     MotionStateMachine m(c.enter, c.exit);
     std::vector<MotionTransition> got;
+    got.reserve(c.inputs.size());
     for (bool active : c.inputs) got.push_back(m.update(active));
     EXPECT_EQ(got, c.expected);
   }

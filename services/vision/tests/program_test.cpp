@@ -70,6 +70,7 @@ TEST(VisionProgram, NoCameraOverStandardOutput) {
   std::vector<json> logs;
   for (auto& line : json_lines(r.out)) (line.contains("type") ? events : logs).push_back(line);
   std::vector<std::string> types;
+  types.reserve(events.size());
   for (const auto& e : events) types.push_back(e["type"]);
   ASSERT_EQ(types, (std::vector<std::string>{"vision.error", "vision.ready", "vision.camera.disconnected",
                                              "vision.health", "vision.camera.disconnected"}));

@@ -54,7 +54,7 @@ struct FaceRun {
   RecordingSender sent{&clock};
   ScriptedCommands commands;
   VisionDeps deps;
-  Status run(std::vector<Frame> frames, std::map<std::size_t, std::vector<std::string>> commands_at = {}) {
+  Status run(std::vector<Frame> frames, const std::map<std::size_t, std::vector<std::string>>& commands_at = {}) {
     deps.clock = &clock;
     deps.make_camera = [frames = std::move(frames)](const Settings&) {
       return std::make_unique<ScriptedCamera>(frames);
@@ -126,8 +126,8 @@ TEST(VisionRunFaces, IdentifiedUnknownAndRepeats) {
 
   std::vector<std::string> faces;
   for (const auto& e : r.sent.events) {
-    if (e.type == "vision.face.identified") faces.push_back("A");
-    if (e.type == "vision.face.unknown") faces.push_back("unknown");
+    if (e.type == "vision.face.identified") faces.emplace_back("A");
+    if (e.type == "vision.face.unknown") faces.emplace_back("unknown");
   }
   EXPECT_EQ(faces, (std::vector<std::string>{"A", "unknown", "A"})) << "repeats within 10 s are suppressed";
   auto identified = r.sent.of_type("vision.face.identified");

@@ -131,7 +131,7 @@ TEST(VisionSettings, RefusedNumbersNameTheVariable) {
       {"PELLORA_VISION_GESTURE_EVENT_REPEAT_SECONDS", "3s"},
   };
   for (const auto& [name, value] : decimal_refusals) {
-    SCOPED_TRACE(name + "=" + value);
+    SCOPED_TRACE(::testing::Message() << name << "=" << value);
     CleanVisionEnv env;
     env.set({{name, value}});
     auto s = load_settings();

@@ -78,10 +78,11 @@ class CleanVisionEnv {
 // Collects every output line (log lines and standard-output events) as parsed JSON.
 class CapturedLines {
  public:
-  CapturedLines() : sink_([this](std::string_view line) { lines_.push_back(std::string(line)); }) {}
+  CapturedLines() : sink_([this](std::string_view line) { lines_.emplace_back(line); }) {}
   const std::vector<std::string>& raw() const { return lines_; }
   std::vector<Json> json() const {
     std::vector<Json> out;
+    out.reserve(lines_.size());
     for (const auto& l : lines_) out.push_back(Json::parse(l));
     return out;
   }
@@ -105,7 +106,7 @@ T run_to_end(asio::awaitable<T> work) {
   asio::io_context loop(1);
   std::optional<T> result;
   std::exception_ptr error;
-  asio::co_spawn(loop, std::move(work), [&](std::exception_ptr e, T value) {
+  asio::co_spawn(loop, std::move(work), [&](const std::exception_ptr& e, T value) {
     error = e;
     if (!e) result = std::move(value);
   });
@@ -117,7 +118,7 @@ T run_to_end(asio::awaitable<T> work) {
 inline void run_to_end(asio::awaitable<void> work) {
   asio::io_context loop(1);
   std::exception_ptr error;
-  asio::co_spawn(loop, std::move(work), [&](std::exception_ptr e) { error = e; });
+  asio::co_spawn(loop, std::move(work), [&](const std::exception_ptr& e) { error = e; });
   loop.run();
   if (error) std::rethrow_exception(error);
 }
@@ -163,6 +164,7 @@ class RecordingSender {
   std::optional<std::size_t> fail_from;
   std::vector<std::string> types() const {
     std::vector<std::string> out;
+    out.reserve(events.size());
     for (const auto& e : events) out.push_back(e.type);
     return out;
   }

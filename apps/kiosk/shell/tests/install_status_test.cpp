@@ -119,7 +119,7 @@ TEST(InstallStatus, FailureClearsTargetAndANewStartClearsTheError) {
 
 TEST(InstallStatus, ThreadThatCannotStartLeavesAFailedRecord) {
   Fixture f;
-  f.ctx.start_thread = [](std::function<void()>) -> Status {
+  f.ctx.start_thread = [](const std::function<void()>&) -> Status {
     return pellora::common::fail(Error::message("failed to start the update thread: Resource temporarily unavailable"));
   };
   auto s = start_update_install(f.ctx);
@@ -152,7 +152,7 @@ TEST(InstallStatus, PhasesKeepOrSetTheTarget) {
 TEST(InstallStatus, DamagedLock) {
   Fixture f;
   f.ctx.install_status->poison();
-  for (auto r : {get_update_install_status(f.ctx).error(), start_update_install(f.ctx).error()}) {
+  for (const auto& r : {get_update_install_status(f.ctx).error(), start_update_install(f.ctx).error()}) {
     EXPECT_EQ(r.text, "poisoned lock: another task failed inside");
   }
   set_install_phase(f.ctx, "Release wird geladen", "1.0.0");  // silently nothing

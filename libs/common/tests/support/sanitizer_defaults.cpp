@@ -5,4 +5,7 @@
 // sanitizer runtime can mistake such a block for an old glibc layout and record a bogus range,
 // which LeakSanitizer's scan at exit then reads and crashes on ("Tracer caught signal 11").
 // Not intercepting the call avoids the bogus records; heap checks are unaffected.
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+// The sanitizer runtime looks the options up under this reserved name.
+extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-identifier): runtime's name
+  return "intercept_tls_get_addr=0";
+}
