@@ -24,28 +24,22 @@ export function PowerCard({ token, rights }: { token: string; rights: SystemRigh
       </p>
       <div className="mt-4 flex flex-wrap gap-3">
         {rights.mayRestart ? (
-          <Button
-            variant="secondary"
-            type="button"
-            data-testid="system-restart-button"
-            disabled={restart.isPending || restart.isSuccess}
-            onClick={() => restart.mutate()}
-          >
-            <Power aria-hidden="true" className="size-5" />
-            {restart.isSuccess ? "Neustart eingeleitet …" : "Programm neustarten"}
-          </Button>
+          <PowerButton
+            testId="system-restart-button"
+            call={restart}
+            label="Programm neustarten"
+            startedLabel="Neustart eingeleitet …"
+            onPress={() => restart.mutate()}
+          />
         ) : null}
         {rights.mayShutDown ? (
-          <Button
-            variant="secondary"
-            type="button"
-            data-testid="runtime-shutdown-button"
-            disabled={shutdown.isPending || shutdown.isSuccess}
-            onClick={() => shutdownStep.open(true)}
-          >
-            <Power aria-hidden="true" className="size-5" />
-            {shutdown.isSuccess ? "Beenden eingeleitet …" : "Anwendung beenden"}
-          </Button>
+          <PowerButton
+            testId="runtime-shutdown-button"
+            call={shutdown}
+            label="Anwendung beenden"
+            startedLabel="Beenden eingeleitet …"
+            onPress={() => shutdownStep.open(true)}
+          />
         ) : null}
       </div>
       {restart.isError ? <RuntimeError error={restart.error} testId="system-restart-error" /> : null}
@@ -82,5 +76,33 @@ function RuntimeError({ error, testId }: { error: unknown; testId: string }) {
         </p>
       ) : null}
     </div>
+  );
+}
+
+/** A restart or shutdown button: it stays off while its call runs and once the call went through. */
+function PowerButton({
+  testId,
+  call,
+  label,
+  startedLabel,
+  onPress,
+}: {
+  testId: string;
+  call: { isPending: boolean; isSuccess: boolean };
+  label: string;
+  startedLabel: string;
+  onPress: () => void;
+}) {
+  return (
+    <Button
+      variant="secondary"
+      type="button"
+      data-testid={testId}
+      disabled={call.isPending || call.isSuccess}
+      onClick={onPress}
+    >
+      <Power aria-hidden="true" className="size-5" />
+      {call.isSuccess ? startedLabel : label}
+    </Button>
   );
 }
