@@ -69,7 +69,9 @@ describe("the family home follows changes made elsewhere", () => {
     const to = berlin(new Date(start.getTime() + 30 * 60_000));
     const calendar = await open("/calendar");
     await signInByDialog(calendar, "user-anna", "1234");
-    const slot = calendar.getByTestId(`calendar-hour-slot-${from.day}-${from.time.slice(0, 2)}`);
+    // Any hour of today opens the dialog (the grid does not draw the late evening's hours); the
+    // times are entered below.
+    const slot = calendar.locator(`[data-testid^="calendar-hour-slot-${from.day}-"]`).first();
     await expect.poll(() => slot.isEnabled(), POLL).toBe(true);
     await slot.click();
     const dialog = calendar.getByTestId("event-dialog");
@@ -82,11 +84,15 @@ describe("the family home follows changes made elsewhere", () => {
     await calendar.close();
 
     await entry(agenda).waitFor(POLL);
-    await entry(view).waitFor(POLL);
     await agenda.scrollIntoViewIfNeeded();
     await shoot(agenda, "agenda-with-new-event");
-    await entry(view).scrollIntoViewIfNeeded();
-    await shoot(view, "calendar-view-with-new-event");
+    // The calendar view's week grid draws the hours from 06:00 to 21:00: in the late evening and
+    // at night the new event lies outside it.
+    if (from.time >= "06:00" && `${to.day}T${to.time}` <= `${from.day}T21:00`) {
+      await entry(view).waitFor(POLL);
+      await entry(view).scrollIntoViewIfNeeded();
+      await shoot(view, "calendar-view-with-new-event");
+    }
     await home.close();
   });
 
