@@ -4,13 +4,11 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
+import { berlinToday } from "./berlinClock";
 import { signInByDialog } from "./kioskSignIn";
 import { standinSession } from "./session";
 
 const session = standinSession({ shots: "family-calendar" });
-
-/** Today's date key in Berlin, the zone the pages are opened in. */
-const today = () => new Intl.DateTimeFormat("sv-SE", { timeZone: "Europe/Berlin" }).format(new Date());
 
 async function open(path = "/calendar", size = { width: 1280, height: 800 }): Promise<Page> {
   const page = await session.open(`/f/demo${path}`, { zone: "Europe/Berlin", touch: true, size });
@@ -30,12 +28,12 @@ describe("family calendar page", () => {
     await shoot(page, "signed-out");
     await signInByDialog(page, "user-anna", "1234");
 
-    const slot = page.getByTestId(`calendar-hour-slot-${today()}-20`);
+    const slot = page.getByTestId(`calendar-hour-slot-${berlinToday()}-20`);
     await expect.poll(() => slot.isEnabled()).toBe(true);
     await slot.click();
     await expect.poll(() => dialog(page).getByRole("heading").textContent()).toBe("Termin erstellen");
-    expect(await page.getByTestId("event-start-input").inputValue()).toBe(`${today()}T20:00`);
-    expect(await page.getByTestId("event-end-input").inputValue()).toBe(`${today()}T21:00`);
+    expect(await page.getByTestId("event-start-input").inputValue()).toBe(`${berlinToday()}T20:00`);
+    expect(await page.getByTestId("event-end-input").inputValue()).toBe(`${berlinToday()}T21:00`);
     expect(await dialog(page).getByLabel("Kalender").inputValue()).toBe("cal-family");
     // Only the calendars this page shows: an event saved into a personal one would vanish from it.
     expect(await dialog(page).getByLabel("Kalender").locator("option").allTextContents()).toEqual(["Familie"]);
@@ -55,10 +53,10 @@ describe("family calendar page", () => {
     await expect.poll(() => dialog(page).getByRole("heading").textContent()).toBe("Termin bearbeiten");
     expect(await page.getByTestId("event-participant-user-mia").isChecked()).toBe(true);
     // An end before the start is refused in the form and nothing is sent.
-    await page.getByTestId("event-end-input").fill(`${today()}T19:00`);
+    await page.getByTestId("event-end-input").fill(`${berlinToday()}T19:00`);
     await page.getByTestId("event-save-button").click();
     expect(await dialog(page).getByRole("alert").textContent()).toBe("Das Ende liegt vor dem Beginn.");
-    await page.getByTestId("event-end-input").fill(`${today()}T22:00`);
+    await page.getByTestId("event-end-input").fill(`${berlinToday()}T22:00`);
     await page.getByTestId("event-title-input").fill("Großes Frühstück");
     await shoot(page, "edit-dialog");
     await page.getByTestId("event-save-button").click();
@@ -95,7 +93,7 @@ describe("family calendar page", () => {
   it("a child without the right to write only looks at events", async () => {
     const page = await open();
     await signInByDialog(page, "user-mia", "");
-    expect(await page.getByTestId(`calendar-hour-slot-${today()}-20`).isDisabled()).toBe(true);
+    expect(await page.getByTestId(`calendar-hour-slot-${berlinToday()}-20`).isDisabled()).toBe(true);
     await page.locator('[data-testid^="calendar-widget-event-"]').first().click();
     await expect.poll(() => dialog(page).getByRole("heading").textContent()).toBe("Termindetails");
     expect(await page.getByTestId("event-save-button").count()).toBe(0);
@@ -118,7 +116,7 @@ describe("family calendar page", () => {
         body: JSON.stringify(body),
       }).then((r) => r.json() as Promise<{ data: { sessionToken: string } }>);
     const token = (await api("/auth/session/pin", { userId: "user-anna", pin: "1234" })).data.sessionToken;
-    const start = new Date(`${today()}T18:00:00`);
+    const start = new Date(`${berlinToday()}T18:00:00`);
     await api(
       "/calendar/events",
       {

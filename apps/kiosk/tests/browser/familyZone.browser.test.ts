@@ -6,6 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
+import { berlin } from "./berlinClock";
 import { signInByDialog } from "./kioskSignIn";
 import { standinSession } from "./session";
 
@@ -13,21 +14,6 @@ const ZONES = ["Europe/Berlin", "UTC", "America/New_York"] as const;
 
 const session = standinSession({ shots: "family-zone" });
 const { shots } = session;
-
-/** A date's parts in Berlin, read from the formatter's parts. */
-function berlin(at: Date): { key: string; clock: string } {
-  const parts = new Intl.DateTimeFormat("en-US", {
-    timeZone: "Europe/Berlin",
-    year: "numeric",
-    month: "2-digit",
-    day: "2-digit",
-    hour: "2-digit",
-    minute: "2-digit",
-    hourCycle: "h23",
-  }).formatToParts(at);
-  const part = (type: string) => parts.find((p) => p.type === type)?.value ?? "";
-  return { key: `${part("year")}-${part("month")}-${part("day")}`, clock: `${part("hour")}:${part("minute")}` };
-}
 
 async function open(zone: string, path: string): Promise<Page> {
   const page = await session.open(`/f/demo${path}`, { zone, touch: true });
@@ -85,7 +71,7 @@ describe("a screen in another zone than the family's", () => {
     const page = await open(zone, "/calendar");
     await page.waitForSelector('[data-testid^="calendar-widget-event-"]');
     await signInByDialog(page, "user-anna", "1234");
-    const today = berlin(new Date()).key;
+    const today = berlin().key;
     const slot = page.getByTestId(`calendar-hour-slot-${today}-20`);
     await expect.poll(() => slot.isEnabled()).toBe(true);
     await slot.click();

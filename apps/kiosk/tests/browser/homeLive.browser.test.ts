@@ -6,6 +6,7 @@ import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
+import { berlin } from "./berlinClock";
 import { signInByDialog } from "./kioskSignIn";
 import { standinSession } from "./session";
 
@@ -40,18 +41,6 @@ async function goTo(page: Page, path: string) {
   }, `/f/demo${path}`);
 }
 
-/** Date key and "HH:MM" of `date` on the Berlin clock. */
-function berlin(date: Date): { day: string; time: string } {
-  const day = new Intl.DateTimeFormat("sv-SE", { timeZone: "Europe/Berlin" }).format(date);
-  const time = new Intl.DateTimeFormat("de-DE", {
-    timeZone: "Europe/Berlin",
-    hour: "2-digit",
-    minute: "2-digit",
-    hourCycle: "h23",
-  }).format(date);
-  return { day, time };
-}
-
 describe("the family home follows changes made elsewhere", () => {
   it("an event created on the calendar page appears in the home board's agenda and calendar view", async () => {
     const home = await open("/");
@@ -71,13 +60,13 @@ describe("the family home follows changes made elsewhere", () => {
     await signInByDialog(calendar, "user-anna", "1234");
     // Any hour of today opens the dialog (the grid does not draw the late evening's hours); the
     // times are entered below.
-    const slot = calendar.locator(`[data-testid^="calendar-hour-slot-${from.day}-"]`).first();
+    const slot = calendar.locator(`[data-testid^="calendar-hour-slot-${from.key}-"]`).first();
     await expect.poll(() => slot.isEnabled(), POLL).toBe(true);
     await slot.click();
     const dialog = calendar.getByTestId("event-dialog");
     await calendar.getByTestId("event-title-input").fill(title);
-    await calendar.getByTestId("event-start-input").fill(`${from.day}T${from.time}`);
-    await calendar.getByTestId("event-end-input").fill(`${to.day}T${to.time}`);
+    await calendar.getByTestId("event-start-input").fill(`${from.key}T${from.clock}`);
+    await calendar.getByTestId("event-end-input").fill(`${to.key}T${to.clock}`);
     expect(await dialog.getByLabel("Kalender").inputValue()).toBe("cal-family");
     await calendar.getByTestId("event-save-button").click();
     await dialog.waitFor({ state: "detached" });
@@ -88,7 +77,7 @@ describe("the family home follows changes made elsewhere", () => {
     await shoot(agenda, "agenda-with-new-event");
     // The calendar view's week grid draws the hours from 06:00 to 21:00: in the late evening and
     // at night the new event lies outside it.
-    if (from.time >= "06:00" && `${to.day}T${to.time}` <= `${from.day}T21:00`) {
+    if (from.clock >= "06:00" && `${to.key}T${to.clock}` <= `${from.key}T21:00`) {
       await entry(view).waitFor(POLL);
       await entry(view).scrollIntoViewIfNeeded();
       await shoot(view, "calendar-view-with-new-event");

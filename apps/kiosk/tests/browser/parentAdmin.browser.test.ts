@@ -9,6 +9,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
+import { berlinToday } from "./berlinClock";
 import { control, takeConsoleErrors } from "./harness.mjs";
 import { signInByDialog } from "./kioskSignIn";
 import { standinSession } from "./session";
@@ -317,6 +318,9 @@ describe("calendar administration", () => {
     await page.getByTestId("event-new-button").click();
     expect(await dialog.getByRole("heading").textContent()).toBe("Termin erstellen");
     await page.getByTestId("event-title-input").fill("Schwimmabzeichen");
+    // At an hour the week grid below draws (06:00 to 21:00), whenever the test runs.
+    await page.getByTestId("event-start-input").fill(`${berlinToday()}T10:00`);
+    await page.getByTestId("event-end-input").fill(`${berlinToday()}T11:00`);
     await page.getByTestId("event-participant-user-mia").check();
     await shoot(page, "calendar-detail-new");
     await page.getByTestId("event-save-button").click();
