@@ -51,11 +51,12 @@ test-tidy: build
 	@JOBS=$(JOBS) scripts/check-tidy
 
 # Tests of the scripts themselves (the demo wrapper, what `make run` builds, the front end's
-# incremental build).
+# incremental build, the package install).
 test-scripts: deps
 	@scripts/tests/run-demo-test
 	@scripts/tests/run-targets-test
 	@scripts/tests/build-frontend-test
+	@scripts/tests/install-deps-test
 
 test: test-format test-native test-tidy test-tsan test-frontend test-window test-scripts test-bench-build
 
