@@ -45,3 +45,14 @@ TEST(Progress, DrainEndsOnFinalMessageOrClose) {
     t.join();
   }
 }
+
+TEST(Progress, TheSenderSeesTheWindowEnd) {
+  auto [sender, receiver] = make_progress_channel();
+  // While the splash thread holds its end, the wait gives up.
+  EXPECT_FALSE(sender.wait_for_window_end(std::chrono::milliseconds(10)));
+  std::thread t([r = std::move(receiver)]() mutable { drain_progress(r); });
+  sender.send({"Pellora ist bereit.", 100, true});
+  EXPECT_TRUE(sender.wait_for_window_end(std::chrono::minutes(1)));
+  t.join();
+  EXPECT_TRUE(ProgressSender(nullptr).wait_for_window_end(std::chrono::milliseconds(0)));
+}

@@ -1,6 +1,7 @@
 // The loop's look at the request files: restart, shutdown and apply-update, in that order.
 #include "requests/request_handlers.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "children/core_start.h"
@@ -11,6 +12,10 @@
 namespace pellora::supervisor {
 
 namespace {
+
+// How long a restart waits for the start-up window to close (it holds its last step for well under
+// a second).
+constexpr std::chrono::seconds kStartupWindowEndWait{10};
 
 void notice(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -46,7 +51,13 @@ Result<CoreReady> handle_restart_request(Supervision& s) {
   if (auto w = write_state(s); !w) return fail(w.error());
   stop_in_order(s);
 
-  // Only this thread changes the environment, and no child or pump thread reads it now.
+  // Only this thread changes the environment, and no child or pump thread reads it now. The
+  // start-up window's thread reads it through its X connection until it ends, a moment after
+  // start-up: a request that comes sooner waits for that.
+  if (s.progress && !s.progress->wait_for_window_end(kStartupWindowEndWait)) {
+    return fail(
+        SupervisorError::message("the start-up window is still open; the environment files were not read again"));
+  }
   if (auto l = load_env_files(true); !l) return fail(l.error());
   s.config = supervisor_config_from_env();
   s.children = make_child_slots(s.config);

@@ -43,9 +43,17 @@ void ProgressChannel::close_sender() {
 }
 
 void ProgressChannel::close_receiver() {
-  std::lock_guard lock(mutex_);
-  receiver_open_ = false;
-  queue_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    receiver_open_ = false;
+    queue_.clear();
+  }
+  cv_.notify_all();
+}
+
+bool ProgressChannel::wait_receiver_closed(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, timeout, [&] { return !receiver_open_; });
 }
 
 ProgressPair make_progress_channel() {

@@ -29,6 +29,8 @@ class ProgressChannel {
   RecvStatus receive(BootstrapProgress& out, std::optional<std::chrono::milliseconds> timeout);
   void close_sender();
   void close_receiver();
+  // Waits up to `timeout` for the receiver to be gone; true once it is.
+  bool wait_receiver_closed(std::chrono::milliseconds timeout);
 
  private:
   std::mutex mutex_;
@@ -49,6 +51,11 @@ class ProgressSender {
   }
   void send(BootstrapProgress message) const {
     if (channel_) channel_->send(std::move(message));
+  }
+  // Waits up to `timeout` for the splash thread to let go of its end (its window is closed by
+  // then); true once it has.
+  [[nodiscard]] bool wait_for_window_end(std::chrono::milliseconds timeout) const {
+    return !channel_ || channel_->wait_receiver_closed(timeout);
   }
 
  private:
