@@ -11,6 +11,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { kioskDir, screenshot, screenshotDir, VISION_SECRET } from "./harness.mjs";
+import { signInAtGuard } from "./kioskSignIn";
 import { standinSession } from "./session";
 
 const repoDir = resolve(kioskDir, "..", "..");
@@ -83,11 +84,7 @@ const value = (page: Page, id: string) => byTestId(page, id).getAttribute("data-
 async function openAsParent(path: string): Promise<Page> {
   const app = `http://localhost:${session.ready.port}/f/demo`;
   const page = await session.open(`${app}${path}`);
-  await byTestId(page, "parent-access-denied-login-link").click();
-  await byTestId(page, "auth-account-tile-user-anna").click();
-  for (const digit of "1234") await byTestId(page, `parent-pin-key-${digit}`).click();
-  await byTestId(page, "parent-unlock-button").click();
-  await page.waitForURL(`${app}${path}`);
+  await signInAtGuard(page, `${app}${path}`);
   return page;
 }
 

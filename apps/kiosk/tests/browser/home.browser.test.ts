@@ -4,10 +4,10 @@
 
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import WebSocket from "ws";
 
 import { control, type CoreReady, startCore, takeConsoleErrors, VISION_SECRET } from "./harness.mjs";
 import { standinSession } from "./session";
+import { connectSidecar } from "./visionSidecar";
 
 type Core = Awaited<ReturnType<typeof startCore>>;
 
@@ -31,28 +31,14 @@ function expectOnlyErrors(...patterns: RegExp[]) {
     ).toBe(true);
 }
 
-const visionEvent = (type: string, payload: Record<string, unknown>) =>
-  JSON.stringify({
-    version: 1,
-    id: `evt_${crypto.randomUUID()}`,
-    type,
-    timestamp: new Date().toISOString(),
-    serviceId: "vision-kiosk",
-    payload,
-  });
-
 /**
  * Plays the vision sidecar on the stand-in's /ws/vision: enrols the person's face (three poses),
  * then reports that face as seen by the camera.
  */
 async function cameraRecognises(ready: CoreReady, userId: string) {
-  const ws = new WebSocket(`${ready.wsUrl}/ws/vision`, { headers: { authorization: `Bearer ${VISION_SECRET}` } });
+  const sidecar = await connectSidecar(ready.wsUrl);
   const inbox: { type?: string }[] = [];
-  ws.on("message", (data) => inbox.push(JSON.parse(String(data)) as { type?: string }));
-  await new Promise((resolve, reject) => {
-    ws.once("open", resolve);
-    ws.once("error", reject);
-  });
+  sidecar.ws.on("message", (data) => inbox.push(JSON.parse(String(data)) as { type?: string }));
   try {
     const enrolled = await fetch(`${ready.httpUrl}/__standin/vision/enroll`, {
       method: "POST",
@@ -66,14 +52,12 @@ async function cameraRecognises(ready: CoreReady, userId: string) {
       ["RIGHT", [0.9, -0.1, 0]],
     ] as const) {
       const sample = { sessionId, embedding, modelVersion: "insightface-buffalo_m-v1", qualityScore: 0.95, pose };
-      ws.send(visionEvent("vision.enrollment.sample.accepted", sample));
+      sidecar.send("vision.enrollment.sample.accepted", sample);
     }
     await expect.poll(() => inbox.some((m) => m.type === "vision.face.templates.set")).toBe(true);
-    ws.send(
-      visionEvent("vision.face.identified", { candidates: [{ faceIdentityId: `face_${userId}`, confidence: 0.97 }] }),
-    );
+    sidecar.send("vision.face.identified", { candidates: [{ faceIdentityId: `face_${userId}`, confidence: 0.97 }] });
   } finally {
-    ws.close();
+    sidecar.close();
   }
 }
 

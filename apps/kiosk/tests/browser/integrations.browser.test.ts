@@ -6,6 +6,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { takeConsoleErrors } from "./harness.mjs";
+import { signInAtGuard } from "./kioskSignIn";
 import { standinSession } from "./session";
 
 const session = standinSession({ shots: "integrations" });
@@ -16,11 +17,7 @@ const byTestId = (page: Page, id: string) => page.locator(`[data-testid="${id}"]
 
 async function openSignedIn(path: string): Promise<Page> {
   const page = await session.open(`${app()}${path}`);
-  await byTestId(page, "parent-access-denied-login-link").click();
-  await byTestId(page, "auth-account-tile-user-anna").click();
-  for (const digit of "1234") await byTestId(page, `parent-pin-key-${digit}`).click();
-  await byTestId(page, "parent-unlock-button").click();
-  await page.waitForURL(`${app()}${path}`);
+  await signInAtGuard(page, `${app()}${path}`);
   return page;
 }
 

@@ -11,7 +11,7 @@ import { describe, expect, it } from "vitest";
 
 import { berlinToday } from "./berlinClock";
 import { control, takeConsoleErrors } from "./harness.mjs";
-import { signInByDialog } from "./kioskSignIn";
+import { signInAtGuard, signInByDialog } from "./kioskSignIn";
 import { standinSession } from "./session";
 
 const session = standinSession({ shots: "parent-admin" });
@@ -20,11 +20,7 @@ const app = () => `${session.ready.httpUrl}/f/demo`;
 
 async function open(path: string): Promise<Page> {
   const page = await session.open(`${app()}${path}`, { zone: "Europe/Berlin", touch: true });
-  await page.locator('[data-testid="parent-access-denied-login-link"]').click();
-  await page.locator('[data-testid="auth-account-tile-user-anna"]').click();
-  for (const digit of "1234") await page.locator(`[data-testid="parent-pin-key-${digit}"]`).click();
-  await page.locator('[data-testid="parent-unlock-button"]').click();
-  await page.waitForURL(`${app()}${path}`);
+  await signInAtGuard(page, `${app()}${path}`);
   return page;
 }
 

@@ -6,10 +6,10 @@
 
 import type { Page } from "playwright-core";
 import { beforeAll, describe, expect, it } from "vitest";
-import WebSocket from "ws";
 
-import { VISION_SECRET } from "./harness.mjs";
+import { signInAtGuard } from "./kioskSignIn";
 import { standinSession } from "./session";
+import { connectSidecar, type VisionSidecar } from "./visionSidecar";
 
 /** On "localhost", where passkeys work. */
 let app: string;
@@ -26,32 +26,14 @@ const value = (page: Page, id: string) => byTestId(page, id).getAttribute("data-
 
 async function open(path: string): Promise<Page> {
   const page = await session.open(`${app}${path}`);
-  await byTestId(page, "parent-access-denied-login-link").click();
-  await byTestId(page, "auth-account-tile-user-anna").click();
-  for (const digit of "1234") await byTestId(page, `parent-pin-key-${digit}`).click();
-  await byTestId(page, "parent-unlock-button").click();
-  await page.waitForURL(`${app}${path}`);
+  await signInAtGuard(page, `${app}${path}`);
   return page;
 }
 
 /** A stand-in for the vision sidecar: answers an enrollment start with one rejected and three accepted samples. */
-async function fakeSidecar(): Promise<WebSocket> {
-  const ws = new WebSocket(`${session.ready.wsUrl}/ws/vision`, {
-    headers: { authorization: `Bearer ${VISION_SECRET}` },
-  });
-  await new Promise((done, fail) => ws.once("open", done).once("error", fail));
-  let serial = 0;
-  const send = (type: string, payload: Record<string, unknown>) =>
-    ws.send(
-      JSON.stringify({
-        version: 1,
-        id: `evt_00000000-0000-4000-8000-${String(++serial).padStart(12, "0")}`,
-        type,
-        timestamp: new Date().toISOString(),
-        serviceId: "vision-kiosk",
-        payload,
-      }),
-    );
+async function fakeSidecar(): Promise<VisionSidecar> {
+  const sidecar = await connectSidecar(session.ready.wsUrl);
+  const { ws, send } = sidecar;
   send("vision.health", { status: "READY", mode: "MOTION_ONLY", cameraConnected: true });
   ws.on("message", (data) => {
     const command = JSON.parse(data.toString()) as { type: string; payload: Record<string, unknown> };
@@ -65,7 +47,7 @@ async function fakeSidecar(): Promise<WebSocket> {
     ];
     steps.forEach(([type, payload], i) => setTimeout(() => send(type, payload), 1500 * (i + 1)));
   });
-  return ws;
+  return sidecar;
 }
 
 describe("identification page", () => {

@@ -1,10 +1,10 @@
 // Sign-in, the parent area and the live events in Chromium against the stand-in session.core.
 import type { BrowserContext, CDPSession, Page } from "playwright-core";
 import { beforeAll, describe, expect, it } from "vitest";
-import WebSocket from "ws";
 
-import { control, screenshot, startBrowser, takeConsoleErrors, VISION_SECRET } from "./harness.mjs";
+import { control, screenshot, startBrowser, takeConsoleErrors } from "./harness.mjs";
 import { standinSession } from "./session";
+import { connectSidecar } from "./visionSidecar";
 
 /** The console errors of a test that provoked an error answer: each must be that answer. */
 function expectOnlyRefusals(status: number) {
@@ -252,26 +252,7 @@ describe("passkeys", () => {
 });
 
 describe("live events", () => {
-  async function visionSocket(): Promise<WebSocket> {
-    const ws = new WebSocket(`${session.ready.wsUrl}/ws/vision`, {
-      headers: { authorization: `Bearer ${VISION_SECRET}` },
-    });
-    await new Promise((resolve, reject) => {
-      ws.once("open", resolve);
-      ws.once("error", reject);
-    });
-    return ws;
-  }
-
-  const gesture = (name: string) =>
-    JSON.stringify({
-      version: 1,
-      id: `evt_${crypto.randomUUID()}`,
-      type: "vision.gesture.detected",
-      timestamp: new Date().toISOString(),
-      serviceId: "vision-kiosk",
-      payload: { gestures: [{ gesture: name, confidence: 0.93, source: "CANNED" }] },
-    });
+  const gesture = (name: string) => ({ gestures: [{ gesture: name, confidence: 0.93, source: "CANNED" }] });
 
   it("ILOVEYOU from the camera rains hearts; a second one within 3 s adds none", async () => {
     const page = await open(session.context, "/");
@@ -283,13 +264,13 @@ describe("live events", () => {
         return page.evaluate(() => document.readyState);
       })
       .toBe("complete");
-    const vision = await visionSocket();
+    const vision = await connectSidecar(session.ready.wsUrl);
     try {
-      vision.send(gesture("ILOVEYOU"));
+      vision.send("vision.gesture.detected", gesture("ILOVEYOU"));
       await byTestId(page, "heart-rain-overlay").waitFor();
       await expect.poll(() => byTestId(page, "heart-rain-heart").count()).toBe(22);
       // The second one well within the 3 s (a screenshot first could take longer on a busy machine).
-      vision.send(gesture("ILOVEYOU"));
+      vision.send("vision.gesture.detected", gesture("ILOVEYOU"));
       await page.waitForTimeout(500);
       expect(await byTestId(page, "heart-rain-heart").count()).toBe(22);
       await screenshot(page, "heart-rain");

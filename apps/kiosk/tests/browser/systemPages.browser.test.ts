@@ -9,10 +9,11 @@ import { join } from "node:path";
 
 import type { Page } from "playwright-core";
 import { beforeAll, describe, expect, it } from "vitest";
-import WebSocket from "ws";
 
-import { control, takeConsoleErrors, VISION_SECRET } from "./harness.mjs";
+import { control, takeConsoleErrors } from "./harness.mjs";
+import { signInAtGuard } from "./kioskSignIn";
 import { standinSession } from "./session";
+import { connectSidecar } from "./visionSidecar";
 
 const runtimeDir = mkdtempSync(join(tmpdir(), "pellora-runtime-"));
 const logDir = mkdtempSync(join(tmpdir(), "pellora-logs-"));
@@ -55,11 +56,7 @@ const shoot = (page: Page, name: string, fullPage = false) =>
 
 /** Signs in as Anna through the guard's sign-in link and comes back to `path` (under `base`). */
 async function signIn(page: Page, path: string, base = app()) {
-  await page.locator('[data-testid="parent-access-denied-login-link"]').click();
-  await page.locator('[data-testid="auth-account-tile-user-anna"]').click();
-  for (const digit of "1234") await page.locator(`[data-testid="parent-pin-key-${digit}"]`).click();
-  await page.locator('[data-testid="parent-unlock-button"]').click();
-  await page.waitForURL(`${base}${path}`);
+  await signInAtGuard(page, `${base}${path}`);
 }
 
 async function newPage(): Promise<Page> {
@@ -337,22 +334,8 @@ describe("audit log", () => {
 
 describe("hardware page", () => {
   it("follows the sidecar's events and switches face recognition off", async () => {
-    const sidecar = new WebSocket(`${session.ready.wsUrl}/ws/vision`, {
-      headers: { authorization: `Bearer ${VISION_SECRET}` },
-    });
-    await new Promise((done, fail) => sidecar.once("open", done).once("error", fail));
-    let serial = 0;
-    const send = (type: string, payload: Record<string, unknown>) =>
-      sidecar.send(
-        JSON.stringify({
-          version: 1,
-          id: `evt_00000000-0000-4000-8000-${String(++serial).padStart(12, "0")}`,
-          type,
-          timestamp: new Date().toISOString(),
-          serviceId: "vision-kiosk",
-          payload,
-        }),
-      );
+    const sidecar = await connectSidecar(session.ready.wsUrl);
+    const { send } = sidecar;
     send("vision.health", { status: "READY", mode: "MOTION_ONLY", cameraConnected: true });
     send("vision.camera.connected", { cameraId: "mock:0", label: null });
 

@@ -8,6 +8,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
+import { signInAtGuard } from "./kioskSignIn";
 import { standinSession } from "./session";
 
 const session = standinSession({ shots: "timetable" });
@@ -17,11 +18,7 @@ const app = () => `${session.ready.httpUrl}/f/demo`;
 
 /** Signs in as Anna (parent, "admin") through the guard's sign-in link; back on the same page. */
 async function signIn(page: Page, path: string) {
-  await page.locator('[data-testid="parent-access-denied-login-link"]').click();
-  await page.locator('[data-testid="auth-account-tile-user-anna"]').click();
-  for (const digit of "1234") await page.locator(`[data-testid="parent-pin-key-${digit}"]`).click();
-  await page.locator('[data-testid="parent-unlock-button"]').click();
-  await page.waitForURL(`${app()}${path}`);
+  await signInAtGuard(page, `${app()}${path}`);
 }
 
 /** A page of the app at `path`, on the kiosk's screen; signed in as a parent unless `open` says no. */

@@ -250,6 +250,19 @@ describe("the return to the family home", () => {
     });
   };
   const advance = (seconds: number) => act(() => vi.advanceTimersByTimeAsync(seconds * 1000));
+  /** Tom's own profile with its presentation editor open; `changed`: the theme set to dark, not saved. */
+  const tomsEditor = async ({ changed }: { changed: boolean }) => {
+    signIn("u-tom", "SELF", { "u-tom": ["profile.manage"] });
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const { router } = open("u-tom");
+    await heading();
+    fireEvent.click(screen.getByTestId("profile-presentation-button"));
+    if (changed) {
+      fireEvent.click(screen.getByRole("button", { name: "Dashboard Design" }));
+      fireEvent.click(screen.getByRole("button", { name: "Dunkel" }));
+    }
+    return router;
+  };
 
   it.each([
     ["the default minute", undefined, 60],
@@ -269,13 +282,7 @@ describe("the return to the family home", () => {
   });
 
   it("asks first when the open editor holds unsaved changes, and still returns without an answer", async () => {
-    signIn("u-tom", "SELF", { "u-tom": ["profile.manage"] });
-    vi.useFakeTimers({ shouldAdvanceTime: true });
-    const { router } = open("u-tom");
-    await heading();
-    fireEvent.click(screen.getByTestId("profile-presentation-button"));
-    fireEvent.click(screen.getByRole("button", { name: "Dashboard Design" }));
-    fireEvent.click(screen.getByRole("button", { name: "Dunkel" }));
+    const router = await tomsEditor({ changed: true });
     await advance(61);
     const question = screen.getByRole("dialog");
     expect(question.textContent).toContain("Deine Änderungen am Profil sind noch nicht gespeichert.");
@@ -292,13 +299,7 @@ describe("the return to the family home", () => {
   });
 
   it("the question's countdown follows the clock, also when ticks were held back (a sleeping screen)", async () => {
-    signIn("u-tom", "SELF", { "u-tom": ["profile.manage"] });
-    vi.useFakeTimers({ shouldAdvanceTime: true });
-    const { router } = open("u-tom");
-    await heading();
-    fireEvent.click(screen.getByTestId("profile-presentation-button"));
-    fireEvent.click(screen.getByRole("button", { name: "Dashboard Design" }));
-    fireEvent.click(screen.getByRole("button", { name: "Dunkel" }));
+    const router = await tomsEditor({ changed: true });
     await advance(61);
     expect(screen.getByRole("dialog")).toBeTruthy();
     // 31 seconds pass with no tick in between; the next tick finds the time up.
@@ -308,11 +309,7 @@ describe("the return to the family home", () => {
   });
 
   it("returns at once with the editor open but nothing changed", async () => {
-    signIn("u-tom", "SELF", { "u-tom": ["profile.manage"] });
-    vi.useFakeTimers({ shouldAdvanceTime: true });
-    const { router } = open("u-tom");
-    await heading();
-    fireEvent.click(screen.getByTestId("profile-presentation-button"));
+    const router = await tomsEditor({ changed: false });
     await advance(61);
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(router.state.location.pathname).toBe("/");
