@@ -117,7 +117,7 @@ export function ProfilePage() {
               actorUserId={id}
             />
 
-            <TomorrowCard tomorrow={dashboard.data?.tomorrow} />
+            <TomorrowCard tomorrow={dashboard.data?.tomorrow} failed={dashboard.isError && !dashboard.data} />
           </>
         )}
       </main>

@@ -133,12 +133,15 @@ describe("the page", () => {
     expect(within(tomorrow).queryByText("Irgendwann")).toBeNull();
   });
 
-  it("shows the failure with a retry, and the empty tomorrow card", async () => {
+  it("shows the failure with a retry; the tomorrow card does not claim that nothing is open", async () => {
     vi.mocked(coreApi.personalDashboard).mockRejectedValueOnce(new Error("weg"));
     open("u-mia");
-    fireEvent.click(await screen.findByRole("button", { name: "Erneut versuchen" }));
-    expect(screen.getByText("Für morgen ist noch nichts offen.")).toBeTruthy();
+    const retry = await screen.findByRole("button", { name: "Erneut versuchen" });
+    const tomorrow = screen.getByRole("region", { name: "Morgen" });
+    expect(within(tomorrow).getByText("Was morgen ansteht, konnte nicht geladen werden.")).toBeTruthy();
+    fireEvent.click(retry);
     expect((await heading()).textContent).toBe("Guten Morgen, Mia");
+    expect(within(tomorrow).queryByText("Was morgen ansteht, konnte nicht geladen werden.")).toBeNull();
   });
 
   it("for an unknown person says so, with no greeting and no board, and keeps the way home", async () => {
