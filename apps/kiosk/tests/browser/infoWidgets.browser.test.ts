@@ -3,7 +3,7 @@
 // frames advance, and the football refresh warns when few requests are left.
 import { join } from "node:path";
 
-import type { Page } from "playwright-core";
+import type { Page, Request } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { control, takeConsoleErrors } from "./harness.mjs";
@@ -60,14 +60,17 @@ describe("information widgets on the family board", () => {
   });
 
   it("animates the radar's frames from the stand-in, pauses and steps", async () => {
-    const page = await openHome();
     const asked = new Set<string>();
     const frames = new Set<string>();
-    page.on("request", (request) => {
+    // Listened for before the page opens: each frame is loaded once, possibly while the board is
+    // first drawn.
+    const listen = (request: Request) => {
       const url = new URL(request.url());
       if (url.pathname.startsWith("/maps/")) asked.add(url.origin);
       if (url.pathname === "/maps/radar/wms") frames.add(url.searchParams.get("time") ?? "");
-    });
+    };
+    session.context.on("request", listen);
+    const page = await openHome();
     const radar = await showWidget(page, "rain-radar-", "radar");
     await radar.locator(".leaflet-tile-loaded").first().waitFor();
     const slider = radar.getByRole("slider", { name: "Radar-Zeit" });
@@ -86,6 +89,7 @@ describe("information widgets on the family board", () => {
     expect(Number(await slider.inputValue())).toBe(Math.max(0, paused - 1));
     await radar.getByRole("button", { name: "Abspielen" }).waitFor();
     expect(await smallTargets(page, '[data-testid^="rain-radar-"]')).toEqual([]);
+    session.context.off("request", listen);
     await page.close();
   });
 
