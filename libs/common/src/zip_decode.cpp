@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "archive_library.h"
+#include "lzma_library.h"
 
 namespace pellora::common::zip {
 namespace {
@@ -198,9 +199,66 @@ Status decode_with_libarchive(RangeReader& in, const Entry& entry, const Inflate
   }
 }
 
+// What the XZ decoder needs besides the dictionary: its own state, the stream's index and the filters
+// before LZMA2 take a few hundred KiB at most.
+constexpr std::uint64_t kXzDecoderOverhead = std::uint64_t{1} << 20;
+
+const char* xz_failure(lzma_ret rc) {
+  switch (rc) {
+    case LZMA_FORMAT_ERROR: return "not XZ data";
+    case LZMA_OPTIONS_ERROR: return "XZ data with unsupported options";
+    case LZMA_BUF_ERROR: return "unexpected end of data";
+    case LZMA_MEM_ERROR: return "out of memory";
+    default: return "XZ data damaged";
+  }
+}
+
+// XZ through liblzma's stream decoder with a memory limit: it refuses every block whose filters need
+// more than the dictionary limit allows before it allocates anything, wherever the block lies, also
+// one that no index or header check has seen.
+Status decode_xz(RangeReader& in, const Entry& entry, const InflateSink& sink, std::uint64_t dictionary_limit) {
+  auto use = lzma_lib::acquire();
+  if (!use) return fail(use.error());
+  const lzma_lib::Api& api = use->api();
+  lzma_stream z = LZMA_STREAM_INIT;
+  if (api.stream_decoder(&z, dictionary_limit + kXzDecoderOverhead, LZMA_CONCATENATED) != LZMA_OK) {
+    return fail(Error::message("failed to initialise liblzma"));
+  }
+  auto end = [&api](lzma_stream* stream) { api.end(stream); };
+  std::unique_ptr<lzma_stream, decltype(end)> guard(&z, end);
+  std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[kOutChunk]);
+  bool input_done = false;
+  std::uint64_t total = 0;
+  for (;;) {
+    if (z.avail_in == 0 && !input_done) {
+      auto chunk = in.next();
+      if (!chunk) return fail(chunk.error());
+      input_done = chunk->empty();
+      z.next_in = chunk->data();
+      z.avail_in = chunk->size();
+    }
+    z.next_out = out.get();
+    z.avail_out = kOutChunk;
+    const lzma_ret rc = api.code(&z, input_done ? LZMA_FINISH : LZMA_RUN);
+    const std::size_t produced = kOutChunk - z.avail_out;
+    if (produced > 0) {
+      total += produced;
+      if (total > entry.uncompressed_size) return fail(damaged(entry, "more data than the entry declares"));
+      if (auto s = sink(std::span<const std::uint8_t>(out.get(), produced)); !s) return s;
+    }
+    if (rc == LZMA_STREAM_END) return {};
+    if (rc == LZMA_MEMLIMIT_ERROR) {
+      return fail(damaged(entry, fmt::format("XZ dictionary is above the limit of {} bytes (the data needs {} bytes "
+                                             "of memory)",
+                                             dictionary_limit, api.memusage(&z))));
+    }
+    if (rc != LZMA_OK) return fail(damaged(entry, xz_failure(rc)));
+  }
+}
+
 }  // namespace
 
-Status decode_entry(int fd, const Entry& entry, const InflateSink& sink) {
+Status decode_entry(int fd, const Entry& entry, const InflateSink& sink, std::uint64_t lzma_dictionary_limit) {
   RangeReader in(fd, entry.data_offset, entry.compressed_size);
   switch (entry.method) {
     case 0: return copy_stored(in, entry, sink);
@@ -209,8 +267,8 @@ Status decode_entry(int fd, const Entry& entry, const InflateSink& sink) {
     case 12:
     case 14:
     case 93:
-    case 95:
     case 98: return decode_with_libarchive(in, entry, sink);
+    case 95: return decode_xz(in, entry, sink, lzma_dictionary_limit);
     default: return fail(damaged(entry, fmt::format("unsupported compression method {}", entry.method)));
   }
 }
