@@ -7,6 +7,7 @@
 
 #include "pellora/common/unique_fd.h"
 #include "pellora/platform/instance_lock.h"
+#include "pellora/testing/zip_writer.h"
 #include "supervisor_run_fixture.h"
 
 using namespace pellora::supervisor::testing;
@@ -506,12 +507,25 @@ TEST_F(SupervisorRun, FailedRestartLeavesChildrenStoppedUntilTheNextRequest) {
   }
 }
 
-TEST_F(SupervisorRun, FailedOverlayRecordsTheFailureAndStartsNothing) {
-  write_text(dir / "release.zip", "this is no zip archive");
+TEST_F(SupervisorRun, RefusedOverlayStartsTheOldSupervisorAgain) {
+  // The archive would replace a file, but one of its entries leaves the target folder.
+  write_text(dir / "VERSION", "0.6.7\n");
+  pellora::testing::write_zip(dir / "release.zip", {pellora::testing::ZipItem{.name = "VERSION", .data = "0.7.0\n"},
+                                                    pellora::testing::ZipItem{.name = "../escaped", .data = "out"}});
   env["PELLORA_CORE_COMMAND"] = fake("core");
   start();
   ASSERT_TRUE(runtime_reaches(status_is("core", "READY")));
   const Json before = runtime();
+
+  // Whatever happens below, no supervisor started by the overlay outlives the test.
+  std::optional<pid_t> next_pid;
+  struct Reaper {
+    std::optional<pid_t>& pid;
+    ~Reaper() {
+      if (pid && !process_gone(*pid)) ::kill(*pid, SIGKILL);
+    }
+  } reaper{next_pid};
+
   drop_request("apply-update-request.json", R"({"mode":"inPlaceOverlay","archivePath":")" +
                                                 (dir / "release.zip").string() +
                                                 R"(","targetVersion":"0.7.0","requestedAt":"1"})");
@@ -519,26 +533,35 @@ TEST_F(SupervisorRun, FailedOverlayRecordsTheFailureAndStartsNothing) {
   ASSERT_TRUE(done);
   EXPECT_EQ(done->exit_code, 0) << done->err;
 
-  ASSERT_TRUE(eventually([&] { return fs::exists(runtime_file("apply-update.failed.json")); }, 10s));
+  // A new supervisor runs the installation as it was.
+  Json rt;
+  bool restarted = eventually(
+      [&] {
+        rt = runtime();
+        if (!rt.is_object() || rt["supervisorPid"] == before["supervisorPid"]) return false;
+        next_pid = rt["supervisorPid"].get<pid_t>();
+        return rt["core"]["status"] == "READY";
+      },
+      20s);
+  ASSERT_TRUE(restarted) << rt.dump(2) << read_text(runtime_file("apply-update.failed.json"));
+  EXPECT_EQ(read_text(dir / "VERSION"), "0.6.7\n");
+  EXPECT_FALSE(fs::exists(runtime_file("escaped")));
+
   Json failure = Json::parse(read_text(runtime_file("apply-update.failed.json")));
   EXPECT_EQ(failure["targetVersion"], "0.7.0");
-  EXPECT_FALSE(failure["error"].get<std::string>().empty());
-  ASSERT_TRUE(eventually([&] {
-    auto text = read_text(runtime_file("update-status.json"));
-    return !text.empty() && Json::parse(text)["phase"] == "failed";
-  }));
+  EXPECT_EQ(failure["error"], "zip entry escapes target");
   Json status = Json::parse(read_text(runtime_file("update-status.json")));
+  EXPECT_EQ(status["phase"], "failed");
   EXPECT_EQ(status["updateAvailable"], true);
-  EXPECT_EQ(status["currentVersion"], "0.7.0");
+  EXPECT_EQ(status["currentVersion"], "0.6.7");  // what is installed, not the version that failed
+  EXPECT_EQ(status["targetVersion"], "0.7.0");
   EXPECT_EQ(status["error"], failure["error"]);
   EXPECT_FALSE(fs::exists(runtime_file("last-update.json")));
-  // Kept under its failed name, so the next start does not run the same failing overlay again (the
-  // helper moves it last, after both result files).
-  EXPECT_TRUE(eventually([&] { return fs::exists(runtime_file("apply-update-request.failed.json")); }));
+  // Kept under its failed name, so the new supervisor does not run the same failing overlay again.
+  EXPECT_TRUE(fs::exists(runtime_file("apply-update-request.failed.json")));
   EXPECT_FALSE(fs::exists(runtime_file("apply-update-request.json")));
-  // No supervisor was started: runtime.json still holds the old one's STOPPING records.
-  std::this_thread::sleep_for(1s);
-  Json rt = runtime();
-  EXPECT_EQ(rt["supervisorPid"], before["supervisorPid"]);
-  EXPECT_EQ(rt["core"]["status"], "STOPPING");
+
+  // The new supervisor is not our child: end it with a shutdown request.
+  drop_request("shutdown-request.json", shutdown_request());
+  EXPECT_TRUE(eventually([&] { return process_gone(*next_pid); }, 10s));
 }
