@@ -73,6 +73,35 @@ bool started_times(const fs::path& order, const std::string& name, std::size_t c
   return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "start " + name)) >= count;
 }
 
+// A supervisor that an overlay started: not the test's child, so it is killed at the end of the test
+// if it still runs.
+struct NextSupervisor {
+  std::optional<pid_t> pid;
+  NextSupervisor() = default;
+  NextSupervisor(const NextSupervisor&) = delete;
+  NextSupervisor& operator=(const NextSupervisor&) = delete;
+  ~NextSupervisor() {
+    if (pid && !process_gone(*pid)) ::kill(*pid, SIGKILL);
+  }
+};
+
+// Waits until a supervisor other than the one of `before` has written runtime.json with `service`
+// READY, and notes its process id in `next`.
+::testing::AssertionResult next_supervisor_ready(SupervisorRun& run, const Json& before, const char* service,
+                                                 NextSupervisor& next) {
+  Json rt;
+  bool ready = eventually(
+      [&] {
+        rt = run.runtime();
+        if (!rt.is_object() || rt["supervisorPid"] == before["supervisorPid"]) return false;
+        next.pid = rt["supervisorPid"].get<pid_t>();
+        return rt[service]["status"] == "READY";
+      },
+      20s);
+  if (ready) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << rt.dump(2) << read_text(run.runtime_file("apply-update.failed.json"));
+}
+
 }  // namespace
 
 TEST_F(SupervisorRun, RestartRequestReloadsTheEnvironmentFileWithOverrideAndStartsCountsAfresh) {
@@ -364,13 +393,7 @@ TEST_F(SupervisorRun, ApplyUpdateOverlaysTheInstallRootAndStartsTheSupervisorAga
   const Json before = runtime();
 
   // Whatever happens below, no supervisor started by the overlay outlives the test.
-  std::optional<pid_t> next_pid;
-  struct Reaper {
-    std::optional<pid_t>& pid;
-    ~Reaper() {
-      if (pid && !process_gone(*pid)) ::kill(*pid, SIGKILL);
-    }
-  } reaper{next_pid};
+  NextSupervisor next;
 
   drop_request("apply-update-request.json", R"({"mode":"inPlaceOverlay","archivePath":")" + zip.string() +
                                                 R"(","targetVersion":"0.7.0","requestedAt":"1700000000"})");
@@ -383,16 +406,8 @@ TEST_F(SupervisorRun, ApplyUpdateOverlaysTheInstallRootAndStartsTheSupervisorAga
   EXPECT_EQ(stops, (std::vector<std::string>{"stop agent", "stop core"}));
 
   // The new supervisor writes its own runtime.json from the install root.
-  Json rt;
-  bool restarted = eventually(
-      [&] {
-        rt = runtime();
-        if (!rt.is_object() || rt["supervisorPid"] == before["supervisorPid"]) return false;
-        next_pid = rt["supervisorPid"].get<pid_t>();
-        return rt["agent"]["status"] == "READY";
-      },
-      20s);
-  ASSERT_TRUE(restarted) << rt.dump(2) << read_text(runtime_file("apply-update.failed.json"));
+  ASSERT_TRUE(next_supervisor_ready(*this, before, "agent", next));
+  Json rt = runtime();
   EXPECT_NE(rt["runtimeInstanceId"], before["runtimeInstanceId"]);
   EXPECT_EQ(rt["core"]["status"], "READY");
 
@@ -415,7 +430,7 @@ TEST_F(SupervisorRun, ApplyUpdateOverlaysTheInstallRootAndStartsTheSupervisorAga
 
   // The new supervisor is not our child: end it with a shutdown request.
   drop_request("shutdown-request.json", shutdown_request());
-  EXPECT_TRUE(eventually([&] { return process_gone(*next_pid); }, 10s));
+  EXPECT_TRUE(eventually([&] { return process_gone(*next.pid); }, 10s));
   rt = runtime();
   for (const char* svc : {"core", "agent", "vision", "ui"}) EXPECT_EQ(rt[svc]["status"], "STOPPED") << svc;
 }
@@ -518,13 +533,7 @@ TEST_F(SupervisorRun, RefusedOverlayStartsTheOldSupervisorAgain) {
   const Json before = runtime();
 
   // Whatever happens below, no supervisor started by the overlay outlives the test.
-  std::optional<pid_t> next_pid;
-  struct Reaper {
-    std::optional<pid_t>& pid;
-    ~Reaper() {
-      if (pid && !process_gone(*pid)) ::kill(*pid, SIGKILL);
-    }
-  } reaper{next_pid};
+  NextSupervisor next;
 
   drop_request("apply-update-request.json", R"({"mode":"inPlaceOverlay","archivePath":")" +
                                                 (dir / "release.zip").string() +
@@ -534,16 +543,7 @@ TEST_F(SupervisorRun, RefusedOverlayStartsTheOldSupervisorAgain) {
   EXPECT_EQ(done->exit_code, 0) << done->err;
 
   // A new supervisor runs the installation as it was.
-  Json rt;
-  bool restarted = eventually(
-      [&] {
-        rt = runtime();
-        if (!rt.is_object() || rt["supervisorPid"] == before["supervisorPid"]) return false;
-        next_pid = rt["supervisorPid"].get<pid_t>();
-        return rt["core"]["status"] == "READY";
-      },
-      20s);
-  ASSERT_TRUE(restarted) << rt.dump(2) << read_text(runtime_file("apply-update.failed.json"));
+  ASSERT_TRUE(next_supervisor_ready(*this, before, "core", next));
   EXPECT_EQ(read_text(dir / "VERSION"), "0.6.7\n");
   EXPECT_FALSE(fs::exists(runtime_file("escaped")));
 
@@ -563,5 +563,5 @@ TEST_F(SupervisorRun, RefusedOverlayStartsTheOldSupervisorAgain) {
 
   // The new supervisor is not our child: end it with a shutdown request.
   drop_request("shutdown-request.json", shutdown_request());
-  EXPECT_TRUE(eventually([&] { return process_gone(*next_pid); }, 10s));
+  EXPECT_TRUE(eventually([&] { return process_gone(*next.pid); }, 10s));
 }
