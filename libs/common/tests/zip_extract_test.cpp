@@ -460,6 +460,7 @@ TEST(ZipExtract, XzDictionariesAreCappedInEveryBlockAndStream) {
     std::string error;  // empty: unpacks
   } cases[] = {
       {"one block of 4 MiB", sane, ""},
+      {"a block of 64 MiB, the limit, through the decoder too", xz_stream({28}, data, false), ""},
       {"one block of 4 GiB", xz_stream({40}, data, false),
        "zip entry x.bin: XZ dictionary of 4294967295 bytes is above the limit of 67108864 bytes"},
       {"the second block asks for 2 GiB", xz_stream({20, 38}, data, false),
