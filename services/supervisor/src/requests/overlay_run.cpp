@@ -65,6 +65,8 @@ bool truthy(const Json& v) {
   }
 }
 
+SupervisorError io_at(const fs::path& shown, int err) { return overlay_io_error(shown, err); }
+
 // Copies the shipped update.json into data/config when that has none and the shipped file names a
 // release source, a token or a key. A shipped file that is not JSON fails the overlay.
 Status seed_update_config(const fs::path& root, OverlayJournal& journal) {
@@ -89,7 +91,7 @@ Status seed_update_config(const fs::path& root, OverlayJournal& journal) {
   for (const fs::path& folder : {fs::path("data"), fs::path("data") / "config"}) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(root / folder, ec))) continue;
-    if (::mkdir((root / folder).c_str(), 0777) != 0) return fail(overlay_io_error(root / folder, errno));
+    if (::mkdir((root / folder).c_str(), 0777) != 0) return fail(io_at(root / folder, errno));
     journal.made_folder(folder);
   }
   journal.made_file(fs::path("data") / "config" / "update.json");
@@ -107,7 +109,7 @@ SupervisorError link_refused(const fs::path& shown) {
 // refused, never followed.
 Result<common::UniqueFd> open_target_folder(int parent, const std::string& name, const fs::path& shown, bool& created) {
   created = ::mkdirat(parent, name.c_str(), 0755) == 0;
-  if (!created && errno != EEXIST) return fail(overlay_io_error(shown, errno));
+  if (!created && errno != EEXIST) return fail(io_at(shown, errno));
   common::UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd) return fd;
   const int err = errno;
@@ -115,7 +117,7 @@ Result<common::UniqueFd> open_target_folder(int parent, const std::string& name,
   if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
     return fail(link_refused(shown));
   }
-  return fail(overlay_io_error(shown, err));
+  return fail(io_at(shown, err));
 }
 
 // A new file named `name` in `dir`, never an existing one and never through a link. A leftover of an
@@ -125,9 +127,9 @@ Result<common::UniqueFd> create_exclusive(int dir, const std::string& name, cons
     common::UniqueFd fd(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd) return fd;
     if (errno != EEXIST || attempt > 0) break;
-    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) return fail(overlay_io_error(shown, errno));
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) return fail(io_at(shown, errno));
   }
-  return fail(overlay_io_error(shown, errno));
+  return fail(io_at(shown, errno));
 }
 
 Status copy_bytes(int from, int to, const fs::path& shown) {
@@ -136,14 +138,14 @@ Status copy_bytes(int from, int to, const fs::path& shown) {
     ssize_t n = ::read(from, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(overlay_io_error(shown, errno));
+      return fail(io_at(shown, errno));
     }
     if (n == 0) return {};
     for (ssize_t off = 0; off < n;) {
       ssize_t w = ::write(to, buf + off, static_cast<std::size_t>(n - off));
       if (w < 0) {
         if (errno == EINTR) continue;
-        return fail(overlay_io_error(shown, errno));
+        return fail(io_at(shown, errno));
       }
       off += w;
     }
@@ -155,9 +157,9 @@ Status copy_bytes(int from, int to, const fs::path& shown) {
 // target's name (a link standing there is replaced, not followed).
 Status copy_file_atomically(int from_dir, int to_dir, const std::string& name, const fs::path& shown) {
   common::UniqueFd from(::openat(from_dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!from) return fail(overlay_io_error(shown, errno));
+  if (!from) return fail(io_at(shown, errno));
   struct stat st {};
-  if (::fstat(from.get(), &st) != 0) return fail(overlay_io_error(shown, errno));
+  if (::fstat(from.get(), &st) != 0) return fail(io_at(shown, errno));
   const std::string tmp_name = name + ".overlay-tmp";
   const fs::path tmp_shown = shown.string() + ".overlay-tmp";
   auto tmp = create_exclusive(to_dir, tmp_name, tmp_shown);
@@ -176,13 +178,13 @@ Status copy_file_atomically(int from_dir, int to_dir, const std::string& name, c
   if (::fchmod(tmp->get(), mode) != 0 || ::fsync(tmp->get()) != 0) {
     const int err = errno;
     discard();
-    return fail(overlay_io_error(tmp_shown, err));
+    return fail(io_at(tmp_shown, err));
   }
   tmp->reset();
   if (::renameat(to_dir, tmp_name.c_str(), to_dir, name.c_str()) != 0) {
     const int err = errno;
     discard();
-    return fail(overlay_io_error(shown, err));
+    return fail(io_at(shown, err));
   }
   return {};
 }
@@ -191,9 +193,9 @@ Status copy_file_atomically(int from_dir, int to_dir, const std::string& name, c
 // lower case) that are left out.
 Result<std::vector<std::string>> list_names(int from, const fs::path& shown, const std::vector<std::string>& skip) {
   common::UniqueFd listing(::fcntl(from, F_DUPFD_CLOEXEC, 0));
-  if (!listing) return fail(overlay_io_error(shown, errno));
+  if (!listing) return fail(io_at(shown, errno));
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listing.get()), ::closedir);
-  if (!dir) return fail(overlay_io_error(shown, errno));
+  if (!dir) return fail(io_at(shown, errno));
   (void)listing.release();  // the DIR owns it now
   ::rewinddir(dir.get());   // the copy shares its position with `from`, which may have been read before
   std::vector<std::string> names;
@@ -204,7 +206,7 @@ Result<std::vector<std::string>> list_names(int from, const fs::path& shown, con
     if (std::find(skip.begin(), skip.end(), common::ascii_lower(name)) != skip.end()) continue;
     names.push_back(std::move(name));
   }
-  if (errno != 0) return fail(overlay_io_error(shown, errno));
+  if (errno != 0) return fail(io_at(shown, errno));
   return names;
 }
 
@@ -217,12 +219,12 @@ Status check_tree(int from, int to, const fs::path& shown, const std::vector<std
   for (const std::string& name : *names) {
     const fs::path entry_shown = shown / name;
     struct stat st {};
-    if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(overlay_io_error(entry_shown, errno));
+    if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(io_at(entry_shown, errno));
     if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
     struct stat target {};
     if (::fstatat(to, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;  // made new: nothing there to be in the way
-      return fail(overlay_io_error(entry_shown, errno));
+      return fail(io_at(entry_shown, errno));
     }
     if (S_ISREG(st.st_mode)) {
       if (S_ISDIR(target.st_mode)) {
@@ -237,9 +239,9 @@ Status check_tree(int from, int to, const fs::path& shown, const std::vector<std
           fmt::format("{}: is not a folder; the update has a folder of that name", entry_shown.string())));
     }
     common::UniqueFd sub_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!sub_from) return fail(overlay_io_error(entry_shown, errno));
+    if (!sub_from) return fail(io_at(entry_shown, errno));
     common::UniqueFd sub_to(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!sub_to) return fail(overlay_io_error(entry_shown, errno));
+    if (!sub_to) return fail(io_at(entry_shown, errno));
     if (auto s = check_tree(sub_from.get(), sub_to.get(), entry_shown); !s) return s;
   }
   return {};
@@ -266,10 +268,10 @@ Status merge_tree(int from, int to, const fs::path& relative, MergeRun& run,
     const fs::path entry = relative / name;
     const fs::path entry_shown = run.root / entry;
     struct stat st {};
-    if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(overlay_io_error(entry_shown, errno));
+    if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(io_at(entry_shown, errno));
     if (S_ISDIR(st.st_mode)) {
       common::UniqueFd sub_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!sub_from) return fail(overlay_io_error(entry_shown, errno));
+      if (!sub_from) return fail(io_at(entry_shown, errno));
       bool created = false;
       auto sub_to = open_target_folder(to, name, entry_shown, created);
       if (created) run.journal.made_folder(entry);
@@ -282,7 +284,7 @@ Status merge_tree(int from, int to, const fs::path& relative, MergeRun& run,
       } else if (errno == ENOENT) {
         run.journal.made_file(entry);
       } else {
-        return fail(overlay_io_error(entry_shown, errno));
+        return fail(io_at(entry_shown, errno));
       }
       if (run.before_file) {
         if (auto s = run.before_file(entry); !s) return s;
@@ -357,7 +359,7 @@ Status copy_into_installation(const OverlayJob& job, int root_fd, OverlayJournal
   if (auto s = common::extract_zip_safe(job.archive_path, staging, kOverlayZipLimits); !s) return s;
 
   common::UniqueFd staging_fd(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!staging_fd) return fail(overlay_io_error(staging, errno));
+  if (!staging_fd) return fail(io_at(staging, errno));
   const std::vector<std::string> kept = {"data", "runtime", "logs"};
   if (auto s = check_tree(staging_fd.get(), root_fd, job.install_root, kept); !s) return s;
   MergeRun run{job.install_root, journal, before_file};
@@ -372,7 +374,7 @@ enum class Installed { Old, New, Broken };
 Status update_installation(const OverlayJob& job, const OverlayFileStep& before_file, Installed& installed) {
   installed = Installed::Old;
   common::UniqueFd root_fd(::open(job.install_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root_fd) return fail(overlay_io_error(job.install_root, errno));
+  if (!root_fd) return fail(io_at(job.install_root, errno));
   OverlayJournal journal(root_fd.get(), job.install_root, job.runtime_dir / kOverlayBackupFolderName);
   auto copied = copy_into_installation(job, root_fd.get(), journal, before_file);
   if (copied) {

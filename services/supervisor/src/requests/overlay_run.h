@@ -17,7 +17,10 @@ namespace pellora::supervisor {
 // a step fails before that, every file is put back as it was (a seeded update.json and the files and
 // folders the copy made are removed), the failure files are written, the request is moved to its
 // failed name (so a bad archive is not applied again at every start) and the supervisor is started
-// again on the old installation. Only when the installation cannot be put back is nothing started.
+// again on the old installation. Only when the installation cannot be put back, or the request cannot
+// be moved aside, is nothing started. The failed update-status.json names the version installed
+// afterwards: the old one (the last overlay's target, else this program's own version), or the target
+// when only a step after the copy failed.
 using Launcher = std::function<Status(const std::filesystem::path& program, const std::filesystem::path& cwd)>;
 // Called before each file of the update is written into the installation, with its path relative to
 // the install root; an error fails the overlay there (tests stand in a full disk with it).
