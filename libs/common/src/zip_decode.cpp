@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "archive_library.h"
+#include "lzma_library.h"
 
 namespace pellora::common::zip {
 namespace {
@@ -45,6 +46,42 @@ Error damaged(const Entry& entry, std::string_view what) {
   return Error::message(fmt::format("zip entry {}: {}", entry.name, what));
 }
 
+// The decoders' output: a buffer whose filled part goes to the sink, failing once the entry yields
+// more than it declares.
+class Output {
+ public:
+  Output(const Entry& entry, const InflateSink& sink) : entry_(entry), sink_(sink), buf_(new std::uint8_t[kOutChunk]) {}
+
+  std::uint8_t* data() { return buf_.get(); }
+  static constexpr std::size_t size() { return kOutChunk; }
+
+  // Hands the first `produced` bytes of the buffer on.
+  Status emit(std::size_t produced) {
+    if (produced == 0) return {};
+    total_ += produced;
+    if (total_ > entry_.uncompressed_size) return fail(damaged(entry_, "more data than the entry declares"));
+    return sink_(std::span<const std::uint8_t>(buf_.get(), produced));
+  }
+
+ private:
+  const Entry& entry_;
+  const InflateSink& sink_;
+  std::unique_ptr<std::uint8_t[]> buf_;
+  std::uint64_t total_ = 0;
+};
+
+// Gives a decoder the next piece of input once it has used up what it had; `done` is set at the end.
+template <typename Byte, typename Size>
+Status refill(RangeReader& in, Byte*& next_in, Size& avail_in, bool& done) {
+  if (avail_in != 0 || done) return {};
+  auto chunk = in.next();
+  if (!chunk) return fail(chunk.error());
+  done = chunk->empty();
+  next_in = const_cast<Byte*>(chunk->data());  // zlib's input pointer is not const; it only reads
+  avail_in = static_cast<Size>(chunk->size());
+  return {};
+}
+
 Status copy_stored(RangeReader& in, const Entry& entry, const InflateSink& sink) {
   if (entry.compressed_size != entry.uncompressed_size) return fail(damaged(entry, "stored sizes differ"));
   for (;;) {
@@ -63,29 +100,14 @@ Status inflate_deflate(RangeReader& in, const Entry& entry, const InflateSink& s
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) return fail(Error::message("failed to initialise zlib"));
   std::unique_ptr<z_stream, ZStreamEnd> guard(&z);
-  std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[kOutChunk]);
+  Output out(entry, sink);
   bool input_done = false;
-  std::uint64_t total = 0;
   for (;;) {
-    if (z.avail_in == 0 && !input_done) {
-      auto chunk = in.next();
-      if (!chunk) return fail(chunk.error());
-      if (chunk->empty()) {
-        input_done = true;
-      } else {
-        z.next_in = const_cast<Bytef*>(chunk->data());
-        z.avail_in = static_cast<uInt>(chunk->size());
-      }
-    }
-    z.next_out = out.get();
-    z.avail_out = static_cast<uInt>(kOutChunk);
+    if (auto s = refill(in, z.next_in, z.avail_in, input_done); !s) return s;
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(Output::size());
     const int rc = inflate(&z, Z_NO_FLUSH);
-    const std::size_t produced = kOutChunk - z.avail_out;
-    if (produced > 0) {
-      total += produced;
-      if (total > entry.uncompressed_size) return fail(damaged(entry, "more data than the entry declares"));
-      if (auto s = sink(std::span<const std::uint8_t>(out.get(), produced)); !s) return s;
-    }
+    if (auto s = out.emit(Output::size() - z.avail_out); !s) return s;
     if (rc == Z_STREAM_END) return {};
     if (rc == Z_BUF_ERROR && z.avail_in == 0 && input_done) return fail(damaged(entry, "unexpected end of data"));
     if (rc != Z_OK && rc != Z_BUF_ERROR) {
@@ -186,21 +208,63 @@ Status decode_with_libarchive(RangeReader& in, const Entry& entry, const Inflate
   }
   archive_entry* e = nullptr;
   if (api.read_next_header(a.get(), &e) < ARCHIVE_WARN) return fail(reader_error(a.get()));
-  std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[kOutChunk]);
-  std::uint64_t total = 0;
+  Output out(entry, sink);
   for (;;) {
-    const la_ssize_t n = api.read_data(a.get(), out.get(), kOutChunk);
+    const la_ssize_t n = api.read_data(a.get(), out.data(), Output::size());
     if (n < 0) return fail(reader_error(a.get()));
     if (n == 0) return {};
-    total += static_cast<std::uint64_t>(n);
-    if (total > entry.uncompressed_size) return fail(damaged(entry, "more data than the entry declares"));
-    if (auto s = sink(std::span<const std::uint8_t>(out.get(), static_cast<std::size_t>(n))); !s) return s;
+    if (auto s = out.emit(static_cast<std::size_t>(n)); !s) return s;
+  }
+}
+
+// What the XZ decoder needs besides the dictionary: its own state, the stream's index and the filters
+// before LZMA2 take a few hundred KiB at most.
+constexpr std::uint64_t kXzDecoderOverhead = std::uint64_t{1} << 20;
+
+const char* xz_failure(lzma_ret rc) {
+  switch (rc) {
+    case LZMA_FORMAT_ERROR: return "not XZ data";
+    case LZMA_OPTIONS_ERROR: return "XZ data with unsupported options";
+    case LZMA_BUF_ERROR: return "unexpected end of data";
+    case LZMA_MEM_ERROR: return "out of memory";
+    default: return "XZ data damaged";
+  }
+}
+
+// XZ through liblzma's stream decoder with a memory limit: it refuses every block whose filters need
+// more than the dictionary limit allows before it allocates anything, wherever the block lies, also
+// one that no index or header check has seen.
+Status decode_xz(RangeReader& in, const Entry& entry, const InflateSink& sink, std::uint64_t dictionary_limit) {
+  auto use = lzma_lib::acquire();
+  if (!use) return fail(use.error());
+  const lzma_lib::Api& api = use->api();
+  lzma_stream z = LZMA_STREAM_INIT;
+  if (api.stream_decoder(&z, dictionary_limit + kXzDecoderOverhead, LZMA_CONCATENATED) != LZMA_OK) {
+    return fail(Error::message("failed to initialise liblzma"));
+  }
+  auto end = [&api](lzma_stream* stream) { api.end(stream); };
+  std::unique_ptr<lzma_stream, decltype(end)> guard(&z, end);
+  Output out(entry, sink);
+  bool input_done = false;
+  for (;;) {
+    if (auto s = refill(in, z.next_in, z.avail_in, input_done); !s) return s;
+    z.next_out = out.data();
+    z.avail_out = Output::size();
+    const lzma_ret rc = api.code(&z, input_done ? LZMA_FINISH : LZMA_RUN);
+    if (auto s = out.emit(Output::size() - z.avail_out); !s) return s;
+    if (rc == LZMA_STREAM_END) return {};
+    if (rc == LZMA_MEMLIMIT_ERROR) {
+      return fail(damaged(entry, fmt::format("XZ dictionary is above the limit of {} bytes (the data needs {} bytes "
+                                             "of memory)",
+                                             dictionary_limit, api.memusage(&z))));
+    }
+    if (rc != LZMA_OK) return fail(damaged(entry, xz_failure(rc)));
   }
 }
 
 }  // namespace
 
-Status decode_entry(int fd, const Entry& entry, const InflateSink& sink) {
+Status decode_entry(int fd, const Entry& entry, const InflateSink& sink, std::uint64_t lzma_dictionary_limit) {
   RangeReader in(fd, entry.data_offset, entry.compressed_size);
   switch (entry.method) {
     case 0: return copy_stored(in, entry, sink);
@@ -209,8 +273,8 @@ Status decode_entry(int fd, const Entry& entry, const InflateSink& sink) {
     case 12:
     case 14:
     case 93:
-    case 95:
     case 98: return decode_with_libarchive(in, entry, sink);
+    case 95: return decode_xz(in, entry, sink, lzma_dictionary_limit);
     default: return fail(damaged(entry, fmt::format("unsupported compression method {}", entry.method)));
   }
 }

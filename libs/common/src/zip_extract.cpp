@@ -133,7 +133,7 @@ Status write_all(int fd, std::span<const std::uint8_t> data, const fs::path& sho
 }
 
 Status extract_file(int archive_fd, const zip::Entry& entry, int target_fd, const fs::path& target,
-                    const std::vector<std::string>& parts) {
+                    const std::vector<std::string>& parts, const ZipLimits& limits) {
   if (parts.empty()) return fail(escapes());
   if (entry.is_encrypted()) {
     return fail(Error::message(fmt::format("zip entry {}: encrypted entries are not supported", entry.name)));
@@ -151,7 +151,7 @@ Status extract_file(int archive_fd, const zip::Entry& entry, int target_fd, cons
     crc = crc32_z(crc, data.data(), data.size());
     return write_all(tmp->fd(), data, shown);
   };
-  if (auto s = zip::decode_entry(archive_fd, entry, sink); !s) return s;
+  if (auto s = zip::decode_entry(archive_fd, entry, sink, limits.max_lzma_dictionary_bytes); !s) return s;
   if (total != entry.uncompressed_size) {
     return fail(Error::message(fmt::format("zip entry {}: size mismatch", entry.name)));
   }
@@ -213,7 +213,7 @@ Status extract_zip_safe(const fs::path& archive, const fs::path& target, const Z
       if (!folder) return fail(folder.error());
       continue;
     }
-    if (auto s = extract_file(archive_fd.get(), entry, target_fd.get(), target, *parts); !s) return s;
+    if (auto s = extract_file(archive_fd.get(), entry, target_fd.get(), target, *parts, limits); !s) return s;
   }
   return {};
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -380,40 +381,46 @@ void pad4(std::string& out) {
   while (out.size() % 4 != 0) out.push_back('\0');
 }
 
-// One XZ stream without integrity check: a block per entry of `dictionaries` (the LZMA2 dictionary
-// byte: 20 is 4 MiB, 40 is 4 GiB - 1), each holding `data` (at most 64 KiB) in one uncompressed LZMA2
-// chunk. `sized`: the block headers declare their compressed size.
-std::string xz_stream(const std::vector<unsigned char>& dictionaries, const std::string& data, bool sized) {
+// One XZ block without integrity check (the LZMA2 dictionary byte: 20 is 4 MiB, 37 is 1.5 GiB, 40 is
+// 4 GiB - 1), holding `data` (at most 64 KiB) in one uncompressed LZMA2 chunk, padded to four bytes.
+// `sized`: the header declares the compressed size. `unpadded` gets the block's size for the index.
+std::string xz_block(unsigned char dictionary, const std::string& data, bool sized, std::uint64_t& unpadded) {
+  using pellora::testing::zip_crc;
+  using pellora::testing::zip_put32;
+  std::string chunk = "\x01";
+  chunk.push_back(static_cast<char>((data.size() - 1) >> 8));
+  chunk.push_back(static_cast<char>((data.size() - 1) & 0xff));
+  chunk += data;
+  chunk.push_back('\0');
+  std::string header = "?";
+  header.push_back(static_cast<char>(sized ? 0x40 : 0x00));  // one filter
+  if (sized) xz_vli(header, chunk.size());
+  header += "\x21\x01";
+  header.push_back(static_cast<char>(dictionary));
+  pad4(header);
+  header[0] = static_cast<char>(header.size() / 4);  // (size with CRC) / 4 - 1
+  zip_put32(header, zip_crc(header));
+  std::string out = header + chunk;
+  unpadded = out.size();
+  pad4(out);
+  return out;
+}
+
+// One XZ stream without integrity check around `blocks` (as xz_block makes them), with an index that
+// lists `records`: each one's unpadded size and its uncompressed size.
+std::string xz_wrap(const std::string& blocks, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& records) {
   using pellora::testing::zip_crc;
   using pellora::testing::zip_put32;
   const std::string flags("\0\0", 2);
   std::string out = {'\xfd', '7', 'z', 'X', 'Z', '\0'};
   out += flags;
   zip_put32(out, zip_crc(flags));
-  std::string chunk = "\x01";
-  chunk.push_back(static_cast<char>((data.size() - 1) >> 8));
-  chunk.push_back(static_cast<char>((data.size() - 1) & 0xff));
-  chunk += data;
-  chunk.push_back('\0');
-  std::vector<std::uint64_t> unpadded;
-  for (unsigned char dictionary : dictionaries) {
-    std::string header = "?";
-    header.push_back(static_cast<char>(sized ? 0x40 : 0x00));  // one filter
-    if (sized) xz_vli(header, chunk.size());
-    header += "\x21\x01";
-    header.push_back(static_cast<char>(dictionary));
-    pad4(header);
-    header[0] = static_cast<char>(header.size() / 4);  // (size with CRC) / 4 - 1
-    zip_put32(header, zip_crc(header));
-    out += header + chunk;
-    unpadded.push_back(header.size() + chunk.size());
-    pad4(out);
-  }
+  out += blocks;
   std::string index("\0", 1);
-  xz_vli(index, unpadded.size());
-  for (std::uint64_t size : unpadded) {
-    xz_vli(index, size);
-    xz_vli(index, data.size());
+  xz_vli(index, records.size());
+  for (auto [unpadded, uncompressed] : records) {
+    xz_vli(index, unpadded);
+    xz_vli(index, uncompressed);
   }
   pad4(index);
   zip_put32(index, zip_crc(index));
@@ -424,6 +431,18 @@ std::string xz_stream(const std::vector<unsigned char>& dictionaries, const std:
   zip_put32(out, zip_crc(footer));
   out += footer + "YZ";
   return out;
+}
+
+// One XZ stream with a block per entry of `dictionaries`, each holding `data`, listed as they are.
+std::string xz_stream(const std::vector<unsigned char>& dictionaries, const std::string& data, bool sized) {
+  std::string blocks;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> records;
+  for (unsigned char dictionary : dictionaries) {
+    std::uint64_t unpadded = 0;
+    blocks += xz_block(dictionary, data, sized, unpadded);
+    records.emplace_back(unpadded, data.size());
+  }
+  return xz_wrap(blocks, records);
 }
 
 }  // namespace
@@ -441,6 +460,7 @@ TEST(ZipExtract, XzDictionariesAreCappedInEveryBlockAndStream) {
     std::string error;  // empty: unpacks
   } cases[] = {
       {"one block of 4 MiB", sane, ""},
+      {"a block of 64 MiB, the limit, through the decoder too", xz_stream({28}, data, false), ""},
       {"one block of 4 GiB", xz_stream({40}, data, false),
        "zip entry x.bin: XZ dictionary of 4294967295 bytes is above the limit of 67108864 bytes"},
       {"the second block asks for 2 GiB", xz_stream({20, 38}, data, false),
@@ -464,5 +484,66 @@ TEST(ZipExtract, XzDictionariesAreCappedInEveryBlockAndStream) {
     EXPECT_EQ(s.error().kind, ErrorKind::Message);
     EXPECT_NE(s.error().text.find(c.error), std::string::npos) << s.error().text;
     EXPECT_FALSE(fs::exists(dir / "out"));
+  }
+}
+
+// A sanitizer's runtime tells of every allocation to a hook installed here; without one (a build
+// without sanitizers) the function is missing and allocations are not watched.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(  // NOLINT(bugprone-reserved-identifier): runtime's name
+    void (*on_malloc)(const volatile void*, std::size_t), void (*on_free)(const volatile void*)) __attribute__((weak));
+
+namespace {
+
+std::atomic<std::size_t> g_largest_allocation{0};
+
+void note_allocation(const volatile void*, std::size_t size) {
+  std::size_t largest = g_largest_allocation.load();
+  while (size > largest && !g_largest_allocation.compare_exchange_weak(largest, size)) {
+  }
+}
+void note_free(const volatile void*) {}
+
+bool watching_allocations() {
+  static const bool watching = __sanitizer_install_malloc_and_free_hooks != nullptr &&
+                               __sanitizer_install_malloc_and_free_hooks(note_allocation, note_free) != 0;
+  return watching;
+}
+
+}  // namespace
+
+TEST(ZipExtract, XzBlocksTheIndexDoesNotShowAreHeldToTheDictionaryLimit) {
+  Scratch dir;
+  const std::string data = "Familienkalender\n";
+  std::uint64_t first = 0;
+  std::uint64_t hidden = 0;
+  std::uint64_t decoy = 0;
+  // Blocks without sizes in their headers: only decoding finds where each one ends.
+  const std::string small = xz_block(20, data, false, first);
+  const std::string huge = xz_block(37, data, false, hidden);  // a 1.5 GiB dictionary
+  const std::string third = xz_block(20, data, false, decoy);
+  struct Case {
+    const char* what;
+    std::string packed;
+  } cases[] = {
+      {"the first block's index record also covers the second", xz_wrap(small + huge, {{small.size() + hidden, 34}})},
+      {"the first block ends early and the index points past the second at a third",
+       xz_wrap(small + huge + third, {{small.size() + hidden, 17}, {decoy, 17}})},
+  };
+  const bool watching = watching_allocations();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "out");
+    write_zip(dir / "z.zip", {ZipItem{.name = "x.bin", .data = data + data, .method = 95, .packed = c.packed}});
+    g_largest_allocation = 0;
+    auto s = extract_zip_safe(dir / "z.zip", dir / "out");
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().kind, ErrorKind::Message);
+    EXPECT_NE(s.error().text.find("zip entry x.bin: XZ dictionary is above the limit of 67108864 bytes"),
+              std::string::npos)
+        << s.error().text;
+    EXPECT_FALSE(fs::exists(dir / "out/x.bin"));
+    if (watching) {
+      EXPECT_LT(g_largest_allocation.load(), std::size_t{128} << 20);
+    }
   }
 }

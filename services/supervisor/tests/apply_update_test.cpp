@@ -3,8 +3,11 @@
 #include <functional>
 #include <map>
 
+#include <fmt/format.h>
+
 #include "paths.h"
 #include "pellora/common/json_strict.h"
+#include "pellora/testing/zip_writer.h"
 #include "requests/apply_update_request.h"
 #include "requests/overlay_run.h"
 #include "test_support.h"
@@ -122,8 +125,10 @@ class Overlay : public ::testing::Test {
   fs::path runtime = root / "runtime";
   fs::path release = dir / "release";
   std::vector<std::pair<fs::path, fs::path>> launched;
+  std::vector<std::string> launched_content;  // the program file's content when it was started
   Launcher launcher = [this](const fs::path& program, const fs::path& cwd) {
     launched.emplace_back(program, cwd);
+    launched_content.push_back(read_text(program));
     return pellora::common::Status{};
   };
   OverlayJob job;
@@ -176,23 +181,44 @@ TEST_F(Overlay, CopiesReleaseOverRootAndStartsSupervisor) {
   EXPECT_EQ(launched[0], std::make_pair(root / "pellora-supervisor", root));
 }
 
-TEST_F(Overlay, FailureWritesFailureFilesMovesRequestAndStartsNothing) {
+TEST_F(Overlay, FailureRecordsItAndStartsTheOldSupervisorAgain) {
   write_text(dir / "release.zip", "this is no zip archive");
-  auto s = run();
-  ASSERT_FALSE(s);
-  auto failed = read_json(runtime / "apply-update.failed.json");
-  EXPECT_EQ(failed["targetVersion"], "0.7.0");
-  EXPECT_EQ(failed["error"], s.error().text);
-  auto status = read_json(runtime / "update-status.json");
-  EXPECT_EQ(status["phase"], "failed");
-  EXPECT_EQ(status["phaseText"], "Update konnte nicht angewendet werden");
-  EXPECT_EQ(status["updateAvailable"], true);
-  EXPECT_EQ(status["currentVersion"], "0.7.0");
-  EXPECT_EQ(status["archivePath"], (dir / "release.zip").string());
-  EXPECT_FALSE(fs::exists(runtime / "apply-update-request.json"));
-  EXPECT_TRUE(fs::exists(runtime / "apply-update-request.failed.json"));
-  EXPECT_TRUE(launched.empty());
-  EXPECT_EQ(read_text(root / "pellora-supervisor"), "old binary");
+  struct Case {
+    const char* what;
+    std::optional<std::string> last_update;  // last-update.json before the overlay
+    const char* installed;
+  } cases[] = {
+      {"no overlay before", std::nullopt, "0.6.7"},  // the version this program belongs to
+      {"an earlier overlay", R"({"targetVersion":"0.6.9","appliedAt":"x","archivePath":"y"})", "0.6.9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    launched.clear();
+    launched_content.clear();
+    fs::remove(runtime / "apply-update-request.failed.json");
+    write_text(runtime / "apply-update-request.json", "{}");
+    fs::remove(runtime / "last-update.json");
+    if (c.last_update) write_text(runtime / "last-update.json", *c.last_update);
+    auto s = run();
+    ASSERT_FALSE(s);
+    auto failed = read_json(runtime / "apply-update.failed.json");
+    EXPECT_EQ(failed["targetVersion"], "0.7.0");
+    EXPECT_EQ(failed["error"], s.error().text);
+    auto status = read_json(runtime / "update-status.json");
+    EXPECT_EQ(status["phase"], "failed");
+    EXPECT_EQ(status["phaseText"], "Update konnte nicht angewendet werden");
+    EXPECT_EQ(status["updateAvailable"], true);
+    EXPECT_EQ(status["currentVersion"], c.installed);
+    EXPECT_EQ(status["latestVersion"], "0.7.0");
+    EXPECT_EQ(status["targetVersion"], "0.7.0");
+    EXPECT_EQ(status["archivePath"], (dir / "release.zip").string());
+    // Moved aside before the supervisor starts, so that it does not run the same overlay again.
+    EXPECT_FALSE(fs::exists(runtime / "apply-update-request.json"));
+    EXPECT_TRUE(fs::exists(runtime / "apply-update-request.failed.json"));
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], std::make_pair(root / "pellora-supervisor", root));
+    EXPECT_EQ(launched_content[0], "old binary");
+  }
 }
 
 TEST_F(Overlay, ShippedUpdateConfigIsSeededOnlyWhenItNamesSomething) {
@@ -259,12 +285,14 @@ TEST_F(Overlay, PlantedLinksAreNeverWrittenThrough) {
   EXPECT_EQ(refused.error().text,
             (root / "app2").string() + ": is a symbolic link; the update does not write through links");
   EXPECT_EQ(names_in(outside / "folder"), std::vector<std::string>{"lib.so"});
-  EXPECT_TRUE(launched.size() == 1u);  // only the first run started the supervisor
+  // The refused run started the supervisor again too, on the files it left untouched.
+  EXPECT_EQ(launched_content, (std::vector<std::string>{"new binary", "new binary"}));
 }
 
 namespace {
 
-// Every entry below `root` with what it is: a link's target, a file's content, or a folder.
+// Every entry below `root` with what it is: a link's target, a file's content and permissions, or a
+// folder.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> out;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
@@ -274,7 +302,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
     } else if (it->is_directory()) {
       out[rel] = "folder";
     } else {
-      out[rel] = read_text(it->path());
+      out[rel] = fmt::format("{} ({:o})", read_text(it->path()), static_cast<unsigned>(it->status().permissions()));
     }
   }
   return out;
@@ -328,5 +356,114 @@ TEST_F(Overlay, RefusedOverlayChangesNothing) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(read_text(dir / "outside/lib.so"), "untouched");
   }
-  EXPECT_TRUE(launched.empty());
+  // Each refused overlay started the supervisor again, on the old files.
+  EXPECT_EQ(launched_content, std::vector<std::string>(std::size(cases), "old binary"));
+}
+
+// The installation below `root` without the runtime folder, where the overlay keeps its own records.
+std::map<std::string, std::string> installation(const fs::path& root) {
+  auto entries = snapshot(root);
+  std::erase_if(entries, [](const auto& entry) { return entry.first.starts_with("runtime"); });
+  return entries;
+}
+
+TEST_F(Overlay, FailureAtAnyFilePutsEveryFileBack) {
+  // The update replaces files, makes files in old and new folders, and update.json gets seeded.
+  write_text(release / "app/lib.so", "new library");
+  write_text(release / "app/sub/deep/x", "new x");
+  write_text(release / "tools/run", "new run");
+  write_text(release / "new.txt", "new");
+  make_zip(release, dir / "release.zip");
+  write_text(root / "app/lib.so", "old library");
+  ::chmod((root / "app/lib.so").c_str(), 0750);
+  write_text(root / "tools/other", "kept");
+  write_text(root / "defaults/update.json", R"({"releaseApiUrl":"https://example.test/api"})");
+  // pellora-supervisor, defaults/launcher.env, app/lib.so, app/sub/deep/x, tools/run, new.txt
+  constexpr int kFiles = 6;
+
+  const auto before = installation(root);
+  for (int failing = 1; failing <= kFiles; ++failing) {
+    SCOPED_TRACE(failing);
+    launched_content.clear();
+    write_text(runtime / "apply-update-request.json", "{}");
+    int seen = 0;
+    std::string failed_at;
+    // Stands in for a full disk at the n-th file, after the files before it have been replaced.
+    OverlayFileStep full_disk = [&](const fs::path& relative) -> pellora::common::Status {
+      if (++seen < failing) return {};
+      failed_at = relative.string();
+      return std::unexpected(pellora::common::Error::io(failed_at + ": No space left on device"));
+    };
+    auto s = run_overlay(job, launcher, std::chrono::milliseconds(0), full_disk);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().text, failed_at + ": No space left on device");
+    EXPECT_EQ(installation(root), before);
+    EXPECT_FALSE(fs::exists(root / "data/config"));
+    EXPECT_FALSE(fs::exists(runtime / kOverlayBackupFolderName));
+    EXPECT_EQ(read_json(runtime / "apply-update.failed.json")["error"], s.error().text);
+    EXPECT_EQ(launched_content, std::vector<std::string>{"old binary"});
+  }
+
+  // A failure of the file system itself: a folder stands where the temporary copy of tools/run goes.
+  write_text(root / "tools/run.overlay-tmp/x", "in the way");
+  write_text(runtime / "apply-update-request.json", "{}");
+  const auto blocked = installation(root);
+  auto s = run();
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.error().text.find((root / "tools/run.overlay-tmp").string()), std::string::npos) << s.error().text;
+  EXPECT_EQ(installation(root), blocked);
+  EXPECT_FALSE(fs::exists(runtime / kOverlayBackupFolderName));
+
+  // Without a failure the update is in place and nothing of the backup stays.
+  fs::remove_all(root / "tools/run.overlay-tmp");
+  write_text(runtime / "apply-update-request.json", "{}");
+  ASSERT_TRUE(run());
+  EXPECT_EQ(read_text(root / "app/sub/deep/x"), "new x");
+  EXPECT_EQ(read_text(root / "app/lib.so"), "new library");
+  EXPECT_EQ(read_text(root / "data/config/update.json"), R"({"releaseApiUrl":"https://example.test/api"})");
+  EXPECT_FALSE(fs::exists(runtime / kOverlayBackupFolderName));
+}
+
+TEST(OverlayHelper, RefusedArchiveStartsTheOldSupervisorAgain) {
+  ScratchDir dir;
+  const fs::path root = dir / "root";
+  const fs::path runtime = root / "runtime";
+  const fs::path started = dir / "started";
+  // Stands in for the supervisor: notes which one ran, and in which folder.
+  auto supervisor = [&](const std::string& which) {
+    return "#!/bin/sh\necho " + which + " \"$(pwd)\" >> '" + started.string() + "'\n";
+  };
+  write_text(root / "pellora-supervisor", supervisor("old"));
+  ::chmod((root / "pellora-supervisor").c_str(), 0755);
+  write_text(root / "defaults/update.json", R"({"releaseApiUrl":"https://example.test/api"})");
+  write_text(runtime / "last-update.json", R"({"targetVersion":"0.6.9","appliedAt":"x","archivePath":"y"})");
+  write_text(runtime / "apply-update-request.json", "{}");
+  // The archive would replace the supervisor, but one of its entries leaves the target folder.
+  pellora::testing::write_zip(dir / "release.zip",
+                              {pellora::testing::ZipItem{.name = "pellora-supervisor", .data = supervisor("new")},
+                               pellora::testing::ZipItem{.name = "../escaped.txt", .data = "out"}});
+  const OverlayJob job{
+      root, dir / "release.zip", root / "pellora-supervisor", runtime / "apply-update-request.json", runtime, "0.7.0",
+      0};
+  ASSERT_TRUE(write_overlay_job(runtime / kOverlayJobFileName, job));
+  const fs::path helper = fs::path(PELLORA_SUPERVISOR_BIN).parent_path() / kOverlayProgramName;
+  write_text(dir / "helper.sh",
+             "#!/bin/sh\nexec '" + helper.string() + "' --job '" + (runtime / kOverlayJobFileName).string() + "'\n");
+  ::chmod((dir / "helper.sh").c_str(), 0755);
+  const auto before = installation(root);
+
+  auto result = run_program(dir / "helper.sh", dir.path(), {});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_NE(result.err.find("zip entry escapes target"), std::string::npos) << result.err;
+  ASSERT_TRUE(eventually([&] { return !read_text(started).empty(); }));
+  EXPECT_EQ(read_text(started), "old " + root.string() + "\n");
+  EXPECT_EQ(installation(root), before);  // update.json seeded before the refusal is gone again
+  EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
+  auto status = read_json(runtime / "update-status.json");
+  EXPECT_EQ(status["phase"], "failed");
+  EXPECT_EQ(status["currentVersion"], "0.6.9");
+  EXPECT_EQ(status["targetVersion"], "0.7.0");
+  EXPECT_EQ(read_json(runtime / "apply-update.failed.json")["error"], status["error"]);
+  EXPECT_FALSE(fs::exists(runtime / "apply-update-request.json"));
+  EXPECT_TRUE(fs::exists(runtime / "apply-update-request.failed.json"));
 }

@@ -7,6 +7,7 @@
 
 #include "pellora/common/unique_fd.h"
 #include "pellora/platform/instance_lock.h"
+#include "pellora/testing/zip_writer.h"
 #include "supervisor_run_fixture.h"
 
 using namespace pellora::supervisor::testing;
@@ -70,6 +71,35 @@ bool alive(pid_t pid) { return !process_gone(pid); }
 bool started_times(const fs::path& order, const std::string& name, std::size_t count) {
   auto lines = order_from(order, 0);
   return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "start " + name)) >= count;
+}
+
+// A supervisor that an overlay started: not the test's child, so it is killed at the end of the test
+// if it still runs.
+struct NextSupervisor {
+  std::optional<pid_t> pid;
+  NextSupervisor() = default;
+  NextSupervisor(const NextSupervisor&) = delete;
+  NextSupervisor& operator=(const NextSupervisor&) = delete;
+  ~NextSupervisor() {
+    if (pid && !process_gone(*pid)) ::kill(*pid, SIGKILL);
+  }
+};
+
+// Waits until a supervisor other than the one of `before` has written runtime.json with `service`
+// READY, and notes its process id in `next`.
+::testing::AssertionResult next_supervisor_ready(SupervisorRun& run, const Json& before, const char* service,
+                                                 NextSupervisor& next) {
+  Json rt;
+  bool ready = eventually(
+      [&] {
+        rt = run.runtime();
+        if (!rt.is_object() || rt["supervisorPid"] == before["supervisorPid"]) return false;
+        next.pid = rt["supervisorPid"].get<pid_t>();
+        return rt[service]["status"] == "READY";
+      },
+      20s);
+  if (ready) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << rt.dump(2) << read_text(run.runtime_file("apply-update.failed.json"));
 }
 
 }  // namespace
@@ -363,13 +393,7 @@ TEST_F(SupervisorRun, ApplyUpdateOverlaysTheInstallRootAndStartsTheSupervisorAga
   const Json before = runtime();
 
   // Whatever happens below, no supervisor started by the overlay outlives the test.
-  std::optional<pid_t> next_pid;
-  struct Reaper {
-    std::optional<pid_t>& pid;
-    ~Reaper() {
-      if (pid && !process_gone(*pid)) ::kill(*pid, SIGKILL);
-    }
-  } reaper{next_pid};
+  NextSupervisor next;
 
   drop_request("apply-update-request.json", R"({"mode":"inPlaceOverlay","archivePath":")" + zip.string() +
                                                 R"(","targetVersion":"0.7.0","requestedAt":"1700000000"})");
@@ -382,16 +406,8 @@ TEST_F(SupervisorRun, ApplyUpdateOverlaysTheInstallRootAndStartsTheSupervisorAga
   EXPECT_EQ(stops, (std::vector<std::string>{"stop agent", "stop core"}));
 
   // The new supervisor writes its own runtime.json from the install root.
-  Json rt;
-  bool restarted = eventually(
-      [&] {
-        rt = runtime();
-        if (!rt.is_object() || rt["supervisorPid"] == before["supervisorPid"]) return false;
-        next_pid = rt["supervisorPid"].get<pid_t>();
-        return rt["agent"]["status"] == "READY";
-      },
-      20s);
-  ASSERT_TRUE(restarted) << rt.dump(2) << read_text(runtime_file("apply-update.failed.json"));
+  ASSERT_TRUE(next_supervisor_ready(*this, before, "agent", next));
+  Json rt = runtime();
   EXPECT_NE(rt["runtimeInstanceId"], before["runtimeInstanceId"]);
   EXPECT_EQ(rt["core"]["status"], "READY");
 
@@ -414,7 +430,7 @@ TEST_F(SupervisorRun, ApplyUpdateOverlaysTheInstallRootAndStartsTheSupervisorAga
 
   // The new supervisor is not our child: end it with a shutdown request.
   drop_request("shutdown-request.json", shutdown_request());
-  EXPECT_TRUE(eventually([&] { return process_gone(*next_pid); }, 10s));
+  EXPECT_TRUE(eventually([&] { return process_gone(*next.pid); }, 10s));
   rt = runtime();
   for (const char* svc : {"core", "agent", "vision", "ui"}) EXPECT_EQ(rt[svc]["status"], "STOPPED") << svc;
 }
@@ -506,12 +522,19 @@ TEST_F(SupervisorRun, FailedRestartLeavesChildrenStoppedUntilTheNextRequest) {
   }
 }
 
-TEST_F(SupervisorRun, FailedOverlayRecordsTheFailureAndStartsNothing) {
-  write_text(dir / "release.zip", "this is no zip archive");
+TEST_F(SupervisorRun, RefusedOverlayStartsTheOldSupervisorAgain) {
+  // The archive would replace a file, but one of its entries leaves the target folder.
+  write_text(dir / "VERSION", "0.6.7\n");
+  pellora::testing::write_zip(dir / "release.zip", {pellora::testing::ZipItem{.name = "VERSION", .data = "0.7.0\n"},
+                                                    pellora::testing::ZipItem{.name = "../escaped", .data = "out"}});
   env["PELLORA_CORE_COMMAND"] = fake("core");
   start();
   ASSERT_TRUE(runtime_reaches(status_is("core", "READY")));
   const Json before = runtime();
+
+  // Whatever happens below, no supervisor started by the overlay outlives the test.
+  NextSupervisor next;
+
   drop_request("apply-update-request.json", R"({"mode":"inPlaceOverlay","archivePath":")" +
                                                 (dir / "release.zip").string() +
                                                 R"(","targetVersion":"0.7.0","requestedAt":"1"})");
@@ -519,26 +542,26 @@ TEST_F(SupervisorRun, FailedOverlayRecordsTheFailureAndStartsNothing) {
   ASSERT_TRUE(done);
   EXPECT_EQ(done->exit_code, 0) << done->err;
 
-  ASSERT_TRUE(eventually([&] { return fs::exists(runtime_file("apply-update.failed.json")); }, 10s));
+  // A new supervisor runs the installation as it was.
+  ASSERT_TRUE(next_supervisor_ready(*this, before, "core", next));
+  EXPECT_EQ(read_text(dir / "VERSION"), "0.6.7\n");
+  EXPECT_FALSE(fs::exists(runtime_file("escaped")));
+
   Json failure = Json::parse(read_text(runtime_file("apply-update.failed.json")));
   EXPECT_EQ(failure["targetVersion"], "0.7.0");
-  EXPECT_FALSE(failure["error"].get<std::string>().empty());
-  ASSERT_TRUE(eventually([&] {
-    auto text = read_text(runtime_file("update-status.json"));
-    return !text.empty() && Json::parse(text)["phase"] == "failed";
-  }));
+  EXPECT_EQ(failure["error"], "zip entry escapes target");
   Json status = Json::parse(read_text(runtime_file("update-status.json")));
+  EXPECT_EQ(status["phase"], "failed");
   EXPECT_EQ(status["updateAvailable"], true);
-  EXPECT_EQ(status["currentVersion"], "0.7.0");
+  EXPECT_EQ(status["currentVersion"], "0.6.7");  // what is installed, not the version that failed
+  EXPECT_EQ(status["targetVersion"], "0.7.0");
   EXPECT_EQ(status["error"], failure["error"]);
   EXPECT_FALSE(fs::exists(runtime_file("last-update.json")));
-  // Kept under its failed name, so the next start does not run the same failing overlay again (the
-  // helper moves it last, after both result files).
-  EXPECT_TRUE(eventually([&] { return fs::exists(runtime_file("apply-update-request.failed.json")); }));
+  // Kept under its failed name, so the new supervisor does not run the same failing overlay again.
+  EXPECT_TRUE(fs::exists(runtime_file("apply-update-request.failed.json")));
   EXPECT_FALSE(fs::exists(runtime_file("apply-update-request.json")));
-  // No supervisor was started: runtime.json still holds the old one's STOPPING records.
-  std::this_thread::sleep_for(1s);
-  Json rt = runtime();
-  EXPECT_EQ(rt["supervisorPid"], before["supervisorPid"]);
-  EXPECT_EQ(rt["core"]["status"], "STOPPING");
+
+  // The new supervisor is not our child: end it with a shutdown request.
+  drop_request("shutdown-request.json", shutdown_request());
+  EXPECT_TRUE(eventually([&] { return process_gone(*next.pid); }, 10s));
 }

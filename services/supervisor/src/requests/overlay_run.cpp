@@ -20,8 +20,10 @@
 #include "pellora/common/unique_fd.h"
 #include "pellora/common/utf8.h"
 #include "pellora/common/zip_extract.h"
+#include "requests/overlay_journal.h"
 #include "requests/overlay_run.h"
 #include "requests/request_files.h"
+#include "runtime_state.h"
 
 namespace pellora::supervisor {
 namespace fs = std::filesystem;
@@ -63,9 +65,11 @@ bool truthy(const Json& v) {
   }
 }
 
+SupervisorError io_at(const fs::path& shown, int err) { return overlay_io_error(shown, err); }
+
 // Copies the shipped update.json into data/config when that has none and the shipped file names a
 // release source, a token or a key. A shipped file that is not JSON fails the overlay.
-Status seed_update_config(const fs::path& root) {
+Status seed_update_config(const fs::path& root, OverlayJournal& journal) {
   fs::path local = root / "data" / "config" / "update.json";
   fs::path shipped = root / "defaults" / "update.json";
   if (common::path_exists(local) || !common::path_exists(shipped)) return {};
@@ -83,16 +87,17 @@ Status seed_update_config(const fs::path& root) {
     }
   }
   if (!wanted) return {};
-  std::error_code ec;
-  fs::create_directories(local.parent_path(), ec);
-  if (ec) return fail(SupervisorError::from_error_code(ec));
+  // What is made here is recorded, so that a failed overlay can take it back.
+  for (const fs::path& folder : {fs::path("data"), fs::path("data") / "config"}) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(root / folder, ec))) continue;
+    if (::mkdir((root / folder).c_str(), 0777) != 0) return fail(io_at(root / folder, errno));
+    journal.made_folder(folder);
+  }
+  journal.made_file(fs::path("data") / "config" / "update.json");
   if (auto s = common::write_file_atomic(local, *bytes); !s) return s;
   ::chmod(local.c_str(), 0600);  // it may hold a token
   return {};
-}
-
-SupervisorError io_at(const fs::path& shown, int err) {
-  return SupervisorError::io(fmt::format("{}: {}", shown.string(), SupervisorError::from_errno(err).text));
 }
 
 SupervisorError link_refused(const fs::path& shown) {
@@ -100,9 +105,11 @@ SupervisorError link_refused(const fs::path& shown) {
       fmt::format("{}: is a symbolic link; the update does not write through links", shown.string()));
 }
 
-// Opens the folder `name` in `parent`, creating it when missing. A link there is refused, never followed.
-Result<common::UniqueFd> open_target_folder(int parent, const std::string& name, const fs::path& shown) {
-  if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) return fail(io_at(shown, errno));
+// Opens the folder `name` in `parent`, creating it when missing (`created` tells). A link there is
+// refused, never followed.
+Result<common::UniqueFd> open_target_folder(int parent, const std::string& name, const fs::path& shown, bool& created) {
+  created = ::mkdirat(parent, name.c_str(), 0755) == 0;
+  if (!created && errno != EEXIST) return fail(io_at(shown, errno));
   common::UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd) return fd;
   const int err = errno;
@@ -240,25 +247,48 @@ Status check_tree(int from, int to, const fs::path& shown, const std::vector<std
   return {};
 }
 
-// Merges the folder `from` into the folder `to`: files replace files of the same name, folders are
-// merged, nothing is removed. Links on either side are never followed: one in the update is skipped
-// (extraction never makes them), one in the installation on the way to a file fails the overlay (and
-// check_tree finds it before anything is written).
-// `skip` names top-level entries (compared in ASCII lower case) that are left alone.
-Status merge_tree(int from, int to, const fs::path& shown, const std::vector<std::string>& skip = {}) {
-  auto names = list_names(from, shown, skip);
+// What a merge needs besides its two folders: where it writes, what it has changed, and the test seam.
+struct MergeRun {
+  const fs::path& root;
+  OverlayJournal& journal;
+  const OverlayFileStep& before_file;
+};
+
+// Merges the folder `from` into the folder `relative` of the installation (open as `to`): files
+// replace files of the same name, folders are merged, nothing is removed. Every replaced file is kept
+// and every made file and folder recorded in the journal before it is written. Links on either side
+// are never followed: one in the update is skipped (extraction never makes them), one in the
+// installation on the way to a file fails the overlay (and check_tree finds it before anything is
+// written). `skip` names top-level entries (compared in ASCII lower case) that are left alone.
+Status merge_tree(int from, int to, const fs::path& relative, MergeRun& run,
+                  const std::vector<std::string>& skip = {}) {
+  auto names = list_names(from, run.root / relative, skip);
   if (!names) return fail(names.error());
   for (const std::string& name : *names) {
-    const fs::path entry_shown = shown / name;
+    const fs::path entry = relative / name;
+    const fs::path entry_shown = run.root / entry;
     struct stat st {};
     if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(io_at(entry_shown, errno));
     if (S_ISDIR(st.st_mode)) {
       common::UniqueFd sub_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!sub_from) return fail(io_at(entry_shown, errno));
-      auto sub_to = open_target_folder(to, name, entry_shown);
+      bool created = false;
+      auto sub_to = open_target_folder(to, name, entry_shown, created);
+      if (created) run.journal.made_folder(entry);
       if (!sub_to) return fail(sub_to.error());
-      if (auto s = merge_tree(sub_from.get(), sub_to->get(), entry_shown); !s) return s;
+      if (auto s = merge_tree(sub_from.get(), sub_to->get(), entry, run); !s) return s;
     } else if (S_ISREG(st.st_mode)) {
+      struct stat old {};
+      if (::fstatat(to, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (auto s = run.journal.keep(to, name, entry); !s) return s;
+      } else if (errno == ENOENT) {
+        run.journal.made_file(entry);
+      } else {
+        return fail(io_at(entry_shown, errno));
+      }
+      if (run.before_file) {
+        if (auto s = run.before_file(entry); !s) return s;
+      }
       if (auto s = copy_file_atomically(from, to, name, entry_shown); !s) return s;
     }
   }
@@ -282,11 +312,13 @@ Status write_record(const fs::path& file, const OrderedJson& record) {
   return common::write_json_atomic(file, record, true);
 }
 
-OrderedJson status_record(const OverlayJob& job, const std::optional<std::string>& error) {
+// `installed`: the version the installation holds now.
+OrderedJson status_record(const OverlayJob& job, const std::optional<std::string>& error,
+                          const std::string& installed) {
   bool failed = error.has_value();
   return {
       {"configured", true},
-      {"currentVersion", job.target_version},
+      {"currentVersion", installed},
       {"latestVersion", job.target_version},
       {"updateAvailable", failed},
       {"phase", failed ? "failed" : "idle"},
@@ -298,11 +330,25 @@ OrderedJson status_record(const OverlayJob& job, const std::optional<std::string
   };
 }
 
-Status apply(const OverlayJob& job, const Launcher& launch, std::chrono::milliseconds settle) {
-  if (job.supervisor_pid > 0) wait_for_process(job.supervisor_pid, std::chrono::seconds(30));
-  std::this_thread::sleep_for(settle);
+// The version the installation holds before the overlay: the one the last successful overlay put in
+// place, else the one this program belongs to.
+std::string installed_version(const fs::path& runtime_dir) {
+  if (auto bytes = common::read_file(runtime_dir / "last-update.json")) {
+    auto parsed = common::parse_json_lenient(*bytes);
+    if (parsed && parsed->is_object()) {
+      auto it = parsed->find("targetVersion");
+      if (it != parsed->end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
+        return it->get<std::string>();
+      }
+    }
+  }
+  return std::string(kSupervisorVersion);
+}
 
-  if (auto s = seed_update_config(job.install_root); !s) return s;
+// Seeds update.json, unpacks the archive and merges it into the installation, recording each change.
+Status copy_into_installation(const OverlayJob& job, int root_fd, OverlayJournal& journal,
+                              const OverlayFileStep& before_file) {
+  if (auto s = seed_update_config(job.install_root, journal); !s) return s;
 
   fs::path staging = job.runtime_dir / ("apply-update-" + job.target_version);
   std::error_code ec;
@@ -314,32 +360,82 @@ Status apply(const OverlayJob& job, const Launcher& launch, std::chrono::millise
 
   common::UniqueFd staging_fd(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!staging_fd) return fail(io_at(staging, errno));
+  const std::vector<std::string> kept = {"data", "runtime", "logs"};
+  if (auto s = check_tree(staging_fd.get(), root_fd, job.install_root, kept); !s) return s;
+  MergeRun run{job.install_root, journal, before_file};
+  return merge_tree(staging_fd.get(), root_fd, {}, run, kept);
+}
+
+// How a failed overlay left the installation.
+enum class Installed { Old, New, Broken };
+
+// Brings the installation to the archive's content, or, when that fails, back to what it was (Old
+// unless that fails too: Broken).
+Status update_installation(const OverlayJob& job, const OverlayFileStep& before_file, Installed& installed) {
+  installed = Installed::Old;
   common::UniqueFd root_fd(::open(job.install_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root_fd) return fail(io_at(job.install_root, errno));
-  const std::vector<std::string> kept = {"data", "runtime", "logs"};
-  if (auto s = check_tree(staging_fd.get(), root_fd.get(), job.install_root, kept); !s) return s;
-  if (auto s = merge_tree(staging_fd.get(), root_fd.get(), job.install_root, kept); !s) return s;
+  OverlayJournal journal(root_fd.get(), job.install_root, job.runtime_dir / kOverlayBackupFolderName);
+  auto copied = copy_into_installation(job, root_fd.get(), journal, before_file);
+  if (copied) {
+    journal.discard();
+    installed = Installed::New;
+    return copied;
+  }
+  if (auto undone = journal.undo(); !undone) {
+    installed = Installed::Broken;
+    return fail(SupervisorError::message(
+        fmt::format("{}; the installation could not be put back as it was ({}); the files it replaced are in {}",
+                    copied.error().text, undone.error().text, journal.backup_dir().string())));
+  }
+  return copied;
+}
 
-  OrderedJson last = {{"targetVersion", job.target_version},
-                      {"appliedAt", overlay_time_now()},
-                      {"archivePath", job.archive_path.string()}};
-  if (auto s = write_record(job.runtime_dir / "last-update.json", last); !s) return s;
-  if (auto s = write_record(job.runtime_dir / "update-status.json", status_record(job, std::nullopt)); !s) return s;
-  fs::remove(job.request_path, ec);
-  return launch(job.launcher_path, job.install_root);
+// Writes both failure files and moves the request to its failed name, so that a later start of the
+// supervisor does not run the same failing overlay again.
+void record_failure(const OverlayJob& job, const std::string& message, const std::string& installed) {
+  OrderedJson failure = {{"targetVersion", job.target_version}, {"failedAt", overlay_time_now()}, {"error", message}};
+  (void)write_record(job.runtime_dir / "apply-update.failed.json", failure);
+  (void)write_record(job.runtime_dir / "update-status.json", status_record(job, message, installed));
+  if (request_present(job.request_path)) move_to_failed(job.request_path);
 }
 
 }  // namespace
 
-Status run_overlay(const OverlayJob& job, const Launcher& launch, std::chrono::milliseconds settle) {
-  auto result = apply(job, launch, settle);
-  if (result) return result;
-  const std::string& message = result.error().text;
-  OrderedJson failure = {{"targetVersion", job.target_version}, {"failedAt", overlay_time_now()}, {"error", message}};
-  (void)write_record(job.runtime_dir / "apply-update.failed.json", failure);
-  (void)write_record(job.runtime_dir / "update-status.json", status_record(job, message));
-  // A request left in place would run the same failing overlay at every later start.
-  if (common::path_exists(job.request_path)) move_to_failed(job.request_path);
+Status run_overlay(const OverlayJob& job, const Launcher& launch, std::chrono::milliseconds settle,
+                   const OverlayFileStep& before_file) {
+  if (job.supervisor_pid > 0) wait_for_process(job.supervisor_pid, std::chrono::seconds(30));
+  std::this_thread::sleep_for(settle);
+  const std::string old_version = installed_version(job.runtime_dir);
+
+  Installed installed = Installed::Old;
+  auto result = update_installation(job, before_file, installed);
+  if (result) {
+    OrderedJson last = {{"targetVersion", job.target_version},
+                        {"appliedAt", overlay_time_now()},
+                        {"archivePath", job.archive_path.string()}};
+    result = write_record(job.runtime_dir / "last-update.json", last);
+    if (result) {
+      result = write_record(job.runtime_dir / "update-status.json",
+                            status_record(job, std::nullopt, job.target_version));
+    }
+    if (result) {
+      std::error_code ec;
+      fs::remove(job.request_path, ec);
+      result = launch(job.launcher_path, job.install_root);
+      // The update is in place; only its start failed, and the request is gone: nothing to start again.
+      if (!result) record_failure(job, result.error().text, job.target_version);
+      return result;
+    }
+  }
+  record_failure(job, result.error().text, installed == Installed::New ? job.target_version : old_version);
+  // A half-written installation is not started; nor is one whose request could not be moved aside,
+  // since the supervisor would run the same overlay again at once.
+  if (installed == Installed::Broken || request_present(job.request_path)) return result;
+  if (auto started = launch(job.launcher_path, job.install_root); !started) {
+    return fail(SupervisorError::message(
+        fmt::format("{}; starting the supervisor again failed: {}", result.error().text, started.error().text)));
+  }
   return result;
 }
 

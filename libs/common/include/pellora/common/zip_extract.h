@@ -25,7 +25,8 @@ struct ZipLimits {
   // more than its entry declares).
   std::uint64_t max_total_bytes = std::uint64_t{4} << 30;
   // The largest LZMA or XZ (LZMA2) dictionary an entry may ask for (the decoder allocates it whole). 64 MiB covers
-  // every preset of the usual tools.
+  // every preset of the usual tools. The XZ decoder holds every block it meets to it, also one that the
+  // check before unpacking could not find.
   std::uint64_t max_lzma_dictionary_bytes = std::uint64_t{64} << 20;
 };
 
