@@ -149,7 +149,7 @@ describe("face enrollment with the vision sidecar", () => {
       await mia.waitFor();
       await expect.poll(() => mia.getAttribute("aria-label"), { timeout: 15_000 }).toBe("Mia Gesicht erkannt");
       // The top of the home page, where the tiles are (the whole page is several screens long).
-      await home.screenshot({ path: join(screenshotDir, "face-enrollment-sidecar-home-recognised.png") });
+      await home.screenshot({ path: join(screenshotDir, "face-enrollment-sidecar-home-recognized.png") });
       const identified = (await visionHook<HubEvents>("events?type=vision.face.identified")).events;
       expect(identified.length).toBeGreaterThan(0);
       expect(identified.at(-1)!.payload.candidates).toEqual([

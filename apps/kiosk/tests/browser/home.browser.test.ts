@@ -1,5 +1,5 @@
 // The family home page in Chromium at 1280x800 against the stand-in: the first-run set-up on an
-// empty core, the home with its tiles and board, a recognised person, and a core that answers
+// empty core, the home with its tiles and board, a recognized person, and a core that answers
 // with errors or goes away and comes back. Screenshots under build/screenshots/home.
 
 import type { Page } from "playwright-core";
@@ -35,7 +35,7 @@ function expectOnlyErrors(...patterns: RegExp[]) {
  * Plays the vision sidecar on the stand-in's /ws/vision: enrols the person's face (three poses),
  * then reports that face as seen by the camera.
  */
-async function cameraRecognises(ready: CoreReady, userId: string) {
+async function cameraRecognizes(ready: CoreReady, userId: string) {
   const sidecar = await connectSidecar(ready.wsUrl);
   const inbox: { type?: string }[] = [];
   sidecar.ws.on("message", (data) => inbox.push(JSON.parse(String(data)) as { type?: string }));
@@ -149,15 +149,15 @@ describe("home of the demo family", () => {
     await page.close();
   });
 
-  it("rings the tile of a person the camera recognised for eight seconds", async () => {
+  it("rings the tile of a person the camera recognized for eight seconds", async () => {
     const page = await open(core.ready);
     const mia = page.getByTestId("profile-card-user-mia");
     await mia.waitFor();
     await expect.poll(() => control(core.ready, "ui-socket-count").then((r) => (r as { open: number }).open)).toBe(1);
-    await cameraRecognises(core.ready, "user-mia");
+    await cameraRecognizes(core.ready, "user-mia");
     await expect.poll(() => mia.getAttribute("aria-label")).toBe("Mia Gesicht erkannt");
     const since = Date.now();
-    await shoot(page, "recognised");
+    await shoot(page, "recognized");
     await expect.poll(() => mia.getAttribute("aria-label"), { timeout: 12_000 }).toBe("Mia");
     expect(Date.now() - since).toBeGreaterThan(6_000);
     await page.close();

@@ -226,7 +226,7 @@ describe("live event handler", () => {
     expect(invalidated).toEqual(expected);
   });
 
-  it("a recognised person is marked for 8 s, a second event extends it, a malformed one is ignored", () => {
+  it("a recognized person is marked for 8 s, a second event extends it, a malformed one is ignored", () => {
     const { handler } = setup();
     const start = Date.now();
     handler.onEvent(event("person.identified", { userId: "u1" }));

@@ -1,4 +1,4 @@
-// "/parent/profiles/:userId/access": how one person is recognised: their face for the camera
+// "/parent/profiles/:userId/access": how one person is recognized: their face for the camera
 // (enrolled through the core and the vision sidecar, with its match threshold) and, for a
 // parent, the passkeys they sign in with.
 import { useQuery } from "@tanstack/react-query";

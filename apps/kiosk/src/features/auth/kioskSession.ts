@@ -1,4 +1,4 @@
-// Who is logged in on this kiosk page, who the camera recognised, and the event socket's state.
+// Who is logged in on this kiosk page, who the camera recognized, and the event socket's state.
 // The session lives in memory only; only the kiosk page id is kept in session storage.
 import type { SessionScope } from "@pellora/contracts";
 import { create } from "zustand";

@@ -1,5 +1,5 @@
 // A tile for every person of the family, linking to their profile page; the person the camera
-// just recognised is ringed in green.
+// just recognized is ringed in green.
 import type { Profile } from "@pellora/contracts";
 import { Star } from "lucide-react";
 import { Link } from "react-router";
@@ -13,10 +13,10 @@ const NO_COLOUR = "#64748b";
 export interface AccountTilesProps {
   profiles: readonly Profile[];
   loading: boolean;
-  recognisedId: string | null;
+  recognizedId: string | null;
 }
 
-export function AccountTiles({ profiles, loading, recognisedId }: AccountTilesProps) {
+export function AccountTiles({ profiles, loading, recognizedId }: AccountTilesProps) {
   return (
     <section aria-labelledby="home-accounts-heading" className="flex min-w-0 flex-col gap-2">
       <h2 id="home-accounts-heading" className="m-0 flex items-center gap-2 text-sm font-bold text-slate-500 uppercase">
@@ -37,7 +37,7 @@ export function AccountTiles({ profiles, loading, recognisedId }: AccountTilesPr
         <ul className="m-0 flex list-none flex-wrap gap-3 p-0">
           {sortProfiles(profiles).map((profile) => (
             <li key={profile.id}>
-              <ProfileTile profile={profile} recognised={profile.id === recognisedId} />
+              <ProfileTile profile={profile} recognized={profile.id === recognizedId} />
             </li>
           ))}
         </ul>
@@ -46,17 +46,17 @@ export function AccountTiles({ profiles, loading, recognisedId }: AccountTilesPr
   );
 }
 
-function ProfileTile({ profile, recognised }: { profile: Profile; recognised: boolean }) {
+function ProfileTile({ profile, recognized }: { profile: Profile; recognized: boolean }) {
   return (
     <Link
       to={`/profile/${encodeURIComponent(profile.id)}`}
       data-testid={`profile-card-${profile.id}`}
-      data-recognised={recognised}
-      aria-label={recognised ? `${profile.displayName} Gesicht erkannt` : profile.displayName}
+      data-recognized={recognized}
+      aria-label={recognized ? `${profile.displayName} Gesicht erkannt` : profile.displayName}
       style={{ borderLeftColor: profile.color ?? NO_COLOUR }}
       className={mergeClasses(
         "flex min-h-20 w-44 items-center gap-3 rounded-2xl border border-l-[6px] border-slate-200 bg-white p-2 pr-3 text-slate-950 no-underline shadow-sm transition hover:bg-slate-50",
-        recognised && "bg-emerald-50 ring-4 ring-emerald-500 hover:bg-emerald-50",
+        recognized && "bg-emerald-50 ring-4 ring-emerald-500 hover:bg-emerald-50",
       )}
     >
       <span

@@ -14,12 +14,13 @@ import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth";
 import { DashboardBoard } from "../board";
 import { DashboardSkeleton } from "../board";
+import { useRecognizedProfile } from "../recognition";
 import { HomeHeader } from "./HomeHeader";
-import { activeRecognition, familyClock, withStartupTimeout } from "./homeRules";
+import { familyClock, withStartupTimeout } from "./homeRules";
 import { SetupForm } from "./SetupForm";
 import { TodayCard } from "./TodayCard";
 import { useHealth, useOnCoreBack } from "./useHealth";
-import { useMidnightTurnover, useNow, useRecognitionExpiry } from "./useHomeTimers";
+import { useMidnightTurnover, useNow } from "./useHomeTimers";
 
 export const STARTUP_LIMIT_MS = 10_000;
 export const HOME_RENDERED_MARK = "pellora:family-home-rendered";
@@ -91,10 +92,8 @@ function Home({ family, health }: { family: Family | null; health: CoreHealth })
   const navigate = useNavigate();
   const token = useKioskSessionStore((s) => s.sessionToken);
   const userId = useKioskSessionStore((s) => s.sessionUserId);
-  const recognisedId = useKioskSessionStore((s) => s.recognizedProfileId);
-  const recognisedUntil = useKioskSessionStore((s) => s.recognizedProfileExpiresAt);
+  const recognizedId = useRecognizedProfile();
   const now = useNow();
-  useRecognitionExpiry();
   const clock = useMemo(() => familyClock(family?.timezone, family?.locale), [family?.timezone, family?.locale]);
   useEffect(() => setFamilyZone(family?.timezone), [family?.timezone]);
   useMidnightTurnover(family ? clock.zone : null, () => {
@@ -145,7 +144,6 @@ function Home({ family, health }: { family: Family | null; health: CoreHealth })
 
   const shownProfiles = profiles.data ?? dashboard.data?.profiles ?? [];
   const loggedIn = token && personal.isSuccess ? personal.data.user : null;
-  const recognised = activeRecognition(recognisedId, recognisedUntil);
 
   return (
     <main data-testid="page-family-home" className="mx-auto flex w-full max-w-7xl flex-col gap-6 p-6">
@@ -155,7 +153,7 @@ function Home({ family, health }: { family: Family | null; health: CoreHealth })
         now={now}
         profiles={shownProfiles}
         profilesLoading={profiles.isPending}
-        recognisedId={recognised}
+        recognizedId={recognizedId}
         loggedIn={loggedIn}
       />
       {dashboard.isPending ? (

@@ -21,7 +21,7 @@ export interface HomeHeaderProps {
   now: Date;
   profiles: readonly Profile[];
   profilesLoading: boolean;
-  recognisedId: string | null;
+  recognizedId: string | null;
   loggedIn: User | null;
 }
 
@@ -31,7 +31,7 @@ export function HomeHeader({
   now,
   profiles,
   profilesLoading,
-  recognisedId,
+  recognizedId,
   loggedIn,
 }: HomeHeaderProps) {
   return (
@@ -51,7 +51,7 @@ export function HomeHeader({
       </div>
       {/* Below the toolbar, which stays at the top right. */}
       <div className="min-w-0 flex-1 lg:pt-16">
-        <AccountTiles profiles={profiles} loading={profilesLoading} recognisedId={recognisedId} />
+        <AccountTiles profiles={profiles} loading={profilesLoading} recognizedId={recognizedId} />
       </div>
       <HomeToolbar loggedIn={loggedIn} />
     </header>

@@ -1,5 +1,5 @@
 // The home page's rules: the start-up time limit, the connection line, the order of the tiles,
-// the face-recognised person, and the clock's formats for the family's zone and language.
+// and the clock's formats for the family's zone and language.
 import type { HealthStatus, Profile } from "@pellora/contracts";
 
 import { isTimeZone } from "../../lib/dates";
@@ -36,15 +36,6 @@ const byName = new Intl.Collator("de-DE", { sensitivity: "base" });
 /** The tiles' order: by display name for German, case and accents ignored. */
 export function sortProfiles<T extends Pick<Profile, "displayName">>(profiles: readonly T[]): T[] {
   return [...profiles].sort((a, b) => byName.compare(a.displayName, b.displayName));
-}
-
-/** The face-recognised profile while its highlight lasts, else null. */
-export function activeRecognition(
-  id: string | null,
-  expiresAt: number | null,
-  now: number = Date.now(),
-): string | null {
-  return id !== null && expiresAt !== null && expiresAt > now ? id : null;
 }
 
 function usableLocale(locale: string | undefined): string {

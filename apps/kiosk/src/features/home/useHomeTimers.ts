@@ -1,9 +1,8 @@
-// The home page's timers: the clock, the end of a face recognition's highlight, and the turn of
-// the family's day. Each is removed when the page is left.
+// The home page's timers: the clock and the turn of the family's day. Each is removed when the
+// page is left.
 import { useEffect, useRef, useState } from "react";
 
 import { msUntilNextMidnight } from "../../lib/dates";
-import { useKioskSessionStore } from "../auth";
 export const CLOCK_TICK_MS = 30_000;
 
 /** The current time, renewed every `everyMs`. */
@@ -14,19 +13,6 @@ export function useNow(everyMs: number = CLOCK_TICK_MS): Date {
     return () => clearInterval(timer);
   }, [everyMs]);
   return now;
-}
-
-/** Clears the recognised person from the store when the highlight's time is up. */
-export function useRecognitionExpiry(): void {
-  const expiresAt = useKioskSessionStore((s) => s.recognizedProfileExpiresAt);
-  useEffect(() => {
-    if (expiresAt === null) return;
-    const timer = setTimeout(
-      () => useKioskSessionStore.getState().setRecognizedProfile(null, null),
-      Math.max(0, expiresAt - Date.now()),
-    );
-    return () => clearTimeout(timer);
-  }, [expiresAt]);
 }
 
 /**

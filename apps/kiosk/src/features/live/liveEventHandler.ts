@@ -1,16 +1,14 @@
 // What the page does with each UI event and socket state: remember the last event, highlight a
-// recognised person, start the heart rain on "ILOVEYOU", and refresh the data that changed.
+// recognized person, start the heart rain on "ILOVEYOU", and refresh the data that changed.
 import type { UiEvent } from "@pellora/contracts";
 import type { QueryClient } from "@tanstack/react-query";
 
 import { queryKeys } from "../../api/queryKeys";
 import { useKioskSessionStore } from "../auth";
+import { markRecognized } from "../recognition";
 import type { EventSocketStatus } from "./eventSocket";
 import { HEART_RAIN_SPACING_MS } from "./heartRain";
 import { invalidateKeys, REOPEN_REFRESH_KEYS, scheduleLiveRefresh } from "./liveRefresh";
-
-/** How long a recognised person stays highlighted. */
-export const RECOGNISED_HIGHLIGHT_MS = 8000;
 
 const isObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === "object" && value !== null && !Array.isArray(value);
@@ -52,7 +50,7 @@ export function createLiveEventHandler({ queryClient, startHeartRain, now = Date
         event.name === "gesture.detected" ? gestureSummary(payload) : null,
       );
       if (event.name === "person.identified" && isObject(payload) && typeof payload.userId === "string") {
-        store().setRecognizedProfile(payload.userId, now() + RECOGNISED_HIGHLIGHT_MS);
+        markRecognized(payload.userId, now());
       }
       if (event.name === "gesture.detected" && hasLoveGesture(payload)) {
         const at = now();

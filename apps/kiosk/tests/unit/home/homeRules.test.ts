@@ -4,7 +4,6 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { canOpenAdminArea } from "../../../src/features/auth/adminAccess";
 import {
-  activeRecognition,
   describeConnectivity,
   familyClock,
   sortProfiles,
@@ -65,15 +64,6 @@ describe("tile order", () => {
       "Otto",
       "Zoe",
     ]);
-  });
-});
-
-describe("face recognition", () => {
-  it("highlights only while the expiry lies ahead", () => {
-    expect(activeRecognition("u1", 2000, 1999)).toBe("u1");
-    expect(activeRecognition("u1", 2000, 2000)).toBeNull();
-    expect(activeRecognition("u1", null, 0)).toBeNull();
-    expect(activeRecognition(null, 2000, 0)).toBeNull();
   });
 });
 
