@@ -188,6 +188,55 @@ describe("result checks", () => {
     await expect(api.listProfiles()).rejects.toBeInstanceOf(ApiValidationError);
   });
 
+  describe("a dashboard layout is read through its widgets' records", () => {
+    const widget = (widgetType: string, settings: object) => ({
+      id: "w1",
+      layoutId: "l1",
+      title: "Aufgaben",
+      position: { x: 0, y: 0, w: 12, h: 3, minW: 1, minH: 2 },
+      enabled: true,
+      status: "READY",
+      createdAt: "2026-12-14T08:00:00Z",
+      updatedAt: "2026-12-14T08:00:00Z",
+      widgetType,
+      settings,
+      renderData: null,
+    });
+    const layout = (widgets: object[]) => ({
+      data: {
+        id: "l1",
+        familyId: "f1",
+        scope: { type: "FAMILY" },
+        status: "PUBLISHED",
+        version: 1,
+        widgets,
+        createdAt: "2026-12-14T08:00:00Z",
+        updatedAt: "2026-12-14T08:00:00Z",
+        publishedAt: null,
+      },
+    });
+
+    it.each([
+      ["settings that do not match the type", widget("tasks.today", { showCompleted: "x" })],
+      ["a type that is not one of the 16", widget("space.station", {})],
+    ])("%s fail the whole answer", async (_case, bad) => {
+      const { api } = client({ body: layout([widget("tasks.today", {}), bad]) });
+      await expect(api.getDashboardLayout({ type: "FAMILY" })).rejects.toBeInstanceOf(ApiValidationError);
+    });
+
+    it("a setting the answer lacks takes the record's default", async () => {
+      const { api } = client({ body: layout([widget("calendar.agenda", { maxEvents: 3 })]) });
+      const [read] = (await api.getDashboardLayout({ type: "FAMILY" })).widgets;
+      expect(read?.settings).toEqual({
+        calendarIds: [],
+        maxEvents: 3,
+        showOverdueMinutes: 60,
+        days: 7,
+        adjustHeight: false,
+      });
+    });
+  });
+
   it("a list envelope without meta fails", async () => {
     const { api } = client({ body: { data: [profile] } });
     await expect(api.listProfiles()).rejects.toThrow(/meta/);

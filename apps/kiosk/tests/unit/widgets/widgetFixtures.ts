@@ -1,13 +1,14 @@
 // Widgets and render data for the information widgets' tests.
-import { WEATHER_ATTRIBUTION, type Widget, type WidgetType } from "@pellora/contracts";
+import { WEATHER_ATTRIBUTION, Widget, type WidgetOf, type WidgetType } from "@pellora/contracts";
 
-export function widgetOf(
-  widgetType: WidgetType,
-  renderData: Record<string, unknown> | null,
+/** A widget read as the API client reads it: missing settings take their defaults, content fits its record. */
+export function widgetOf<T extends WidgetType>(
+  widgetType: T,
+  renderData: object | null,
   settings: Record<string, unknown> = {},
-  extra: Partial<Widget> = {},
-): Widget {
-  return {
+  extra: Partial<Pick<Widget, "id" | "title" | "status" | "position">> = {},
+): WidgetOf<T> {
+  return Widget.parse({
     id: "w1",
     layoutId: "l1",
     title: "Test",
@@ -20,7 +21,7 @@ export function widgetOf(
     settings,
     renderData,
     ...extra,
-  };
+  }) as WidgetOf<T>;
 }
 
 export const location = {
