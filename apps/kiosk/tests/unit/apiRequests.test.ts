@@ -5,6 +5,7 @@ import { ApiValidationError } from "../../src/api/errors";
 import { CoreHttp } from "../../src/api/http";
 import { type Answer, BASE, fakeFetch } from "./fakeFetch";
 import { userRecord as user } from "./fixtures";
+import { sentWidget } from "./widgets/widgetFixtures";
 
 type Call = (c: CoreApiClient) => Promise<unknown>;
 
@@ -189,19 +190,7 @@ describe("result checks", () => {
   });
 
   describe("a dashboard layout is read through its widgets' records", () => {
-    const widget = (widgetType: string, settings: object) => ({
-      id: "w1",
-      layoutId: "l1",
-      title: "Aufgaben",
-      position: { x: 0, y: 0, w: 12, h: 3, minW: 1, minH: 2 },
-      enabled: true,
-      status: "READY",
-      createdAt: "2026-12-14T08:00:00Z",
-      updatedAt: "2026-12-14T08:00:00Z",
-      widgetType,
-      settings,
-      renderData: null,
-    });
+    const widget = (widgetType: string, settings: object) => sentWidget(widgetType, null, settings);
     const layout = (widgets: object[]) => ({
       data: {
         id: "l1",

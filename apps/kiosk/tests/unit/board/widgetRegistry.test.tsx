@@ -18,29 +18,16 @@ import {
 import type { WidgetDefinition } from "../../../src/features/widgets/types";
 import { WidgetBody, WidgetGuard } from "../../../src/features/widgets/WidgetBody";
 import { groupCatalogItems } from "../../../src/features/widgets/WidgetCatalogDialog";
-import { weatherData } from "../widgets/widgetFixtures";
+import { sentWidget, weatherData } from "../widgets/widgetFixtures";
 
 afterEach(cleanup);
 
 /** A widget as the API client reads it; one of a type it does not know as if the client had let it pass. */
 const widget = (widgetType: string, settings: Record<string, unknown> = {}): Widget => {
   const known = (WIDGET_TYPES as readonly string[]).includes(widgetType);
-  return known ? Widget.parse(sent(widgetType, settings)) : (sent(widgetType, settings) as Widget);
+  const sent = sentWidget(widgetType, null, settings);
+  return known ? Widget.parse(sent) : (sent as Widget);
 };
-
-const sent = (widgetType: string, settings: Record<string, unknown>) => ({
-  id: "w1",
-  layoutId: "l1",
-  title: "Test",
-  position: { x: 0, y: 0, w: 12, h: 4, minW: 1, minH: 2 },
-  enabled: true,
-  status: "READY",
-  createdAt: "2025-01-01T00:00:00Z",
-  updatedAt: "2025-01-01T00:00:00Z",
-  widgetType,
-  settings,
-  renderData: null,
-});
 
 const item = (widgetType: string, supportedScopes: ("FAMILY" | "USER")[] = ["FAMILY", "USER"]): WidgetCatalogItem => ({
   widgetType: widgetType as WidgetCatalogItem["widgetType"],
@@ -288,7 +275,7 @@ describe("widget definitions", () => {
   });
 
   it("a weather widget stored without settings draws with the record's defaults", async () => {
-    render(<WidgetBody widget={Widget.parse({ ...sent("weather.today-hourly", {}), renderData: weatherData() })} />);
+    render(<WidgetBody widget={Widget.parse(sentWidget("weather.today-hourly", weatherData()))} />);
     const slot = await screen.findByTestId("weather-hourly-slot-09:00", {}, { timeout: 15_000 });
     // The default fields: temperature, rain, snow, UV, visibility and wind.
     expect(slot.textContent).toContain("13 Grad");

@@ -1,14 +1,14 @@
 // Widgets and render data for the information widgets' tests.
 import { WEATHER_ATTRIBUTION, Widget, type WidgetOf, type WidgetType } from "@pellora/contracts";
 
-/** A widget read as the API client reads it: missing settings take their defaults, content fits its record. */
-export function widgetOf<T extends WidgetType>(
-  widgetType: T,
-  renderData: object | null,
-  settings: Record<string, unknown> = {},
+/** A widget as the core sends it, before the API client reads it. */
+export function sentWidget(
+  widgetType: string,
+  renderData: object | null = null,
+  settings: unknown = {},
   extra: Partial<Pick<Widget, "id" | "title" | "status" | "position">> = {},
-): WidgetOf<T> {
-  return Widget.parse({
+) {
+  return {
     id: "w1",
     layoutId: "l1",
     title: "Test",
@@ -21,7 +21,17 @@ export function widgetOf<T extends WidgetType>(
     settings,
     renderData,
     ...extra,
-  }) as WidgetOf<T>;
+  };
+}
+
+/** A widget read as the API client reads it: missing settings take their defaults, content fits its record. */
+export function widgetOf<T extends WidgetType>(
+  widgetType: T,
+  renderData: object | null,
+  settings: Record<string, unknown> = {},
+  extra: Partial<Pick<Widget, "id" | "title" | "status" | "position">> = {},
+): WidgetOf<T> {
+  return Widget.parse(sentWidget(widgetType, renderData, settings, extra)) as WidgetOf<T>;
 }
 
 export const location = {
