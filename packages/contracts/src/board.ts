@@ -1,8 +1,8 @@
 // Records of the family and personal boards: widgets, their grid cells, layouts and the widget
 // catalogue.
 //
-// Each widget type's settings and render records belong to that type's area. Until an area gives
-// its records every field, a widget keeps the settings and render data the core sent for it.
+// A widget is read through the records of its type (widgetRecords.ts): a type that is not one of
+// them, or settings or content that do not fit them, make the whole answer invalid.
 import { z } from "zod";
 
 import { Id, wholeNumber } from "./blocks";
@@ -10,27 +10,7 @@ import { CalendarEvent } from "./calendar";
 import { Profile, User } from "./people";
 import { RoutineInstance } from "./routines";
 import { Task } from "./tasks";
-
-export const WIDGET_TYPES = [
-  "tasks.today",
-  "routines.today",
-  "parent.verifications",
-  "notes.board",
-  "calendar.agenda",
-  "calendar.view",
-  "timetable.view",
-  "timetable.webuntis",
-  "library.loans",
-  "canteen.pca",
-  "weather.today-hourly",
-  "weather.multi-day",
-  "weather.daily-advice",
-  "weather.rain-radar",
-  "football.matches",
-  "stars.summary",
-] as const;
-export const WidgetType = z.enum(WIDGET_TYPES);
-export type WidgetType = z.infer<typeof WidgetType>;
+import { WIDGET_RECORDS, WIDGET_TYPES, type WidgetRecords, WidgetType } from "./widgetRecords";
 
 const whole = (min: number) => z.number().int().min(min);
 
@@ -59,11 +39,12 @@ export function dashboardScopeKey(scope: DashboardScope): string {
   return scope.type === "FAMILY" ? "FAMILY" : `USER:${scope.userId}`;
 }
 
-/** A widget type's settings record, as the core sent it. */
+/** A settings record as the core sent it, whatever its type. */
 export const WidgetSettings = z.looseObject({});
 export type WidgetSettings = z.infer<typeof WidgetSettings>;
 
-export const Widget = z.object({
+/** What every widget has, whatever its type. */
+const widgetCommon = {
   id: Id,
   layoutId: Id,
   title: z.string().min(1),
@@ -72,12 +53,47 @@ export const Widget = z.object({
   status: WidgetStatus,
   createdAt: z.string(),
   updatedAt: z.string(),
-  widgetType: WidgetType,
-  settings: WidgetSettings,
-  /** Computed by the core; null while it has nothing to show. */
-  renderData: z.looseObject({}).nullable(),
-});
+};
+
+/** The record of a widget of type `T`: the common part and that type's settings and content. */
+type WidgetRecordOf<T extends WidgetType> = T extends WidgetType
+  ? z.ZodObject<
+      typeof widgetCommon & {
+        widgetType: z.ZodLiteral<T>;
+        settings: WidgetRecords[T]["settings"];
+        renderData: z.ZodNullable<WidgetRecords[T]["renderData"]>;
+      }
+    >
+  : never;
+
+const widgetRecordOf = (type: WidgetType) =>
+  z.object({
+    ...widgetCommon,
+    widgetType: z.literal(type),
+    settings: WIDGET_RECORDS[type].settings,
+    /** Computed by the core; null while it has nothing to show. */
+    renderData: WIDGET_RECORDS[type].renderData.nullable(),
+  });
+
+/** A widget of any type, told apart by `widgetType`. */
+export const Widget = z.discriminatedUnion(
+  "widgetType",
+  WIDGET_TYPES.map(widgetRecordOf) as unknown as [WidgetRecordOf<WidgetType>, ...WidgetRecordOf<WidgetType>[]],
+);
 export type Widget = z.infer<typeof Widget>;
+type WidgetsByType = { [T in WidgetType]: z.output<WidgetRecordOf<T>> };
+/** A widget of type `T` (or of any of the types `T` names), its settings and content read. */
+export type WidgetOf<T extends WidgetType> = WidgetsByType[T];
+
+/**
+ * A widget as the core keeps it, before its type's records read it: the settings as stored (a
+ * field may be missing) and the content as computed. Only the core's side uses it.
+ */
+export type StoredWidget = z.infer<z.ZodObject<typeof widgetCommon>> & {
+  widgetType: WidgetType;
+  settings: Record<string, unknown>;
+  renderData: object | null;
+};
 
 export const DashboardLayout = z.object({
   id: Id,
@@ -91,6 +107,9 @@ export const DashboardLayout = z.object({
   publishedAt: z.string().nullable(),
 });
 export type DashboardLayout = z.infer<typeof DashboardLayout>;
+
+/** A layout as the core keeps it, with its widgets as stored. */
+export type StoredDashboardLayout = Omit<DashboardLayout, "widgets"> & { widgets: StoredWidget[] };
 
 export const WidgetCatalogItem = z.object({
   widgetType: WidgetType,

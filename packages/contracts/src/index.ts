@@ -27,4 +27,5 @@ export * from "./vision";
 export * from "./weather";
 export * from "./weatherWidgets";
 export * from "./widgetContent";
+export * from "./widgetRecords";
 export * from "./widgetSettings";

@@ -173,8 +173,9 @@ export const WeatherDailyAdviceSettings = z.object({
     .regex(/^\d{12}$/)
     .nullable()
     .default(null),
+  // A key it does not know is dropped, not refused: one stored by another version must not block saving.
   thresholds: z
-    .strictObject({
+    .object({
       umbrellaPrecipitationProbability: whole(0, 100).default(50),
       umbrellaRainMm: z.number().min(0).max(100).default(1),
       sunscreenUvIndex: z.number().min(0).max(20).default(3),
@@ -185,26 +186,6 @@ export const WeatherDailyAdviceSettings = z.object({
     })
     .prefault({}),
 });
-
-/** Each widget type's settings record. */
-export const WIDGET_SETTINGS_RECORDS = {
-  "tasks.today": TasksTodaySettings,
-  "routines.today": RoutinesTodaySettings,
-  "parent.verifications": ParentVerificationsSettings,
-  "notes.board": NotesBoardSettings,
-  "calendar.agenda": CalendarAgendaSettings,
-  "calendar.view": CalendarViewSettings,
-  "timetable.view": TimetableSettings,
-  "timetable.webuntis": WebuntisTimetableSettings,
-  "library.loans": LibraryLoansSettings,
-  "canteen.pca": PcaCanteenSettings,
-  "weather.today-hourly": WeatherTodaySettings,
-  "weather.multi-day": WeatherForecastSettings,
-  "weather.daily-advice": WeatherDailyAdviceSettings,
-  "weather.rain-radar": RainRadarSettings,
-  "football.matches": FootballSettings,
-  "stars.summary": StarsSummarySettings,
-} as const;
 
 export type TasksTodaySettings = z.infer<typeof TasksTodaySettings>;
 export type StarsSummarySettings = z.infer<typeof StarsSummarySettings>;
@@ -281,13 +262,6 @@ export function readSettings<S extends z.ZodType>(record: S, settings: unknown):
     for (const key of failing) delete value[key];
   }
   return record.parse({});
-}
-
-export type WidgetSettingsType = keyof typeof WIDGET_SETTINGS_RECORDS;
-
-/** The settings record of `type`, or undefined for a type that has none. */
-export function widgetSettingsRecord(type: string): z.ZodType<Record<string, unknown>> | undefined {
-  return Object.hasOwn(WIDGET_SETTINGS_RECORDS, type) ? WIDGET_SETTINGS_RECORDS[type as WidgetSettingsType] : undefined;
 }
 
 /** `settings` without the fields `record` does not know (fields an older version of a form wrote, say). */

@@ -46,7 +46,8 @@ describe("widget settings records", () => {
       true,
       "Ungültiger Wert für die Einstellung „thresholds.umbrellaRainMm“.",
     ],
-    ["weather.daily-advice", { thresholds: { extra: 1 } }, true, "Unbekannte Einstellung: extra."],
+    // A threshold key of another version is dropped, never refused: it must not block saving.
+    ["weather.daily-advice", { thresholds: { extra: 1 } }, false, undefined],
     ["notes.board", [], true, "Die Einstellungen müssen ein Objekt sein."],
   ] as const)("%s with %j (strict: %s): %s", (type, settings, strict, expected) => {
     expect(settingsProblem(record(type), settings, strict)).toBe(expected);

@@ -57,7 +57,7 @@ describe("demo boards", () => {
         const reference = references[widget.widgetType];
         if (!reference) continue;
         const [field, allowed] = reference;
-        const value = widget.settings[field];
+        const value = (widget.settings as Record<string, unknown>)[field];
         const named = Array.isArray(value) ? value : [value];
         assert.ok(named.length > 0, `${widget.widgetType} names nothing`);
         for (const id of named) assert.ok(allowed.includes(id as string), `${widget.widgetType}: ${String(id)}`);

@@ -6,6 +6,7 @@ import { after, before, describe, it } from "node:test";
 import {
   DashboardLayout,
   FamilyDashboard,
+  type StoredWidget,
   WebuntisTimetableRenderData,
   type Widget,
   WIDGET_SETTINGS_RECORDS,
@@ -84,9 +85,12 @@ describe("widget settings", () => {
     assert.equal((await call(core, "PATCH", `/widgets/${agenda.id}`, { token, body: { settings: fit } })).status, 200);
     const published = await call(core, "POST", "/dashboard-layouts/publish", { token, body: { type: "FAMILY" } });
     assert.equal(published.status, 200);
-    const home = FamilyDashboard.parse((await call(core, "GET", "/dashboard/family")).body.data);
+    const answer = (await call(core, "GET", "/dashboard/family")).body.data as { widgets: StoredWidget[] };
+    // The answer keeps the settings as stored; reading it gives them the record's defaults.
+    assert.deepEqual(answer.widgets.find((w) => w.id === webuntis.id)!.settings, {});
+    const home = FamilyDashboard.parse(answer);
     const served = home.widgets!.find((w) => w.id === webuntis.id)!;
-    assert.deepEqual(served.settings, {});
+    assert.deepEqual(served.settings, WIDGET_SETTINGS_RECORDS["timetable.webuntis"].parse({}));
     // Fourteen days ahead, the record's default: more than two school weeks of days.
     const content = WebuntisTimetableRenderData.parse(served.renderData);
     assert.ok(content.days.length >= 10, `${content.days.length} days`);

@@ -4,7 +4,12 @@
 // status (a widget status).
 import "./preview.css";
 
-import type { EffectiveTimetable } from "@pellora/contracts";
+import {
+  type EffectiveTimetable,
+  TimetableSettings,
+  WebuntisTimetableSettings,
+  WidgetStatus,
+} from "@pellora/contracts";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { createMemoryRouter, RouterProvider } from "react-router";
@@ -31,7 +36,10 @@ function timetableWidget() {
     active: !flag("inactive"),
     inactiveReason: flag("inactive") ? "HOLIDAY" : null,
   };
-  const settings = { showCurrentDayOnly: flag("current"), orientation: flag("vertical") ? "VERTICAL" : "HORIZONTAL" };
+  const settings = TimetableSettings.parse({
+    showCurrentDayOnly: flag("current"),
+    orientation: flag("vertical") ? "VERTICAL" : "HORIZONTAL",
+  });
   return (
     <TimetableWidget
       widget={{
@@ -49,14 +57,15 @@ function timetableWidget() {
 }
 
 function webuntisWidget() {
-  const settings = {
+  const settings = WebuntisTimetableSettings.parse({
     view: params.get("view") === "DAY" ? "DAY" : "WEEK",
     orientation: flag("vertical") ? "VERTICAL" : "HORIZONTAL",
     highlightChanges: !flag("nohighlight"),
     separateTimes: flag("separate"),
-  };
+  });
+  const status = WidgetStatus.catch("READY").parse(params.get("status"));
   const renderData = demoWebuntisRenderData(today, Number(params.get("days") ?? 5), now);
-  return <WebuntisTimetableWidget widget={{ status: params.get("status") ?? "OK", settings, renderData }} />;
+  return <WebuntisTimetableWidget widget={{ status, settings, renderData }} />;
 }
 
 function Preview() {

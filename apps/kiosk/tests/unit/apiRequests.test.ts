@@ -5,6 +5,7 @@ import { ApiValidationError } from "../../src/api/errors";
 import { CoreHttp } from "../../src/api/http";
 import { type Answer, BASE, fakeFetch } from "./fakeFetch";
 import { userRecord as user } from "./fixtures";
+import { sentWidget } from "./widgets/widgetFixtures";
 
 type Call = (c: CoreApiClient) => Promise<unknown>;
 
@@ -186,6 +187,43 @@ describe("result checks", () => {
   it("a profile list whose item has an extra field fails the whole call", async () => {
     const { api } = client({ body: { data: [{ ...profile, extra: 1 }], meta: { count: 1 } } });
     await expect(api.listProfiles()).rejects.toBeInstanceOf(ApiValidationError);
+  });
+
+  describe("a dashboard layout is read through its widgets' records", () => {
+    const widget = (widgetType: string, settings: object) => sentWidget(widgetType, null, settings);
+    const layout = (widgets: object[]) => ({
+      data: {
+        id: "l1",
+        familyId: "f1",
+        scope: { type: "FAMILY" },
+        status: "PUBLISHED",
+        version: 1,
+        widgets,
+        createdAt: "2026-12-14T08:00:00Z",
+        updatedAt: "2026-12-14T08:00:00Z",
+        publishedAt: null,
+      },
+    });
+
+    it.each([
+      ["settings that do not match the type", widget("tasks.today", { showCompleted: "x" })],
+      ["a type that is not one of the 16", widget("space.station", {})],
+    ])("%s fail the whole answer", async (_case, bad) => {
+      const { api } = client({ body: layout([widget("tasks.today", {}), bad]) });
+      await expect(api.getDashboardLayout({ type: "FAMILY" })).rejects.toBeInstanceOf(ApiValidationError);
+    });
+
+    it("a setting the answer lacks takes the record's default", async () => {
+      const { api } = client({ body: layout([widget("calendar.agenda", { maxEvents: 3 })]) });
+      const [read] = (await api.getDashboardLayout({ type: "FAMILY" })).widgets;
+      expect(read?.settings).toEqual({
+        calendarIds: [],
+        maxEvents: 3,
+        showOverdueMinutes: 60,
+        days: 7,
+        adjustHeight: false,
+      });
+    });
   });
 
   it("a list envelope without meta fails", async () => {

@@ -9,7 +9,8 @@ import {
   PersonalDashboard,
   settingsProblem,
   singleEnvelope,
-  type Widget,
+  type StoredDashboardLayout,
+  type StoredWidget,
   WidgetCatalogItem,
   WidgetPosition,
   widgetSettingsRecord,
@@ -27,8 +28,8 @@ import { withLayoutRenderData as shown, withRenderData } from "./renderData";
 import { nextDay, routinesOfDay, routinesTodayRenderData } from "./routines";
 import { tasksTodayRenderData } from "./tasks";
 
-type Layout = DashboardLayout;
-type WidgetRecord = Widget;
+type Layout = StoredDashboardLayout;
+type WidgetRecord = StoredWidget;
 const now = () => new Date().toISOString();
 const today = () => new Date().toISOString().slice(0, 10);
 

@@ -1,5 +1,5 @@
 // The family's home: the answer of the family dashboard, built from the family's state.
-import type { CalendarEvent, FamilyDashboard, Task, Widget } from "@pellora/contracts";
+import type { CalendarEvent, FamilyDashboard, StoredWidget, Task } from "@pellora/contracts";
 
 import { familyToday } from "../seed";
 import type { ApiState } from "../state";
@@ -37,7 +37,14 @@ function familyEvents(state: ApiState, today: string) {
   return { eventsToday: eventsToday.sort(byStart), upcomingFamilyEvents: upcoming.sort(byStart) };
 }
 
-export function familyDashboardData(state: ApiState, widgets: readonly Widget[], now = new Date()): FamilyDashboard {
+/** The family dashboard as answered, its widgets as stored with their contents computed now. */
+type FamilyDashboardAnswer = Omit<FamilyDashboard, "widgets"> & { widgets: StoredWidget[] };
+
+export function familyDashboardData(
+  state: ApiState,
+  widgets: readonly StoredWidget[],
+  now = new Date(),
+): FamilyDashboardAnswer {
   const today = familyToday(state.data.family.timezone, now);
   const active = state.data.members.filter((m) => m.user.active);
   const familyTasks = state.data.tasks.filter((t) => isOpenFamilyTask(state, t, today));

@@ -15,7 +15,7 @@ import {
   PcaKantineClientIdInput,
   PcaKantineClientInfo,
   singleEnvelope,
-  type Widget,
+  type StoredWidget,
 } from "@pellora/contracts";
 import type { z } from "zod";
 
@@ -42,8 +42,8 @@ function integrationOf(state: ApiState, id: string): Integration {
 }
 
 /** The widgets of every board (published and draft) that name the connection. */
-function widgetsUsing(state: ApiState, id: string): Widget[] {
-  const found: Widget[] = [];
+function widgetsUsing(state: ApiState, id: string): StoredWidget[] {
+  const found: StoredWidget[] = [];
   for (const pair of Object.values(state.data.boards)) {
     for (const layout of [pair.published, pair.draft]) {
       for (const widget of layout?.widgets ?? []) {

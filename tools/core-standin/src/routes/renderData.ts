@@ -2,10 +2,10 @@
 // Types without an entry take the content of widgetContent.ts (calendars, timetables, school
 // accounts) or keep what they have (null: nothing to show yet).
 import {
-  type DashboardLayout,
   type DashboardScope,
   readSettings,
-  type Widget,
+  type StoredDashboardLayout,
+  type StoredWidget,
   widgetSettingsRecord,
   type WidgetType,
 } from "@pellora/contracts";
@@ -20,7 +20,7 @@ import { tasksTodayRenderData } from "./tasks";
 import { withWidgetContent } from "./widgetContent";
 
 /** The content of one widget on a board of `scope` (`userId`: the board's person, null for the family). */
-type RenderDataOf = (state: ApiState, widget: Widget, userId: string | null) => object;
+type RenderDataOf = (state: ApiState, widget: StoredWidget, userId: string | null) => object;
 
 const bySettings =
   (build: (state: ApiState, settings: Record<string, unknown>) => object): RenderDataOf =>
@@ -45,19 +45,23 @@ const RENDER_DATA: Partial<Record<WidgetType, RenderDataOf>> = {
  * their record reads them (defaults for what is missing or out of bounds); the answer keeps the
  * settings as stored.
  */
-export function withRenderData(state: ApiState, scope: DashboardScope, widgets: readonly Widget[]): Widget[] {
+export function withRenderData(
+  state: ApiState,
+  scope: DashboardScope,
+  widgets: readonly StoredWidget[],
+): StoredWidget[] {
   const userId = scope.type === "USER" ? scope.userId : null;
   return widgets.map((widget) => {
     const record = widgetSettingsRecord(widget.widgetType);
     const read = record ? { ...widget, settings: readSettings(record, widget.settings) } : widget;
     const compute = RENDER_DATA[widget.widgetType];
     return compute
-      ? { ...widget, renderData: compute(state, read, userId) as Widget["renderData"] }
+      ? { ...widget, renderData: compute(state, read, userId) }
       : { ...withWidgetContent(state, scope, read), settings: widget.settings };
   });
 }
 
 /** A layout as answered: its widgets with their contents as of now; the stored layout stays as it is. */
-export function withLayoutRenderData(state: ApiState, layout: DashboardLayout): DashboardLayout {
+export function withLayoutRenderData(state: ApiState, layout: StoredDashboardLayout): StoredDashboardLayout {
   return { ...layout, widgets: withRenderData(state, layout.scope, layout.widgets) };
 }

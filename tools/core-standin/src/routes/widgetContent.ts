@@ -7,8 +7,9 @@ import type {
   LibraryLoan,
   LibraryLoansRenderData,
   PcaCanteenRenderData,
-  Widget,
+  StoredWidget,
   WidgetStatus,
+  WidgetType,
 } from "@pellora/contracts";
 
 import { familyToday } from "../seed";
@@ -146,7 +147,7 @@ const canteen: Renderer = (state, settings, _scope, now) => {
   return { renderData: data };
 };
 
-const RENDERERS: Partial<Record<Widget["widgetType"], Renderer>> = {
+const RENDERERS: Partial<Record<WidgetType, Renderer>> = {
   "calendar.agenda": agenda,
   "calendar.view": calendarView,
   "library.loans": libraryLoans,
@@ -169,11 +170,11 @@ const RENDERERS: Partial<Record<Widget["widgetType"], Renderer>> = {
 export function withWidgetContent(
   state: ApiState,
   scope: DashboardScope,
-  widget: Widget,
+  widget: StoredWidget,
   now: Date = new Date(state.now()),
-): Widget {
+): StoredWidget {
   const render = RENDERERS[widget.widgetType];
   if (!render) return widget;
   const content = render(state, widget.settings, scope, now);
-  return { ...widget, renderData: content.renderData as Widget["renderData"], status: content.status ?? "READY" };
+  return { ...widget, renderData: content.renderData as StoredWidget["renderData"], status: content.status ?? "READY" };
 }

@@ -3,11 +3,12 @@ import { randomUUID } from "node:crypto";
 
 import {
   DAILY_ADVICE_DEFAULT,
-  type DashboardLayout,
   type DashboardScope,
   dashboardScopeKey,
-  type Widget,
+  type StoredDashboardLayout,
+  type StoredWidget,
   WIDGET_SETTINGS_RECORDS,
+  WIDGET_TYPES,
   type WidgetCatalogItem,
   type WidgetType,
 } from "@pellora/contracts";
@@ -20,8 +21,8 @@ const HOME_LOCATION = "location-home";
 
 /** A board's published layout and, while someone edits it, its draft. */
 export interface BoardPair {
-  published: DashboardLayout;
-  draft: DashboardLayout | null;
+  published: StoredDashboardLayout;
+  draft: StoredDashboardLayout | null;
 }
 
 export interface DemoBoards {
@@ -31,41 +32,48 @@ export interface DemoBoards {
 
 const position = (h: number, minH = 2) => ({ x: 0, y: 0, w: 12, h, minW: 12, minH });
 
-export const CATALOG: readonly WidgetCatalogItem[] = [
-  ["tasks.today", "Aufgaben heute", "Die Aufgaben des Tages zum Abhaken.", 3],
-  ["routines.today", "Routinen heute", "Morgen- und Abendroutinen Schritt für Schritt.", 3],
-  ["parent.verifications", "Bestätigungen", "Erledigtes, das ein Elternteil bestätigen soll.", 5],
-  ["notes.board", "Notizen", "Kurze Nachrichten für die ganze Familie.", 6],
-  ["calendar.agenda", "Termine", "Die nächsten Termine als Liste.", 6],
-  ["calendar.view", "Kalender", "Tag, Woche oder Monat im Überblick.", 10],
-  ["timetable.view", "Stundenplan", "Der Stundenplan eines Kindes.", 8],
-  ["timetable.webuntis", "WebUntis-Stundenplan", "Stundenplan mit Vertretungen aus WebUntis.", 8],
-  ["library.loans", "Bücherei", "Ausgeliehene Bücher und Rückgabetermine.", 5],
-  ["canteen.pca", "Mensa", "Reservierungen und Buchungen der Schulkantine.", 5],
-  ["weather.today-hourly", "Wetter heute", "Das Wetter der nächsten Stunden.", 7],
-  ["weather.multi-day", "Wettervorschau", "Das Wetter der nächsten Tage.", 7],
-  ["weather.daily-advice", "Tageshinweise", "Was heute anzuziehen und mitzunehmen ist.", 7],
-  ["weather.rain-radar", "Regenradar", "Regen in der Umgebung auf der Karte.", 11],
-  ["football.matches", "Fußball", "Spiele und Ergebnisse der Lieblingsligen.", 9],
-  ["stars.summary", "Sterne", "Die gesammelten Sterne der Familie.", 4],
-].map(([widgetType, title, description, h]) => ({
-  widgetType: widgetType as WidgetType,
-  title: title as string,
-  description: description as string,
-  defaultPosition: position(h as number),
-  supportedScopes: ["FAMILY", "USER"] as ("FAMILY" | "USER")[],
-  // Every field of the type's record at its default, so that a new widget's settings are whole.
-  defaultSettings: WIDGET_SETTINGS_RECORDS[widgetType as WidgetType].parse({}) as Record<string, unknown>,
-}));
+/** Each type's catalogue entry: its title, its description and its height in rows. */
+const CATALOG_ENTRIES: Record<WidgetType, [title: string, description: string, h: number]> = {
+  "tasks.today": ["Aufgaben heute", "Die Aufgaben des Tages zum Abhaken.", 3],
+  "routines.today": ["Routinen heute", "Morgen- und Abendroutinen Schritt für Schritt.", 3],
+  "parent.verifications": ["Bestätigungen", "Erledigtes, das ein Elternteil bestätigen soll.", 5],
+  "notes.board": ["Notizen", "Kurze Nachrichten für die ganze Familie.", 6],
+  "calendar.agenda": ["Termine", "Die nächsten Termine als Liste.", 6],
+  "calendar.view": ["Kalender", "Tag, Woche oder Monat im Überblick.", 10],
+  "timetable.view": ["Stundenplan", "Der Stundenplan eines Kindes.", 8],
+  "timetable.webuntis": ["WebUntis-Stundenplan", "Stundenplan mit Vertretungen aus WebUntis.", 8],
+  "library.loans": ["Bücherei", "Ausgeliehene Bücher und Rückgabetermine.", 5],
+  "canteen.pca": ["Mensa", "Reservierungen und Buchungen der Schulkantine.", 5],
+  "weather.today-hourly": ["Wetter heute", "Das Wetter der nächsten Stunden.", 7],
+  "weather.multi-day": ["Wettervorschau", "Das Wetter der nächsten Tage.", 7],
+  "weather.daily-advice": ["Tageshinweise", "Was heute anzuziehen und mitzunehmen ist.", 7],
+  "weather.rain-radar": ["Regenradar", "Regen in der Umgebung auf der Karte.", 11],
+  "football.matches": ["Fußball", "Spiele und Ergebnisse der Lieblingsligen.", 9],
+  "stars.summary": ["Sterne", "Die gesammelten Sterne der Familie.", 4],
+};
+
+/** The catalogue, every type in the order of the records. */
+export const CATALOG: readonly WidgetCatalogItem[] = WIDGET_TYPES.map((widgetType) => {
+  const [title, description, h] = CATALOG_ENTRIES[widgetType];
+  return {
+    widgetType,
+    title,
+    description,
+    defaultPosition: position(h),
+    supportedScopes: ["FAMILY", "USER"] as ("FAMILY" | "USER")[],
+    // Every field of the type's record at its default, so that a new widget's settings are whole.
+    defaultSettings: WIDGET_SETTINGS_RECORDS[widgetType].parse({}) as Record<string, unknown>,
+  };
+});
 
 const now = () => new Date().toISOString();
 
 export function newLayout(
   familyId: string,
   scope: DashboardScope,
-  widgets: Widget[],
+  widgets: StoredWidget[],
   status: "PUBLISHED" | "DRAFT",
-): DashboardLayout {
+): StoredDashboardLayout {
   const at = now();
   return {
     id: `layout-${randomUUID()}`,
@@ -80,7 +88,7 @@ export function newLayout(
   };
 }
 
-export function widgetFrom(layoutId: string, type: WidgetType, y: number, title?: string): Widget {
+export function widgetFrom(layoutId: string, type: WidgetType, y: number, title?: string): StoredWidget {
   const item = CATALOG.find((c) => c.widgetType === type)!;
   const at = now();
   return {

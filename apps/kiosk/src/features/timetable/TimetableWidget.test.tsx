@@ -1,5 +1,5 @@
 import type { EffectiveTimetable } from "@pellora/contracts";
-import { EMPTY_ROW_MARKER } from "@pellora/contracts";
+import { EMPTY_ROW_MARKER, TimetableSettings } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
@@ -7,7 +7,7 @@ import { fromZonedInputValue } from "../../lib/zonedTime";
 import { type WidgetActions, WidgetActionsProvider } from "../board/widgetActions";
 import { effective, entry } from "./fixtures.test-util";
 import { renderRoute, signIn } from "./render.test-util";
-import { TimetableWidget } from "./TimetableWidget";
+import { TimetableWidget, type TimetableWidgetRecord } from "./TimetableWidget";
 
 // Page tests render whole pages; on a busy machine the first one also pays for loading them.
 vi.setConfig({ testTimeout: 20_000 });
@@ -24,8 +24,8 @@ const week = [
   entry({ position: 0, weekday: "WEDNESDAY", periodNumber: 1, startTime: "12:30", endTime: "13:15", subject: "Kunst" }),
   entry({ position: 1, entryType: "BREAK", weekday: null, subject: "Pause" }),
 ];
-const widget = (eff: EffectiveTimetable | null, settings: object = {}) => ({
-  settings,
+const widget = (eff: EffectiveTimetable | null, settings: object = {}): TimetableWidgetRecord => ({
+  settings: TimetableSettings.parse(settings),
   renderData: {
     availableTimetables: [],
     selectedTimetableId: "tt-1",
@@ -33,12 +33,12 @@ const widget = (eff: EffectiveTimetable | null, settings: object = {}) => ({
     generatedAt: "2024-10-08T06:00:00Z",
   },
 });
-const show = (w: object, now: Date, actorUserId?: string) =>
+const show = (w: TimetableWidgetRecord, now: Date, actorUserId?: string) =>
   renderRoute("/", <TimetableWidget widget={w} now={now} actorUserId={actorUserId} />, "/");
 
 describe("TimetableWidget", () => {
-  it.each<[string, object, string]>([
-    ["without render data", { settings: {}, renderData: null }, "Stundenplan wird geladen."],
+  it.each<[string, TimetableWidgetRecord, string]>([
+    ["without render data", { ...widget(null), renderData: null }, "Stundenplan wird geladen."],
     ["without a timetable", widget(null), "Kein Stundenplan ausgewählt."],
     ["with a timetable of null", widget(effective(week, { timetable: null })), "Kein Stundenplan ausgewählt."],
     ["without entries", widget(effective([])), "Keine Stunden eingetragen."],

@@ -1,11 +1,6 @@
 // The board widget of a school timetable: the plan as a grid or a list of days, optionally
 // only the current school day.
-import {
-  TIMETABLE_WEEKDAYS,
-  type TimetableEntry,
-  TimetableRenderData,
-  type TimetableWeekday,
-} from "@pellora/contracts";
+import { TIMETABLE_WEEKDAYS, type TimetableEntry, type TimetableWeekday, type WidgetOf } from "@pellora/contracts";
 import { isEmptyRowMarker, TIMETABLE_WEEKDAY_LABELS, timetableStatusLabel } from "@pellora/contracts";
 import { Pencil } from "lucide-react";
 import { useNavigate } from "react-router";
@@ -16,29 +11,13 @@ import { currentSchoolDay, weekdayOf } from "./schoolDay";
 import { TimetableGrid } from "./TimetableGrid";
 
 /** The parts of a board widget this component reads. */
-export interface TimetableWidgetRecord {
-  settings?: unknown;
-  renderData?: unknown;
-}
+export type TimetableWidgetRecord = Pick<WidgetOf<"timetable.view">, "settings" | "renderData">;
 
 export interface TimetableWidgetProps {
   widget: TimetableWidgetRecord;
   actorUserId?: string | null;
   /** The moment the view is drawn for; now when not given. */
   now?: Date;
-}
-
-interface TimetableViewSettings {
-  showCurrentDayOnly: boolean;
-  orientation: "HORIZONTAL" | "VERTICAL";
-}
-
-export function readTimetableSettings(settings: unknown): TimetableViewSettings {
-  const s = (typeof settings === "object" && settings !== null ? settings : {}) as Record<string, unknown>;
-  return {
-    showCurrentDayOnly: s.showCurrentDayOnly === true,
-    orientation: s.orientation === "VERTICAL" ? "VERTICAL" : "HORIZONTAL",
-  };
 }
 
 function Note({ children }: { children: string }) {
@@ -91,10 +70,9 @@ export function TimetableWidget({ widget, actorUserId, now = new Date() }: Timet
   const boardActor = useBoardSession()?.actorUserId ?? null;
   const actor = actorUserId ?? boardActor;
   const actorPermissions = usePermissions(actor);
-  const settings = readTimetableSettings(widget.settings);
+  const { settings, renderData: data } = widget;
 
-  if (widget.renderData === null || widget.renderData === undefined) return <Note>Stundenplan wird geladen.</Note>;
-  const data = TimetableRenderData.parse(widget.renderData);
+  if (!data) return <Note>Stundenplan wird geladen.</Note>;
   const effective = data.effective;
   if (!effective || !effective.timetable) return <Note>Kein Stundenplan ausgewählt.</Note>;
   if (effective.entries.length === 0) return <Note>Keine Stunden eingetragen.</Note>;

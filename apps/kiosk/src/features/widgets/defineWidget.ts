@@ -1,9 +1,14 @@
 // How a widget type's definition is made from what is particular to it: its place in the catalogue,
 // its modules, its records and the draft checks its record cannot make alone.
-import { readSettings, settingsProblem, type WidgetType } from "@pellora/contracts";
+import {
+  settingsProblem,
+  WIDGET_RECORDS,
+  type WidgetOf,
+  type WidgetSettingsOf,
+  type WidgetType,
+} from "@pellora/contracts";
 import type { LucideIcon } from "lucide-react";
 import { type ComponentType, lazy } from "react";
-import type { z } from "zod";
 
 import type {
   SettingsDraft,
@@ -48,38 +53,40 @@ export const nonEmptyList =
 /** The settings forms load with the settings dialog, not with the board. */
 const forms = () => import("./settings/forms");
 
-export interface WidgetSpec<S extends z.ZodType<Record<string, unknown>>> {
-  type: WidgetType;
+/** Whether settings say the widget's height follows its content. */
+const adjustsHeight = (settings: object): boolean => "adjustHeight" in settings && settings.adjustHeight === true;
+
+export interface WidgetSpec<T extends WidgetType, K extends string> {
+  type: T;
   category: WidgetCategory;
   order: number;
   icon: LucideIcon;
   /** The module holding the component, and the component's export name. */
-  load: () => Promise<WidgetModule>;
-  exportName: string;
+  load: () => Promise<Record<K, ComponentType<WidgetComponentProps<NoInfer<T>>>>>;
+  exportName: K;
   loadingLabel: string;
   /** The export of ./settings/forms that edits this type's settings. */
   form: string;
   /** Whether the height follows the content: always, never, or as the `adjustHeight` setting says. */
-  autoHeight: "always" | "never" | "adjustHeight";
-  settings: S;
-  content: z.ZodType;
+  autoHeight: "always" | "never" | (WidgetSettingsOf<T> extends { adjustHeight: boolean } ? "adjustHeight" : never);
   draftRules?: readonly DraftRule[];
   normalizeSettingsDraft?: WidgetDefinition["normalizeSettingsDraft"];
 }
 
-export function defineWidget<S extends z.ZodType<Record<string, unknown>>>(spec: WidgetSpec<S>): WidgetDefinition {
-  const { settings, draftRules = [] } = spec;
+/** The definition of a type; its settings record is the one the records give the type. */
+export function defineWidget<T extends WidgetType, K extends string>(spec: WidgetSpec<T, K>): WidgetDefinition<T> {
+  const { draftRules = [] } = spec;
+  const settings: WidgetDefinition["settings"] = WIDGET_RECORDS[spec.type].settings;
   const isAutoHeight =
     spec.autoHeight === "adjustHeight"
-      ? // Absent or unreadable, the record's default decides.
-        (widget: { settings: unknown }) => readSettings(settings, widget.settings).adjustHeight === true
+      ? (widget: WidgetOf<T>) => adjustsHeight(widget.settings)
       : () => spec.autoHeight === "always";
   return {
     type: spec.type,
     category: spec.category,
     order: spec.order,
     icon: spec.icon,
-    Component: lazyWidget<WidgetComponentProps>(spec.load, spec.exportName),
+    Component: lazyWidget<WidgetComponentProps<T>>(spec.load, spec.exportName),
     loadingLabel: spec.loadingLabel,
     SettingsComponent: lazyWidget<WidgetSettingsFormProps>(forms, spec.form),
     validateSettingsDraft: (title, draft, data) => {
@@ -94,6 +101,5 @@ export function defineWidget<S extends z.ZodType<Record<string, unknown>>>(spec:
     isAutoHeight,
     ...(spec.normalizeSettingsDraft ? { normalizeSettingsDraft: spec.normalizeSettingsDraft } : {}),
     settings,
-    content: spec.content,
   };
 }

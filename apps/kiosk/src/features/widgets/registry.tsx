@@ -1,66 +1,44 @@
 // What the front end knows of each widget type, one definition per type (each in its own folder):
 // its place in the catalogue, its icon, its component (loaded on first use), its settings form and
 // records, and how its height is found.
-import type { Widget } from "@pellora/contracts";
+import { type Widget, WIDGET_TYPES, type WidgetOf, type WidgetType } from "@pellora/contracts";
 import { CloudSun, type LucideIcon } from "lucide-react";
 
-import { definition as calendarAgenda } from "./calendar.agenda/definition";
-import { definition as calendarView } from "./calendar.view/definition";
-import { definition as canteen } from "./canteen.pca/definition";
 import { validateWidgetTitle } from "./defineWidget";
-import { definition as football } from "./football.matches/definition";
-import { definition as library } from "./library.loans/definition";
-import { definition as notes } from "./notes.board/definition";
-import { definition as verifications } from "./parent.verifications/definition";
-import { definition as routines } from "./routines.today/definition";
-import { definition as stars } from "./stars.summary/definition";
-import { definition as tasks } from "./tasks.today/definition";
-import { definition as timetable } from "./timetable.view/definition";
-import { definition as webuntis } from "./timetable.webuntis/definition";
-import type { SettingsDraft, WidgetCategory, WidgetDefinition, WidgetSettingsData } from "./types";
-import { definition as dailyAdvice } from "./weather.daily-advice/definition";
-import { definition as weatherForecast } from "./weather.multi-day/definition";
-import { definition as rainRadar } from "./weather.rain-radar/definition";
-import { definition as weatherToday } from "./weather.today-hourly/definition";
+import type { AnyWidgetDefinition, SettingsDraft, WidgetCategory, WidgetDefinition, WidgetSettingsData } from "./types";
 
 export { lazyWidget } from "./defineWidget";
 export type { WidgetCategory, WidgetComponentProps, WidgetDefinition, WidgetSettingsFormProps } from "./types";
 
 export const WIDGET_CATEGORIES: readonly WidgetCategory[] = ["Heute", "Eltern", "Mitteilungen", "Planung", "Info"];
 
-/** The 16 types in registry order. */
-export const widgetRegistry: readonly WidgetDefinition[] = [
-  tasks,
-  routines,
-  verifications,
-  notes,
-  calendarAgenda,
-  calendarView,
-  timetable,
-  webuntis,
-  library,
-  canteen,
-  weatherToday,
-  weatherForecast,
-  dailyAdvice,
-  rainRadar,
-  football,
-  stars,
-];
+/** Each type's definition, from the folder named after the type. */
+const definitions = import.meta.glob<AnyWidgetDefinition>("./*/definition.ts", { eager: true, import: "definition" });
 
-const byType = new Map<string, WidgetDefinition>(widgetRegistry.map((d) => [d.type, d]));
+/** The 16 types in registry order: the order of the widget records. */
+export const widgetRegistry: readonly AnyWidgetDefinition[] = WIDGET_TYPES.map((type) => {
+  const definition = definitions[`./${type}/definition.ts`];
+  if (definition?.type !== type) throw new Error(`Widget type ${type} has no definition in ./${type}/definition.ts`);
+  return definition;
+});
 
-/** The 16 definitions in registry order. */
-export function listWidgetDefinitions(): readonly WidgetDefinition[] {
+const byType = new Map<string, AnyWidgetDefinition>(widgetRegistry.map((d) => [d.type, d]));
+
+export function listWidgetDefinitions(): readonly AnyWidgetDefinition[] {
   return widgetRegistry;
 }
 
-export function getWidgetDefinition(type: string): WidgetDefinition | undefined {
+export function getWidgetDefinition(type: string): AnyWidgetDefinition | undefined {
   return byType.get(type);
 }
 
+/** The definition of `widget`'s type, typed for that widget (each type's definition is filed under it). */
+export function definitionOf<T extends WidgetType>(widget: WidgetOf<T>): WidgetDefinition<T> | undefined {
+  return byType.get(widget.widgetType) as WidgetDefinition<T> | undefined;
+}
+
 export function isAutoHeightWidget(widget: Widget): boolean {
-  return getWidgetDefinition(widget.widgetType)?.isAutoHeight(widget) ?? false;
+  return definitionOf(widget)?.isAutoHeight(widget) ?? false;
 }
 
 export function validateWidgetSettings(

@@ -1,16 +1,12 @@
 // Small pieces the widget components share.
 import type { ReactNode } from "react";
 
-/** A boolean setting that counts as on unless it is set to false. */
-export function settingOn(settings: unknown, key: string): boolean {
-  const value =
-    typeof settings === "object" && settings !== null ? (settings as Record<string, unknown>)[key] : undefined;
-  return value !== false;
-}
-
-/** Whether a widget fed by an outside connection has nothing to show yet: no connection chosen or no data. */
-export function awaitsConnection(widget: { status?: string; renderData?: unknown }): boolean {
-  return widget.renderData === null || widget.renderData === undefined || widget.status === "CONFIG_REQUIRED";
+/**
+ * The content of a widget fed by an outside connection, or null while it has nothing to show: no
+ * connection chosen or no data yet.
+ */
+export function connectedContent<C>(widget: { status: string; renderData: C | null }): C | null {
+  return widget.status === "CONFIG_REQUIRED" ? null : widget.renderData;
 }
 
 /** A widget's one-line state: loading, empty or a hint what to set up. */

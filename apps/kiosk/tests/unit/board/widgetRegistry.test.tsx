@@ -1,4 +1,4 @@
-import type { TimetableSummary, Widget, WidgetCatalogItem } from "@pellora/contracts";
+import { type TimetableSummary, Widget, WIDGET_TYPES, type WidgetCatalogItem } from "@pellora/contracts";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, render, screen } from "@testing-library/react";
 import { Suspense } from "react";
@@ -18,24 +18,16 @@ import {
 import type { WidgetDefinition } from "../../../src/features/widgets/types";
 import { WidgetBody, WidgetGuard } from "../../../src/features/widgets/WidgetBody";
 import { groupCatalogItems } from "../../../src/features/widgets/WidgetCatalogDialog";
-import { weatherData } from "../widgets/widgetFixtures";
+import { sentWidget, weatherData } from "../widgets/widgetFixtures";
 
 afterEach(cleanup);
 
-const widget = (widgetType: string, settings: Record<string, unknown> = {}): Widget =>
-  ({
-    id: "w1",
-    layoutId: "l1",
-    title: "Test",
-    position: { x: 0, y: 0, w: 12, h: 4, minW: 1, minH: 2 },
-    enabled: true,
-    status: "READY",
-    createdAt: "2025-01-01T00:00:00Z",
-    updatedAt: "2025-01-01T00:00:00Z",
-    widgetType,
-    settings,
-    renderData: null,
-  }) as Widget;
+/** A widget as the API client reads it; one of a type it does not know as if the client had let it pass. */
+const widget = (widgetType: string, settings: Record<string, unknown> = {}): Widget => {
+  const known = (WIDGET_TYPES as readonly string[]).includes(widgetType);
+  const sent = sentWidget(widgetType, null, settings);
+  return known ? Widget.parse(sent) : (sent as Widget);
+};
 
 const item = (widgetType: string, supportedScopes: ("FAMILY" | "USER")[] = ["FAMILY", "USER"]): WidgetCatalogItem => ({
   widgetType: widgetType as WidgetCatalogItem["widgetType"],
@@ -47,25 +39,9 @@ const item = (widgetType: string, supportedScopes: ("FAMILY" | "USER")[] = ["FAM
 });
 
 describe("widget registry", () => {
-  it("lists the 16 types in registry order", () => {
-    expect(listWidgetDefinitions().map((d) => d.type)).toEqual([
-      "tasks.today",
-      "routines.today",
-      "parent.verifications",
-      "notes.board",
-      "calendar.agenda",
-      "calendar.view",
-      "timetable.view",
-      "timetable.webuntis",
-      "library.loans",
-      "canteen.pca",
-      "weather.today-hourly",
-      "weather.multi-day",
-      "weather.daily-advice",
-      "weather.rain-radar",
-      "football.matches",
-      "stars.summary",
-    ]);
+  it("lists the 16 types in the order of the widget records", () => {
+    expect(listWidgetDefinitions().map((d) => d.type)).toEqual(WIDGET_TYPES);
+    expect(WIDGET_TYPES).toHaveLength(16);
     expect(getWidgetDefinition("nope")).toBeUndefined();
     expect(widgetIcon("nope")).toBe(widgetIcon("weather.multi-day"));
   });
@@ -138,6 +114,8 @@ describe("validateWidgetSettings", () => {
     ["weather.today-hourly", "W", { hours: 2 }, "Stunden müssen zwischen 3 und 24 liegen."],
     ["weather.multi-day", "W", { days: 17 }, "Tage müssen zwischen 2 und 16 liegen."],
     ["weather.daily-advice", "W", { daySwitchHour: 24 }, "Umschaltstunde muss zwischen 0 und 23 liegen."],
+    // A threshold key stored by another version is no reason to refuse saving.
+    ["weather.daily-advice", "W", { thresholds: { umbrellaRainMm: 2, extra: 1 } }, undefined],
     ["weather.rain-radar", "R", { zoom: 5 }, "Zoom muss zwischen 6 und 12 liegen."],
     ["weather.rain-radar", "R", { opacity: 0.25 }, "Deckkraft muss zwischen 30% und 100% liegen."],
     ["weather.rain-radar", "R", { opacity: 0.55 }, undefined],
@@ -296,27 +274,8 @@ describe("widget definitions", () => {
     for (const [, definition] of found) expect(getWidgetDefinition(definition.type)).toBe(definition);
   });
 
-  it.each(listWidgetDefinitions().map((d) => d.type))(
-    "%s: content that does not fit its record shows the German error, not the widget",
-    (type) => {
-      render(
-        <>
-          <WidgetBody widget={{ ...widget(type), renderData: { kaputt: true } }} />
-          <p>Nachbar</p>
-        </>,
-      );
-      expect(screen.getByRole("alert").textContent).toBe(
-        "Die Daten dieses Widgets sind fehlerhaft und können nicht angezeigt werden.",
-      );
-      expect(screen.getByText("Nachbar")).toBeTruthy();
-    },
-  );
-
-  it.each([
-    ["nothing stored", {}],
-    ["fields of the wrong kind", { fields: [42], hours: "viele", interval: 15 }],
-  ])("a weather widget with %s draws with the record's defaults", async (_case, settings) => {
-    render(<WidgetBody widget={{ ...widget("weather.today-hourly", settings), renderData: weatherData() }} />);
+  it("a weather widget stored without settings draws with the record's defaults", async () => {
+    render(<WidgetBody widget={Widget.parse(sentWidget("weather.today-hourly", weatherData()))} />);
     const slot = await screen.findByTestId("weather-hourly-slot-09:00", {}, { timeout: 15_000 });
     // The default fields: temperature, rain, snow, UV, visibility and wind.
     expect(slot.textContent).toContain("13 Grad");

@@ -46,8 +46,8 @@ const byTestId = (id: string) => screen.getByTestId(id);
 const settle = () => act(async () => {});
 
 describe("list and rows", () => {
-  it("waits for data it can read", () => {
-    render(<TasksTodayView renderData={{ tasks: [] }} actions={null} profiles={[]} />);
+  it("waits while the core has no content", () => {
+    render(<TasksTodayView renderData={null} actions={null} profiles={[]} />);
     expect(screen.getByText("Aufgaben werden geladen.")).toBeTruthy();
   });
 

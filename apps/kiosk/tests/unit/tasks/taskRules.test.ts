@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 
 import {
   namesOf,
-  readTasksToday,
   resolveTaskActions,
   splitTodayTasks,
   type TaskRowRules,
@@ -149,14 +148,5 @@ describe("names and data", () => {
     [[], "Niemand"],
   ])("%o are named %s", (ids, names) => {
     expect(namesOf(ids, profiles)).toBe(names);
-  });
-
-  it.each([
-    [null, false],
-    [{ tasks: [] }, false],
-    [{ progress: { completed: 0, total: 0 } }, false],
-    [{ tasks: [], progress: { completed: 0, total: 0 } }, true],
-  ])("render data %o is read: %s", (data, read) => {
-    expect(readTasksToday(data) !== null).toBe(read);
   });
 });

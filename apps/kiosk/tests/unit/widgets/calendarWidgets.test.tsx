@@ -16,6 +16,7 @@ import { agendaTimeText } from "../../../src/features/widgets/calendar.agenda/ag
 import { CalendarAgendaWidget } from "../../../src/features/widgets/calendar.agenda/CalendarAgendaWidget";
 import { CalendarViewWidget } from "../../../src/features/widgets/calendar.view/CalendarViewWidget";
 import { makeCalendar, makeEvent } from "../calendar/calendarFixtures";
+import { widgetOf } from "./widgetFixtures";
 
 afterEach(() => {
   cleanup();
@@ -77,10 +78,10 @@ describe("agenda time text", () => {
 
 describe("agenda widget", () => {
   it("says when it waits and when nothing is coming", () => {
-    render(<CalendarAgendaWidget widget={{ id: "w", settings: {}, renderData: null }} />);
+    render(<CalendarAgendaWidget widget={widgetOf("calendar.agenda", null)} />);
     expect(screen.getByText("Termine werden geladen.")).toBeTruthy();
     cleanup();
-    render(<CalendarAgendaWidget widget={{ id: "w", settings: {}, renderData: content([]) }} />);
+    render(<CalendarAgendaWidget widget={widgetOf("calendar.agenda", content([]))} />);
     expect(screen.getByText("Keine anstehenden Termine.")).toBeTruthy();
   });
 
@@ -102,7 +103,7 @@ describe("agenda widget", () => {
         calendar: grey,
       }),
     ];
-    render(<CalendarAgendaWidget widget={{ id: "w", settings: {}, renderData: content(events) }} />);
+    render(<CalendarAgendaWidget widget={widgetOf("calendar.agenda", content(events))} />);
     const buttons = screen.getAllByTestId(/^calendar-widget-event-/);
     expect(buttons.map((b) => b.dataset.testid)).toEqual(["calendar-widget-event-b", "calendar-widget-event-a"]);
     expect(buttons[0]!.textContent).toBe("TurnenMo., 02.03., 16:00 - Familie");
@@ -141,7 +142,7 @@ describe("agenda widget", () => {
     });
     const { invalidated } = render(
       <CalendarAgendaWidget
-        widget={{ id: "w", settings: {}, renderData: { calendars: [own], events: [event], generatedAt: "" } }}
+        widget={widgetOf("calendar.agenda", { calendars: [own], events: [event], generatedAt: "" })}
       />,
       { sessionUserId: null, actorUserId: "mia", sessionToken: "board-token" },
     );
@@ -159,7 +160,7 @@ describe("agenda widget", () => {
   it("a person without rights on the board sees no new-event button and only the details", () => {
     usePermissionStore.setState({ userPermissions: { tom: [] } });
     const event = makeEvent({ id: "e", startAt: "2026-03-02T15:00:00Z", endAt: "2026-03-02T16:00:00Z" });
-    render(<CalendarAgendaWidget widget={{ id: "w", settings: {}, renderData: content([event]) }} />, {
+    render(<CalendarAgendaWidget widget={widgetOf("calendar.agenda", content([event]))} />, {
       sessionUserId: "tom",
       actorUserId: null,
       sessionToken: "t",
@@ -181,11 +182,11 @@ describe("calendar widgets on a board without a session", () => {
     canDelete: true,
   });
   const event = makeEvent({ id: "e", title: "Turnen", startAt: "2026-03-02T15:00:00Z", endAt: "2026-03-02T16:00:00Z" });
-  const widget = {
-    id: "w",
-    settings: {},
-    renderData: { calendars: [calendar({}, [access("mia"), access("anna")])], events: [event], generatedAt: "" },
-  };
+  const widget = widgetOf("calendar.agenda", {
+    calendars: [calendar({}, [access("mia"), access("anna")])],
+    events: [event],
+    generatedAt: "",
+  });
   const signedOut = { sessionUserId: null, actorUserId: "mia", sessionToken: null };
 
   /** The agenda on Mia's board; the sign-in, when it succeeds, gives the board `signedIn`'s session. */
@@ -248,7 +249,7 @@ describe("calendar widgets on a board without a session", () => {
 describe("calendar view widget", () => {
   it("starts in the setting's mode and follows a change of that setting", () => {
     const now = new Date("2026-03-02T10:00:00+01:00");
-    const widget = (mode: string) => ({ id: "w", settings: { defaultViewMode: mode }, renderData: content([]) });
+    const widget = (mode: string) => widgetOf("calendar.view", content([]), { defaultViewMode: mode });
     const { rerender } = render(<CalendarViewWidget widget={widget("MONTH")} now={now} />);
     const pressed = () => screen.getAllByRole("button", { pressed: true }).map((b) => b.textContent);
     expect(pressed()).toEqual(["Monat"]);

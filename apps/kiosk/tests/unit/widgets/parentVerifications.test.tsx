@@ -58,13 +58,8 @@ const data = (tasks: Task[], routines = [routine("r1", [true], { assigneeId: "u-
 });
 
 describe("ParentVerificationsView", () => {
-  it.each([
-    ["nothing", null],
-    ["a routines widget's data", { routines: [], progress: { completed: 0, total: 0 } }],
-    ["a record with progress", { tasks: [], routines: [], progress: {} }],
-    ["tasks only", { tasks: [] }],
-  ])("shows the loading text for %s", (_what, renderData) => {
-    render(<ParentVerificationsView renderData={renderData} actions={parent()} profiles={profiles} />);
+  it("shows the loading text without content", () => {
+    render(<ParentVerificationsView renderData={null} actions={parent()} profiles={profiles} />);
     expect(screen.getByText("Bestätigungen werden geladen.")).toBeTruthy();
   });
 

@@ -74,10 +74,8 @@ describe("routine cards and counts", () => {
 });
 
 describe("RoutinesTodayView", () => {
-  it("shows the loading text for data it cannot read, and the empty text for no routines", () => {
-    const { rerender } = render(<RoutinesTodayView renderData={{ tasks: [] }} actions={actions()} />);
-    expect(screen.getByText("Routinen werden geladen.")).toBeTruthy();
-    rerender(<RoutinesTodayView renderData={{ routines: [] }} actions={actions()} />);
+  it("shows the loading text without content, and the empty text for no routines", () => {
+    const { rerender } = render(<RoutinesTodayView renderData={null} actions={actions()} />);
     expect(screen.getByText("Routinen werden geladen.")).toBeTruthy();
     rerender(<RoutinesTodayView renderData={renderDataOf([])} actions={actions()} />);
     expect(screen.getByText("Heute stehen keine Routinen an.")).toBeTruthy();

@@ -10,6 +10,7 @@ import type { CanteenAccount, LibraryLoansRenderData } from "@pellora/contracts"
 import { PcaCanteenWidget } from "../../../src/features/widgets/canteen.pca/PcaCanteenWidget";
 import { LibraryLoansWidget, nextReturnTone } from "../../../src/features/widgets/library.loans/LibraryLoansWidget";
 import { formatDayLabel, formatMoney, formatStamp } from "../../../src/lib/germanFormat";
+import { widgetOf } from "./widgetFixtures";
 
 afterEach(cleanup);
 
@@ -45,7 +46,7 @@ function library(
   const renderData = data && { accounts: [account("a")], loans: [], generatedAt: "2026-03-10T07:31:00Z", ...data };
   return render(
     <LibraryLoansWidget
-      widget={{ status: status as "READY", settings, renderData: renderData as Record<string, unknown> | null }}
+      widget={widgetOf("library.loans", renderData, settings, { status: status as "READY" })}
       now={NOW}
     />,
   );
@@ -171,11 +172,7 @@ const canteenAccount = (id: string, extra: Partial<CanteenAccount> = {}): Cantee
 
 function canteen(accounts: CanteenAccount[] | null, settings: Record<string, unknown> = {}) {
   const renderData = accounts && { accounts, generatedAt: "2026-03-10T07:31:00Z" };
-  return render(
-    <PcaCanteenWidget
-      widget={{ status: "READY", settings, renderData: renderData as unknown as Record<string, unknown> | null }}
-    />,
-  );
+  return render(<PcaCanteenWidget widget={widgetOf("canteen.pca", renderData, settings)} />);
 }
 
 describe("canteen widget", () => {
@@ -218,10 +215,9 @@ describe("canteen widget", () => {
     expect(screen.getByText("Mindestens ein Konto konnte zuletzt nicht aktualisiert werden.")).toBeTruthy();
   });
 
-  it("draws only the account lines with both lists switched off", () => {
-    canteen([canteenAccount("a")], { showReservations: false, showBookings: false });
-    expect(screen.queryByText("Reservierungen")).toBeNull();
+  it("leaves out the list its settings switch off", () => {
+    canteen([canteenAccount("a")], { showBookings: false });
+    expect(screen.getByText("Reservierungen")).toBeTruthy();
     expect(screen.queryByText("Buchungen")).toBeNull();
-    expect(screen.getByTestId("pca-canteen-account-a").textContent).toMatch(/^Aktualisiert /);
   });
 });

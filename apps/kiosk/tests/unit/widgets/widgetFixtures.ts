@@ -1,12 +1,13 @@
 // Widgets and render data for the information widgets' tests.
-import { WEATHER_ATTRIBUTION, type Widget, type WidgetType } from "@pellora/contracts";
+import { WEATHER_ATTRIBUTION, Widget, type WidgetOf, type WidgetType } from "@pellora/contracts";
 
-export function widgetOf(
-  widgetType: WidgetType,
-  renderData: Record<string, unknown> | null,
-  settings: Record<string, unknown> = {},
-  extra: Partial<Widget> = {},
-): Widget {
+/** A widget as the core sends it, before the API client reads it. */
+export function sentWidget(
+  widgetType: string,
+  renderData: object | null = null,
+  settings: unknown = {},
+  extra: Partial<Pick<Widget, "id" | "title" | "status" | "position">> = {},
+) {
   return {
     id: "w1",
     layoutId: "l1",
@@ -21,6 +22,16 @@ export function widgetOf(
     renderData,
     ...extra,
   };
+}
+
+/** A widget read as the API client reads it: missing settings take their defaults, content fits its record. */
+export function widgetOf<T extends WidgetType>(
+  widgetType: T,
+  renderData: object | null,
+  settings: Record<string, unknown> = {},
+  extra: Partial<Pick<Widget, "id" | "title" | "status" | "position">> = {},
+): WidgetOf<T> {
+  return Widget.parse(sentWidget(widgetType, renderData, settings, extra)) as WidgetOf<T>;
 }
 
 export const location = {

@@ -1,6 +1,6 @@
 // The board widget of a WebUntis class timetable: the coming days as a week table, a time grid
 // or a list of days, with cancelled and changed lessons marked and a detail dialog per lesson.
-import { type WebuntisDay, type WebuntisLesson, WebuntisTimetableRenderData } from "@pellora/contracts";
+import type { WebuntisDay, WebuntisLesson, WidgetOf } from "@pellora/contracts";
 import { TIMETABLE_WEEKDAY_LABELS, TIMETABLE_WEEKDAY_SHORT_LABELS } from "@pellora/contracts";
 import { type CSSProperties, useState } from "react";
 
@@ -9,28 +9,8 @@ import { DialogCloseButton } from "../DialogCloseButton";
 import { changeText, fetchTime, lessonLabel, lessonMarking, longDate, minutesToTime, shortDate } from "./format";
 import { assignLanes, slotSpan, timeSlots, type WeekColumn, weekColumns } from "./week";
 
-export interface WebuntisWidgetRecord {
-  status?: string;
-  settings?: unknown;
-  renderData?: unknown;
-}
-
-interface WebuntisViewSettings {
-  view: "DAY" | "WEEK";
-  orientation: "HORIZONTAL" | "VERTICAL";
-  highlightChanges: boolean;
-  separateTimes: boolean;
-}
-
-export function readWebuntisSettings(settings: unknown): WebuntisViewSettings {
-  const s = (typeof settings === "object" && settings !== null ? settings : {}) as Record<string, unknown>;
-  return {
-    view: s.view === "DAY" ? "DAY" : "WEEK",
-    orientation: s.orientation === "VERTICAL" ? "VERTICAL" : "HORIZONTAL",
-    highlightChanges: s.highlightChanges !== false,
-    separateTimes: s.separateTimes === true,
-  };
-}
+/** The parts of a board widget this component reads. */
+export type WebuntisWidgetRecord = Pick<WidgetOf<"timetable.webuntis">, "status" | "settings" | "renderData">;
 
 const timeRange = (l: WebuntisLesson) => `${minutesToTime(l.startMinutes)} - ${minutesToTime(l.endMinutes)}`;
 
@@ -280,7 +260,7 @@ function LessonDetail({ lesson, onClose }: { lesson: WebuntisLesson; onClose: ()
 
 export function WebuntisTimetableWidget({ widget }: { widget: WebuntisWidgetRecord }) {
   const [selected, setSelected] = useState<WebuntisLesson | null>(null);
-  const settings = readWebuntisSettings(widget.settings);
+  const { settings, renderData: data } = widget;
 
   if (widget.status === "CONFIG_REQUIRED") {
     return (
@@ -290,8 +270,7 @@ export function WebuntisTimetableWidget({ widget }: { widget: WebuntisWidgetReco
       </Note>
     );
   }
-  if (widget.renderData === null || widget.renderData === undefined) return <Note>Stundenplan wird geladen.</Note>;
-  const data = WebuntisTimetableRenderData.parse(widget.renderData);
+  if (!data) return <Note>Stundenplan wird geladen.</Note>;
   if (data.days.length === 0) {
     if (widget.status === "UNAVAILABLE") return <Note>Stundenplan derzeit nicht verfügbar.</Note>;
     return <Note>{settings.view === "DAY" ? "Keine Stunden." : "Keine Stunden im Zeitraum."}</Note>;

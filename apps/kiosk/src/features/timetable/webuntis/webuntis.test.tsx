@@ -1,10 +1,17 @@
-import type { WebuntisDay, WebuntisLesson, WebuntisLessonChange } from "@pellora/contracts";
+import {
+  type WebuntisDay,
+  type WebuntisLesson,
+  type WebuntisLessonChange,
+  type WebuntisTimetableRenderData,
+  WebuntisTimetableSettings,
+  type WidgetStatus,
+} from "@pellora/contracts";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { zonedDate } from "../../../lib/zonedTime";
 import { fetchTime, lessonLabel, lessonMarking, longDate, minutesToTime, shortDate } from "./format";
-import { WebuntisTimetableWidget } from "./WebuntisTimetableWidget";
+import { WebuntisTimetableWidget, type WebuntisWidgetRecord } from "./WebuntisTimetableWidget";
 import { assignLanes, timeSlots, weekColumns } from "./week";
 
 // Page tests render whole pages; on a busy machine the first one also pays for loading them.
@@ -206,28 +213,45 @@ describe("WebuntisTimetableWidget", () => {
   const plain = lesson("2024-11-05", "08:00", "08:45", { lessonNumber: 1, subject: "Deutsch", room: "R12" });
   const week = [day("2024-11-04", "MONDAY", [cancelled]), day("2024-11-05", "TUESDAY", [plain])];
 
-  it.each<[string, object, string]>([
+  /** The widget as the records read it, with `status` READY unless given. */
+  const widgetOf = ({
+    status = "READY",
+    settings = {},
+    renderData,
+  }: {
+    status?: WidgetStatus;
+    settings?: object;
+    renderData: WebuntisTimetableRenderData | null;
+  }): WebuntisWidgetRecord => ({
+    status,
+    settings: WebuntisTimetableSettings.parse(settings),
+    renderData,
+  });
+
+  it.each<[string, Parameters<typeof widgetOf>[0], string]>([
     [
       "configuration missing",
       { status: "CONFIG_REQUIRED", renderData: renderData(week) },
       "Bitte WebUntis-Verbindung unter Elternmodus → Externe Verbindungen anlegen und dort im Widget-Dropdown aktivieren.",
     ],
-    ["no data yet", { status: "OK", renderData: null }, "Stundenplan wird geladen."],
+    ["no data yet", { renderData: null }, "Stundenplan wird geladen."],
     [
       "no days, unavailable",
       { status: "UNAVAILABLE", renderData: renderData([]) },
       "Stundenplan derzeit nicht verfügbar.",
     ],
-    ["no days, day view", { status: "OK", settings: { view: "DAY" }, renderData: renderData([]) }, "Keine Stunden."],
-    ["no days, week view", { status: "OK", renderData: renderData([]) }, "Keine Stunden im Zeitraum."],
+    ["no days, day view", { settings: { view: "DAY" }, renderData: renderData([]) }, "Keine Stunden."],
+    ["no days, week view", { renderData: renderData([]) }, "Keine Stunden im Zeitraum."],
   ])("%s", (_name, widget, text) => {
-    render(<WebuntisTimetableWidget widget={widget} />);
+    render(<WebuntisTimetableWidget widget={widgetOf(widget)} />);
     expect(screen.getByText(text)).toBeTruthy();
   });
 
   it("marks the cancelled lesson in the week table and opens its details", () => {
     render(
-      <WebuntisTimetableWidget widget={{ status: "STALE", renderData: renderData(week, { connectionOk: false }) }} />,
+      <WebuntisTimetableWidget
+        widget={widgetOf({ status: "STALE", renderData: renderData(week, { connectionOk: false }) })}
+      />,
     );
     expect(screen.getByTestId("webuntis-timetable-week")).toBeTruthy();
     expect(screen.getByTestId("webuntis-timetable-updated").textContent).toBe(
@@ -260,7 +284,7 @@ describe("WebuntisTimetableWidget", () => {
   it("with highlighting off nothing is marked, but the details still name the change", () => {
     render(
       <WebuntisTimetableWidget
-        widget={{ status: "OK", settings: { highlightChanges: false }, renderData: renderData(week) }}
+        widget={widgetOf({ settings: { highlightChanges: false }, renderData: renderData(week) })}
       />,
     );
     expect(screen.getAllByTestId(/^webuntis-lesson-\d+$/).map((c) => c.dataset.change)).toEqual(["NONE", "NONE"]);
@@ -275,11 +299,10 @@ describe("WebuntisTimetableWidget", () => {
     const after = lesson("2024-11-05", "09:50", "10:35");
     render(
       <WebuntisTimetableWidget
-        widget={{
-          status: "OK",
+        widget={widgetOf({
           settings: { separateTimes: true },
           renderData: renderData([day("2024-11-04", "MONDAY", [long]), day("2024-11-05", "TUESDAY", [t1, t2, after])]),
-        }}
+        })}
       />,
     );
     expect(screen.getByTestId("webuntis-time-header").textContent).toBe("Zeit");
@@ -291,11 +314,10 @@ describe("WebuntisTimetableWidget", () => {
   it("the day list shows every day, with 'Keine Einträge.' for an empty one", () => {
     render(
       <WebuntisTimetableWidget
-        widget={{
-          status: "OK",
+        widget={widgetOf({
           settings: { orientation: "VERTICAL" },
           renderData: renderData([...week, day("2024-11-06", "WEDNESDAY", [])]),
-        }}
+        })}
       />,
     );
     const list = screen.getByTestId("webuntis-timetable-vertical");

@@ -1,5 +1,5 @@
 // The agenda widget: the coming events the core chose for the widget, each opening the event dialog.
-import { CalendarRenderData, type Widget } from "@pellora/contracts";
+import type { WidgetOf } from "@pellora/contracts";
 
 import { mergeClasses } from "../../../ui";
 import { calendarColor } from "../../calendar";
@@ -8,19 +8,21 @@ import { useWidgetEventDialog } from "../calendar/useWidgetEventDialog";
 import { WidgetNote } from "../widgetParts";
 import { agendaTimeText } from "./agendaFormat";
 
-export type CalendarWidgetRecord = Pick<Widget, "id" | "settings" | "renderData">;
+export type CalendarWidgetRecord<T extends "calendar.agenda" | "calendar.view"> = Pick<
+  WidgetOf<T>,
+  "id" | "settings" | "renderData"
+>;
 
-const EMPTY: CalendarRenderData = { calendars: [], events: [], generatedAt: "" };
+const NO_CALENDARS: readonly [] = [];
 
 /** Dark slate for a calendar without a colour of its own. */
 const titleColor = (color: string | null) => (color ? calendarColor(color) : "#0f172a");
 
-export function CalendarAgendaWidget({ widget }: { widget: CalendarWidgetRecord }) {
-  const hasContent = widget.renderData !== null && widget.renderData !== undefined;
-  const data = hasContent ? CalendarRenderData.parse(widget.renderData) : EMPTY;
-  const dialog = useWidgetEventDialog(data.calendars);
-  if (!hasContent) return <WidgetNote>Termine werden geladen.</WidgetNote>;
-  const natural = (widget.settings as Record<string, unknown>).adjustHeight === true;
+export function CalendarAgendaWidget({ widget }: { widget: CalendarWidgetRecord<"calendar.agenda"> }) {
+  const data = widget.renderData;
+  const dialog = useWidgetEventDialog(data?.calendars ?? NO_CALENDARS);
+  if (!data) return <WidgetNote>Termine werden geladen.</WidgetNote>;
+  const natural = widget.settings.adjustHeight;
 
   return (
     <div className={mergeClasses("flex flex-col gap-2", natural ? "" : "h-full min-h-0")}>

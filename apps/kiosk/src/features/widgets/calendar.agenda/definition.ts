@@ -1,5 +1,4 @@
 // The `calendar.agenda` widget: the next events as a list.
-import { CalendarAgendaSettings, CalendarRenderData } from "@pellora/contracts";
 import { CalendarClock } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -14,6 +13,4 @@ export const definition = defineWidget({
   loadingLabel: "Kalender wird geladen.",
   form: "CalendarSettingsForm",
   autoHeight: "adjustHeight",
-  settings: CalendarAgendaSettings,
-  content: CalendarRenderData,
 });

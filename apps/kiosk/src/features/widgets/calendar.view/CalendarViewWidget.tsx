@@ -1,6 +1,6 @@
 // The calendar view widget: the content's events in the calendar view, in the mode the widget's
 // settings give, opening the event dialog for a slot or an event.
-import { CalendarRenderData, type CalendarViewMode } from "@pellora/contracts";
+import type { CalendarViewMode } from "@pellora/contracts";
 import { useState } from "react";
 
 import { mergeClasses } from "../../../ui";
@@ -10,27 +10,19 @@ import { NewEventButton } from "../calendar/NewEventButton";
 import { useWidgetEventDialog } from "../calendar/useWidgetEventDialog";
 import { WidgetNote } from "../widgetParts";
 
-const EMPTY: CalendarRenderData = { calendars: [], events: [], generatedAt: "" };
+const NO_CALENDARS: readonly [] = [];
 
-/** The setting's mode: DAY, WEEK or MONTH, WEEK when unset or unknown. */
-export function defaultViewMode(settings: unknown): CalendarViewMode {
-  const value = (typeof settings === "object" && settings !== null ? settings : {}) as Record<string, unknown>;
-  const mode = value.defaultViewMode;
-  return mode === "DAY" || mode === "MONTH" ? mode : "WEEK";
-}
-
-export function CalendarViewWidget({ widget, now }: { widget: CalendarWidgetRecord; now?: Date }) {
-  const hasContent = widget.renderData !== null && widget.renderData !== undefined;
-  const data = hasContent ? CalendarRenderData.parse(widget.renderData) : EMPTY;
-  const dialog = useWidgetEventDialog(data.calendars);
-  const settingMode = defaultViewMode(widget.settings);
+export function CalendarViewWidget({ widget, now }: { widget: CalendarWidgetRecord<"calendar.view">; now?: Date }) {
+  const data = widget.renderData;
+  const dialog = useWidgetEventDialog(data?.calendars ?? NO_CALENDARS);
+  const settingMode = widget.settings.defaultViewMode;
   // The mode goes back to the setting whenever the widget or that setting changes.
   const modeKey = `${widget.id}:${settingMode}`;
   const [view, setView] = useState<{ key: string; mode: CalendarViewMode }>({ key: modeKey, mode: settingMode });
   const mode = view.key === modeKey ? view.mode : settingMode;
   const [date, setDate] = useState(() => now ?? new Date());
-  if (!hasContent) return <WidgetNote>Kalender wird geladen.</WidgetNote>;
-  const natural = (widget.settings as Record<string, unknown>).adjustHeight === true;
+  if (!data) return <WidgetNote>Kalender wird geladen.</WidgetNote>;
+  const natural = widget.settings.adjustHeight;
 
   return (
     <div className={mergeClasses("flex flex-col gap-2", natural ? "" : "h-full min-h-0")}>

@@ -1,5 +1,4 @@
 // The `calendar.view` widget: a day, week or month of the calendars.
-import { CalendarRenderData, CalendarViewSettings } from "@pellora/contracts";
 import { CalendarDays } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -14,6 +13,4 @@ export const definition = defineWidget({
   loadingLabel: "Kalenderansicht wird geladen.",
   form: "CalendarSettingsForm",
   autoHeight: "adjustHeight",
-  settings: CalendarViewSettings,
-  content: CalendarRenderData,
 });

@@ -1,13 +1,13 @@
 // The canteen widget: meal reservations and bookings of the chosen canteen accounts, as the core
 // last fetched them. It makes no requests.
-import { type CanteenAccount, PcaCanteenRenderData, type Widget } from "@pellora/contracts";
+import type { CanteenAccount, WidgetOf } from "@pellora/contracts";
 import type { ReactNode } from "react";
 
 import { formatClock, formatDayLabel, formatMoney, formatStamp } from "../../../lib/germanFormat";
 import { mergeClasses } from "../../../ui";
-import { awaitsConnection, settingOn, WidgetNote } from "../widgetParts";
+import { connectedContent, WidgetNote } from "../widgetParts";
 
-export type CanteenWidgetRecord = Pick<Widget, "status" | "settings" | "renderData">;
+export type CanteenWidgetRecord = Pick<WidgetOf<"canteen.pca">, "status" | "settings" | "renderData">;
 
 function Row({ testId, title, detail, amount }: { testId: string; title: string; detail: string; amount: string }) {
   return (
@@ -128,14 +128,14 @@ function Account({
 }
 
 export function PcaCanteenWidget({ widget }: { widget: CanteenWidgetRecord }) {
-  if (awaitsConnection(widget)) {
+  const data = connectedContent(widget);
+  if (!data) {
     return (
       <WidgetNote>
         Bitte PCA-Kantinenverbindung unter Elternmodus → Externe Verbindungen anlegen und im Widget auswählen.
       </WidgetNote>
     );
   }
-  const data = PcaCanteenRenderData.parse(widget.renderData);
   const several = data.accounts.length > 1;
   return (
     <div className="flex flex-col gap-3" data-testid="pca-canteen-widget">
@@ -149,8 +149,8 @@ export function PcaCanteenWidget({ widget }: { widget: CanteenWidgetRecord }) {
             account={account}
             withHeader={several}
             generatedAt={data.generatedAt}
-            showReservations={settingOn(widget.settings, "showReservations")}
-            showBookings={settingOn(widget.settings, "showBookings")}
+            showReservations={widget.settings.showReservations}
+            showBookings={widget.settings.showBookings}
           />
         ))}
       </div>

@@ -1,5 +1,5 @@
 // The `canteen.pca` widget: the school canteen's reservations and bookings.
-import { CANTEEN_MODE_MESSAGE, PcaCanteenRenderData, PcaCanteenSettings } from "@pellora/contracts";
+import { CANTEEN_MODE_MESSAGE } from "@pellora/contracts";
 import { Utensils } from "lucide-react";
 
 import { defineWidget, nonEmptyList } from "../defineWidget";
@@ -14,8 +14,6 @@ export const definition = defineWidget({
   loadingLabel: "PCA-Kantinenbuchungen werden geladen.",
   form: "CanteenSettingsForm",
   autoHeight: "adjustHeight",
-  settings: PcaCanteenSettings,
-  content: PcaCanteenRenderData,
   // Saving needs a connection; the two switches are checked before the days, in the form's order.
   draftRules: [
     nonEmptyList("integrationIds", "Bitte mindestens eine PCA-Kantinenverbindung auswählen."),

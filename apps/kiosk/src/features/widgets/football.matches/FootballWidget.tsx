@@ -1,14 +1,13 @@
 // Football matches of yesterday, today and tomorrow for the chosen leagues, refreshed every
 // minute while a match runs, with the core's request quota and a refresh that warns first when
 // few requests are left.
-import { FOOTBALL_LEAGUES, type FootballMatchDay, FootballRenderData } from "@pellora/contracts";
+import { FOOTBALL_LEAGUES, type FootballMatchDay } from "@pellora/contracts";
 import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 
 import { PelloraApiError } from "../../../api/errors";
 import { ConfirmDialog, mergeClasses } from "../../../ui";
 import type { WidgetComponentProps } from "../types";
-import { readRenderData } from "../weather/renderData";
 import {
   addDays,
   asksBeforeRefresh,
@@ -16,7 +15,6 @@ import {
   berlinToday,
   DAY_CHOICES,
   filterMatches,
-  footballSettings,
   latestFirst,
   quotaText,
   refreshErrorText,
@@ -41,9 +39,8 @@ function FootballFooter({ meta, showQuota }: { meta: FootballMatchDay["meta"] | 
   );
 }
 
-export function FootballWidget({ widget }: WidgetComponentProps) {
-  const settings = footballSettings(widget.settings as Record<string, unknown>);
-  const renderData = readRenderData(FootballRenderData, widget);
+export function FootballWidget({ widget }: WidgetComponentProps<"football.matches">) {
+  const { settings, renderData } = widget;
   const [offset, setOffset] = useState(0);
   const [leagueFilter, setLeagueFilter] = useState<"ALL" | number>("ALL");
   const [askingQuota, setAskingQuota] = useState(false);

@@ -1,5 +1,4 @@
 // The `football.matches` widget: the matches and results of the chosen leagues.
-import { FootballRenderData, FootballSettings } from "@pellora/contracts";
 import { Trophy } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -14,6 +13,4 @@ export const definition = defineWidget({
   loadingLabel: "Fussball wird geladen.",
   form: "FootballSettingsForm",
   autoHeight: "adjustHeight",
-  settings: FootballSettings,
-  content: FootballRenderData,
 });

@@ -1,6 +1,6 @@
 // The football widget's rules: the Berlin calendar, labels, team initials, filtering, the quota
 // line and what a refresh failure says.
-import { type FootballMatch, type FootballMatchesMeta, FootballSettings, readSettings } from "@pellora/contracts";
+import type { FootballMatch, FootballMatchesMeta } from "@pellora/contracts";
 
 import { addDaysToDateKey, zoneDateKey } from "../../../lib/dates";
 
@@ -136,8 +136,3 @@ const REFRESH_ERRORS: Record<string, string> = {
 };
 export const refreshErrorText = (code: string | undefined) =>
   (code && REFRESH_ERRORS[code]) || "Aktualisieren fehlgeschlagen.";
-
-/** The widget's settings with their defaults (the record's, for what is missing or out of bounds). */
-export function footballSettings(settings: Record<string, unknown>): FootballSettings {
-  return readSettings(FootballSettings, settings);
-}

@@ -1,15 +1,15 @@
 // The library widget: the loans of the chosen library accounts with their return dates, and an
 // overview per account. It draws what the core fetched and makes no requests.
-import { LibraryLoansRenderData, type Widget } from "@pellora/contracts";
+import type { WidgetOf } from "@pellora/contracts";
 import { ChevronDown, ChevronUp } from "lucide-react";
 import { useState } from "react";
 
 import { addDaysToDateKey, toDateKey } from "../../../lib/dates";
 import { formatDayLabel, formatStamp } from "../../../lib/germanFormat";
 import { mergeClasses } from "../../../ui";
-import { awaitsConnection, settingOn, WidgetNote } from "../widgetParts";
+import { connectedContent, WidgetNote } from "../widgetParts";
 
-export type LibraryWidgetRecord = Pick<Widget, "status" | "settings" | "renderData">;
+export type LibraryWidgetRecord = Pick<WidgetOf<"library.loans">, "status" | "settings" | "renderData">;
 
 /** The colour of an account's next-return line: past red, within two days amber, else grey. */
 export function nextReturnTone(dueDate: string, today: string): "red" | "amber" | "grey" {
@@ -37,19 +37,18 @@ const Badge = ({ children, className }: { children: React.ReactNode; className?:
 
 export function LibraryLoansWidget({ widget, now }: { widget: LibraryWidgetRecord; now?: Date }) {
   const [expanded, setExpanded] = useState(false);
-  if (awaitsConnection(widget)) {
+  const data = connectedContent(widget);
+  if (!data) {
     return (
       <WidgetNote>
         Bitte LMSCloud-Verbindung unter Elternmodus → Externe Verbindungen anlegen und im Widget auswählen.
       </WidgetNote>
     );
   }
-  const data = LibraryLoansRenderData.parse(widget.renderData);
   const moment = now ?? new Date();
   const today = toDateKey(moment);
-  const showOverview = settingOn(widget.settings, "showOverview");
-  // Folding is off unless set (the settings form's default).
-  const foldable = showOverview && (widget.settings as Record<string, unknown>).expandable === true;
+  const { showOverview, expandable } = widget.settings;
+  const foldable = showOverview && expandable;
   const accountNames = new Map(data.accounts.map((a) => [a.id, a.name]));
   const listShown = !foldable || expanded;
 

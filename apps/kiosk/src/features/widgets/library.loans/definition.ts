@@ -1,5 +1,4 @@
 // The `library.loans` widget: the library's loans and their return dates.
-import { LibraryLoansRenderData, LibraryLoansSettings } from "@pellora/contracts";
 import { BookOpen } from "lucide-react";
 
 import { defineWidget, nonEmptyList } from "../defineWidget";
@@ -14,7 +13,5 @@ export const definition = defineWidget({
   loadingLabel: "Büchereiausleihen werden geladen.",
   form: "LibrarySettingsForm",
   autoHeight: "adjustHeight",
-  settings: LibraryLoansSettings,
-  content: LibraryLoansRenderData,
   draftRules: [nonEmptyList("accountIds", "Bitte mindestens einen LMSCloud-Ausweis auswählen.")],
 });

@@ -1,13 +1,12 @@
 // The family's pin board: short notes on coloured paper, pinned by anyone allowed, edited by a
 // double tap, archived or deleted by those who look after the board.
-import { type NoteBoardItem, NotesBoardRenderData } from "@pellora/contracts";
+import type { NoteBoardItem } from "@pellora/contracts";
 import { Plus } from "lucide-react";
 import { type FormEvent, useState } from "react";
 
 import { mergeClasses } from "../../../ui";
 import { useBoardSession, useNoteActions } from "../../board";
 import type { WidgetComponentProps } from "../types";
-import { readRenderData } from "../weather/renderData";
 import { NoteCard } from "./NoteCard";
 import { NoteDialog } from "./NoteDialog";
 import { isModerator, mayAdd, mayEdit, randomNoteColor, targetBoardId, toneOf } from "./notesRules";
@@ -16,11 +15,10 @@ type Dialog = { mode: "CREATE"; text: string } | { mode: "EDIT"; text: string; n
 
 const noop = async () => false;
 
-export function NotesBoardWidget({ widget }: WidgetComponentProps) {
+export function NotesBoardWidget({ widget }: WidgetComponentProps<"notes.board">) {
   const session = useBoardSession();
   const actions = useNoteActions();
-  const settings = widget.settings as Record<string, unknown>;
-  const data = readRenderData(NotesBoardRenderData, widget);
+  const { settings, renderData: data } = widget;
   const [dialog, setDialog] = useState<Dialog | null>(null);
 
   const rights = {
@@ -34,10 +32,7 @@ export function NotesBoardWidget({ widget }: WidgetComponentProps) {
   const onUpdate = actions?.onUpdateNote ?? noop;
   const onArchive = actions?.onArchiveNote ?? noop;
   const onDelete = actions?.onDeleteNote ?? noop;
-  const placeholder =
-    typeof settings.placeholder === "string" && settings.placeholder !== ""
-      ? settings.placeholder
-      : "Nachricht schreiben...";
+  const { placeholder } = settings;
   const items = data?.items ?? [];
 
   const save = (event?: FormEvent) => {
@@ -53,12 +48,12 @@ export function NotesBoardWidget({ widget }: WidgetComponentProps) {
 
   return (
     <div
-      className={mergeClasses("flex flex-col gap-3", settings.adjustHeight === true ? "" : "h-full min-h-0")}
+      className={mergeClasses("flex flex-col gap-3", settings.adjustHeight ? "" : "h-full min-h-0")}
       data-testid={`notes-board-${widget.id}`}
     >
       <div className="flex items-center gap-3">
-        <span className={mergeClasses("h-2 flex-1 rounded-full", toneOf(settings.accent ?? "YELLOW").accent)} />
-        {mayAdd(rights, settings.allowAnonymous === true) && (
+        <span className={mergeClasses("h-2 flex-1 rounded-full", toneOf(settings.accent).accent)} />
+        {mayAdd(rights, settings.allowAnonymous) && (
           <button
             type="button"
             className="widget-action flex size-12 shrink-0 cursor-pointer items-center justify-center rounded-full bg-slate-900 text-white transition hover:bg-slate-700 active:scale-95 focus-visible:outline-2 focus-visible:outline-sky-600"
@@ -76,7 +71,7 @@ export function NotesBoardWidget({ widget }: WidgetComponentProps) {
         <ul
           className={mergeClasses(
             "m-0 flex list-none flex-wrap content-start gap-4 p-2",
-            settings.adjustHeight === true ? "" : "min-h-0 flex-1 overflow-y-auto",
+            settings.adjustHeight ? "" : "min-h-0 flex-1 overflow-y-auto",
           )}
         >
           {items.map((note, index) => (

@@ -1,5 +1,4 @@
 // The `notes.board` widget: short notes for the whole family.
-import { NotesBoardRenderData, NotesBoardSettings } from "@pellora/contracts";
 import { StickyNote } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -14,6 +13,4 @@ export const definition = defineWidget({
   loadingLabel: "Notizen werden geladen.",
   form: "NotesSettingsForm",
   autoHeight: "adjustHeight",
-  settings: NotesBoardSettings,
-  content: NotesBoardRenderData,
 });

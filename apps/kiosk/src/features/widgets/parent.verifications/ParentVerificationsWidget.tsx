@@ -1,6 +1,6 @@
 // What waits for a parent: finished tasks and routines that need a confirmation. A parent
 // accepts each with one tap (tasks with stars) and may delete a task made without a template.
-import type { Profile, RoutineInstance, Task } from "@pellora/contracts";
+import type { ParentVerificationsRenderData, Profile, Task } from "@pellora/contracts";
 import { Star, Trash2 } from "lucide-react";
 import { useState } from "react";
 
@@ -55,20 +55,7 @@ export function resolveVerificationActions(given: Partial<VerificationActions> |
   };
 }
 
-interface VerificationsData {
-  tasks: Task[];
-  routines: RoutineInstance[];
-}
-
-/** The widget's data when `renderData` has `tasks` and `routines` and no `progress`, else null. */
-export function readVerifications(renderData: unknown): VerificationsData | null {
-  if (!renderData || typeof renderData !== "object") return null;
-  if (!("tasks" in renderData) || !("routines" in renderData) || "progress" in renderData) return null;
-  const data = renderData as Partial<VerificationsData>;
-  return Array.isArray(data.tasks) && Array.isArray(data.routines) ? (data as VerificationsData) : null;
-}
-
-export function ParentVerificationsWidget({ widget }: WidgetComponentProps) {
+export function ParentVerificationsWidget({ widget }: WidgetComponentProps<"parent.verifications">) {
   const profiles = useProfiles();
   const session = useBoardSession();
   const tasks = useTaskActions();
@@ -91,15 +78,14 @@ const TASK_LOOK: Record<Look, string> = {
 const ROUTINE_LOOK: Record<Look, string> = { ...TASK_LOOK, active: "border-sky-300 bg-sky-50" };
 
 export function ParentVerificationsView({
-  renderData,
+  renderData: data,
   actions: given,
   profiles,
 }: {
-  renderData: unknown;
+  renderData: ParentVerificationsRenderData | null;
   actions: Partial<VerificationActions> | null;
   profiles: readonly Pick<Profile, "id" | "displayName">[];
 }) {
-  const data = readVerifications(renderData);
   const actions = resolveVerificationActions(given);
   // Marks of what was accepted here; kept while the widget lives, also after a failed call.
   const [accepted, setAccepted] = useState<ReadonlySet<string>>(() => new Set());

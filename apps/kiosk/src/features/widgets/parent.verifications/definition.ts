@@ -1,5 +1,4 @@
 // The `parent.verifications` widget: what a parent is asked to confirm.
-import { ParentVerificationsRenderData, ParentVerificationsSettings } from "@pellora/contracts";
 import { ShieldCheck } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -14,6 +13,4 @@ export const definition = defineWidget({
   loadingLabel: "Bestätigungen werden geladen.",
   form: "AdjustHeightSettingsForm",
   autoHeight: "adjustHeight",
-  settings: ParentVerificationsSettings,
-  content: ParentVerificationsRenderData,
 });

@@ -1,13 +1,13 @@
 // Today's routines of a board as cards of steps to tick off one by one; a routine just finished
 // stays on screen as "Abgeschlossen" until the board refreshes.
-import type { RoutineInstance, RoutineStep } from "@pellora/contracts";
+import type { RoutineInstance, RoutineStep, RoutinesTodayRenderData } from "@pellora/contracts";
 import { Circle, CircleCheck, LoaderCircle } from "lucide-react";
 
 import { mergeClasses } from "../../../ui";
 import { type RoutineActions, useRoutineActions } from "../../board";
 import type { WidgetComponentProps } from "../types";
 import { ProgressBar } from "../widgetParts";
-import { doneSteps, headerProgress, readRoutinesToday, routineCards, routineStatusLine } from "./routineRules";
+import { doneSteps, headerProgress, routineCards, routineStatusLine } from "./routineRules";
 
 export type RoutineWidgetActions = RoutineActions;
 
@@ -18,12 +18,17 @@ const NO_BOARD: RoutineWidgetActions = {
   onReopenRoutineStep: () => Promise.resolve(false),
 };
 
-export function RoutinesTodayWidget({ widget }: WidgetComponentProps) {
+export function RoutinesTodayWidget({ widget }: WidgetComponentProps<"routines.today">) {
   return <RoutinesTodayView renderData={widget.renderData} actions={useRoutineActions() ?? NO_BOARD} />;
 }
 
-export function RoutinesTodayView({ renderData, actions }: { renderData: unknown; actions: RoutineWidgetActions }) {
-  const data = readRoutinesToday(renderData);
+export function RoutinesTodayView({
+  renderData: data,
+  actions,
+}: {
+  renderData: RoutinesTodayRenderData | null;
+  actions: RoutineWidgetActions;
+}) {
   if (!data) return <p className="p-2 text-base text-slate-500">Routinen werden geladen.</p>;
   const held = actions.recentlyCompletedRoutines;
   const cards = routineCards(data.routines, held);

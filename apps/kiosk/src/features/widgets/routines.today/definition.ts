@@ -1,5 +1,4 @@
 // The `routines.today` widget: today's routines, step by step.
-import { RoutinesTodayRenderData, RoutinesTodaySettings } from "@pellora/contracts";
 import { ListChecks } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -14,6 +13,4 @@ export const definition = defineWidget({
   loadingLabel: "Routinen werden geladen.",
   form: "ShowCompletedSettingsForm",
   autoHeight: "always",
-  settings: RoutinesTodaySettings,
-  content: RoutinesTodayRenderData,
 });

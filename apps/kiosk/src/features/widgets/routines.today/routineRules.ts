@@ -7,15 +7,6 @@ export interface RoutinesTodayData {
   progress: { completed: number; total: number };
 }
 
-/** The widget's data when `renderData` has both `routines` and `progress`, else null (shown as loading). */
-export function readRoutinesToday(renderData: unknown): RoutinesTodayData | null {
-  if (!renderData || typeof renderData !== "object") return null;
-  if (!("routines" in renderData) || !("progress" in renderData)) return null;
-  const data = renderData as Partial<RoutinesTodayData>;
-  if (!Array.isArray(data.routines) || !data.progress || typeof data.progress !== "object") return null;
-  return data as RoutinesTodayData;
-}
-
 export const doneSteps = (routine: Pick<RoutineInstance, "steps">) => routine.steps.filter((s) => s.completed).length;
 
 export interface RoutineCard {

@@ -1,16 +1,14 @@
 // The stars of the week: each person's stars of this week and of all time, the week's leader
 // crowned, and behind one button the star entries of the week.
-import { StarsSummaryRenderData } from "@pellora/contracts";
 import { ChevronDown, ChevronUp, Crown, Sparkles, Star } from "lucide-react";
 import { useState } from "react";
 
 import { mergeClasses } from "../../../ui";
 import type { WidgetComponentProps } from "../types";
-import { readRenderData } from "../weather/renderData";
 import { starCardBackground, starDate, starInitials, totalBarPercent } from "./starsRules";
 
-export function StarsSummaryWidget({ widget }: WidgetComponentProps) {
-  const data = readRenderData(StarsSummaryRenderData, widget);
+export function StarsSummaryWidget({ widget }: WidgetComponentProps<"stars.summary">) {
+  const data = widget.renderData;
   const [open, setOpen] = useState(false);
   if (!data) return <p className="m-0 text-base text-amber-700">Sterne können gerade nicht geladen werden.</p>;
   if (data.people.length === 0)

@@ -1,5 +1,4 @@
 // The `stars.summary` widget: the stars the family has collected.
-import { StarsSummaryRenderData, StarsSummarySettings } from "@pellora/contracts";
 import { Star } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -14,6 +13,4 @@ export const definition = defineWidget({
   loadingLabel: "Sterne werden geladen.",
   form: "StarsSettingsForm",
   autoHeight: "adjustHeight",
-  settings: StarsSummarySettings,
-  content: StarsSummaryRenderData,
 });

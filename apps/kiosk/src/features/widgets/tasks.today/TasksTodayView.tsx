@@ -1,6 +1,6 @@
 // Today's tasks of a board: progress, one row per task with its one-tap action, the tasks
 // anybody may grab, an own task of one's own and the parents' confirmation with stars.
-import type { Profile, Task } from "@pellora/contracts";
+import type { Profile, Task, TasksTodayRenderData } from "@pellora/contracts";
 import { Plus } from "lucide-react";
 import { useState } from "react";
 
@@ -10,17 +10,17 @@ import { ClaimableTasks } from "./ClaimableTasks";
 import { DeleteTaskDialog } from "./DeleteTaskDialog";
 import { OwnTaskDialog } from "./OwnTaskDialog";
 import { TaskRow } from "./TaskRow";
-import { readTasksToday, resolveTaskActions, splitTodayTasks, taskRowRules, type TaskWidgetActions } from "./taskRules";
+import { resolveTaskActions, splitTodayTasks, taskRowRules, type TaskWidgetActions } from "./taskRules";
 import { VerifyTaskDialog } from "./VerifyTaskDialog";
 
 export interface TasksTodayViewProps {
-  renderData: unknown;
+  /** The widget's content; null while the core has none. */
+  renderData: TasksTodayRenderData | null;
   actions: Partial<TaskWidgetActions> | null;
   profiles: readonly Pick<Profile, "id" | "displayName">[];
 }
 
-export function TasksTodayView({ renderData, actions: given, profiles }: TasksTodayViewProps) {
-  const data = readTasksToday(renderData);
+export function TasksTodayView({ renderData: data, actions: given, profiles }: TasksTodayViewProps) {
   const actions = resolveTaskActions(given);
   const inBoard = given !== null;
   const needsLogin = inBoard && !actions.sessionToken;

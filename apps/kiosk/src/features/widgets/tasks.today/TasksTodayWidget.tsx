@@ -5,7 +5,7 @@ import type { WidgetComponentProps } from "../types";
 import { TasksTodayView } from "./TasksTodayView";
 import { useProfiles } from "./useProfiles";
 
-export function TasksTodayWidget({ widget }: WidgetComponentProps) {
+export function TasksTodayWidget({ widget }: WidgetComponentProps<"tasks.today">) {
   const session = useBoardSession();
   const tasks = useTaskActions();
   const verifications = useVerificationActions();

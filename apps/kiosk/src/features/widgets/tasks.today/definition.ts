@@ -1,5 +1,4 @@
 // The `tasks.today` widget: today's tasks to tick off.
-import { TasksTodayRenderData, TasksTodaySettings } from "@pellora/contracts";
 import { SquareCheckBig } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -14,6 +13,4 @@ export const definition = defineWidget({
   loadingLabel: "Aufgaben werden geladen.",
   form: "ShowCompletedSettingsForm",
   autoHeight: "always",
-  settings: TasksTodaySettings,
-  content: TasksTodayRenderData,
 });

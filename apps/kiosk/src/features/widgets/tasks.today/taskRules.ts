@@ -113,15 +113,6 @@ export function namesOf(ids: readonly string[], profiles: readonly Pick<Profile,
   return ids.map((id) => profiles.find((p) => p.id === id)?.displayName ?? "Unbekannt").join(", ");
 }
 
-/** The widget's data when the core sent some it can read, else null (shown as loading). */
-export function readTasksToday(
-  renderData: unknown,
-): { tasks: Task[]; progress: { completed: number; total: number } } | null {
-  if (!renderData || typeof renderData !== "object") return null;
-  if (!("tasks" in renderData) || !("progress" in renderData)) return null;
-  return renderData as { tasks: Task[]; progress: { completed: number; total: number } };
-}
-
 const dueFormat = zonedFormat({
   weekday: "short",
   day: "2-digit",

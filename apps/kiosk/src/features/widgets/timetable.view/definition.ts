@@ -1,5 +1,4 @@
 // The `timetable.view` widget: a child's timetable.
-import { TimetableRenderData, TimetableSettings } from "@pellora/contracts";
 import { Table } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -27,8 +26,6 @@ export const definition = defineWidget({
   loadingLabel: "Stundenplan wird geladen.",
   form: "TimetableSettingsForm",
   autoHeight: "never",
-  settings: TimetableSettings,
-  content: TimetableRenderData,
   draftRules: [(_draft, data) => (data && data.timetables.length === 0 ? "Kein Stundenplan verfügbar." : undefined)],
   normalizeSettingsDraft: normalizeTimetableDraft,
 });

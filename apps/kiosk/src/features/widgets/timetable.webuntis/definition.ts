@@ -1,5 +1,4 @@
 // The `timetable.webuntis` widget: the timetable with its changes from WebUntis.
-import { WebuntisTimetableRenderData, WebuntisTimetableSettings } from "@pellora/contracts";
 import { CalendarRange } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -14,6 +13,4 @@ export const definition = defineWidget({
   loadingLabel: "Stundenplan wird geladen.",
   form: "WebuntisSettingsForm",
   autoHeight: "adjustHeight",
-  settings: WebuntisTimetableSettings,
-  content: WebuntisTimetableRenderData,
 });

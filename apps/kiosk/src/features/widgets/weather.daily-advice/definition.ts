@@ -1,5 +1,4 @@
 // The `weather.daily-advice` widget: the day's advice: umbrella, sun cream, pollen, warnings.
-import { DailyAdviceRenderData, WeatherDailyAdviceSettings } from "@pellora/contracts";
 import { Umbrella } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -14,6 +13,4 @@ export const definition = defineWidget({
   loadingLabel: "Tageshinweise werden geladen.",
   form: "DailyAdviceSettingsForm",
   autoHeight: "never",
-  settings: WeatherDailyAdviceSettings,
-  content: DailyAdviceRenderData,
 });

@@ -1,5 +1,4 @@
 // The `weather.multi-day` widget: the weather of the next days.
-import { WeatherForecastSettings, WeatherRenderData } from "@pellora/contracts";
 import { CloudSun } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -14,6 +13,4 @@ export const definition = defineWidget({
   loadingLabel: "Wettervorschau wird geladen.",
   form: "WeatherSettingsForm",
   autoHeight: "never",
-  settings: WeatherForecastSettings,
-  content: WeatherRenderData,
 });

@@ -1,11 +1,9 @@
 // The rain radar: the radar's time frames over a map around the saved location, animated one
 // frame every 900 ms, with a timeline to pause, step and scrub, and the forecast's bars below.
-import { RainRadarRenderData } from "@pellora/contracts";
 import { WifiOff } from "lucide-react";
 import { lazy, Suspense, useMemo } from "react";
 
 import type { WidgetComponentProps } from "../types";
-import { readRenderData } from "../weather/renderData";
 import { locationLabel } from "../weather/weatherFormat";
 import { RadarForecast } from "./RadarForecast";
 import { forecastBars, lastTimeText, shownTime, shownTimeText, tickMarks } from "./radarRules";
@@ -13,11 +11,6 @@ import { RadarTimeline } from "./RadarTimeline";
 import { useRadarPlayback } from "./useRadarPlayback";
 
 const RadarMap = lazy(() => import("./RadarMap").then((m) => ({ default: m.RadarMap })));
-
-function numberSetting(settings: Record<string, unknown>, name: string, min: number, max: number, fallback: number) {
-  const value = settings[name];
-  return typeof value === "number" && Number.isFinite(value) ? Math.min(max, Math.max(min, value)) : fallback;
-}
 
 const NO_FRAMES: readonly string[] = [];
 
@@ -35,25 +28,21 @@ function RadarOffline() {
   );
 }
 
-export function RainRadarWidget({ widget }: WidgetComponentProps) {
-  // Read once per answer of the core, not once per frame.
-  const data = useMemo(() => readRenderData(RainRadarRenderData, widget), [widget]);
-  const settings = widget.settings as Record<string, unknown>;
+export function RainRadarWidget({ widget }: WidgetComponentProps<"weather.rain-radar">) {
+  const { settings, renderData: data } = widget;
   const times = data?.times ?? NO_FRAMES;
   const playback = useRadarPlayback({
     widgetId: widget.id,
     times,
     defaultTime: data?.defaultTime ?? null,
     frameKey: data ? JSON.stringify([data.wmsUrl, data.layer, data.times, data.defaultTime]) : "",
-    autoPlay: settings.autoPlay !== false,
+    autoPlay: settings.autoPlay,
   });
   const marks = useMemo(() => tickMarks(times), [times]);
   const bars = useMemo(() => forecastBars(data?.forecast ?? []), [data]);
 
-  const location = data?.location as Record<string, unknown> | null | undefined;
-  const latitude = location?.latitude;
-  const longitude = location?.longitude;
-  if (!data || !location || typeof latitude !== "number" || typeof longitude !== "number") {
+  const location = data?.location;
+  if (!data || !location) {
     return <p className="m-0 text-base text-slate-500">Regenradar wird geladen.</p>;
   }
 
@@ -66,13 +55,13 @@ export function RainRadarWidget({ widget }: WidgetComponentProps) {
         {playback.online ? (
           <Suspense fallback={<div className="h-full min-h-72 w-full rounded-2xl bg-slate-100" />}>
             <RadarMap
-              latitude={latitude}
-              longitude={longitude}
-              zoom={Math.round(numberSetting(settings, "zoom", 6, 12, 8))}
+              latitude={location.latitude}
+              longitude={location.longitude}
+              zoom={settings.zoom}
               tileUrl={data.tileUrl}
               wmsUrl={data.wmsUrl}
               layer={data.layer}
-              opacity={numberSetting(settings, "opacity", 0.3, 1, 0.7)}
+              opacity={settings.opacity}
               times={times}
               time={time}
             />

@@ -1,5 +1,4 @@
 // The `weather.rain-radar` widget: rain around the home on a map.
-import { RainRadarRenderData, RainRadarSettings } from "@pellora/contracts";
 import { CloudRain } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -14,6 +13,4 @@ export const definition = defineWidget({
   loadingLabel: "Regenradar wird geladen.",
   form: "RainRadarSettingsForm",
   autoHeight: "never",
-  settings: RainRadarSettings,
-  content: RainRadarRenderData,
 });

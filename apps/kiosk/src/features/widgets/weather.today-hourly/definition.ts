@@ -1,5 +1,4 @@
 // The `weather.today-hourly` widget: today's weather by the hour.
-import { WeatherRenderData, WeatherTodaySettings } from "@pellora/contracts";
 import { Sun } from "lucide-react";
 
 import { defineWidget } from "../defineWidget";
@@ -14,6 +13,4 @@ export const definition = defineWidget({
   loadingLabel: "Wetter wird geladen.",
   form: "WeatherSettingsForm",
   autoHeight: "never",
-  settings: WeatherTodaySettings,
-  content: WeatherRenderData,
 });

@@ -1,14 +1,6 @@
 // The three weather widgets: today by the hour, the next days and the day's advice. The core
 // chooses the hours, days and hints; these only draw them.
-import {
-  DailyAdviceRenderData,
-  type WeatherAdviceItem,
-  type WeatherDay,
-  WeatherForecastSettings,
-  type WeatherHour,
-  WeatherRenderData,
-  WeatherTodaySettings,
-} from "@pellora/contracts";
+import type { WeatherAdviceItem, WeatherDay, WeatherField, WeatherHour } from "@pellora/contracts";
 import {
   Droplets,
   Eye,
@@ -24,12 +16,8 @@ import {
 import type { ReactNode } from "react";
 
 import type { WidgetComponentProps } from "../types";
-import { readRenderData, selectedFields } from "./renderData";
 import { WeatherConditionIcon } from "./WeatherConditionIcon";
 import { dayLabel, hourMinute, locationLabel, precipitationAmount, visibilityText, wholeValue } from "./weatherFormat";
-
-export const HOURLY_DEFAULT_FIELDS: readonly string[] = WeatherTodaySettings.parse({}).fields;
-export const DAILY_DEFAULT_FIELDS: readonly string[] = WeatherForecastSettings.parse({}).fields;
 
 const Loading = ({ text }: { text: string }) => <p className="m-0 text-base text-slate-500">{text}</p>;
 
@@ -46,7 +34,7 @@ function Measure({ icon: Icon, children }: { icon?: LucideIcon; children: ReactN
   );
 }
 
-function HourSlot({ hour, fields }: { hour: WeatherHour; fields: ReadonlySet<string> }) {
+function HourSlot({ hour, fields }: { hour: WeatherHour; fields: ReadonlySet<WeatherField> }) {
   const time = hourMinute(hour.time);
   return (
     <li
@@ -76,10 +64,10 @@ function HourSlot({ hour, fields }: { hour: WeatherHour; fields: ReadonlySet<str
   );
 }
 
-export function WeatherTodayWidget({ widget }: WidgetComponentProps) {
-  const data = readRenderData(WeatherRenderData, widget);
+export function WeatherTodayWidget({ widget }: WidgetComponentProps<"weather.today-hourly">) {
+  const data = widget.renderData;
   if (!data) return <Loading text="Wetterdaten werden geladen." />;
-  const fields = selectedFields(widget, HOURLY_DEFAULT_FIELDS);
+  const fields = new Set(widget.settings.fields);
   const current = data.current;
   return (
     <div
@@ -104,7 +92,7 @@ export function WeatherTodayWidget({ widget }: WidgetComponentProps) {
   );
 }
 
-function DayCard({ day, fields }: { day: WeatherDay; fields: ReadonlySet<string> }) {
+function DayCard({ day, fields }: { day: WeatherDay; fields: ReadonlySet<WeatherField> }) {
   return (
     <li
       className="flex w-36 min-w-36 shrink-0 flex-col gap-1 rounded-2xl bg-sky-50 px-3 py-2"
@@ -130,10 +118,10 @@ function DayCard({ day, fields }: { day: WeatherDay; fields: ReadonlySet<string>
   );
 }
 
-export function WeatherForecastWidget({ widget }: WidgetComponentProps) {
-  const data = readRenderData(WeatherRenderData, widget);
+export function WeatherForecastWidget({ widget }: WidgetComponentProps<"weather.multi-day">) {
+  const data = widget.renderData;
   if (!data) return <Loading text="Wetterdaten werden geladen." />;
-  const fields = selectedFields(widget, DAILY_DEFAULT_FIELDS);
+  const fields = new Set(widget.settings.fields);
   return (
     <div
       className="flex h-full min-h-0 flex-col gap-3 overflow-y-auto [&>*]:shrink-0"
@@ -171,8 +159,8 @@ export const adviceIcon = (kind: string): LucideIcon =>
   ADVICE_ICONS[kind as WeatherAdviceItem["kind"]] ?? TriangleAlert;
 export const adviceStyle = (severity: string) => SEVERITY_STYLES[severity] ?? INFO_STYLE;
 
-export function WeatherDailyAdviceWidget({ widget }: WidgetComponentProps) {
-  const data = readRenderData(DailyAdviceRenderData, widget);
+export function WeatherDailyAdviceWidget({ widget }: WidgetComponentProps<"weather.daily-advice">) {
+  const data = widget.renderData;
   if (!data) return <Loading text="Tageshinweise werden geladen." />;
   return (
     <div
