@@ -1,7 +1,6 @@
 // The loop's look at the request files: restart, shutdown and apply-update, in that order.
 #include "requests/request_handlers.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "children/core_start.h"
@@ -12,10 +11,6 @@
 namespace pellora::supervisor {
 
 namespace {
-
-// How long a restart waits for the start-up window to close (it holds its last step for well under
-// a second).
-constexpr std::chrono::seconds kStartupWindowEndWait{10};
 
 void notice(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -47,24 +42,29 @@ Result<CoreReady> handle_restart_request(Supervision& s) {
   if (!request) return fail(request.error());
   notice(restart_notice(*request));
 
+  // The environment is read again below. Only this thread changes it, and no child or pump thread
+  // reads it then; the start-up window's thread reads it through its X connection until it ends, a
+  // moment after start-up. A request that comes sooner waits for that before anything is stopped.
+  if (s.progress && !s.progress->wait_for_window_end(s.startup_window_end_wait)) {
+    return fail(SupervisorError::message("the start-up window is still open; nothing was stopped"));
+  }
+
   mark_all_stopping(s.state);
   if (auto w = write_state(s); !w) return fail(w.error());
   stop_in_order(s);
 
-  // Only this thread changes the environment, and no child or pump thread reads it now. The
-  // start-up window's thread reads it through its X connection until it ends, a moment after
-  // start-up: a request that comes sooner waits for that.
-  if (s.progress && !s.progress->wait_for_window_end(kStartupWindowEndWait)) {
-    return fail(
-        SupervisorError::message("the start-up window is still open; the environment files were not read again"));
-  }
-  if (auto l = load_env_files(true); !l) return fail(l.error());
+  // Until the new core is ready, a failure leaves it to the loop, which takes it up as after a crash.
+  auto leave_core_to_loop = [&s](SupervisorError err) {
+    s.core_failed_in_restart = true;
+    return fail(std::move(err));
+  };
+  if (auto l = load_env_files(true); !l) return leave_core_to_loop(l.error());
   s.config = supervisor_config_from_env();
   s.children = make_child_slots(s.config);
 
   if (s.progress) bootstrap_progress(*s.progress, "Update-Neustart: Core wird gestartet", 45);
   auto ready = start_core_and_wait(s.children.core, s.launch, s.state, s.config.core_startup_timeout_seconds, s.clocks);
-  if (!ready) return fail(ready.error());
+  if (!ready) return leave_core_to_loop(ready.error());
   s.core_endpoints = *ready;
   if (auto st = start_optional_children(s); !st) return fail(st.error());
   return *ready;

@@ -1,0 +1,56 @@
+#include "requests/request_handlers.h"
+
+#include "child_fixture.h"
+#include "children/core_start.h"
+#include "splash/progress.h"
+
+using namespace pellora::supervisor;
+using namespace pellora::supervisor::testing;
+using pellora::common::Json;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The loop with a ready core and a kiosk window running, as after start-up.
+struct RequestFixture : LoopFixture {
+  void start_children() {
+    s.children.core = make_child_record(spec("core", ""));
+    s.children.ui = make_child_record(spec("ui", ""));
+    auto ready = start_core_and_wait(s.children.core, s.launch, s.state, 600, s.clocks);
+    ASSERT_TRUE(ready) << ready.error().text;
+    s.core_endpoints = *ready;
+    ASSERT_TRUE(start_optional_children(s));
+  }
+  fs::path runtime_file(const std::string& name) const { return dir / "runtime" / name; }
+};
+
+}  // namespace
+
+using RestartRequestHandling = RequestFixture;
+
+TEST_F(RestartRequestHandling, RefusedWithNothingStoppedWhileTheStartupWindowIsOpen) {
+  start_children();
+  // The splash thread still holds its end of the channel.
+  ProgressPair progress = make_progress_channel();
+  s.progress = &progress.sender;
+  s.startup_window_end_wait = 50ms;
+  const pid_t core = s.children.core.child->pid, ui = s.children.ui->child->pid;
+  const std::string before = read_text(runtime_file("runtime.json"));
+  write_text(runtime_file("restart-request.json"), R"({"requestedAt":"1","reason":"update"})");
+
+  auto decision = handle_requests(s);
+  ASSERT_TRUE(decision) << decision.error().text;
+  EXPECT_EQ(*decision, LoopDecision::Continue);
+  EXPECT_EQ(read_text(runtime_file("runtime.json")), before);
+  ASSERT_TRUE(s.children.core.child && s.children.ui->child);
+  EXPECT_EQ(s.children.core.child->pid, core);
+  EXPECT_EQ(s.children.ui->child->pid, ui);
+  EXPECT_FALSE(process_gone(core));
+  EXPECT_FALSE(process_gone(ui));
+  EXPECT_FALSE(fs::exists(runtime_file("restart-request.json")));
+  EXPECT_TRUE(fs::exists(runtime_file("restart-request.failed.json")));
+
+  // Nothing is left for the loop to take up.
+  ASSERT_TRUE(supervision_pass(s));
+  EXPECT_EQ(read_text(runtime_file("runtime.json")), before);
+}
