@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -48,6 +49,11 @@ struct Supervision {
   // Set by a restart request that failed after it had stopped the children and before its core was
   // ready: the next pass takes the core up as after a crash.
   bool core_failed_in_restart = false;
+  // Removes a request file once it has been carried out; a failure is ignored. Tests replace it.
+  std::function<void(const std::filesystem::path&)> remove_request;
+  // The modification time of a restart request that was carried out but could not be removed: it is
+  // not carried out again while it stands there unchanged.
+  std::optional<std::filesystem::file_time_type> kept_restart_request;
   Clocks clocks;
   // The wait at the end of a pass: up to the interval, ending early when one of the descriptors
   // (the running children's exit notifiers) becomes readable. Tests replace it.

@@ -2,6 +2,8 @@
 #include "requests/request_handlers.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "children/core_start.h"
 #include "requests/apply_update_request.h"
@@ -26,6 +28,22 @@ ServiceStatus& status_of(RuntimeState& state, std::string_view name) {
   if (name == "vision") return state.vision;
   if (name == "ui") return state.ui;
   return state.core;
+}
+
+void remove_request(const Supervision& s, const std::filesystem::path& path) {
+  if (s.remove_request) {
+    s.remove_request(path);
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+}
+
+std::optional<std::filesystem::file_time_type> modified_at(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto time = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return time;
 }
 
 void stop_in_order(Supervision& s) {
@@ -97,12 +115,16 @@ Status handle_shutdown_request(Supervision& s) {
 Result<LoopDecision> handle_requests(Supervision& s) {
   const SupervisorPaths& paths = s.launch.paths;
 
-  if (request_present(paths.restart_request_path)) {
+  if (request_present(paths.restart_request_path) &&
+      !(s.kept_restart_request && s.kept_restart_request == modified_at(paths.restart_request_path))) {
+    s.kept_restart_request.reset();
     if (auto ready = handle_restart_request(s)) {
-      std::error_code ec;
-      std::filesystem::remove(paths.restart_request_path, ec);
-      // A request left in place would restart everything again on the next pass, and the one after.
-      if (request_present(paths.restart_request_path)) move_to_failed(paths.restart_request_path);
+      // It was carried out, whether or not it can be removed. One left in place would restart
+      // everything again on every pass: it is remembered instead.
+      remove_request(s, paths.restart_request_path);
+      if (request_present(paths.restart_request_path)) {
+        s.kept_restart_request = modified_at(paths.restart_request_path);
+      }
     } else {
       notice("runtime restart request failed: " + ready.error().text);
       move_to_failed(paths.restart_request_path);
@@ -111,8 +133,7 @@ Result<LoopDecision> handle_requests(Supervision& s) {
 
   if (request_present(paths.shutdown_request_path)) {
     if (auto done = handle_shutdown_request(s)) {
-      std::error_code ec;
-      std::filesystem::remove(paths.shutdown_request_path, ec);
+      remove_request(s, paths.shutdown_request_path);
       return LoopDecision::ExitSuccess;
     } else {
       notice("runtime shutdown request failed: " + done.error().text);
