@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "children/core_start.h"
 #include "children/supervision_loop.h"
 #include "pellora/common/json_strict.h"
 #include "test_support.h"
@@ -57,6 +58,16 @@ struct LoopFixture : ChildFixture {
     for (auto* slot : {&s.children.agent, &s.children.vision, &s.children.ui})
       if (*slot) stop_child(**slot, std::chrono::milliseconds(100));
     stop_child(s.children.core, std::chrono::milliseconds(100));
+  }
+  // Starts the core, waits until it is ready, then starts the configured optional children.
+  ::testing::AssertionResult start_children() {
+    auto ready = start_core_and_wait(s.children.core, s.launch, s.state, s.config.core_startup_timeout_seconds,
+                                     s.clocks);
+    if (!ready) return ::testing::AssertionFailure() << ready.error().text;
+    s.core_endpoints = *ready;
+    if (auto started = start_optional_children(s); !started)
+      return ::testing::AssertionFailure() << started.error().text;
+    return ::testing::AssertionSuccess();
   }
   // Runs passes until `done` holds (at most about ten seconds).
   bool passes_until(const std::function<bool()>& done) {

@@ -1,7 +1,6 @@
 #include "requests/request_handlers.h"
 
 #include "child_fixture.h"
-#include "children/core_start.h"
 #include "splash/progress.h"
 
 using namespace pellora::supervisor;
@@ -13,13 +12,9 @@ namespace {
 
 // The loop with a ready core and a kiosk window running, as after start-up.
 struct RequestFixture : LoopFixture {
-  void start_children() {
+  RequestFixture() {
     s.children.core = make_child_record(spec("core", ""));
     s.children.ui = make_child_record(spec("ui", ""));
-    auto ready = start_core_and_wait(s.children.core, s.launch, s.state, 600, s.clocks);
-    ASSERT_TRUE(ready) << ready.error().text;
-    s.core_endpoints = *ready;
-    ASSERT_TRUE(start_optional_children(s));
   }
   fs::path runtime_file(const std::string& name) const { return dir / "runtime" / name; }
 };
@@ -29,7 +24,7 @@ struct RequestFixture : LoopFixture {
 using RestartRequestHandling = RequestFixture;
 
 TEST_F(RestartRequestHandling, RefusedWithNothingStoppedWhileTheStartupWindowIsOpen) {
-  start_children();
+  ASSERT_TRUE(start_children());
   // The splash thread still holds its end of the channel.
   ProgressPair progress = make_progress_channel();
   s.progress = &progress.sender;
@@ -56,7 +51,7 @@ TEST_F(RestartRequestHandling, RefusedWithNothingStoppedWhileTheStartupWindowIsO
 }
 
 TEST_F(RestartRequestHandling, ACarriedOutRequestThatCannotBeRemovedIsNeitherRefusedNorCarriedOutAgain) {
-  start_children();
+  ASSERT_TRUE(start_children());
   // No environment file in the install root: the reload keeps these.
   ScopedEnv root("PELLORA_INSTALL_ROOT", dir.path().string());
   ScopedEnv core_command("PELLORA_CORE_COMMAND", kFakeChild + " core");

@@ -1,6 +1,5 @@
 #include "children/supervision_loop.h"
 #include "child_fixture.h"
-#include "children/core_start.h"
 
 using namespace pellora::supervisor;
 using namespace pellora::supervisor::testing;
@@ -131,10 +130,7 @@ TEST_F(Loop, RestartOfAnOptionalChildWhoseProgramIsGoneEndsTheRun) {
 TEST_F(Loop, CoreExitStopsOptionalChildrenAndRestartsEverything) {
   s.children.core = make_child_record(spec("core", "version=1"));
   s.children.ui = make_child_record(spec("ui", "dump_env=" + (dir / "ui.env").string()));
-  auto ready = start_core_and_wait(s.children.core, s.launch, s.state, 600, s.clocks);
-  ASSERT_TRUE(ready) << ready.error().text;
-  s.core_endpoints = *ready;
-  ASSERT_TRUE(start_optional_children(s));
+  ASSERT_TRUE(start_children());
   pid_t old_core = s.children.core.child->pid, old_ui = s.children.ui->child->pid;
   ::kill(old_core, SIGKILL);
   ASSERT_TRUE(passes_until([&] {
@@ -156,10 +152,7 @@ TEST_F(Loop, CoreCrashLoopEndsFailedWithOptionalChildrenStopped) {
   s.config.restart.max_failures = 2;
   s.children.core = make_child_record(spec("core", "exit_after_health=1"));
   s.children.agent = make_child_record(spec("agent", ""));
-  auto ready = start_core_and_wait(s.children.core, s.launch, s.state, 600, s.clocks);
-  ASSERT_TRUE(ready) << ready.error().text;
-  s.core_endpoints = *ready;
-  ASSERT_TRUE(start_optional_children(s));
+  ASSERT_TRUE(start_children());
   ASSERT_TRUE(passes_until([&] { return runtime()["core"]["status"] == "FAILED"; }));
   // Two exits; a restarted core that ends during its health check also counts a failed start.
   EXPECT_GE(runtime()["core"]["restartCount"], 2);
@@ -173,10 +166,7 @@ TEST_F(Loop, StopFlagStopsUiVisionAgentThenCore) {
   for (auto [slot, name] :
        {std::pair{&s.children.agent, "agent"}, {&s.children.vision, "vision"}, {&s.children.ui, "ui"}})
     *slot = make_child_record(spec(name, "order_file=" + order));
-  auto ready = start_core_and_wait(s.children.core, s.launch, s.state, 600, s.clocks);
-  ASSERT_TRUE(ready) << ready.error().text;
-  s.core_endpoints = *ready;
-  ASSERT_TRUE(start_optional_children(s));
+  ASSERT_TRUE(start_children());
   ASSERT_TRUE(eventually([&] { return read_lines(order).size() == 4; }));
   s.shutdown_flag->store(true);
   auto code = run_supervision_loop(s);
