@@ -1,7 +1,6 @@
+#include "child_fixture.h"
 #include "children/child_process.h"
 #include "children/core_start.h"
-#include "pellora/common/json_strict.h"
-#include "test_support.h"
 
 using namespace pellora::supervisor;
 using namespace pellora::supervisor::testing;
@@ -9,19 +8,6 @@ using pellora::common::Json;
 using namespace std::chrono_literals;
 
 namespace {
-
-const std::string kFake = PELLORA_FAKE_CHILD_BIN;
-
-struct ChildFixture : ::testing::Test {
-  ScratchDir dir;
-  std::optional<pellora::platform::ChildKeeper> keeper{pellora::platform::ChildKeeper::start("").value()};
-  ChildLaunch launch{supervisor_paths_from(dir / "runtime", dir / "data", dir / "logs"), "rid", "iid", &*keeper, 500ms};
-  RuntimeState state = make_runtime_state("iid", "rid", pellora::common::system_now());
-
-  ChildRecord record(std::string name, const std::string& args) {
-    return make_child_record(ChildSpec{std::move(name), split_command_line(kFake + " " + args)});
-  }
-};
 
 std::optional<int> wait_exit(ChildRecord& r) {
   std::optional<int> code;

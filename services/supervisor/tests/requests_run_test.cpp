@@ -472,54 +472,84 @@ TEST_F(SupervisorRun, RuntimeJsonUnwritableFailsRequestsBeforeAnyChildStops) {
   for (const char* svc : {"core", "ui"}) EXPECT_TRUE(eventually([&] { return process_gone(before[svc]["pid"]); }));
 }
 
-TEST_F(SupervisorRun, FailedRestartLeavesChildrenStoppedUntilTheNextRequest) {
-  env["PELLORA_CORE_COMMAND"] = fake("core");
+// A restart that fails once it has stopped the children is taken up by the loop as a core crash:
+// the core is started again after its back-off (with the settings that held before, when the
+// environment files could not be read again), or ends FAILED at the limit; runtime.json says which.
+TEST_F(SupervisorRun, FailedRestartIsTakenUpByTheLoopAsACoreCrash) {
+  auto order = dir / "order";
+  env["PELLORA_CORE_COMMAND"] = fake("core", "order_file=" + order.string());
   env["PELLORA_AGENT_COMMAND"] = fake("agent");
   struct Case {
     std::string name;
     std::function<void()> break_it;
     std::function<void()> mend_it;
     std::string failure;
+    std::function<bool(const Json&)> settled;
+    std::size_t core_starts;  // by the restart and the loop
   } cases[] = {
       {"unreadable current.json", [&] { write_text(dir / "current.json", "{\"currentVersion\":"); },
-       [&] { fs::remove(dir / "current.json"); }, "runtime restart request failed: "},
-      {"core never ready",
+       [&] { fs::remove(dir / "current.json"); }, "runtime restart request failed: ",
+       [](const Json& j) {
+         return j["core"]["status"] == "READY" && j["core"]["restartCount"] == 1 && j["agent"]["status"] == "READY";
+       },
+       1},
+      // Each start runs out of time, and the core has ended by then: a failed start, then an exit,
+      // counted each time.
+      {"core that ends before it is ready",
        [&] {
-         write_text(dir / "data/config/launcher.env", "PELLORA_CORE_COMMAND=" + fake("core", "ready=none") +
-                                                          "\nPELLORA_CORE_STARTUP_TIMEOUT_SECONDS=1\n");
+         write_text(dir / "data/config/launcher.env",
+                    "PELLORA_CORE_COMMAND=" +
+                        fake("core", "order_file=" + order.string() + " ready=none " + "exit_after_ms=50 exit_code=3") +
+                        "\nPELLORA_CORE_STARTUP_TIMEOUT_SECONDS=1\nPELLORA_RESTART_MAX_FAILURES=4\n");
        },
        [&] {
          write_text(dir / "data/config/launcher.env",
-                    "PELLORA_CORE_COMMAND=" + fake("core") + "\nPELLORA_CORE_STARTUP_TIMEOUT_SECONDS=20\n");
+                    "PELLORA_CORE_COMMAND=" + fake("core", "order_file=" + order.string()) +
+                        "\nPELLORA_CORE_STARTUP_TIMEOUT_SECONDS=20\n");
        },
-       "runtime restart request failed: core did not become ready before timeout\n"},
+       "runtime restart request failed: core did not become ready before timeout\n",
+       [](const Json& j) {
+         return j["core"]["status"] == "FAILED" && j["core"]["restartCount"] == 4 && j["core"]["lastExitCode"] == 3 &&
+                j["core"]["pid"].is_null() && j["agent"]["status"] == "STOPPED" && j["agent"]["pid"].is_null();
+       },
+       2},
   };
   start();
   ASSERT_TRUE(runtime_reaches(status_is("agent", "READY")));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_TRUE(eventually([&] { return started_times(order, "core", 1); }));
     const Json before = runtime();
+    const std::size_t lines_before = read_lines(order).size();
     c.break_it();
     drop_request("restart-request.json", R"({"requestedAt":"1","reason":"update"})");
     ASSERT_TRUE(eventually([&] { return fs::exists(runtime_file("restart-request.failed.json")); }))
         << program->stderr_so_far();
     EXPECT_FALSE(fs::exists(runtime_file("restart-request.json")));
     EXPECT_NE(program->stderr_so_far().find(c.failure), std::string::npos) << program->stderr_so_far();
-    // The stopped children are not started again by the loop.
+    Json last;
+    ASSERT_TRUE(eventually(
+        [&] {
+          last = runtime();
+          return last.is_object() && c.settled(last);
+        },
+        30s))
+        << last.dump(2) << "\nstderr: " << program->stderr_so_far();
     for (const char* svc : {"core", "agent"}) EXPECT_TRUE(process_gone(before[svc]["pid"].get<pid_t>())) << svc;
-    std::this_thread::sleep_for(1200ms);  // two passes of the loop
-    EXPECT_EQ(runtime()["agent"]["status"], "STOPPING");
+    auto since = order_from(order, lines_before);
+    EXPECT_EQ(std::count(since.begin(), since.end(), "start core"), c.core_starts) << ::testing::PrintToString(since);
     EXPECT_TRUE(program->wait_exit(0ms) == std::nullopt);
-
-    // The next request starts everything again.
-    c.mend_it();
     fs::remove(runtime_file("restart-request.failed.json"));
-    drop_request("restart-request.json", R"({"requestedAt":"2","reason":"update"})");
-    ASSERT_TRUE(eventually([&] { return !fs::exists(runtime_file("restart-request.json")); }));
-    EXPECT_FALSE(fs::exists(runtime_file("restart-request.failed.json"))) << program->stderr_so_far();
-    ASSERT_TRUE(runtime_reaches(
-        [](const Json& j) { return j["core"]["status"] == "READY" && j["agent"]["status"] == "READY"; }));
+    c.mend_it();
   }
+
+  // A later request starts everything again, with counts from nothing.
+  drop_request("restart-request.json", R"({"requestedAt":"2","reason":"update"})");
+  ASSERT_TRUE(eventually([&] { return !fs::exists(runtime_file("restart-request.json")); }));
+  EXPECT_FALSE(fs::exists(runtime_file("restart-request.failed.json"))) << program->stderr_so_far();
+  ASSERT_TRUE(runtime_reaches([](const Json& j) {
+    return j["core"]["status"] == "READY" && j["core"]["restartCount"] == 0 && j["agent"]["status"] == "READY";
+  }));
 }
 
 TEST_F(SupervisorRun, RefusedOverlayStartsTheOldSupervisorAgain) {

@@ -1,58 +1,10 @@
 #include "children/supervision_loop.h"
-#include "children/core_start.h"
-#include "pellora/common/json_strict.h"
-#include "test_support.h"
+#include "child_fixture.h"
 
 using namespace pellora::supervisor;
 using namespace pellora::supervisor::testing;
 using pellora::common::Json;
 using namespace std::chrono_literals;
-
-namespace {
-
-const std::string kFake = PELLORA_FAKE_CHILD_BIN;
-
-struct LoopFixture : ::testing::Test {
-  ScratchDir dir;
-  std::optional<pellora::platform::ChildKeeper> keeper{pellora::platform::ChildKeeper::start("").value()};
-  FakeTime time;
-  Supervision s;
-
-  LoopFixture() {
-    s.launch = ChildLaunch{supervisor_paths_from(dir / "runtime", dir / "data", dir / "logs"), "rid", "iid", &*keeper,
-                           500ms};
-    s.state = make_runtime_state("iid", "rid", pellora::common::system_now());
-    s.shutdown_flag = pellora::platform::make_shutdown_flag();
-    s.clocks = time.clocks();
-    s.config.restart = RestartPolicy{3, 120, 30};
-    // Fake time runs about 50 times faster than real time here: a long timeout leaves a slow
-    // (sanitized, loaded) machine enough real time for the fake core to come up.
-    s.config.core_startup_timeout_seconds = 600;
-    s.wait_for_exit = [](std::chrono::milliseconds, std::span<const int>) { std::this_thread::sleep_for(5ms); };
-  }
-  ~LoopFixture() override {
-    for (auto* slot : {&s.children.agent, &s.children.vision, &s.children.ui})
-      if (*slot) stop_child(**slot, 100ms);
-    stop_child(s.children.core, 100ms);
-  }
-  ChildSpec spec(const std::string& name, const std::string& args) {
-    return ChildSpec{name, split_command_line(kFake + " " + name + " " + args)};
-  }
-  Json runtime() { return Json::parse(read_text(dir / "runtime/runtime.json")); }
-  // Runs passes until `done` holds (at most about ten seconds).
-  bool passes_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000; ++i) {
-      auto r = supervision_pass(s);
-      EXPECT_TRUE(r) << (r ? "" : r.error().text);
-      if (!r || *r) return false;
-      if (done()) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
-};
-
-}  // namespace
 
 TEST(Backoff, TableCapAndClamp) {
   struct Case {
@@ -161,7 +113,7 @@ TEST_F(Loop, FirstStartFailureIsDegradedAndNotRetried) {
 
 TEST_F(Loop, RestartOfAnOptionalChildWhoseProgramIsGoneEndsTheRun) {
   auto copy = dir / "vision-bin";
-  std::filesystem::copy_file(kFake, copy);
+  std::filesystem::copy_file(kFakeChild, copy);
   s.children.vision = make_child_record(ChildSpec{"vision", {copy.string(), "vision", "exit_after_ms=50"}});
   ASSERT_TRUE(start_optional_children(s));
   std::filesystem::remove(copy);
@@ -178,10 +130,7 @@ TEST_F(Loop, RestartOfAnOptionalChildWhoseProgramIsGoneEndsTheRun) {
 TEST_F(Loop, CoreExitStopsOptionalChildrenAndRestartsEverything) {
   s.children.core = make_child_record(spec("core", "version=1"));
   s.children.ui = make_child_record(spec("ui", "dump_env=" + (dir / "ui.env").string()));
-  auto ready = start_core_and_wait(s.children.core, s.launch, s.state, 600, s.clocks);
-  ASSERT_TRUE(ready) << ready.error().text;
-  s.core_endpoints = *ready;
-  ASSERT_TRUE(start_optional_children(s));
+  ASSERT_TRUE(start_children());
   pid_t old_core = s.children.core.child->pid, old_ui = s.children.ui->child->pid;
   ::kill(old_core, SIGKILL);
   ASSERT_TRUE(passes_until([&] {
@@ -203,10 +152,7 @@ TEST_F(Loop, CoreCrashLoopEndsFailedWithOptionalChildrenStopped) {
   s.config.restart.max_failures = 2;
   s.children.core = make_child_record(spec("core", "exit_after_health=1"));
   s.children.agent = make_child_record(spec("agent", ""));
-  auto ready = start_core_and_wait(s.children.core, s.launch, s.state, 600, s.clocks);
-  ASSERT_TRUE(ready) << ready.error().text;
-  s.core_endpoints = *ready;
-  ASSERT_TRUE(start_optional_children(s));
+  ASSERT_TRUE(start_children());
   ASSERT_TRUE(passes_until([&] { return runtime()["core"]["status"] == "FAILED"; }));
   // Two exits; a restarted core that ends during its health check also counts a failed start.
   EXPECT_GE(runtime()["core"]["restartCount"], 2);
@@ -220,10 +166,7 @@ TEST_F(Loop, StopFlagStopsUiVisionAgentThenCore) {
   for (auto [slot, name] :
        {std::pair{&s.children.agent, "agent"}, {&s.children.vision, "vision"}, {&s.children.ui, "ui"}})
     *slot = make_child_record(spec(name, "order_file=" + order));
-  auto ready = start_core_and_wait(s.children.core, s.launch, s.state, 600, s.clocks);
-  ASSERT_TRUE(ready) << ready.error().text;
-  s.core_endpoints = *ready;
-  ASSERT_TRUE(start_optional_children(s));
+  ASSERT_TRUE(start_children());
   ASSERT_TRUE(eventually([&] { return read_lines(order).size() == 4; }));
   s.shutdown_flag->store(true);
   auto code = run_supervision_loop(s);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -141,10 +142,19 @@ Status supervise_optional_child(Supervision& s, std::optional<ChildRecord>& slot
 
 Status supervise_core(Supervision& s) {
   ChildRecord& core = s.children.core;
-  auto exited = poll_child_exit(core);
-  if (!exited) return fail(exited.error());
-  if (!*exited) return {};
-  record_child_exit(core, **exited, s.config.restart, s.clocks.mono());
+  if (std::exchange(s.core_failed_in_restart, false)) {
+    // The restart stopped the optional children and left their records at STOPPING.
+    record_child_failure(core, s.config.restart, s.clocks.mono());
+    if (core.child) {
+      if (auto w = write_status(s, core, ServiceState::Unhealthy); !w) return w;
+      return stop_optional_children(s);
+    }
+  } else {
+    auto exited = poll_child_exit(core);
+    if (!exited) return fail(exited.error());
+    if (!*exited) return {};
+    record_child_exit(core, **exited, s.config.restart, s.clocks.mono());
+  }
   if (auto w = write_status(s, core, ServiceState::Restarting); !w) return w;
   if (auto st = stop_optional_children(s); !st) return st;
   if (core.failures.size() >= s.config.restart.max_failures) return write_status(s, core, ServiceState::Failed);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -24,6 +25,9 @@ namespace pellora::supervisor {
 
 inline constexpr std::chrono::milliseconds kPassInterval{500};
 inline constexpr std::chrono::milliseconds kBackoffStep{100};
+// How long a restart request waits for the start-up window to close (it holds its last step for well
+// under a second).
+inline constexpr std::chrono::milliseconds kStartupWindowEndWait{10000};
 
 struct ChildSlots {
   ChildRecord core;
@@ -40,6 +44,16 @@ struct Supervision {
   platform::ShutdownFlag shutdown_flag;
   std::optional<platform::InstanceLock>* lock = nullptr;  // released when the run ends normally
   const ProgressSender* progress = nullptr;
+  // How long a restart request waits for the start-up window's thread to end; tests shorten it.
+  std::chrono::milliseconds startup_window_end_wait = kStartupWindowEndWait;
+  // Set by a restart request that failed after it had stopped the children and before its core was
+  // ready: the next pass takes the core up as after a crash.
+  bool core_failed_in_restart = false;
+  // Removes a request file once it has been carried out; a failure is ignored. Tests replace it.
+  std::function<void(const std::filesystem::path&)> remove_request;
+  // The modification time of a restart request that was carried out but could not be removed: it is
+  // not carried out again while it stands there unchanged.
+  std::optional<std::filesystem::file_time_type> kept_restart_request;
   Clocks clocks;
   // The wait at the end of a pass: up to the interval, ending early when one of the descriptors
   // (the running children's exit notifiers) becomes readable. Tests replace it.
@@ -76,7 +90,9 @@ Status stop_optional_children(Supervision& s);
 // READY) or FAILED. A failed restart is returned (it ends the run).
 Status supervise_optional_child(Supervision& s, std::optional<ChildRecord>& slot);
 
-// Step 2 of a pass: handles an exit of the core (restart after its back-off, or FAILED).
+// Step 2 of a pass: handles an exit of the core (restart after its back-off, or FAILED), and a core
+// that a failed restart request left behind: one that runs without being ready is UNHEALTHY and
+// watched, one that does not run is handled as if it had exited.
 Status supervise_core(Supervision& s);
 
 // The stop path: all four services STOPPING (written), then ui, vision, agent and the core stopped.

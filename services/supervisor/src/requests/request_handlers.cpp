@@ -1,8 +1,9 @@
 // The loop's look at the request files: restart, shutdown and apply-update, in that order.
 #include "requests/request_handlers.h"
 
-#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "children/core_start.h"
 #include "requests/apply_update_request.h"
@@ -12,10 +13,6 @@
 namespace pellora::supervisor {
 
 namespace {
-
-// How long a restart waits for the start-up window to close (it holds its last step for well under
-// a second).
-constexpr std::chrono::seconds kStartupWindowEndWait{10};
 
 void notice(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -33,6 +30,22 @@ ServiceStatus& status_of(RuntimeState& state, std::string_view name) {
   return state.core;
 }
 
+void remove_request(const Supervision& s, const std::filesystem::path& path) {
+  if (s.remove_request) {
+    s.remove_request(path);
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+}
+
+std::optional<std::filesystem::file_time_type> modified_at(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto time = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return time;
+}
+
 void stop_in_order(Supervision& s) {
   for (auto* slot : {&s.children.ui, &s.children.vision, &s.children.agent}) {
     if (*slot) stop_child(**slot, s.launch.stop_grace);
@@ -47,24 +60,29 @@ Result<CoreReady> handle_restart_request(Supervision& s) {
   if (!request) return fail(request.error());
   notice(restart_notice(*request));
 
+  // The environment is read again below. Only this thread changes it, and no child or pump thread
+  // reads it then; the start-up window's thread reads it through its X connection until it ends, a
+  // moment after start-up. A request that comes sooner waits for that before anything is stopped.
+  if (s.progress && !s.progress->wait_for_window_end(s.startup_window_end_wait)) {
+    return fail(SupervisorError::message("the start-up window is still open; nothing was stopped"));
+  }
+
   mark_all_stopping(s.state);
   if (auto w = write_state(s); !w) return fail(w.error());
   stop_in_order(s);
 
-  // Only this thread changes the environment, and no child or pump thread reads it now. The
-  // start-up window's thread reads it through its X connection until it ends, a moment after
-  // start-up: a request that comes sooner waits for that.
-  if (s.progress && !s.progress->wait_for_window_end(kStartupWindowEndWait)) {
-    return fail(
-        SupervisorError::message("the start-up window is still open; the environment files were not read again"));
-  }
-  if (auto l = load_env_files(true); !l) return fail(l.error());
+  // Until the new core is ready, a failure leaves it to the loop, which takes it up as after a crash.
+  auto leave_core_to_loop = [&s](SupervisorError err) {
+    s.core_failed_in_restart = true;
+    return fail(std::move(err));
+  };
+  if (auto l = load_env_files(true); !l) return leave_core_to_loop(l.error());
   s.config = supervisor_config_from_env();
   s.children = make_child_slots(s.config);
 
   if (s.progress) bootstrap_progress(*s.progress, "Update-Neustart: Core wird gestartet", 45);
   auto ready = start_core_and_wait(s.children.core, s.launch, s.state, s.config.core_startup_timeout_seconds, s.clocks);
-  if (!ready) return fail(ready.error());
+  if (!ready) return leave_core_to_loop(ready.error());
   s.core_endpoints = *ready;
   if (auto st = start_optional_children(s); !st) return fail(st.error());
   return *ready;
@@ -97,12 +115,16 @@ Status handle_shutdown_request(Supervision& s) {
 Result<LoopDecision> handle_requests(Supervision& s) {
   const SupervisorPaths& paths = s.launch.paths;
 
-  if (request_present(paths.restart_request_path)) {
+  if (request_present(paths.restart_request_path) &&
+      !(s.kept_restart_request && s.kept_restart_request == modified_at(paths.restart_request_path))) {
+    s.kept_restart_request.reset();
     if (auto ready = handle_restart_request(s)) {
-      std::error_code ec;
-      std::filesystem::remove(paths.restart_request_path, ec);
-      // A request left in place would restart everything again on the next pass, and the one after.
-      if (request_present(paths.restart_request_path)) move_to_failed(paths.restart_request_path);
+      // It was carried out, whether or not it can be removed. One left in place would restart
+      // everything again on every pass: it is remembered instead.
+      remove_request(s, paths.restart_request_path);
+      if (request_present(paths.restart_request_path)) {
+        s.kept_restart_request = modified_at(paths.restart_request_path);
+      }
     } else {
       notice("runtime restart request failed: " + ready.error().text);
       move_to_failed(paths.restart_request_path);
@@ -111,8 +133,7 @@ Result<LoopDecision> handle_requests(Supervision& s) {
 
   if (request_present(paths.shutdown_request_path)) {
     if (auto done = handle_shutdown_request(s)) {
-      std::error_code ec;
-      std::filesystem::remove(paths.shutdown_request_path, ec);
+      remove_request(s, paths.shutdown_request_path);
       return LoopDecision::ExitSuccess;
     } else {
       notice("runtime shutdown request failed: " + done.error().text);

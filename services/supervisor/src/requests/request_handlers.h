@@ -6,7 +6,9 @@
 namespace pellora::supervisor {
 
 // Stops every child, reloads the environment files with override, builds fresh records and starts
-// the core and the optional children again. Returns the new core's ready record.
+// the core and the optional children again. Returns the new core's ready record. Refused with nothing
+// changed while the start-up window stays open. A failure after the children were stopped and before
+// the new core is ready sets `core_failed_in_restart`: the next pass takes the core up as after a crash.
 Result<CoreReady> handle_restart_request(Supervision& s);
 
 // Stops ui, vision, agent and core in that order, each written as STOPPED once it has stopped.
