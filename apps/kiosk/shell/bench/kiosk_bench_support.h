@@ -25,6 +25,7 @@
 
 #include "../tests/support/kiosk_process.h"
 #include "pellora/common/atomic_file.h"
+#include "pellora/common/http_client.h"
 #include "pellora/common/json_strict.h"
 #include "pellora/testing/xvfb_server.h"
 
@@ -167,6 +168,46 @@ inline double pss_mib(const std::set<pid_t>& pids, bool print) {
   return kib / 1024.0;
 }
 
+// True once Chromium's page for `url` has its document (the title "Pellora"), asked through its
+// debugging port on loopback.
+inline bool chromium_page_shown(const fs::path& profile, const std::string& url) {
+  std::ifstream active(profile / "DevToolsActivePort");
+  std::string port;
+  if (!std::getline(active, port) || port.empty()) return false;
+  auto list = pellora::common::http_get("http://127.0.0.1:" + port + "/json/list");
+  if (!list) return false;
+  auto pages = pellora::common::parse_json_lenient(list->body);
+  if (!pages || !pages->is_array()) return false;
+  for (const auto& page : *pages) {
+    if (page.value("type", "") == "page" && page.value("url", "").starts_with(url) &&
+        page.value("title", "") == "Pellora") {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Headless Chromium showing `url` in a window of `size` ("1280,800"), once the page has its document;
+// null when it did not get there within 30 s (its output is in dir/chromium.log).
+inline std::unique_ptr<GroupChild> start_chromium(const fs::path& dir, const std::string& url,
+                                                  const std::string& size) {
+  const fs::path profile = dir / "chromium-profile";
+  fs::create_directories(profile);
+  auto chromium = std::make_unique<GroupChild>(
+      std::vector<std::string>{"chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                               "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
+                               "--window-size=" + size, "--user-data-dir=" + profile.string(), url},
+      pellora::kiosk::testing::child_environment({}), dir / "chromium.log");
+  if (chromium->pid() <= 0) return nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!chromium_page_shown(profile, url)) {
+    if (!chromium->running() || std::chrono::steady_clock::now() >= deadline) return nullptr;
+    std::this_thread::sleep_for(100ms);
+  }
+  return chromium;
+}
+
 // The shell's environment for one run, as the supervisor would give it to its "ui" child.
 inline std::vector<std::string> kiosk_environment(const std::string& display, const fs::path& dir,
                                                   const std::string& run, const fs::path& runtime_file) {
@@ -191,11 +232,11 @@ inline std::vector<std::string> kiosk_environment(const std::string& display, co
 // file that names that core to the shell.
 class BenchSetup {
  public:
-  // Empty on success, else why the run cannot go on.
-  std::string start() {
+  // Empty on success, else why the run cannot go on. `screen` is the size of the own Xvfb.
+  std::string start(const std::string& screen = "1280x800x24") {
     display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     if (display.empty()) {
-      xvfb_.emplace("1280x800x24");
+      xvfb_.emplace(screen);
       display = xvfb_->display();
       if (display.empty()) return "no display and Xvfb could not start";
     }
