@@ -38,16 +38,6 @@ double setting(const char* name, double fallback, double min) {
   return end && *end == '\0' && value >= min ? value : fallback;
 }
 
-// The web process among `pids` (WebKit names it "WebKitWebProcess"; comm holds 15 characters).
-std::optional<pid_t> web_process(const std::set<pid_t>& pids) {
-  for (pid_t pid : pids) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    if (std::getline(comm, name) && name.starts_with("WebKitWebProces")) return pid;
-  }
-  return std::nullopt;
-}
-
 struct Reading {
   double minutes;
   double web_mib;  // anonymous PSS of the web process

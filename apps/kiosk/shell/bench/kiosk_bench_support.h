@@ -140,6 +140,16 @@ inline std::set<pid_t> descendants_and_self(pid_t root) {
   return found;
 }
 
+// The web process among `pids` (WebKit names it "WebKitWebProcess"; comm holds 15 characters).
+inline std::optional<pid_t> web_process(const std::set<pid_t>& pids) {
+  for (pid_t pid : pids) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && name.starts_with("WebKitWebProces")) return pid;
+  }
+  return std::nullopt;
+}
+
 // One field of a process's /proc/<pid>/smaps_rollup ("Pss_Anon:", say), in MiB; 0 when unreadable.
 inline double rollup_mib(pid_t pid, std::string_view field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");

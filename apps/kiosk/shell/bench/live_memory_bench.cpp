@@ -81,7 +81,7 @@ int main() {  // NOLINT(bugprone-exception-escape)
   const double minutes = setting("PELLORA_BENCH_LIVE_MINUTES", 10, 1);
   const double every_s = setting("PELLORA_BENCH_SAMPLE_SECONDS", 30, 1);
   const double change_s = setting("PELLORA_BENCH_CHANGE_SECONDS", 5, 0.1);
-  const double warm_up = std::min(3.0, minutes / 4);
+  const double warm_up = std::min(3.0, minutes * 0.3);
 
   BenchSetup setup;
   if (auto why = setup.start("1920x1080x24"); !why.empty()) {
@@ -122,6 +122,10 @@ int main() {  // NOLINT(bugprone-exception-escape)
       return 1;
     }
     const auto tree = descendants_and_self(kiosk.pid());
+    if (!web_process(tree)) {
+      std::fprintf(stderr, "kiosk_live_memory_bench: the web process is gone at minute %.1f\n", at);
+      return 1;
+    }
     const auto browser = descendants_and_self(chromium->pid());
     readings.push_back({at, non_file_mib(tree), pss_mib(tree, false), non_file_mib(browser), pss_mib(browser, false)});
     const auto& r = readings.back();
