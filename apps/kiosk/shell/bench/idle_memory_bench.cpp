@@ -30,14 +30,6 @@ namespace {
 
 constexpr double kGrowthTarget = 0.10;
 
-double setting(const char* name, double fallback, double min) {
-  const char* text = getenv(name);
-  if (!text || !*text) return fallback;
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  return end && *end == '\0' && value >= min ? value : fallback;
-}
-
 struct Reading {
   double minutes;
   double web_mib;  // anonymous PSS of the web process
@@ -62,8 +54,8 @@ double slope(const std::vector<Reading>& readings) {
 }  // namespace
 
 int main() {
-  const double minutes = setting("PELLORA_BENCH_IDLE_MINUTES", 30, 1);
-  const double every_s = setting("PELLORA_BENCH_SAMPLE_SECONDS", 30, 1);
+  const double minutes = bench_setting("PELLORA_BENCH_IDLE_MINUTES", 30, 1);
+  const double every_s = bench_setting("PELLORA_BENCH_SAMPLE_SECONDS", 30, 1);
   const double warm_up = std::min(3.0, minutes / 4);
 
   BenchSetup setup;
@@ -103,24 +95,22 @@ int main() {
   }
   kiosk.stop();
 
+  std::vector<std::pair<double, double>> own;
   std::vector<Reading> after;
   for (const auto& r : readings) {
+    own.emplace_back(r.minutes, r.web_mib);
     if (r.minutes >= warm_up - 0.01) after.push_back(r);
   }
-  if (after.size() < 4) {
+  const auto growth = growth_after(own, warm_up);
+  if (!growth) {
     std::fprintf(stderr, "kiosk_idle_memory_bench: too few readings after the warm-up\n");
     return 1;
   }
-  std::vector<double> last;
-  for (auto it = after.end() - 3; it != after.end(); ++it) last.push_back(it->web_mib);
-  std::sort(last.begin(), last.end());
-  const double start = after.front().web_mib;
-  const double end = last[1];
-  const double growth = (end - start) / start;
-  const bool ok = growth <= kGrowthTarget;
+  const bool ok = growth->fraction <= kGrowthTarget;
   std::printf(
       "web process's own memory after %.0f min warm-up: %.1f MiB -> %.1f MiB at %.0f min (%+.1f %%, %+.2f MiB/min; target "
       "<= %+.0f %%): %s\n",
-      warm_up, start, end, after.back().minutes, growth * 100, slope(after), kGrowthTarget * 100, ok ? "ok" : "MISSED");
+      warm_up, growth->start_mib, growth->end_mib, growth->end_minutes, growth->fraction * 100, slope(after),
+      kGrowthTarget * 100, ok ? "ok" : "MISSED");
   return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../tests/support/kiosk_process.h"
@@ -36,6 +38,38 @@ using namespace std::chrono_literals;
 
 inline const fs::path kFrontEndDir = fs::path(PELLORA_SOURCE_DIR) / "apps" / "kiosk" / "dist";
 inline const fs::path kStandInMain = fs::path(PELLORA_SOURCE_DIR) / "tools" / "core-standin" / "dist" / "main.js";
+
+// A number from the environment variable `name`; `fallback` when it is unset, unreadable or below `min`.
+inline double bench_setting(const char* name, double fallback, double min) {
+  const char* text = getenv(name);
+  if (!text || !*text) return fallback;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  return end && *end == '\0' && value >= min ? value : fallback;
+}
+
+// How much a memory figure grew over a run: from the first reading at or after the warm-up to the
+// median of the last three readings.
+struct Growth {
+  double start_mib;
+  double end_mib;
+  double end_minutes;
+  double fraction;
+};
+
+// `readings` as (minute, MiB), in time order. Nothing when fewer than four come after the warm-up.
+inline std::optional<Growth> growth_after(const std::vector<std::pair<double, double>>& readings, double warm_up) {
+  std::vector<std::pair<double, double>> after;
+  for (const auto& r : readings) {
+    if (r.first >= warm_up - 0.01) after.push_back(r);
+  }
+  if (after.size() < 4) return std::nullopt;
+  std::vector<double> last;
+  for (auto it = after.end() - 3; it != after.end(); ++it) last.push_back(it->second);
+  std::sort(last.begin(), last.end());
+  const double start = after.front().second;
+  return Growth{start, last[1], after.back().first, (last[1] - start) / start};
+}
 
 // A helper program in its own process group; the whole group ends with it.
 class GroupChild {

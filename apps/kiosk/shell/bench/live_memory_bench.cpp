@@ -33,14 +33,6 @@ namespace {
 constexpr double kGrowthTarget = 0.10;
 const fs::path kChanger = fs::path(PELLORA_SOURCE_DIR) / "apps" / "kiosk" / "shell" / "bench" / "change_data.mjs";
 
-double setting(const char* name, double fallback, double min) {
-  const char* text = getenv(name);
-  if (!text || !*text) return fallback;
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  return end && *end == '\0' && value >= min ? value : fallback;
-}
-
 // Memory not backed by files, in MiB: anonymous and shared-memory pages as PSS (shared memory between
 // the shell and its web process is counted once that way).
 double non_file_mib(pid_t pid) { return rollup_mib(pid, "Pss_Anon:") + rollup_mib(pid, "Pss_Shmem:"); }
@@ -78,9 +70,9 @@ struct Reading {
 
 // An exception that escapes ends the benchmark with its message, as a failed run should.
 int main() {  // NOLINT(bugprone-exception-escape)
-  const double minutes = setting("PELLORA_BENCH_LIVE_MINUTES", 10, 1);
-  const double every_s = setting("PELLORA_BENCH_SAMPLE_SECONDS", 30, 1);
-  const double change_s = setting("PELLORA_BENCH_CHANGE_SECONDS", 5, 0.1);
+  const double minutes = bench_setting("PELLORA_BENCH_LIVE_MINUTES", 10, 1);
+  const double every_s = bench_setting("PELLORA_BENCH_SAMPLE_SECONDS", 30, 1);
+  const double change_s = bench_setting("PELLORA_BENCH_CHANGE_SECONDS", 5, 0.1);
   const double warm_up = std::min(3.0, minutes * 0.3);
 
   BenchSetup setup;
@@ -138,25 +130,21 @@ int main() {  // NOLINT(bugprone-exception-escape)
   chromium->stop();
   kiosk.stop();
 
-  std::vector<Reading> after;
-  for (const auto& r : readings) {
-    if (r.minutes >= warm_up - 0.01) after.push_back(r);
-  }
-  if (after.size() < 4) {
+  std::vector<std::pair<double, double>> shell;
+  for (const auto& r : readings) shell.emplace_back(r.minutes, r.kiosk_mib);
+  const auto growth = growth_after(shell, warm_up);
+  if (!growth) {
     std::fprintf(stderr, "kiosk_live_memory_bench: too few readings after the warm-up\n");
     return 1;
   }
-  std::vector<double> last;
-  for (auto it = after.end() - 3; it != after.end(); ++it) last.push_back(it->kiosk_mib);
-  std::sort(last.begin(), last.end());
-  const double start = after.front().kiosk_mib;
-  const double end = last[1];
-  const double growth = (end - start) / start;
-  const bool ok = growth <= kGrowthTarget;
+  const Reading& first = *std::find_if(readings.begin(), readings.end(),
+                                       [&](const Reading& r) { return r.minutes >= warm_up - 0.01; });
+  const bool ok = growth->fraction <= kGrowthTarget;
   std::printf(
       "shell's memory not backed by files from minute %g: %.1f MiB -> %.1f MiB at %.0f min (%+.1f %%; target <= %+.0f "
       "%%); Chromium %.1f MiB -> %.1f MiB; PSS shell/Chromium at the end %.2f: %s\n",
-      warm_up, start, end, after.back().minutes, growth * 100, kGrowthTarget * 100, after.front().chromium_mib,
-      after.back().chromium_mib, after.back().kiosk_pss_mib / after.back().chromium_pss_mib, ok ? "ok" : "MISSED");
+      warm_up, growth->start_mib, growth->end_mib, growth->end_minutes, growth->fraction * 100, kGrowthTarget * 100,
+      first.chromium_mib, readings.back().chromium_mib,
+      readings.back().kiosk_pss_mib / readings.back().chromium_pss_mib, ok ? "ok" : "MISSED");
   return ok ? 0 : 1;
 }
