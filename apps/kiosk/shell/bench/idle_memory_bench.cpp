@@ -1,7 +1,7 @@
 // The memory of pellora-kiosk left alone with the family home of the demo family (its board with
 // every widget, the rain radar animating) for 30 minutes, read every 30 s. Target: after a warm-up
 // of 3 minutes the web process's own memory (its anonymous pages: the page's heap, decoded pictures)
-// grows by at most 10 % (the end taken as the median of the last three readings). Its PSS is shown
+// grows by at most 10 % (each end taken as the median of three readings). Its PSS is shown
 // too, but that also moves when other programs on the machine map the same libraries. PELLORA_BENCH_IDLE_MINUTES and
 // PELLORA_BENCH_SAMPLE_SECONDS shorten a run by hand. Uses $DISPLAY when set, else starts its own Xvfb. Exits non-zero
 // only when the target is missed or cannot be measured.

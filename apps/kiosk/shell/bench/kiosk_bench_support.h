@@ -48,8 +48,9 @@ inline double bench_setting(const char* name, double fallback, double min) {
   return end && *end == '\0' && value >= min ? value : fallback;
 }
 
-// How much a memory figure grew over a run: from the first reading at or after the warm-up to the
-// median of the last three readings.
+// How much a memory figure grew over a run: from the median of the first three readings at or after
+// the warm-up to the median of the last three. Medians, since the page's heap rises and falls by a
+// tenth between collections and one reading may catch either.
 struct Growth {
   double start_mib;
   double end_mib;
@@ -57,18 +58,21 @@ struct Growth {
   double fraction;
 };
 
-// `readings` as (minute, MiB), in time order. Nothing when fewer than four come after the warm-up.
+// `readings` as (minute, MiB), in time order. Nothing when fewer than six come after the warm-up.
 inline std::optional<Growth> growth_after(const std::vector<std::pair<double, double>>& readings, double warm_up) {
   std::vector<std::pair<double, double>> after;
   for (const auto& r : readings) {
     if (r.first >= warm_up - 0.01) after.push_back(r);
   }
-  if (after.size() < 4) return std::nullopt;
-  std::vector<double> last;
-  for (auto it = after.end() - 3; it != after.end(); ++it) last.push_back(it->second);
-  std::sort(last.begin(), last.end());
-  const double start = after.front().second;
-  return Growth{start, last[1], after.back().first, (last[1] - start) / start};
+  if (after.size() < 6) return std::nullopt;
+  auto median_of_three = [](auto from) {
+    std::vector<double> three{from[0].second, from[1].second, from[2].second};
+    std::sort(three.begin(), three.end());
+    return three[1];
+  };
+  const double start = median_of_three(after.begin());
+  const double end = median_of_three(after.end() - 3);
+  return Growth{start, end, after.back().first, (end - start) / start};
 }
 
 // A helper program in its own process group; the whole group ends with it.

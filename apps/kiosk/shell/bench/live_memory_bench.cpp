@@ -3,8 +3,8 @@
 // change announced to the page, which refetches what changed. Headless Chromium shows the same page
 // of the same core beside it. Runs for 10 minutes, read every 30 s. Target: the shell's memory that
 // is not backed by files (anonymous and shared-memory pages, as PSS, summed over the shell, its web
-// process and its network process) grows by at most 10 % from minute 3 to the end (the end taken as
-// the median of the last three readings). Chromium's is shown beside it for comparison.
+// process and its network process) grows by at most 10 % from minute 3 to the end (each end taken as
+// the median of three readings). Chromium's is shown beside it for comparison.
 // PELLORA_BENCH_LIVE_MINUTES, PELLORA_BENCH_SAMPLE_SECONDS and PELLORA_BENCH_CHANGE_SECONDS change a
 // run by hand. Uses $DISPLAY when set, else starts its own Xvfb at 1920x1080. Exits non-zero only when
 // the target is missed or cannot be measured.
