@@ -28,8 +28,6 @@ using pellora::kiosk::testing::KioskProcess;
 
 namespace {
 
-constexpr double kGrowthTarget = 0.10;
-
 struct Reading {
   double minutes;
   double web_mib;  // anonymous PSS of the web process
@@ -68,9 +66,7 @@ int main() {
   const fs::path& runtime_file = setup.runtime_file;
 
   KioskProcess kiosk(PELLORA_KIOSK_BINARY, kiosk_environment(display, dir, "idle", runtime_file));
-  const fs::path events = dir / "eventsidle";
-  if (!pellora::kiosk::testing::wait_for_line(events, "page-loaded", 30s, &kiosk) ||
-      !pellora::kiosk::testing::wait_for_line(events, "invoke get_runtime_config ok", 10s, &kiosk)) {
+  if (!page_shown(dir, "idle", kiosk)) {
     std::fprintf(stderr, "kiosk_idle_memory_bench: the shell's page did not load\n");
     return 1;
   }
@@ -106,11 +102,11 @@ int main() {
     std::fprintf(stderr, "kiosk_idle_memory_bench: too few readings after the warm-up\n");
     return 1;
   }
-  const bool ok = growth->fraction <= kGrowthTarget;
+  const bool ok = growth->fraction <= kMemoryGrowthTarget;
   std::printf(
       "web process's own memory after %.0f min warm-up: %.1f MiB -> %.1f MiB at %.0f min (%+.1f %%, %+.2f MiB/min; target "
       "<= %+.0f %%): %s\n",
       warm_up, growth->start_mib, growth->end_mib, growth->end_minutes, growth->fraction * 100, slope(after),
-      kGrowthTarget * 100, ok ? "ok" : "MISSED");
+      kMemoryGrowthTarget * 100, ok ? "ok" : "MISSED");
   return ok ? 0 : 1;
 }

@@ -48,6 +48,9 @@ inline double bench_setting(const char* name, double fallback, double min) {
   return end && *end == '\0' && value >= min ? value : fallback;
 }
 
+// How far the memory benches let a memory figure grow after the warm-up.
+constexpr double kMemoryGrowthTarget = 0.10;
+
 // How much a memory figure grew over a run: from the median of the first three readings at or after
 // the warm-up to the median of the last three. Medians, since the page's heap rises and falls by a
 // tenth between collections and one reading may catch either.
@@ -273,6 +276,14 @@ inline std::vector<std::string> kiosk_environment(const std::string& display, co
       {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
       {"NO_AT_BRIDGE", "1"},
   });
+}
+
+// True once the shell's page of run `run` has loaded and its first native call has been answered, as
+// the shell's events file in `dir` tells.
+inline bool page_shown(const fs::path& dir, const std::string& run, pellora::kiosk::testing::KioskProcess& kiosk) {
+  const fs::path events = dir / ("events" + run);
+  return pellora::kiosk::testing::wait_for_line(events, "page-loaded", 30s, &kiosk) &&
+         pellora::kiosk::testing::wait_for_line(events, "invoke get_runtime_config ok", 10s, &kiosk);
 }
 
 // What every run of a shell benchmark sets up: a display (its own Xvfb when $DISPLAY is unset), a

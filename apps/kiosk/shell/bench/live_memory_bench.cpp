@@ -30,7 +30,6 @@ using pellora::kiosk::testing::KioskProcess;
 
 namespace {
 
-constexpr double kGrowthTarget = 0.10;
 const fs::path kChanger = fs::path(PELLORA_SOURCE_DIR) / "apps" / "kiosk" / "shell" / "bench" / "change_data.mjs";
 
 // Memory not backed by files, in MiB: anonymous and shared-memory pages as PSS (shared memory between
@@ -83,9 +82,7 @@ int main() {  // NOLINT(bugprone-exception-escape)
   const fs::path& dir = setup.dir;
 
   KioskProcess kiosk(PELLORA_KIOSK_BINARY, kiosk_environment(setup.display, dir, "live", setup.runtime_file));
-  const fs::path events = dir / "eventslive";
-  if (!pellora::kiosk::testing::wait_for_line(events, "page-loaded", 30s, &kiosk) ||
-      !pellora::kiosk::testing::wait_for_line(events, "invoke get_runtime_config ok", 10s, &kiosk)) {
+  if (!page_shown(dir, "live", kiosk)) {
     std::fprintf(stderr, "kiosk_live_memory_bench: the shell's page did not load\n");
     return 1;
   }
@@ -139,12 +136,12 @@ int main() {  // NOLINT(bugprone-exception-escape)
   }
   const Reading& first = *std::find_if(readings.begin(), readings.end(),
                                        [&](const Reading& r) { return r.minutes >= warm_up - 0.01; });
-  const bool ok = growth->fraction <= kGrowthTarget;
+  const bool ok = growth->fraction <= kMemoryGrowthTarget;
   std::printf(
       "shell's memory not backed by files from minute %g: %.1f MiB -> %.1f MiB at %.0f min (%+.1f %%; target <= %+.0f "
       "%%); Chromium %.1f MiB -> %.1f MiB; PSS shell/Chromium at the end %.2f: %s\n",
-      warm_up, growth->start_mib, growth->end_mib, growth->end_minutes, growth->fraction * 100, kGrowthTarget * 100,
-      first.chromium_mib, readings.back().chromium_mib,
+      warm_up, growth->start_mib, growth->end_mib, growth->end_minutes, growth->fraction * 100,
+      kMemoryGrowthTarget * 100, first.chromium_mib, readings.back().chromium_mib,
       readings.back().kiosk_pss_mib / readings.back().chromium_pss_mib, ok ? "ok" : "MISSED");
   return ok ? 0 : 1;
 }

@@ -167,9 +167,7 @@ int main() {  // NOLINT(bugprone-exception-escape)
   double shell_mib = 0;
   {
     KioskProcess kiosk(PELLORA_KIOSK_BINARY, kiosk_environment(display, dir, "memory", runtime_file));
-    const fs::path events = dir / "eventsmemory";
-    if (!pellora::kiosk::testing::wait_for_line(events, "page-loaded", 30s, &kiosk) ||
-        !pellora::kiosk::testing::wait_for_line(events, "invoke get_runtime_config ok", 10s, &kiosk)) {
+    if (!page_shown(dir, "memory", kiosk)) {
       std::fprintf(stderr, "kiosk_start_bench: the shell's page did not load\n");
       return 1;
     }
