@@ -1,7 +1,7 @@
 // The memory of pellora-kiosk left alone with the family home of the demo family (its board with
 // every widget, the rain radar animating) for 30 minutes, read every 30 s. Target: after a warm-up
 // of 3 minutes the web process's own memory (its anonymous pages: the page's heap, decoded pictures)
-// grows by at most 10 % (the end taken as the median of the last three readings). Its PSS is shown
+// grows by at most 10 % (each end taken as the median of three readings). Its PSS is shown
 // too, but that also moves when other programs on the machine map the same libraries. PELLORA_BENCH_IDLE_MINUTES and
 // PELLORA_BENCH_SAMPLE_SECONDS shorten a run by hand. Uses $DISPLAY when set, else starts its own Xvfb. Exits non-zero
 // only when the target is missed or cannot be measured.
@@ -28,26 +28,6 @@ using pellora::kiosk::testing::KioskProcess;
 
 namespace {
 
-constexpr double kGrowthTarget = 0.10;
-
-double setting(const char* name, double fallback, double min) {
-  const char* text = getenv(name);
-  if (!text || !*text) return fallback;
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  return end && *end == '\0' && value >= min ? value : fallback;
-}
-
-// The web process among `pids` (WebKit names it "WebKitWebProcess"; comm holds 15 characters).
-std::optional<pid_t> web_process(const std::set<pid_t>& pids) {
-  for (pid_t pid : pids) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    if (std::getline(comm, name) && name.starts_with("WebKitWebProces")) return pid;
-  }
-  return std::nullopt;
-}
-
 struct Reading {
   double minutes;
   double web_mib;  // anonymous PSS of the web process
@@ -72,8 +52,8 @@ double slope(const std::vector<Reading>& readings) {
 }  // namespace
 
 int main() {
-  const double minutes = setting("PELLORA_BENCH_IDLE_MINUTES", 30, 1);
-  const double every_s = setting("PELLORA_BENCH_SAMPLE_SECONDS", 30, 1);
+  const double minutes = bench_setting("PELLORA_BENCH_IDLE_MINUTES", 30, 1);
+  const double every_s = bench_setting("PELLORA_BENCH_SAMPLE_SECONDS", 30, 1);
   const double warm_up = std::min(3.0, minutes / 4);
 
   BenchSetup setup;
@@ -86,9 +66,7 @@ int main() {
   const fs::path& runtime_file = setup.runtime_file;
 
   KioskProcess kiosk(PELLORA_KIOSK_BINARY, kiosk_environment(display, dir, "idle", runtime_file));
-  const fs::path events = dir / "eventsidle";
-  if (!pellora::kiosk::testing::wait_for_line(events, "page-loaded", 30s, &kiosk) ||
-      !pellora::kiosk::testing::wait_for_line(events, "invoke get_runtime_config ok", 10s, &kiosk)) {
+  if (!page_shown(dir, "idle", kiosk)) {
     std::fprintf(stderr, "kiosk_idle_memory_bench: the shell's page did not load\n");
     return 1;
   }
@@ -113,24 +91,22 @@ int main() {
   }
   kiosk.stop();
 
+  std::vector<std::pair<double, double>> own;
   std::vector<Reading> after;
   for (const auto& r : readings) {
+    own.emplace_back(r.minutes, r.web_mib);
     if (r.minutes >= warm_up - 0.01) after.push_back(r);
   }
-  if (after.size() < 4) {
+  const auto growth = growth_after(own, warm_up);
+  if (!growth) {
     std::fprintf(stderr, "kiosk_idle_memory_bench: too few readings after the warm-up\n");
     return 1;
   }
-  std::vector<double> last;
-  for (auto it = after.end() - 3; it != after.end(); ++it) last.push_back(it->web_mib);
-  std::sort(last.begin(), last.end());
-  const double start = after.front().web_mib;
-  const double end = last[1];
-  const double growth = (end - start) / start;
-  const bool ok = growth <= kGrowthTarget;
+  const bool ok = growth->fraction <= kMemoryGrowthTarget;
   std::printf(
       "web process's own memory after %.0f min warm-up: %.1f MiB -> %.1f MiB at %.0f min (%+.1f %%, %+.2f MiB/min; target "
       "<= %+.0f %%): %s\n",
-      warm_up, start, end, after.back().minutes, growth * 100, slope(after), kGrowthTarget * 100, ok ? "ok" : "MISSED");
+      warm_up, growth->start_mib, growth->end_mib, growth->end_minutes, growth->fraction * 100, slope(after),
+      kMemoryGrowthTarget * 100, ok ? "ok" : "MISSED");
   return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,10 +22,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../tests/support/kiosk_process.h"
 #include "pellora/common/atomic_file.h"
+#include "pellora/common/http_client.h"
 #include "pellora/common/json_strict.h"
 #include "pellora/testing/xvfb_server.h"
 
@@ -35,6 +38,45 @@ using namespace std::chrono_literals;
 
 inline const fs::path kFrontEndDir = fs::path(PELLORA_SOURCE_DIR) / "apps" / "kiosk" / "dist";
 inline const fs::path kStandInMain = fs::path(PELLORA_SOURCE_DIR) / "tools" / "core-standin" / "dist" / "main.js";
+
+// A number from the environment variable `name`; `fallback` when it is unset, unreadable or below `min`.
+inline double bench_setting(const char* name, double fallback, double min) {
+  const char* text = getenv(name);
+  if (!text || !*text) return fallback;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  return end && *end == '\0' && value >= min ? value : fallback;
+}
+
+// How far the memory benches let a memory figure grow after the warm-up.
+constexpr double kMemoryGrowthTarget = 0.10;
+
+// How much a memory figure grew over a run: from the median of the first three readings at or after
+// the warm-up to the median of the last three. Medians, since the page's heap rises and falls by a
+// tenth between collections and one reading may catch either.
+struct Growth {
+  double start_mib;
+  double end_mib;
+  double end_minutes;
+  double fraction;
+};
+
+// `readings` as (minute, MiB), in time order. Nothing when fewer than six come after the warm-up.
+inline std::optional<Growth> growth_after(const std::vector<std::pair<double, double>>& readings, double warm_up) {
+  std::vector<std::pair<double, double>> after;
+  for (const auto& r : readings) {
+    if (r.first >= warm_up - 0.01) after.push_back(r);
+  }
+  if (after.size() < 6) return std::nullopt;
+  auto median_of_three = [](auto from) {
+    std::vector<double> three{from[0].second, from[1].second, from[2].second};
+    std::sort(three.begin(), three.end());
+    return three[1];
+  };
+  const double start = median_of_three(after.begin());
+  const double end = median_of_three(after.end() - 3);
+  return Growth{start, end, after.back().first, (end - start) / start};
+}
 
 // A helper program in its own process group; the whole group ends with it.
 class GroupChild {
@@ -139,6 +181,16 @@ inline std::set<pid_t> descendants_and_self(pid_t root) {
   return found;
 }
 
+// The web process among `pids` (WebKit names it "WebKitWebProcess"; comm holds 15 characters).
+inline std::optional<pid_t> web_process(const std::set<pid_t>& pids) {
+  for (pid_t pid : pids) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && name.starts_with("WebKitWebProces")) return pid;
+  }
+  return std::nullopt;
+}
+
 // One field of a process's /proc/<pid>/smaps_rollup ("Pss_Anon:", say), in MiB; 0 when unreadable.
 inline double rollup_mib(pid_t pid, std::string_view field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
@@ -167,6 +219,46 @@ inline double pss_mib(const std::set<pid_t>& pids, bool print) {
   return kib / 1024.0;
 }
 
+// True once Chromium's page for `url` has its document (the title "Pellora"), asked through its
+// debugging port on loopback.
+inline bool chromium_page_shown(const fs::path& profile, const std::string& url) {
+  std::ifstream active(profile / "DevToolsActivePort");
+  std::string port;
+  if (!std::getline(active, port) || port.empty()) return false;
+  auto list = pellora::common::http_get("http://127.0.0.1:" + port + "/json/list");
+  if (!list) return false;
+  auto pages = pellora::common::parse_json_lenient(list->body);
+  if (!pages || !pages->is_array()) return false;
+  for (const auto& page : *pages) {
+    if (page.value("type", "") == "page" && page.value("url", "").starts_with(url) &&
+        page.value("title", "") == "Pellora") {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Headless Chromium showing `url` in a window of `size` ("1280,800"), once the page has its document;
+// null when it did not get there within 30 s (its output is in dir/chromium.log).
+inline std::unique_ptr<GroupChild> start_chromium(const fs::path& dir, const std::string& url,
+                                                  const std::string& size) {
+  const fs::path profile = dir / "chromium-profile";
+  fs::create_directories(profile);
+  auto chromium = std::make_unique<GroupChild>(
+      std::vector<std::string>{"chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                               "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
+                               "--window-size=" + size, "--user-data-dir=" + profile.string(), url},
+      pellora::kiosk::testing::child_environment({}), dir / "chromium.log");
+  if (chromium->pid() <= 0) return nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!chromium_page_shown(profile, url)) {
+    if (!chromium->running() || std::chrono::steady_clock::now() >= deadline) return nullptr;
+    std::this_thread::sleep_for(100ms);
+  }
+  return chromium;
+}
+
 // The shell's environment for one run, as the supervisor would give it to its "ui" child.
 inline std::vector<std::string> kiosk_environment(const std::string& display, const fs::path& dir,
                                                   const std::string& run, const fs::path& runtime_file) {
@@ -186,16 +278,24 @@ inline std::vector<std::string> kiosk_environment(const std::string& display, co
   });
 }
 
+// True once the shell's page of run `run` has loaded and its first native call has been answered, as
+// the shell's events file in `dir` tells.
+inline bool page_shown(const fs::path& dir, const std::string& run, pellora::kiosk::testing::KioskProcess& kiosk) {
+  const fs::path events = dir / ("events" + run);
+  return pellora::kiosk::testing::wait_for_line(events, "page-loaded", 30s, &kiosk) &&
+         pellora::kiosk::testing::wait_for_line(events, "invoke get_runtime_config ok", 10s, &kiosk);
+}
+
 // What every run of a shell benchmark sets up: a display (its own Xvfb when $DISPLAY is unset), a
 // scratch folder removed at the end, the stand-in core serving the built front end, and the runtime
 // file that names that core to the shell.
 class BenchSetup {
  public:
-  // Empty on success, else why the run cannot go on.
-  std::string start() {
+  // Empty on success, else why the run cannot go on. `screen` is the size of the own Xvfb.
+  std::string start(const std::string& screen = "1280x800x24") {
     display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     if (display.empty()) {
-      xvfb_.emplace("1280x800x24");
+      xvfb_.emplace(screen);
       display = xvfb_->display();
       if (display.empty()) return "no display and Xvfb could not start";
     }

@@ -123,42 +123,12 @@ double settled_pss_mib(pid_t root) {
 
 }  // namespace
 
-// True once Chromium's page for `url` has its document (the title "Pellora"), asked through its
-// debugging port on loopback.
-bool chromium_page_shown(const fs::path& profile, const std::string& url) {
-  std::ifstream active(profile / "DevToolsActivePort");
-  std::string port;
-  if (!std::getline(active, port) || port.empty()) return false;
-  auto list = pellora::common::http_get("http://127.0.0.1:" + port + "/json/list");
-  if (!list) return false;
-  auto pages = pellora::common::parse_json_lenient(list->body);
-  if (!pages || !pages->is_array()) return false;
-  for (const auto& page : *pages) {
-    if (page.value("type", "") == "page" && page.value("url", "").starts_with(url) &&
-        page.value("title", "") == "Pellora") {
-      return true;
-    }
-  }
-  return false;
-}
-
 // PSS of headless Chromium showing `url` at the shell's window size, in MiB; 0 when it did not run.
 double chromium_pss_mib(const fs::path& dir, const std::string& url) {
-  const fs::path profile = dir / "chromium-profile";
-  fs::create_directories(profile);
-  GroupChild chromium({"chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                       "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                       "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0", "--window-size=1280,800",
-                       "--user-data-dir=" + profile.string(), url},
-                      pellora::kiosk::testing::child_environment({}), dir / "chromium.log");
-  if (chromium.pid() <= 0) return 0;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!chromium_page_shown(profile, url)) {
-    if (!chromium.running() || std::chrono::steady_clock::now() >= deadline) return 0;
-    std::this_thread::sleep_for(100ms);
-  }
-  const double mib = settled_pss_mib(chromium.pid());
-  return chromium.running() ? mib : 0;
+  auto chromium = start_chromium(dir, url, "1280,800");
+  if (!chromium) return 0;
+  const double mib = settled_pss_mib(chromium->pid());
+  return chromium->running() ? mib : 0;
 }
 
 // An exception that escapes ends the benchmark with its message, as a failed run should.
@@ -197,9 +167,7 @@ int main() {  // NOLINT(bugprone-exception-escape)
   double shell_mib = 0;
   {
     KioskProcess kiosk(PELLORA_KIOSK_BINARY, kiosk_environment(display, dir, "memory", runtime_file));
-    const fs::path events = dir / "eventsmemory";
-    if (!pellora::kiosk::testing::wait_for_line(events, "page-loaded", 30s, &kiosk) ||
-        !pellora::kiosk::testing::wait_for_line(events, "invoke get_runtime_config ok", 10s, &kiosk)) {
+    if (!page_shown(dir, "memory", kiosk)) {
       std::fprintf(stderr, "kiosk_start_bench: the shell's page did not load\n");
       return 1;
     }

@@ -41,6 +41,29 @@ gboolean on_hand_over(gint, GIOCondition, gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// How WebKit's memory pressure handler treats the web process. Every poll it reads the process's own
+// memory (its anonymous pages: the page's JavaScript heap, decoded pictures, caches) and, above the
+// conservative share of the limit, frees its caches and collects the whole JavaScript heap; above the
+// strict share it also drops compiled code and decoded pictures. Without these settings the limit is
+// the machine's memory up to 3 GB, so nothing is freed below about 1 GB, and a wall screen whose data
+// keeps changing holds on to the garbage of its refreshes for as long as JavaScriptCore puts off a
+// full collection. The family home needs about 150 MB after a full collection.
+constexpr unsigned kWebProcessMemoryLimitMb = 400;
+constexpr double kWebProcessConservativeShare = 0.4;  // 160 MB
+constexpr double kWebProcessStrictShare = 0.7;        // 280 MB
+constexpr double kWebProcessPollSeconds = 10;
+
+WebKitMemoryPressureSettings* web_process_memory_settings() {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, kWebProcessMemoryLimitMb);
+  // The conservative share must stay below the strict one at every step (WebKit refuses it
+  // otherwise), and the default strict share is 0.5: the strict share goes first.
+  webkit_memory_pressure_settings_set_strict_threshold(settings, kWebProcessStrictShare);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, kWebProcessConservativeShare);
+  webkit_memory_pressure_settings_set_poll_interval(settings, kWebProcessPollSeconds);
+  return settings;
+}
+
 WebKitWebContext* make_web_context(HostState& host) {
   auto cache_base = platform::user_cache_dir(common::env_raw);
   WebKitWebsiteDataManager* data = nullptr;
@@ -55,7 +78,10 @@ WebKitWebContext* make_web_context(HostState& host) {
     g_printerr("pellora-kiosk: web storage kept in memory only: %s\n", why.text.c_str());
     data = webkit_website_data_manager_new_ephemeral();
   }
-  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+  WebKitMemoryPressureSettings* memory = web_process_memory_settings();
+  auto* web_context = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   g_object_unref(data);
   // One local page, no browsing history to speed up: keep WebKit's memory caches small.
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
