@@ -206,6 +206,73 @@ describe("oversized requests", () => {
     await healthy(core);
   });
 
+  /**
+   * Sends a request on a raw connection and reads nothing until it has sent all it means to (or the
+   * server has ended the connection); resolves with the server's answer once it is complete.
+   */
+  function rawRequest(headers: string[], body: (socket: Socket) => Promise<void>): Promise<string> {
+    return new Promise((resolve, reject) => {
+      const socket = connect(core.port, "127.0.0.1");
+      let seen = "";
+      socket.pause();
+      socket.on("data", (chunk: Buffer) => {
+        seen += chunk.toString("latin1");
+        // The answer is sent in chunks; the empty chunk ends it.
+        if (seen.endsWith("\r\n0\r\n\r\n")) {
+          resolve(seen);
+          socket.destroy();
+        }
+      });
+      socket.on("error", reject);
+      socket.on("close", () => resolve(seen));
+      socket.write(
+        [`POST /api/v1/auth/session/pin HTTP/1.1`, `Host: 127.0.0.1:${core.port}`, ...headers, "", ""].join("\r\n"),
+      );
+      void body(socket).then(() => socket.resume());
+    });
+  }
+
+  /** Writes `count` blocks of 64 KiB, waiting whenever the connection is full. */
+  async function sendBlocks(socket: Socket, count: number, frame: (block: Buffer) => Buffer[]): Promise<void> {
+    const block = Buffer.alloc(64 * 1024, 0x61);
+    for (let i = 0; i < count && !socket.destroyed; i++) {
+      let ready = true;
+      for (const part of frame(block)) ready = socket.write(part);
+      if (!ready) await new Promise((resolve) => socket.once("drain", resolve).once("close", resolve));
+    }
+  }
+
+  const BLOCKS = 512; // 32 MiB
+  const oversized: [string, string[], (socket: Socket) => Promise<void>][] = [
+    // The client waits for "100 Continue" before it sends the body, and never gets it.
+    [
+      "asked for with Expect: 100-continue",
+      [`Content-Length: ${BLOCKS << 16}`, "Expect: 100-continue"],
+      async () => {},
+    ],
+    [
+      "sent at once with its length",
+      [`Content-Length: ${BLOCKS << 16}`],
+      (socket) => sendBlocks(socket, BLOCKS, (b) => [b]),
+    ],
+    [
+      "sent in chunks without a length",
+      ["Transfer-Encoding: chunked"],
+      async (socket) => {
+        await sendBlocks(socket, BLOCKS, (b) => [Buffer.from(`${b.length.toString(16)}\r\n`), b, Buffer.from("\r\n")]);
+        if (!socket.destroyed) socket.write("0\r\n\r\n");
+      },
+    ],
+  ];
+  for (const [name, headers, body] of oversized) {
+    it(`a body over 1 MiB ${name} is answered 413, and the client reads that answer`, async () => {
+      const seen = await rawRequest(["Content-Type: application/json", ...headers], body);
+      assert.match(seen, /^HTTP\/1\.1 413 /);
+      assert.match(seen, /PAYLOAD_TOO_LARGE/);
+      await healthy(core);
+    });
+  }
+
   it("a file that cannot be read ends that answer only", async () => {
     await fetch(`${core.httpUrl}/f/demo/broken.js`).then(
       (res) => res.arrayBuffer(),
