@@ -182,6 +182,41 @@ describe("a relay flood", () => {
   });
 });
 
+describe("a page that never reads", () => {
+  let core: RunningStandin;
+  before(async () => {
+    core = await startTestStandin();
+  });
+  after(() => core.close());
+
+  it("is cut off once its backlog passes the bound; a page that reads keeps its socket", async () => {
+    const reader = new WebSocket(`${core.wsUrl}/ws`);
+    let read = 0;
+    reader.on("message", () => (read += 1));
+    await new Promise((resolve) => reader.once("open", resolve));
+    const stalled = await rawSocket(core, "/ws", [`Origin: http://127.0.0.1:${core.port}`]);
+    stalled.pause();
+    const open = () => core.state.system.uiClientCount();
+    assert.equal(open(), 2);
+    const change = { type: "task.updated", payload: { note: "x".repeat(256 * 1024) } };
+    // Changes keep coming: at most 64 MiB of them, far beyond the bound.
+    let sent = 0;
+    while (open() === 2 && sent < 256) {
+      core.broadcast(change);
+      sent += 1;
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    assert.equal(open(), 1, `still open after ${sent} changes of 256 KiB`);
+    stalled.destroy();
+    core.broadcast({ type: "task.updated", payload: {} });
+    await new Promise<void>((resolve) => {
+      const check = () => (read === sent + 1 ? resolve() : setImmediate(check));
+      check();
+    });
+    reader.close();
+  });
+});
+
 describe("oversized requests", () => {
   let core: RunningStandin;
   let staticDir: string;
