@@ -129,6 +129,37 @@ describe("tasks", () => {
     assert.equal(nobody.status, 400);
   });
 
+  it("a child's own task with stars counts them only after a parent's confirmation", async () => {
+    const mia = await login("user-mia");
+    const before = starsOf("user-mia");
+    const created = await call("POST", "/tasks", mia, {
+      title: "Zimmer aufräumen",
+      assigneeId: "user-mia",
+      verificationRequired: false,
+      stars: 3,
+    });
+    assert.equal(created.status, 200);
+    const task = created.body.data as Task;
+    assert.equal(task.verificationRequired, true);
+    const done = await call("POST", `/tasks/${task.id}/complete`, mia);
+    assert.equal((done.body.data as Task).status, "COMPLETED");
+    assert.equal(starsOf("user-mia"), before);
+    const anna = await login("user-anna", "1234");
+    assert.equal((await call("POST", `/tasks/${task.id}/verify`, anna, {})).status, 200);
+    assert.equal(starsOf("user-mia"), before + 3);
+  });
+
+  it("a task a parent creates keeps its own choice of confirmation", async () => {
+    const anna = await login("user-anna", "1234");
+    const created = await call("POST", "/tasks", anna, {
+      title: "Müll rausbringen",
+      assigneeId: "user-tom",
+      verificationRequired: false,
+      stars: 2,
+    });
+    assert.equal((created.body.data as Task).verificationRequired, false);
+  });
+
   it("a task created, deleted and created again within one millisecond gets a new id", async () => {
     const anna = await login("user-anna", "1234");
     const input = { title: "Blumen gießen", assigneeId: "user-mia", stars: 1 };

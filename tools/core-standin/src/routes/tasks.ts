@@ -120,9 +120,11 @@ export const taskRoutes: Route[] = [
       const assigneeId = input.assigneeId ?? (candidates.length === 1 ? candidates[0]! : null);
       for (const id of new Set([...candidates, ...(assigneeId ? [assigneeId] : [])])) memberOf(state, id);
       const onlySelf = assigneeId === user.userId && candidates.every((id) => id === user.userId);
-      allowOnly(
-        isParent(user) || holds(state, user, "task.create") || (onlySelf && holds(state, user, "task.createSelf")),
-      );
+      const byRight = isParent(user) || holds(state, user, "task.create");
+      allowOnly(byRight || (onlySelf && holds(state, user, "task.createSelf")));
+      // Stars a person promises herself count only once a parent has confirmed the task.
+      const stars = input.stars ?? 0;
+      const verificationRequired = input.verificationRequired || (!byRight && stars > 0);
       const now = new Date().toISOString();
       const task: Task = {
         id: `task-${randomUUID()}`,
@@ -135,8 +137,8 @@ export const taskRoutes: Route[] = [
         dueAt: input.dueAt ?? null,
         startsAt: input.startsAt ?? null,
         status: "OPEN",
-        verificationRequired: input.verificationRequired,
-        stars: input.stars ?? 0,
+        verificationRequired,
+        stars,
         completedBy: null,
         verifiedBy: null,
         completedAt: null,
