@@ -37,7 +37,11 @@ function familyEvents(state: ApiState, today: string) {
   return { eventsToday: eventsToday.sort(byStart), upcomingFamilyEvents: upcoming.sort(byStart) };
 }
 
-export function familyDashboardData(state: ApiState, widgets: readonly Widget[], now = new Date()): FamilyDashboard {
+export function familyDashboardData(
+  state: ApiState,
+  widgets: readonly Widget[],
+  now = new Date(state.now()),
+): FamilyDashboard {
   const today = familyToday(state.data.family.timezone, now);
   const active = state.data.members.filter((m) => m.user.active);
   const familyTasks = state.data.tasks.filter((t) => isOpenFamilyTask(state, t, today));
