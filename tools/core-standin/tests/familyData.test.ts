@@ -328,11 +328,22 @@ describe("tasks with a visibility time", () => {
 
   it("stay off the boards until their time on the family's clock", async () => {
     const boards = ["/dashboard/family", "/dashboard/users/user-mia"];
+    const later = standin.state.data.tasks.filter((t) => t.startsAt !== null).map((t) => t.titleSnapshot);
+    assert.deepEqual(later, ["Zimmer aufräumen", "Hamster füttern"]);
     for (const path of boards) {
       const night = await shown(path);
-      assert.deepEqual([night.tasks.length, night.progress.total], [0, 0], path);
+      const titles = night.tasks.map((t) => t.titleSnapshot);
+      assert.ok(titles.length > 0, path);
+      assert.ok(!titles.some((t) => later.includes(t)), `${path}: ${titles.join(", ")}`);
+      assert.equal(night.progress.total, titles.length, path);
     }
     clock = Date.parse("2026-03-02T06:00:00Z"); // 07:00 in Berlin
-    for (const path of boards) assert.ok((await shown(path)).tasks.length > 0, path);
+    for (const path of boards) {
+      const titles = (await shown(path)).tasks.map((t) => t.titleSnapshot);
+      assert.ok(
+        later.every((t) => titles.includes(t)),
+        `${path}: ${titles.join(", ")}`,
+      );
+    }
   });
 });
