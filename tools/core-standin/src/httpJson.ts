@@ -26,14 +26,13 @@ export const announcesTooLarge = (req: IncomingMessage): boolean =>
 export const DRAIN_MS = 5_000;
 
 /**
- * Answers 413 for a body over MAX_BODY. A client waiting for "100 Continue" has sent no body: the
- * connection closes after the answer. Any other client may still be sending: the rest of its body
- * is read and dropped, since closing while it sends would reset the connection before the client
- * read the answer. A body that does not end within DRAIN_MS has its connection cut.
+ * Answers 413 for a body over MAX_BODY. A client still waiting for "100 Continue" (`bodyUnsent`)
+ * has sent no body: the connection closes after the answer. Any other client may still be sending:
+ * the rest of its body is read and dropped, since closing while it sends would reset the connection
+ * before the client read the answer. A body that does not end within DRAIN_MS has its connection cut.
  */
-export function refuseTooLarge(req: IncomingMessage, res: ServerResponse): void {
-  const waiting = /100-continue/i.test(req.headers.expect ?? "");
-  if (waiting) {
+export function refuseTooLarge(req: IncomingMessage, res: ServerResponse, bodyUnsent = false): void {
+  if (bodyUnsent) {
     res.setHeader("connection", "close");
   } else {
     const timer = setTimeout(() => req.socket.destroy(), DRAIN_MS);
@@ -42,7 +41,7 @@ export function refuseTooLarge(req: IncomingMessage, res: ServerResponse): void 
     req.once("close", () => clearTimeout(timer));
   }
   sendJson(res, 413, errorBody("PAYLOAD_TOO_LARGE", "Die Anfrage ist zu groß (höchstens 1 MiB)."));
-  if (!waiting) req.resume();
+  if (!bodyUnsent) req.resume();
 }
 
 function readBody(req: IncomingMessage): Promise<string | null> {

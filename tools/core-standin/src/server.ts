@@ -101,7 +101,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
   const server = createServer(listener);
   // A client that asks before sending its body learns of a body too large before sending it.
   server.on("checkContinue", (req, res) => {
-    if (announcesTooLarge(req)) return refuseTooLarge(req, res);
+    if (announcesTooLarge(req)) return refuseTooLarge(req, res, true);
     res.writeContinue();
     listener(req, res);
   });

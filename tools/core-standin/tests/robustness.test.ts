@@ -278,7 +278,9 @@ describe("oversized requests", () => {
   }
 
   const BLOCKS = 512; // 32 MiB
-  const oversized: [string, string[], (socket: Socket) => Promise<void>][] = [
+  // Each case: what is sent, its headers, how its body is sent, and whether "100 Continue" comes first
+  // (only for a body whose size is unknown until it has been read).
+  const oversized: [string, string[], (socket: Socket) => Promise<void>, boolean?][] = [
     // The client waits for "100 Continue" before it sends the body, and never gets it.
     [
       "asked for with Expect: 100-continue",
@@ -291,6 +293,15 @@ describe("oversized requests", () => {
       (socket) => sendBlocks(socket, BLOCKS, (b) => [b]),
     ],
     [
+      "sent in chunks after asking with Expect: 100-continue",
+      ["Transfer-Encoding: chunked", "Expect: 100-continue"],
+      async (socket) => {
+        await sendBlocks(socket, BLOCKS, (b) => [Buffer.from(`${b.length.toString(16)}\r\n`), b, Buffer.from("\r\n")]);
+        if (!socket.destroyed) socket.write("0\r\n\r\n");
+      },
+      true,
+    ],
+    [
       "sent in chunks without a length",
       ["Transfer-Encoding: chunked"],
       async (socket) => {
@@ -299,10 +310,11 @@ describe("oversized requests", () => {
       },
     ],
   ];
-  for (const [name, headers, body] of oversized) {
+  for (const [name, headers, body, interim] of oversized) {
     it(`a body over 1 MiB ${name} is answered 413, and the client reads that answer`, async () => {
       const seen = await rawRequest(["Content-Type: application/json", ...headers], body);
-      assert.match(seen, /^HTTP\/1\.1 413 /);
+      const answer = interim ? seen.replace(/^HTTP\/1\.1 100 Continue\r\n\r\n/, "") : seen;
+      assert.match(answer, /^HTTP\/1\.1 413 /);
       assert.match(seen, /PAYLOAD_TOO_LARGE/);
       await healthy(core);
     });
