@@ -49,34 +49,55 @@ export const LocalDate = z.string().regex(/^\d{4}-\d{2}-\d{2}$/, "Ungültiges Da
 export const CalendarDate = z.string().refine(isLocalDateText, { message: "Ungültiges Datum (JJJJ-MM-TT erwartet)" });
 
 /**
- * Control characters (C0, DEL, C1) and the marks that turn the direction of text: a name holding
- * one could hide or reorder what the family sees next to it.
+ * Control characters (C0, DEL, C1), the marks that turn the direction of text, and characters that
+ * show nothing (soft hyphen, zero-width space, word joiner, byte order mark, Hangul fillers): a name
+ * holding one could hide or reorder what the family sees next to it, or pass for another name
+ * ("Ann\u200Ba" beside "Anna"). The zero-width joiners U+200C and U+200D stay allowed: emoji and
+ * several scripts need them.
  */
 function isHiddenCharacter(code: number): boolean {
   return (
     code <= 0x1f ||
     (code >= 0x7f && code <= 0x9f) ||
+    code === 0xad ||
+    code === 0x61c ||
+    code === 0x115f ||
+    code === 0x1160 ||
+    code === 0x180e ||
+    code === 0x200b ||
     code === 0x200e ||
     code === 0x200f ||
     (code >= 0x202a && code <= 0x202e) ||
-    (code >= 0x2066 && code <= 0x2069)
+    (code >= 0x2060 && code <= 0x2064) ||
+    (code >= 0x2066 && code <= 0x2069) ||
+    code === 0x3164 ||
+    code === 0xfeff ||
+    code === 0xffa0
   );
 }
 
-/** True when `text` holds no control or direction character. */
+/** True when `text` holds no control, direction or invisible character. */
 export const isPlainText = (text: string): boolean => {
   for (let i = 0; i < text.length; i++) if (isHiddenCharacter(text.charCodeAt(i))) return false;
   return true;
 };
 
-/** A name typed by the family: trimmed, `min` to `max` characters, no control or direction character. */
-export const plainName = (min: number, max: number) =>
-  z
-    .string()
-    .trim()
-    .min(min)
-    .max(max)
-    .refine(isPlainText, { message: "Der Name darf keine Steuer- oder Richtungszeichen enthalten." });
+export const NAME_CHARACTERS_MESSAGE = "Der Name darf keine Steuer-, Richtungs- oder unsichtbaren Zeichen enthalten.";
+export const TITLE_CHARACTERS_MESSAGE = "Der Titel darf keine Steuer-, Richtungs- oder unsichtbaren Zeichen enthalten.";
+/** The messages of these rules are meant for the family: a server answers a refusal with them. */
+export const PLAIN_TEXT_MESSAGES: ReadonlySet<string> = new Set([NAME_CHARACTERS_MESSAGE, TITLE_CHARACTERS_MESSAGE]);
+
+const plainText = (min: number, max: number, message: string) =>
+  z.string().trim().min(min).max(max).refine(isPlainText, { message });
+
+/** A name typed by the family: trimmed, `min` to `max` characters, no control, direction or invisible character. */
+export const plainName = (min: number, max: number) => plainText(min, max, NAME_CHARACTERS_MESSAGE);
+
+/** A title typed by the family (of a task, an event, a widget), by the rule of names. */
+export const plainTitle = (min: number, max: number) => plainText(min, max, TITLE_CHARACTERS_MESSAGE);
+
+/** The longest title of a widget. */
+export const WIDGET_TITLE_MAX = 80;
 
 export const Colour = z.string().regex(/^#[0-9a-fA-F]{6}$/, "Ungültige Farbe (#RRGGBB erwartet)");
 

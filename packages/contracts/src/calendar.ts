@@ -1,7 +1,7 @@
 // Records of calendars, their per-person rights and events, and the Google calendar import.
 import { z } from "zod";
 
-import { DateTime, Id } from "./blocks";
+import { DateTime, Id, plainName, plainTitle } from "./blocks";
 
 export const CalendarProvider = z.enum(["LOCAL", "GOOGLE", "OUTLOOK", "CALDAV"]);
 export type CalendarProvider = z.infer<typeof CalendarProvider>;
@@ -84,7 +84,7 @@ export type Calendar = z.infer<typeof Calendar>;
 
 /** Body of a new calendar; texts are trimmed before their bounds are checked. */
 export const CalendarInput = z.object({
-  name: z.string().trim().min(1).max(160),
+  name: plainName(1, 160),
   color: z.string().trim().min(1).max(32).default(DEFAULT_CALENDAR_COLOR),
   provider: CalendarProvider.default("LOCAL"),
   externalId: z.string().trim().min(1).nullable().optional(),
@@ -99,7 +99,7 @@ export type CalendarInput = z.input<typeof CalendarInput>;
 
 /** Body of a change to a calendar: only the fields that change. */
 export const CalendarUpdateInput = z.object({
-  name: z.string().trim().min(1).max(160).optional(),
+  name: plainName(1, 160).optional(),
   color: z.string().trim().min(1).max(32).nullable().optional(),
   readOnly: z.boolean().optional(),
   selected: z.boolean().optional(),
@@ -155,7 +155,7 @@ export function isSeriesEvent(
 
 /** Body of a new event; the title is trimmed before its length is checked. */
 export const CalendarEventInput = z.object({
-  title: z.string().trim().min(1).max(240),
+  title: plainTitle(1, 240),
   description: z.string().nullable().optional(),
   startAt: DateTime,
   endAt: DateTime,
@@ -169,7 +169,7 @@ export type CalendarEventInput = z.input<typeof CalendarEventInput>;
 
 /** Body of a change to an event; an event never moves to another calendar. */
 export const CalendarEventUpdateInput = z.object({
-  title: z.string().trim().min(1).max(240).optional(),
+  title: plainTitle(1, 240).optional(),
   description: z.string().nullable().optional(),
   startAt: DateTime.optional(),
   endAt: DateTime.optional(),

@@ -2,6 +2,8 @@
 // configurations a parent sends, the outcome of a connection test and the canteen's client lookup.
 import { z } from "zod";
 
+import { plainName } from "./blocks";
+
 export const IntegrationType = z.enum(["webuntis", "lmscloud", "pca_kantine"]);
 export type IntegrationType = z.infer<typeof IntegrationType>;
 
@@ -137,7 +139,7 @@ export const IntegrationConfigByType = {
 
 export const IntegrationCreateInput = z.object({ type: IntegrationType, config: z.unknown() });
 export const IntegrationUpdateInput = z.object({
-  name: z.string().trim().min(1).max(80).optional(),
+  name: plainName(1, 80).optional(),
   config: z.unknown().optional(),
 });
 

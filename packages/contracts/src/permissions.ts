@@ -1,6 +1,8 @@
 // The permission names a person can hold; "admin" grants every one of them.
 import { z } from "zod";
 
+import type { Role } from "./blocks";
+
 export const PERMISSION_NAMES = [
   "admin",
   "admin.backup",
@@ -43,3 +45,22 @@ export const PERMISSION_NAMES = [
 
 export const PermissionName = z.enum(PERMISSION_NAMES);
 export type PermissionName = z.infer<typeof PermissionName>;
+
+/** The rights a person of each role starts with. */
+const ROLE_DEFAULTS: Record<Role, readonly PermissionName[]> = {
+  PARENT: [
+    "admin",
+    "task.complete",
+    "task.verify",
+    "task.verifyOwnCreated",
+    "admin.calendar",
+    "admin.timetables",
+    "profile.manage",
+  ],
+  CHILD: ["task.complete", "task.createSelf", "timetable.edit"],
+};
+
+/** The rights a person of `role` starts with (a new list each call). */
+export function defaultPermissionsForRole(role: Role): PermissionName[] {
+  return [...ROLE_DEFAULTS[role]];
+}

@@ -2,7 +2,7 @@
 // the core makes each day's routines.
 import { z } from "zod";
 
-import { DateTime, Id, wholeNumber } from "./blocks";
+import { DateTime, Id, plainTitle, wholeNumber } from "./blocks";
 
 /** A time of day, "HH:MM" on the 24-hour clock. */
 export const RoutineTimeOfDay = z.string().regex(/^([01]\d|2[0-3]):[0-5]\d$/, "Ungültige Uhrzeit (HH:MM erwartet)");
@@ -41,7 +41,7 @@ const stepInput = z.object({
 
 /** Body of a new routine template. */
 export const RoutineTemplateInput = z.object({
-  title: z.string().trim().min(1).max(160),
+  title: plainTitle(1, 160),
   description: z.string().trim().max(2000).nullable().optional(),
   assigneeIds: z.array(Id).min(1),
   recurrenceRule: z.string().nullable().optional(),

@@ -2,7 +2,7 @@
 // content of the "today's tasks" widget, and the task templates.
 import { z } from "zod";
 
-import { DateTime, Id, wholeNumber } from "./blocks";
+import { DateTime, Id, plainTitle, wholeNumber } from "./blocks";
 
 export const TaskStatus = z.enum(["OPEN", "COMPLETED", "VERIFIED", "CANCELLED"]);
 export type TaskStatus = z.infer<typeof TaskStatus>;
@@ -33,7 +33,7 @@ export const Task = z.object({
 export type Task = z.infer<typeof Task>;
 
 const taskFields = {
-  title: z.string().trim().min(1).max(160),
+  title: plainTitle(1, 160),
   description: z.string().trim().max(2000).nullable().optional(),
   assigneeId: Id.optional(),
   assigneeIds: z.array(Id).min(1).optional(),

@@ -18,9 +18,35 @@ export const errorBody = (code: string, message: string) => ({ error: { code, me
 /** Thrown when a request body is larger than MAX_BODY. */
 class BodyTooLarge extends Error {}
 
+/** True when the request announces a body larger than MAX_BODY. */
+export const announcesTooLarge = (req: IncomingMessage): boolean =>
+  Number(req.headers["content-length"] ?? 0) > MAX_BODY;
+
+/** How long the rest of a refused body may take to arrive; a longer one has its connection cut. */
+export const DRAIN_MS = 5_000;
+
+/**
+ * Answers 413 for a body over MAX_BODY. A client still waiting for "100 Continue" (`bodyUnsent`)
+ * has sent no body: the connection closes after the answer. Any other client may still be sending:
+ * the rest of its body is read and dropped, since closing while it sends would reset the connection
+ * before the client read the answer. A body that does not end within DRAIN_MS has its connection cut.
+ */
+export function refuseTooLarge(req: IncomingMessage, res: ServerResponse, bodyUnsent = false): void {
+  if (bodyUnsent) {
+    res.setHeader("connection", "close");
+  } else {
+    const timer = setTimeout(() => req.socket.destroy(), DRAIN_MS);
+    timer.unref();
+    req.once("end", () => clearTimeout(timer));
+    req.once("close", () => clearTimeout(timer));
+  }
+  sendJson(res, 413, errorBody("PAYLOAD_TOO_LARGE", "Die Anfrage ist zu groß (höchstens 1 MiB)."));
+  if (!bodyUnsent) req.resume();
+}
+
 function readBody(req: IncomingMessage): Promise<string | null> {
   return new Promise((resolve, reject) => {
-    if (Number(req.headers["content-length"] ?? 0) > MAX_BODY) {
+    if (announcesTooLarge(req)) {
       reject(new BodyTooLarge());
       return;
     }
@@ -55,11 +81,7 @@ export async function readJsonBody(
     text = await readBody(req);
   } catch (error) {
     if (!(error instanceof BodyTooLarge)) throw error;
-    // Answer first, then close: the rest of the body is not read.
-    res.setHeader("connection", "close");
-    sendJson(res, 413, errorBody("PAYLOAD_TOO_LARGE", "Die Anfrage ist zu groß (höchstens 1 MiB)."));
-    res.once("finish", () => req.socket.destroySoon());
-    req.resume();
+    refuseTooLarge(req, res);
     return null;
   }
   try {

@@ -3,6 +3,8 @@ import { randomUUID } from "node:crypto";
 
 import type { PasskeyCredential } from "@pellora/contracts";
 
+import { makeRoomFor } from "./ownerCap";
+
 /** A stored passkey: what the front end sees and what verification needs. */
 export interface StoredPasskey extends PasskeyCredential {
   /** COSE public key, base64url. */
@@ -19,13 +21,20 @@ export interface Ceremony {
   userId: string | null;
   /** The kiosk page that started a sign-in. */
   kioskSessionId: string | null;
+  /** The signed-in person who started the ceremony; null for a sign-in, which nobody has yet. */
+  startedBy: string | null;
   expiresAt: number;
 }
 
 /** How long a ceremony may take, as long as the browser's own time-out and a little more. */
 export const CEREMONY_TTL_MS = 5 * 60 * 1000;
-/** Ceremonies under way at once; starting one more drops the oldest. */
-export const MAX_CEREMONIES = 100;
+/**
+ * Ceremonies under way at once: sign-ins started without a session, and those of each signed-in
+ * person apart. Starting one more drops the oldest of the same kind of starter only, so that no
+ * stream of sign-in requests ends a parent's registration.
+ */
+export const MAX_ANONYMOUS_CEREMONIES = 100;
+export const MAX_CEREMONIES_PER_PERSON = 10;
 
 export class PasskeyStore {
   readonly credentials: StoredPasskey[] = [];
@@ -36,8 +45,12 @@ export class PasskeyStore {
   startCeremony(fields: Omit<Ceremony, "id" | "expiresAt">): Ceremony {
     const now = this.now();
     for (const [id, c] of this.ceremonies) if (c.expiresAt <= now) this.ceremonies.delete(id);
-    // A Map keeps the order of insertion: the first key is the oldest ceremony.
-    while (this.ceremonies.size >= MAX_CEREMONIES) this.ceremonies.delete(this.ceremonies.keys().next().value!);
+    const starter = fields.startedBy;
+    makeRoomFor(
+      this.ceremonies,
+      (c) => c.startedBy === starter,
+      starter === null ? MAX_ANONYMOUS_CEREMONIES : MAX_CEREMONIES_PER_PERSON,
+    );
     const ceremony: Ceremony = { ...fields, id: randomUUID(), expiresAt: this.now() + CEREMONY_TTL_MS };
     this.ceremonies.set(ceremony.id, ceremony);
     return ceremony;

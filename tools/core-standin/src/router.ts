@@ -1,6 +1,6 @@
 // Dispatch of the stand-in's /api/v1 requests to the routes of every area. Every answer is
 // checked against the shared records before it leaves, so the stand-in cannot drift from them.
-import { ApiErrorBody } from "@pellora/contracts";
+import { ApiErrorBody, PLAIN_TEXT_MESSAGES } from "@pellora/contracts";
 import type { z } from "zod";
 
 import { ApiFailure } from "./apiFailure";
@@ -58,7 +58,8 @@ export interface Route {
 /**
  * The request body checked against `schema`; a mismatch is a 400 naming every failing field. Its
  * message is the one `messages` gives the first failing field ("path:code" before "path", for
- * example "name:too_big"), else a general one.
+ * example "name:too_big"), else the record's own message where it is meant for the family (a name
+ * with an invisible character), else a general one.
  */
 export function parseBody<T extends z.ZodType>(
   schema: T,
@@ -70,7 +71,9 @@ export function parseBody<T extends z.ZodType>(
     const issues = result.error.issues.map((i) => ({ path: i.path.map(String).join("."), message: i.message }));
     const first = result.error.issues[0];
     const path = issues[0]?.path ?? "";
-    const message = messages[`${path}:${first?.code}`] ?? messages[path] ?? "Die Anfrage ist ungültig.";
+    // A rule of the records whose message is meant for the family answers with that message.
+    const shown = first && PLAIN_TEXT_MESSAGES.has(first.message) ? first.message : undefined;
+    const message = messages[`${path}:${first?.code}`] ?? messages[path] ?? shown ?? "Die Anfrage ist ungültig.";
     throw new ApiFailure(400, "VALIDATION_ERROR", message, { issues });
   }
   return result.data;

@@ -5,7 +5,7 @@ import { createServer, type Server } from "node:http";
 import type { PortMode } from "./config";
 import { OriginPolicy } from "./cors";
 import { requestListener, upgradeListener } from "./dispatch";
-import { HOST } from "./httpJson";
+import { announcesTooLarge, HOST, refuseTooLarge } from "./httpJson";
 import { createApiState, type StateOptions } from "./standinState";
 import type { ApiState } from "./state";
 import type { TestControls } from "./testControl";
@@ -88,18 +88,23 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
   });
   const controls: TestControls = { faults: [], dropUiSockets: () => ui.dropAll(), uiSocketCount: () => ui.count() };
   const origins = new OriginPolicy(options.extraOrigins ?? []);
-  const server = createServer(
-    requestListener({
-      state,
-      controls: options.testControl ? controls : null,
-      log,
-      origins,
-      staticDir: options.staticDir,
-      visionSecret: options.visionSecret,
-      vision,
-      ownHost: () => `${HOST}:${port}`,
-    }),
-  );
+  const listener = requestListener({
+    state,
+    controls: options.testControl ? controls : null,
+    log,
+    origins,
+    staticDir: options.staticDir,
+    visionSecret: options.visionSecret,
+    vision,
+    ownHost: () => `${HOST}:${port}`,
+  });
+  const server = createServer(listener);
+  // A client that asks before sending its body learns of a body too large before sending it.
+  server.on("checkContinue", (req, res) => {
+    if (announcesTooLarge(req)) return refuseTooLarge(req, res, true);
+    res.writeContinue();
+    listener(req, res);
+  });
   server.on("upgrade", upgradeListener(origins, ui, new VisionSockets(vision, options.visionSecret, log)));
   port = await listenAsConfigured(server, options, log);
   origins.addOwnPort(port);

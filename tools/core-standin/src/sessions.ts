@@ -3,6 +3,8 @@ import { randomBytes } from "node:crypto";
 
 import type { SessionScope } from "@pellora/contracts";
 
+import { makeRoomFor } from "./ownerCap";
+
 export interface Session {
   userId: string;
   scope: SessionScope;
@@ -12,8 +14,8 @@ export interface Session {
 
 /** How long a session lasts unless the settings say otherwise: 12 hours. */
 export const DEFAULT_SESSION_TTL_MS = 12 * 60 * 60 * 1000;
-/** Sessions kept at once; opening one more ends the oldest. */
-export const MAX_SESSIONS = 1000;
+/** Sessions kept at once per person; opening one more ends that person's oldest. */
+export const MAX_SESSIONS_PER_PERSON = 100;
 
 export class SessionStore {
   private readonly sessions = new Map<string, Session>();
@@ -28,7 +30,8 @@ export class SessionStore {
     // Ended sessions go when a new one opens, so that they never pile up.
     const now = this.now();
     for (const [token, s] of this.sessions) if (s.expiresAt <= now) this.sessions.delete(token);
-    while (this.sessions.size >= MAX_SESSIONS) this.sessions.delete(this.sessions.keys().next().value!);
+    // However many sessions one person opens, nobody else's session ends for them.
+    makeRoomFor(this.sessions, (s) => s.userId === userId, MAX_SESSIONS_PER_PERSON);
     const token = randomBytes(32).toString("hex");
     this.sessions.set(token, { userId, scope, expiresAt: this.now() + this.ttlMs });
     return token;
@@ -50,9 +53,12 @@ export class SessionStore {
     this.sessions.delete(token);
   }
 
-  /** Ends every session of `userId` (a removed person, a revoked right). */
-  closeAllOf(userId: string): void {
-    for (const [token, s] of this.sessions) if (s.userId === userId) this.sessions.delete(token);
+  /**
+   * Ends every session of `userId` (a removed person, a changed PIN or rights) but the one of
+   * `keep`: the person's own session that made the change.
+   */
+  closeAllOf(userId: string, keep: string | null = null): void {
+    for (const [token, s] of this.sessions) if (s.userId === userId && token !== keep) this.sessions.delete(token);
   }
 
   /** How many sessions are kept. */

@@ -17,9 +17,10 @@ import { z } from "zod";
 import { nestsWithin } from "./jsonDepth";
 
 export const FACE_MODEL_VERSION = "insightface-buffalo_m-v1";
+/** The length of an embedding of that model. */
+export const FACE_EMBEDDING_LENGTH = 512;
 export const ENROLLMENT_POSES = ["FRONTAL", "LEFT", "RIGHT"] as const;
 const MAX_RECORDED_EVENTS = 2000;
-const MAX_EMBEDDING_LENGTH = 4096;
 /** The deepest message the sidecar sends nests three levels; anything far deeper is refused. */
 const MAX_MESSAGE_DEPTH = 16;
 const RelayedGestures = z.array(DetectedGesture).min(1).max(16);
@@ -91,9 +92,19 @@ export function readEnvelope(text: string): VisionEnvelope | string {
   return { version, id, type, timestamp, serviceId, payload };
 }
 
-function readEmbedding(value: unknown): number[] | null {
-  if (!Array.isArray(value) || value.length === 0 || value.length > MAX_EMBEDDING_LENGTH) return null;
-  return value.every(isFiniteNumber) ? (value as number[]) : null;
+/** Whether `vector` has a length that is a finite positive number (Math.hypot overflows to Infinity). */
+const hasUsableNorm = (vector: readonly number[]) => {
+  const norm = Math.hypot(...vector);
+  return Number.isFinite(norm) && norm > 0;
+};
+
+/**
+ * An enrollment sample's embedding, or null when it cannot be one of the model's: not a list of
+ * finite numbers, not the model's length, or without a finite positive length as a vector.
+ */
+export function readEmbedding(value: unknown): number[] | null {
+  if (!Array.isArray(value) || value.length !== FACE_EMBEDDING_LENGTH || !value.every(isFiniteNumber)) return null;
+  return hasUsableNorm(value as number[]) ? (value as number[]) : null;
 }
 
 /** The mean of the samples, scaled to unit length; null when they differ in length or cancel out. */
@@ -103,8 +114,9 @@ export function templateFromSamples(samples: number[][]): number[] | null {
   if (samples.some((s) => s.length !== length)) return null;
   const mean = new Array<number>(length).fill(0);
   for (const s of samples) for (let i = 0; i < length; i++) mean[i]! += s[i]! / samples.length;
+  if (!hasUsableNorm(mean)) return null;
   const norm = Math.hypot(...mean);
-  return norm > 0 ? mean.map((v) => v / norm) : null;
+  return mean.map((v) => v / norm);
 }
 
 export class VisionHub {

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
-import type { AuditLogEntry } from "@pellora/contracts";
+import { type AuditLogEntry, NAME_CHARACTERS_MESSAGE } from "@pellora/contracts";
 
 import type { RunningStandin } from "../src/server";
 import { type Answer, call, signIn, startTestStandin } from "./helpers";
@@ -220,6 +220,13 @@ describe("names and dates", () => {
     "\u202e",
     "\u2066",
     "\u2069",
+    // Characters that show nothing, so that a name passes for another.
+    "\u00ad",
+    "\u061c",
+    "\u200b",
+    "\u2060",
+    "\u3164",
+    "\ufeff",
   ];
   const nameCases: [string, string, () => string, (name: string) => Record<string, unknown>][] = [
     ["a new person", "POST", () => "/users", (n) => ({ displayName: n, role: "CHILD" })],
@@ -232,6 +239,8 @@ describe("names and dates", () => {
     ],
     ["a timetable's name", "PATCH", () => "/timetables/tt-tom", (n) => ({ name: n })],
     ["a passkey's name", "PATCH", () => "/users/user-anna/passkeys/cred-phone", (n) => ({ label: n })],
+    ["a new calendar", "POST", () => "/calendars", (n) => ({ name: n })],
+    ["a calendar's name", "PATCH", () => "/calendars/cal-family", (n) => ({ name: n })],
   ];
   for (const [what, method, path, body] of nameCases) {
     it(`refuses control and direction characters in ${what}, keeps letters of any script`, async () => {
@@ -241,8 +250,10 @@ describe("names and dates", () => {
         const issues = issuesOf(answer);
         assert.deepEqual(
           issues.map((i) => i.message),
-          ["Der Name darf keine Steuer- oder Richtungszeichen enthalten."],
+          [NAME_CHARACTERS_MESSAGE],
         );
+        // The refusal says what is wrong, not just that something is.
+        assert.equal(answer.body.error!.message, NAME_CHARACTERS_MESSAGE);
       }
       const plain = await call(core, method, path(), { token: anna, body: body(`Zoë ${what.length} ليلى`) });
       assert.equal(plain.status, 200, JSON.stringify(plain.body));

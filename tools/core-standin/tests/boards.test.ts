@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
-import { DashboardLayout, FamilyDashboard, WidgetCatalogItem } from "@pellora/contracts";
+import { DashboardLayout, FamilyDashboard, WIDGET_TITLE_MAX, WidgetCatalogItem } from "@pellora/contracts";
 import WebSocket from "ws";
 
 import { type RunningStandin, startStandin } from "../src/server";
@@ -25,7 +25,10 @@ describe("boards", () => {
       headers: { "content-type": "application/json", ...(token ? { "x-session-token": token } : {}) },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
-    return { status: res.status, body: (await res.json()) as { data: unknown; error?: { code: string } } };
+    return {
+      status: res.status,
+      body: (await res.json()) as { data: unknown; error?: { code: string; message: string } },
+    };
   };
   const login = async (userId: string, pin?: string) =>
     ((await call("POST", "/auth/session/pin", null, { userId, pin })).body.data as { sessionToken: string })
@@ -122,6 +125,17 @@ describe("boards", () => {
 
     layout(await call("PATCH", `/widgets/${star.id}`, token, { title: "Unsere Sterne" }));
     assert.equal((await call("PATCH", `/widgets/${star.id}`, token, { title: "  " })).status, 400);
+    const refusals: [string, string, RegExp][] = [
+      ["a title of 900,000 characters", "x".repeat(900_000), /zu lang/],
+      ["a title one character too long", "x".repeat(WIDGET_TITLE_MAX + 1), /zu lang/],
+      ["a title turned around", "Sterne\u202e", /unsichtbaren Zeichen/],
+      ["a title with a zero-width space", "Ster\u200bne", /unsichtbaren Zeichen/],
+    ];
+    for (const [what, title, message] of refusals) {
+      const answer = await call("PATCH", `/widgets/${star.id}`, token, { title });
+      assert.equal(answer.status, 400, what);
+      assert.match(answer.body.error!.message, message, what);
+    }
     layout(await call("DELETE", `/widgets/${published.at(-1)!.id}`, token));
 
     // Nothing shows before publishing.

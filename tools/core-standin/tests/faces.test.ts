@@ -6,7 +6,7 @@ import WebSocket from "ws";
 
 import type { RunningStandin } from "../src/server";
 import { FACE_MODEL_VERSION } from "../src/vision";
-import { call, signIn, startTestStandin } from "./helpers";
+import { call, faceVector, signIn, startTestStandin } from "./helpers";
 
 let serial = 0;
 const envelope = (type: string, payload: Record<string, unknown>) =>
@@ -96,7 +96,7 @@ describe("face enrollment through the API", () => {
       409,
     );
 
-    await sample(id, "FRONTAL", [1, 0, 0]);
+    await sample(id, "FRONTAL", faceVector(1, 0, 0));
     sidecar.send(
       envelope("vision.enrollment.sample.rejected", { sessionId: id, reason: "face_too_dark", detectedFaces: 1 }),
     );
@@ -106,8 +106,8 @@ describe("face enrollment through the API", () => {
       [partway.acceptedSamples, partway.rejectedSamples, partway.currentPose, partway.lastRejectedReason],
       [1, 1, "LEFT", "face_too_dark"],
     );
-    await sample(id, "LEFT", [0.9, 0.1, 0]);
-    await sample(id, "RIGHT", [0.9, -0.1, 0]);
+    await sample(id, "LEFT", faceVector(0.9, 0.1, 0));
+    await sample(id, "RIGHT", faceVector(0.9, -0.1, 0));
     assert.equal((await session(id)).status, "READY");
     assert.deepEqual(await faces(), []);
     assert.equal(core.vision.identities.size, 0, "the sidecar gets no template before the confirmation");
@@ -159,7 +159,7 @@ describe("face enrollment through the API", () => {
 
     const second = (await call(core, "POST", "/vision/enrollments", { token: anna, body: { userId: "user-mia" } })).body
       .data as FaceEnrollmentSession;
-    for (const pose of ["FRONTAL", "LEFT", "RIGHT"]) await sample(second.id, pose, [0, 1, 0]);
+    for (const pose of ["FRONTAL", "LEFT", "RIGHT"]) await sample(second.id, pose, faceVector(0, 1, 0));
     assert.equal(core.vision.identities.size, 0);
     const cancelled = await call(core, "POST", `/vision/enrollments/${second.id}/cancel`, { token: anna });
     assert.equal((cancelled.body.data as FaceEnrollmentSession).status, "CANCELLED");
@@ -167,32 +167,62 @@ describe("face enrollment through the API", () => {
     assert.deepEqual(await faces(), []);
   });
 
+  const unusable: [string, unknown[]][] = [
+    ["values so large their length overflows", new Array<number>(512).fill(1.7e308)],
+    ["all zeros", faceVector()],
+    ["one number", [1]],
+    ["one value short of the model's length", faceVector(1).slice(1)],
+    ["a value that is not a number", [...faceVector(1).slice(1), "1"]],
+    ["a value JSON turns into null", [...faceVector(1).slice(1), Number.NaN]],
+  ];
+  for (const [name, embedding] of unusable) {
+    it(`a sample of ${name} does not count and makes no template`, async () => {
+      const started = await call(core, "POST", "/vision/enrollments", { token: anna, body: { userId: "user-tom" } });
+      const id = (started.body.data as FaceEnrollmentSession).id;
+      for (const pose of ["FRONTAL", "LEFT", "RIGHT"]) await sample(id, pose, embedding as number[]);
+      const seen = await session(id);
+      assert.deepEqual([seen.status, seen.acceptedSamples], ["ACTIVE", 0]);
+      assert.equal(
+        (await call(core, "POST", `/vision/enrollments/${id}/confirm`, { token: anna, body: {} })).status,
+        409,
+      );
+      assert.ok(![...core.vision.identities.values()].some((f) => f.userId === "user-tom"));
+      await call(core, "POST", `/vision/enrollments/${id}/cancel`, { token: anna });
+    });
+  }
+
   it("a new face replaces the earlier one only when confirmed; a cancelled one leaves it as it was", async () => {
-    await call(core, "POST", `/vision/enrollments/${await enrol([1, 0, 0])}/confirm`, { token: anna, body: {} });
+    await call(core, "POST", `/vision/enrollments/${await enrol(faceVector(1, 0, 0))}/confirm`, {
+      token: anna,
+      body: {},
+    });
     const [kept] = await faces();
     assert.deepEqual(
       (await sentTemplates())?.map((t) => t.embedding),
-      [[1, 0, 0]],
+      [faceVector(1, 0, 0)],
     );
 
-    const cancelledId = await enrol([0, 1, 0]);
+    const cancelledId = await enrol(faceVector(0, 1, 0));
     await call(core, "POST", `/vision/enrollments/${cancelledId}/cancel`, { token: anna });
     assert.deepEqual(await faces(), [kept]);
-    assert.deepEqual(core.vision.identities.get(kept!.id)!.embedding, [1, 0, 0]);
+    assert.deepEqual(core.vision.identities.get(kept!.id)!.embedding, faceVector(1, 0, 0));
     assert.deepEqual(
       (await sentTemplates())?.map((t) => t.embedding),
-      [[1, 0, 0]],
+      [faceVector(1, 0, 0)],
     );
 
-    await call(core, "POST", `/vision/enrollments/${await enrol([0, 0, 1])}/confirm`, { token: anna, body: {} });
+    await call(core, "POST", `/vision/enrollments/${await enrol(faceVector(0, 0, 1))}/confirm`, {
+      token: anna,
+      body: {},
+    });
     assert.equal((await faces()).length, 1);
     assert.deepEqual(
       [...core.vision.identities.values()].map((f) => f.embedding),
-      [[0, 0, 1]],
+      [faceVector(0, 0, 1)],
     );
     assert.deepEqual(
       (await sentTemplates())?.map((t) => t.embedding),
-      [[0, 0, 1]],
+      [faceVector(0, 0, 1)],
     );
   });
 });

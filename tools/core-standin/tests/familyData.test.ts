@@ -44,10 +44,12 @@ const starsOf = (userId: string) => core.state.data.members.find((m) => m.user.i
 
 describe("tasks", () => {
   it("today's list of the family and of one child, with progress", () => {
-    const family = TasksTodayRenderData.parse(tasksTodayRenderData(core.state, null));
+    // Late enough in the day that every task of the demo is visible.
+    const afternoon = new Date(Date.parse(core.state.data.tasks[0]!.startsAt!) + 8 * 3600_000);
+    const family = TasksTodayRenderData.parse(tasksTodayRenderData(core.state, null, afternoon));
     assert.equal(family.tasks.length, 7);
     assert.deepEqual(family.progress, { completed: 3, total: 7 });
-    const mia = tasksTodayRenderData(core.state, "user-mia");
+    const mia = tasksTodayRenderData(core.state, "user-mia", afternoon);
     assert.deepEqual(
       mia.tasks.map((t) => t.titleSnapshot),
       ["Zimmer aufräumen", "Blumen gießen", "Tisch decken", "Spülmaschine ausräumen", "Hamster füttern"],
@@ -127,6 +129,37 @@ describe("tasks", () => {
     assert.equal(forSister.status, 403);
     const nobody = await call("POST", "/tasks", tom, { title: "Niemand" });
     assert.equal(nobody.status, 400);
+  });
+
+  it("a child's own task with stars counts them only after a parent's confirmation", async () => {
+    const mia = await login("user-mia");
+    const before = starsOf("user-mia");
+    const created = await call("POST", "/tasks", mia, {
+      title: "Zimmer aufräumen",
+      assigneeId: "user-mia",
+      verificationRequired: false,
+      stars: 3,
+    });
+    assert.equal(created.status, 200);
+    const task = created.body.data as Task;
+    assert.equal(task.verificationRequired, true);
+    const done = await call("POST", `/tasks/${task.id}/complete`, mia);
+    assert.equal((done.body.data as Task).status, "COMPLETED");
+    assert.equal(starsOf("user-mia"), before);
+    const anna = await login("user-anna", "1234");
+    assert.equal((await call("POST", `/tasks/${task.id}/verify`, anna, {})).status, 200);
+    assert.equal(starsOf("user-mia"), before + 3);
+  });
+
+  it("a task a parent creates keeps its own choice of confirmation", async () => {
+    const anna = await login("user-anna", "1234");
+    const created = await call("POST", "/tasks", anna, {
+      title: "Müll rausbringen",
+      assigneeId: "user-tom",
+      verificationRequired: false,
+      stars: 2,
+    });
+    assert.equal((created.body.data as Task).verificationRequired, false);
   });
 
   it("a task created, deleted and created again within one millisecond gets a new id", async () => {
@@ -266,5 +299,51 @@ describe("calendars and events", () => {
     assert.ok(tomEvents.length > 0 && tomEvents.every((e) => e.calendar.name === "Tom (Sport)"));
     assert.equal((await call("DELETE", "/calendars/cal-childB", anna)).status, 200);
     assert.equal(core.state.data.events.filter((e) => e.calendarId === "cal-childB").length, 0);
+  });
+});
+
+describe("tasks with a visibility time", () => {
+  // 01:42 in Berlin: the demo's tasks are visible from 07:00.
+  let clock = Date.parse("2026-03-02T00:42:00Z");
+  let standin: RunningStandin;
+  before(async () => {
+    standin = await startStandin({
+      port: 0,
+      portMode: "ephemeral",
+      visionSecret: null,
+      staticDir: null,
+      log: () => {},
+      now: () => clock,
+    });
+    standin.state.data = demoFamily(new Date(clock));
+  });
+  after(() => standin.close());
+
+  const shown = async (path: string) => {
+    const res = await fetch(`${standin.httpUrl}/api/v1${path}`);
+    const board = (await res.json()) as { data: { widgets: { widgetType: string; renderData: unknown }[] } };
+    const widget = board.data.widgets.find((w) => w.widgetType === "tasks.today")!;
+    return TasksTodayRenderData.parse(widget.renderData);
+  };
+
+  it("stay off the boards until their time on the family's clock", async () => {
+    const boards = ["/dashboard/family", "/dashboard/users/user-mia"];
+    const later = standin.state.data.tasks.filter((t) => t.startsAt !== null).map((t) => t.titleSnapshot);
+    assert.deepEqual(later, ["Zimmer aufräumen", "Hamster füttern"]);
+    for (const path of boards) {
+      const night = await shown(path);
+      const titles = night.tasks.map((t) => t.titleSnapshot);
+      assert.ok(titles.length > 0, path);
+      assert.ok(!titles.some((t) => later.includes(t)), `${path}: ${titles.join(", ")}`);
+      assert.equal(night.progress.total, titles.length, path);
+    }
+    clock = Date.parse("2026-03-02T06:00:00Z"); // 07:00 in Berlin
+    for (const path of boards) {
+      const titles = (await shown(path)).tasks.map((t) => t.titleSnapshot);
+      assert.ok(
+        later.every((t) => titles.includes(t)),
+        `${path}: ${titles.join(", ")}`,
+      );
+    }
   });
 });

@@ -1,5 +1,6 @@
 // A stand-in started for one test file, and small request helpers against it.
 import { type RunningStandin, type StandinOptions, startStandin } from "../src/server";
+import { FACE_EMBEDDING_LENGTH } from "../src/vision";
 
 export const quiet = () => undefined;
 
@@ -42,3 +43,9 @@ export async function signIn(core: RunningStandin, userId: string, pin?: string)
   if (!data.sessionToken) throw new Error(`sign-in of ${userId} refused`);
   return data.sessionToken;
 }
+
+/** A face embedding of the model's length: `head`, then zeros. */
+export const faceVector = (...head: number[]): number[] => [
+  ...head,
+  ...new Array<number>(FACE_EMBEDDING_LENGTH - head.length).fill(0),
+];

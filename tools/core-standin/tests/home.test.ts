@@ -5,6 +5,7 @@ import { after, before, describe, it } from "node:test";
 import { FamilyDashboard, FamilySetupResult, SetupStatus } from "@pellora/contracts";
 
 import { readConfig } from "../src/config";
+import { demoFamily } from "../src/seed";
 import type { RunningStandin } from "../src/server";
 import { call, signIn, startTestStandin } from "./helpers";
 
@@ -67,7 +68,10 @@ describe("first-run set-up on an empty core", () => {
 describe("family dashboard of the demo family", () => {
   let core: RunningStandin;
   before(async () => {
-    core = await startTestStandin();
+    // An afternoon in Berlin: the demo's tasks are visible from the morning on.
+    const clock = Date.parse("2026-03-02T14:00:00Z");
+    core = await startTestStandin({ now: () => clock });
+    core.state.data = demoFamily(new Date(clock));
   });
   after(() => core.close());
 

@@ -2,11 +2,16 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
-import { CEREMONY_TTL_MS, MAX_CEREMONIES, PasskeyStore } from "../src/passkeyStore";
+import {
+  CEREMONY_TTL_MS,
+  MAX_ANONYMOUS_CEREMONIES,
+  MAX_CEREMONIES_PER_PERSON,
+  PasskeyStore,
+} from "../src/passkeyStore";
 import { KEPT_ROUTE_REPORTS } from "../src/routes/kiosk";
 import type { RunningStandin } from "../src/server";
-import { MAX_SESSIONS, SessionStore } from "../src/sessions";
-import { call, startTestStandin } from "./helpers";
+import { MAX_SESSIONS_PER_PERSON, SessionStore } from "../src/sessions";
+import { call, signIn, startTestStandin } from "./helpers";
 
 describe("kept per kiosk", () => {
   let core: RunningStandin;
@@ -35,22 +40,70 @@ describe("kept per kiosk", () => {
     sessions.open("user-tom", "SELF");
     assert.equal(sessions.size, 1);
     assert.equal(sessions.find(first), null);
-    for (let i = 0; i < MAX_SESSIONS + 10; i++) sessions.open("user-mia", "SELF");
-    assert.equal(sessions.size, MAX_SESSIONS);
+    const tom = sessions.open("user-tom", "SELF");
+    for (let i = 0; i < MAX_SESSIONS_PER_PERSON + 10; i++) sessions.open("user-mia", "SELF");
+    // Mia's sessions are capped; Tom's two are not Mia's to end.
+    assert.equal(sessions.size, MAX_SESSIONS_PER_PERSON + 2);
+    assert.notEqual(sessions.find(tom), null);
   });
 
   it("ended passkey ceremonies are purged and the number kept is capped", () => {
     let now = 0;
     const store = new PasskeyStore(() => now);
     const start = () =>
-      store.startCeremony({ kind: "authentication", challenge: "c", userId: null, kioskSessionId: null });
+      store.startCeremony({
+        kind: "authentication",
+        challenge: "c",
+        userId: null,
+        kioskSessionId: null,
+        startedBy: null,
+      });
     const old = start();
     for (let i = 0; i < 10; i++) start();
     now = CEREMONY_TTL_MS + 1;
     start();
     assert.equal(store.ceremonyCount, 1);
     assert.equal(store.takeCeremony(old.id, "authentication"), null);
-    for (let i = 0; i < MAX_CEREMONIES + 10; i++) start();
-    assert.equal(store.ceremonyCount, MAX_CEREMONIES);
+    for (let i = 0; i < MAX_ANONYMOUS_CEREMONIES + 10; i++) start();
+    assert.equal(store.ceremonyCount, MAX_ANONYMOUS_CEREMONIES);
+  });
+
+  it("a thousand sign-ins of a child without a PIN end no parent's session", async () => {
+    const anna = await signIn(core, "user-anna", "1234");
+    const first = await signIn(core, "user-mia");
+    for (let i = 0; i < 1000; i++) await signIn(core, "user-mia");
+    assert.equal((await call(core, "GET", "/users", { token: anna })).status, 200);
+    // Mia's own oldest session made room for her newest.
+    assert.equal((await call(core, "GET", "/session", { token: first })).status, 401);
+  });
+
+  it("a flood of anonymous sign-in ceremonies ends no parent's registration; a person's own are capped", async () => {
+    const anna = await signIn(core, "user-anna", "1234");
+    const register = async () => {
+      const answer = await call(core, "POST", "/auth/passkeys/registration/options", {
+        token: anna,
+        body: { userId: "user-anna" },
+      });
+      return (answer.body.data as { ceremonyId: string }).ceremonyId;
+    };
+    const registration = await register();
+    for (let i = 0; i < MAX_ANONYMOUS_CEREMONIES + 10; i++) {
+      const answer = await call(core, "POST", "/auth/passkeys/authentication/options", {
+        body: { kioskSessionId: "k" },
+      });
+      assert.equal(answer.status, 200);
+    }
+    for (let i = 0; i < MAX_CEREMONIES_PER_PERSON - 1; i++) await register();
+    // The registration is still under way: a response is checked (and refused), not turned away as ended.
+    const verify = (ceremonyId: string) =>
+      call(core, "POST", "/auth/passkeys/registration/verify", {
+        token: anna,
+        body: { ceremonyId, response: { id: "x", rawId: "x", type: "public-key", response: {} } },
+      });
+    assert.equal((await verify(registration)).body.error?.code, "PASSKEY_NOT_VERIFIED");
+    // Anna's own further ceremonies make room among hers only.
+    const oldest = await register();
+    for (let i = 0; i < MAX_CEREMONIES_PER_PERSON; i++) await register();
+    assert.equal((await verify(oldest)).body.error?.code, "PASSKEY_CEREMONY_INVALID");
   });
 });

@@ -103,10 +103,11 @@ describe("persons", () => {
       call(core, "PATCH", "/users/user-anna", { token: ben, body: { permissions: [] } }),
       call(core, "PATCH", "/users/user-ben", { token, body: { permissions: [] } }),
     ]);
-    // Whichever comes second is refused: as the last administrator, or as no longer one.
+    // Whichever comes second is refused: as the last administrator, as no longer one, or as no
+    // longer signed in (a change of rights ends that person's sessions).
     const statuses = [first.status, second.status].sort();
     assert.equal(statuses[0], 200);
-    assert.ok(statuses[1] === 403 || statuses[1] === 409, String(statuses[1]));
+    assert.ok([401, 403, 409].includes(statuses[1]!), String(statuses[1]));
     assert.equal(core.state.data.members.filter((m) => m.user.permissions.includes("admin")).length, 1);
   });
 

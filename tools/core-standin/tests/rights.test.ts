@@ -78,6 +78,88 @@ describe("PINs and rights", () => {
   });
 });
 
+describe("creating a person", () => {
+  const person = (role: "PARENT" | "CHILD", permissions: string[]) => ({
+    displayName: `Neu ${role} ${permissions.length}`,
+    role,
+    permissions,
+    pin: "4321",
+  });
+
+  it("gives no right beyond the role's defaults or the creator's own, unless by an administrator", async () => {
+    // Ben manages persons and holds some of a parent's default rights, but not `admin`.
+    const ben = await benWith(["admin.users.manage", "task.verify", "profile.manage"]);
+    const cases: [string, ReturnType<typeof person>, number][] = [
+      ["a parent who may shut the kiosk down", person("PARENT", ["admin.runtimeShutdown"]), 403],
+      ["a parent who may delete persons", person("PARENT", ["admin.users.delete", "task.verify"]), 403],
+      ["a parent with a default right Ben lacks", person("PARENT", ["admin.calendar"]), 403],
+      ["a child with a parent's right", person("CHILD", ["task.verify"]), 403],
+      ["a child with a default right Ben lacks", person("CHILD", ["task.complete"]), 403],
+      ["a parent with default rights Ben holds", person("PARENT", ["task.verify", "profile.manage"]), 200],
+      ["a child without rights", person("CHILD", []), 200],
+    ];
+    for (const [what, body, status] of cases) {
+      const answer = await call(core, "POST", "/users", { token: ben, body });
+      assert.equal(answer.status, status, what);
+    }
+    const made = core.state.data.members.filter((m) => m.user.displayName.startsWith("Neu"));
+    assert.deepEqual(
+      made.map((m) => m.user.permissions),
+      [["task.verify", "profile.manage"], []],
+    );
+    const anna = await signIn(core, "user-anna", "1234");
+    const admin = await call(core, "POST", "/users", {
+      token: anna,
+      body: { ...person("PARENT", ["admin.runtimeShutdown", "admin.users.delete"]), displayName: "Oma" },
+    });
+    assert.equal(admin.status, 200);
+  });
+});
+
+describe("sessions after a change of PIN or rights", () => {
+  const callers: [string, (token: string) => Promise<number>][] = [
+    ["reads the persons", async (token) => (await call(core, "GET", "/users", { token })).status],
+    ["reads the session", async (token) => (await call(core, "GET", "/session", { token })).status],
+  ];
+  const changes: [string, string, string, (anna: string) => Promise<number>][] = [
+    [
+      "Tom's PIN changed on the PIN route",
+      "user-tom",
+      "2468",
+      async (anna) => (await call(core, "PATCH", "/users/user-tom/pin", { token: anna, body: { pin: "1357" } })).status,
+    ],
+    [
+      "Tom's PIN changed on the person route",
+      "user-tom",
+      "2468",
+      async (anna) => (await call(core, "PATCH", "/users/user-tom", { token: anna, body: { pin: "1357" } })).status,
+    ],
+    [
+      "Ben's rights all taken",
+      "user-ben",
+      "5678",
+      async (anna) => (await call(core, "PATCH", "/users/user-ben", { token: anna, body: { permissions: [] } })).status,
+    ],
+  ];
+  for (const [what, userId, pin, change] of changes) {
+    it(`${what}: that person's old sessions end, the changer's stays`, async () => {
+      const old = await signIn(core, userId, pin);
+      const anna = await signIn(core, "user-anna", "1234");
+      assert.equal(await change(anna), 200);
+      for (const [name, request] of callers) assert.equal(await request(old), 401, `the old session ${name}`);
+      assert.equal((await call(core, "GET", "/users", { token: anna })).status, 200);
+    });
+  }
+
+  it("a person changing their own PIN keeps the session that did it, and only that one", async () => {
+    const other = await signIn(core, "user-tom", "2468");
+    const tom = await signIn(core, "user-tom", "2468");
+    assert.equal((await call(core, "PATCH", "/users/user-tom/pin", { token: tom, body: { pin: "1357" } })).status, 200);
+    assert.equal((await call(core, "GET", "/session", { token: tom })).status, 200);
+    assert.equal((await call(core, "GET", "/session", { token: other })).status, 401);
+  });
+});
+
 describe("the last administrator", () => {
   it("is the last parent with admin, whatever rights a child holds", async () => {
     core.state.data.members.find((m) => m.user.id === "user-mia")!.user.permissions.push("admin");

@@ -182,6 +182,41 @@ describe("a relay flood", () => {
   });
 });
 
+describe("a page that never reads", () => {
+  let core: RunningStandin;
+  before(async () => {
+    core = await startTestStandin();
+  });
+  after(() => core.close());
+
+  it("is cut off once its backlog passes the bound; a page that reads keeps its socket", async () => {
+    const reader = new WebSocket(`${core.wsUrl}/ws`);
+    let read = 0;
+    reader.on("message", () => (read += 1));
+    await new Promise((resolve) => reader.once("open", resolve));
+    const stalled = await rawSocket(core, "/ws", [`Origin: http://127.0.0.1:${core.port}`]);
+    stalled.pause();
+    const open = () => core.state.system.uiClientCount();
+    assert.equal(open(), 2);
+    const change = { type: "task.updated", payload: { note: "x".repeat(256 * 1024) } };
+    // Changes keep coming: at most 64 MiB of them, far beyond the bound.
+    let sent = 0;
+    while (open() === 2 && sent < 256) {
+      core.broadcast(change);
+      sent += 1;
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    assert.equal(open(), 1, `still open after ${sent} changes of 256 KiB`);
+    stalled.destroy();
+    core.broadcast({ type: "task.updated", payload: {} });
+    await new Promise<void>((resolve) => {
+      const check = () => (read === sent + 1 ? resolve() : setImmediate(check));
+      check();
+    });
+    reader.close();
+  });
+});
+
 describe("oversized requests", () => {
   let core: RunningStandin;
   let staticDir: string;
@@ -205,6 +240,85 @@ describe("oversized requests", () => {
     assert.match(body.error.message, /zu groß/);
     await healthy(core);
   });
+
+  /**
+   * Sends a request on a raw connection and reads nothing until it has sent all it means to (or the
+   * server has ended the connection); resolves with the server's answer once it is complete.
+   */
+  function rawRequest(headers: string[], body: (socket: Socket) => Promise<void>): Promise<string> {
+    return new Promise((resolve, reject) => {
+      const socket = connect(core.port, "127.0.0.1");
+      let seen = "";
+      socket.pause();
+      socket.on("data", (chunk: Buffer) => {
+        seen += chunk.toString("latin1");
+        // The answer is sent in chunks; the empty chunk ends it.
+        if (seen.endsWith("\r\n0\r\n\r\n")) {
+          resolve(seen);
+          socket.destroy();
+        }
+      });
+      socket.on("error", reject);
+      socket.on("close", () => resolve(seen));
+      socket.write(
+        [`POST /api/v1/auth/session/pin HTTP/1.1`, `Host: 127.0.0.1:${core.port}`, ...headers, "", ""].join("\r\n"),
+      );
+      void body(socket).then(() => socket.resume());
+    });
+  }
+
+  /** Writes `count` blocks of 64 KiB, waiting whenever the connection is full. */
+  async function sendBlocks(socket: Socket, count: number, frame: (block: Buffer) => Buffer[]): Promise<void> {
+    const block = Buffer.alloc(64 * 1024, 0x61);
+    for (let i = 0; i < count && !socket.destroyed; i++) {
+      let ready = true;
+      for (const part of frame(block)) ready = socket.write(part);
+      if (!ready) await new Promise((resolve) => socket.once("drain", resolve).once("close", resolve));
+    }
+  }
+
+  const BLOCKS = 512; // 32 MiB
+  // Each case: what is sent, its headers, how its body is sent, and whether "100 Continue" comes first
+  // (only for a body whose size is unknown until it has been read).
+  const oversized: [string, string[], (socket: Socket) => Promise<void>, boolean?][] = [
+    // The client waits for "100 Continue" before it sends the body, and never gets it.
+    [
+      "asked for with Expect: 100-continue",
+      [`Content-Length: ${BLOCKS << 16}`, "Expect: 100-continue"],
+      async () => {},
+    ],
+    [
+      "sent at once with its length",
+      [`Content-Length: ${BLOCKS << 16}`],
+      (socket) => sendBlocks(socket, BLOCKS, (b) => [b]),
+    ],
+    [
+      "sent in chunks after asking with Expect: 100-continue",
+      ["Transfer-Encoding: chunked", "Expect: 100-continue"],
+      async (socket) => {
+        await sendBlocks(socket, BLOCKS, (b) => [Buffer.from(`${b.length.toString(16)}\r\n`), b, Buffer.from("\r\n")]);
+        if (!socket.destroyed) socket.write("0\r\n\r\n");
+      },
+      true,
+    ],
+    [
+      "sent in chunks without a length",
+      ["Transfer-Encoding: chunked"],
+      async (socket) => {
+        await sendBlocks(socket, BLOCKS, (b) => [Buffer.from(`${b.length.toString(16)}\r\n`), b, Buffer.from("\r\n")]);
+        if (!socket.destroyed) socket.write("0\r\n\r\n");
+      },
+    ],
+  ];
+  for (const [name, headers, body, interim] of oversized) {
+    it(`a body over 1 MiB ${name} is answered 413, and the client reads that answer`, async () => {
+      const seen = await rawRequest(["Content-Type: application/json", ...headers], body);
+      const answer = interim ? seen.replace(/^HTTP\/1\.1 100 Continue\r\n\r\n/, "") : seen;
+      assert.match(answer, /^HTTP\/1\.1 413 /);
+      assert.match(seen, /PAYLOAD_TOO_LARGE/);
+      await healthy(core);
+    });
+  }
 
   it("a file that cannot be read ends that answer only", async () => {
     await fetch(`${core.httpUrl}/f/demo/broken.js`).then(

@@ -5,6 +5,7 @@ import WebSocket from "ws";
 
 import { type RunningStandin, startStandin } from "../src/server";
 import { readEnvelope, templateFromSamples } from "../src/vision";
+import { faceVector } from "./helpers";
 
 const quiet = () => undefined;
 const SECRET = "vision-test-secret";
@@ -115,6 +116,8 @@ describe("templates from samples", () => {
       null,
     );
     assert.equal(templateFromSamples([]), null);
+    // Each value is finite, but the mean's length is not: no template of zeros.
+    assert.equal(templateFromSamples([[1.7e308, 1.7e308]]), null);
   });
 });
 
@@ -187,9 +190,9 @@ describe("vision socket", () => {
     assert.deepEqual(start.payload.requiredPoses, ["FRONTAL", "LEFT", "RIGHT"]);
     assert.equal(start.payload.modelVersion, "insightface-buffalo_m-v1");
     for (const [pose, embedding] of [
-      ["FRONTAL", [1, 0, 0]],
-      ["LEFT", [0.9, 0.1, 0]],
-      ["RIGHT", [0.9, -0.1, 0]],
+      ["FRONTAL", faceVector(1, 0, 0)],
+      ["LEFT", faceVector(0.9, 0.1, 0)],
+      ["RIGHT", faceVector(0.9, -0.1, 0)],
     ] as const) {
       sidecar.send(
         envelope("vision.enrollment.sample.accepted", {

@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { control, type CoreReady, startCore, takeConsoleErrors, VISION_SECRET } from "./harness.mjs";
 import { standinSession } from "./session";
-import { connectSidecar } from "./visionSidecar";
+import { connectSidecar, faceVector } from "./visionSidecar";
 
 type Core = Awaited<ReturnType<typeof startCore>>;
 
@@ -47,9 +47,9 @@ async function cameraRecognizes(ready: CoreReady, userId: string) {
     });
     const { sessionId } = (await enrolled.json()) as { sessionId: string };
     for (const [pose, embedding] of [
-      ["FRONTAL", [1, 0, 0]],
-      ["LEFT", [0.9, 0.1, 0]],
-      ["RIGHT", [0.9, -0.1, 0]],
+      ["FRONTAL", faceVector(1, 0, 0)],
+      ["LEFT", faceVector(0.9, 0.1, 0)],
+      ["RIGHT", faceVector(0.9, -0.1, 0)],
     ] as const) {
       const sample = { sessionId, embedding, modelVersion: "insightface-buffalo_m-v1", qualityScore: 0.95, pose };
       sidecar.send("vision.enrollment.sample.accepted", sample);

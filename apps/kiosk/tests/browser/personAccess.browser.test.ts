@@ -9,7 +9,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 
 import { signInAtGuard } from "./kioskSignIn";
 import { standinSession } from "./session";
-import { connectSidecar, type VisionSidecar } from "./visionSidecar";
+import { connectSidecar, faceVector, type VisionSidecar } from "./visionSidecar";
 
 /** On "localhost", where passkeys work. */
 let app: string;
@@ -41,9 +41,18 @@ async function fakeSidecar(): Promise<VisionSidecar> {
     const { sessionId, modelVersion } = command.payload;
     const steps: [string, Record<string, unknown>][] = [
       ["vision.enrollment.sample.rejected", { sessionId, reason: "face_too_dark", detectedFaces: 1 }],
-      ["vision.enrollment.sample.accepted", { sessionId, modelVersion, pose: "FRONTAL", embedding: [1, 0, 0] }],
-      ["vision.enrollment.sample.accepted", { sessionId, modelVersion, pose: "LEFT", embedding: [0.9, 0.1, 0] }],
-      ["vision.enrollment.sample.accepted", { sessionId, modelVersion, pose: "RIGHT", embedding: [0.9, -0.1, 0] }],
+      [
+        "vision.enrollment.sample.accepted",
+        { sessionId, modelVersion, pose: "FRONTAL", embedding: faceVector(1, 0, 0) },
+      ],
+      [
+        "vision.enrollment.sample.accepted",
+        { sessionId, modelVersion, pose: "LEFT", embedding: faceVector(0.9, 0.1, 0) },
+      ],
+      [
+        "vision.enrollment.sample.accepted",
+        { sessionId, modelVersion, pose: "RIGHT", embedding: faceVector(0.9, -0.1, 0) },
+      ],
     ];
     steps.forEach(([type, payload], i) => setTimeout(() => send(type, payload), 1500 * (i + 1)));
   });

@@ -32,3 +32,6 @@ export async function connectSidecar(wsUrl: string): Promise<VisionSidecar> {
     close: () => ws.close(),
   };
 }
+
+/** A face embedding of the stand-in's model (512 values): `head`, then zeros. */
+export const faceVector = (...head: number[]): number[] => [...head, ...new Array<number>(512 - head.length).fill(0)];

@@ -7,10 +7,12 @@ import {
   FamilyDashboard,
   listEnvelope,
   PersonalDashboard,
+  plainTitle,
   settingsProblem,
   singleEnvelope,
   type StoredDashboardLayout,
   type StoredWidget,
+  WIDGET_TITLE_MAX,
   WidgetCatalogItem,
   WidgetPosition,
   widgetSettingsRecord,
@@ -88,7 +90,7 @@ function touch(layout: Layout): Layout {
 const ScopeBody = DashboardScope;
 const AddBody = z.object({ scope: DashboardScope, widget: z.object({ widgetType: z.string() }).loose() });
 const PatchBody = z.object({
-  title: z.string().trim().min(1).optional(),
+  title: plainTitle(1, WIDGET_TITLE_MAX).optional(),
   settings: z.looseObject({}).optional(),
   enabled: z.boolean().optional(),
 });
@@ -233,7 +235,10 @@ export const boardRoutes: Route[] = [
     token: "required",
     schema: layoutAnswer,
     handle: (ctx) => {
-      const patch = parseBody(PatchBody, ctx.body);
+      const patch = parseBody(PatchBody, ctx.body, {
+        "title:too_small": "Bitte einen Namen eingeben.",
+        "title:too_big": `Der Titel ist zu lang (höchstens ${WIDGET_TITLE_MAX} Zeichen).`,
+      });
       const { draft, widget } = draftWidget(ctx, ctx.params[0]!);
       if (patch.settings !== undefined) refuseUnfitSettings(widget.widgetType, patch.settings);
       if (patch.title !== undefined) widget.title = patch.title;

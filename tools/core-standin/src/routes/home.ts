@@ -43,7 +43,7 @@ type FamilyDashboardAnswer = Omit<FamilyDashboard, "widgets"> & { widgets: Store
 export function familyDashboardData(
   state: ApiState,
   widgets: readonly StoredWidget[],
-  now = new Date(),
+  now = new Date(state.now()),
 ): FamilyDashboardAnswer {
   const today = familyToday(state.data.family.timezone, now);
   const active = state.data.members.filter((m) => m.user.active);

@@ -30,9 +30,32 @@ export function openNotes(state: ApiState, boardId: string): NoteBoardItem[] {
   return state.data.notes.filter((n) => n.boardId === boardId && n.status === "OPEN");
 }
 
+/** The board a notes widget shows. */
+const boardIdOf = (settings: Record<string, unknown>): string =>
+  typeof settings.boardId === "string" && settings.boardId !== "" ? settings.boardId : "default";
+
 export function notesBoardRenderData(state: ApiState, settings: Record<string, unknown>): NotesBoardRenderData {
-  const boardId = typeof settings.boardId === "string" && settings.boardId !== "" ? settings.boardId : "default";
+  const boardId = boardIdOf(settings);
   return { boardId, items: openNotes(state, boardId), generatedAt: new Date(state.now()).toISOString() };
+}
+
+/** Open notes one board keeps at most; a further note is refused until some are archived or deleted. */
+export const MAX_OPEN_NOTES = 200;
+
+/** Whether a published notes widget showing `boardId` lets anyone pin notes without signing in. */
+function anonymousAllowed(state: ApiState, boardId: string): boolean {
+  return Object.values(state.data.boards).some((pair) =>
+    pair.published.widgets.some(
+      (w) => w.widgetType === "notes.board" && boardIdOf(w.settings) === boardId && w.settings.allowAnonymous === true,
+    ),
+  );
+}
+
+/** Without a session a note is pinned or changed only where the board allows it. */
+function requireSessionOrAnonymous(ctx: RouteContext, boardId: string): void {
+  if (ctx.session === null && !anonymousAllowed(ctx.state, boardId)) {
+    throw new ApiFailure(401, "UNAUTHORIZED", "Auf dieser Pinnwand sind Notizen nur nach der Anmeldung möglich.");
+  }
 }
 
 const moderator = (ctx: RouteContext) => holds(ctx.state, ctx.session, "noteBoard.manage");
@@ -55,6 +78,15 @@ export const noteRoutes: Route[] = [
     schema: itemAnswer,
     handle: (ctx) => {
       const input = parseBody(CreateNoteBoardItemInput, ctx.body);
+      const boardId = ctx.params[0]!;
+      requireSessionOrAnonymous(ctx, boardId);
+      if (openNotes(ctx.state, boardId).length >= MAX_OPEN_NOTES) {
+        throw new ApiFailure(
+          409,
+          "NOTE_BOARD_FULL",
+          `Die Pinnwand ist voll (höchstens ${MAX_OPEN_NOTES} Notizen). Bitte erst alte Notizen archivieren oder löschen.`,
+        );
+      }
       const author = ctx.session
         ? ctx.state.data.members.find((m) => m.user.id === ctx.session!.userId)?.user
         : undefined;
@@ -62,7 +94,7 @@ export const noteRoutes: Route[] = [
       const note: NoteBoardItem = {
         id: `note-${randomUUID()}`,
         familyId: ctx.state.data.family.id,
-        boardId: ctx.params[0]!,
+        boardId,
         text: input.text,
         color: input.color ?? NOTE_COLORS[Math.floor(Math.random() * NOTE_COLORS.length)]!,
         status: "OPEN",
@@ -85,6 +117,7 @@ export const noteRoutes: Route[] = [
     handle: (ctx) => {
       const patch = parseBody(UpdateNoteBoardItemInput, ctx.body);
       const note = noteOf(ctx.state, ctx.params[0]!);
+      requireSessionOrAnonymous(ctx, note.boardId);
       const own = note.createdByUserId === null || note.createdByUserId === ctx.session?.userId;
       allowOnly(own || moderator(ctx), "Du darfst nur deine eigenen Notizen ändern.");
       if (patch.text !== undefined) note.text = patch.text;

@@ -78,6 +78,7 @@ export const passkeyRoutes: Route[] = [
         challenge: options.challenge,
         userId: owner.user.id,
         kioskSessionId: null,
+        startedBy: session!.userId,
       });
       return { data: { ceremonyId: ceremony.id, options } };
     },
@@ -152,6 +153,7 @@ export const passkeyRoutes: Route[] = [
         challenge: options.challenge,
         userId: input.userId ?? null,
         kioskSessionId: input.kioskSessionId,
+        startedBy: null,
       });
       return { data: { ceremonyId: ceremony.id, options } };
     },

@@ -3,8 +3,10 @@
 import { randomUUID } from "node:crypto";
 
 import {
+  defaultPermissionsForRole,
   listEnvelope,
   Profile,
+  type Role,
   SessionInfo,
   singleEnvelope,
   User,
@@ -40,6 +42,10 @@ function uniqueName(state: ApiState, name: string, ownId: string | null): void {
   }
 }
 
+/** The same rights, in any order. */
+const sameRights = (before: readonly string[], after: readonly string[]) =>
+  before.length === after.length && after.every((p) => before.includes(p));
+
 /** Only an administrator gives or takes the right "admin". */
 function adminGrantAllowed(actor: DemoMember, before: readonly string[], after: readonly string[]): void {
   if (before.includes("admin") !== after.includes("admin") && !actor.user.permissions.includes("admin")) {
@@ -47,10 +53,28 @@ function adminGrantAllowed(actor: DemoMember, before: readonly string[], after: 
   }
 }
 
+/**
+ * The rights a new person may be given by `actor`: any by an administrator; by anyone else, no more
+ * than the role starts with, and none the actor does not hold.
+ */
+function creationRightsAllowed(actor: DemoMember, role: Role, permissions: readonly string[]): void {
+  if (actor.user.permissions.includes("admin")) return;
+  const defaults: readonly string[] = defaultPermissionsForRole(role);
+  if (permissions.some((p) => !defaults.includes(p))) {
+    throw new ApiFailure(
+      403,
+      "FORBIDDEN",
+      "Nur ein Administrator kann Rechte über die Standardrechte der Rolle hinaus vergeben.",
+    );
+  }
+  if (permissions.some((p) => !holds(actor, p))) {
+    throw new ApiFailure(403, "FORBIDDEN", "Du kannst nur Rechte vergeben, die du selbst hast.");
+  }
+}
+
 /** A person's rights change (the same list in another order is no change) only by an administrator. */
 function rightsChangeAllowed(actor: DemoMember, before: readonly string[], after: readonly string[]): void {
-  const same = before.length === after.length && after.every((p) => before.includes(p));
-  if (!same && !actor.user.permissions.includes("admin")) {
+  if (!sameRights(before, after) && !actor.user.permissions.includes("admin")) {
     throw new ApiFailure(403, "FORBIDDEN", "Rechte ändert nur ein Administrator.");
   }
 }
@@ -106,6 +130,7 @@ export const peopleRoutes: Route[] = [
       uniqueName(state, input.displayName, null);
       const permissions = [...new Set(input.permissions ?? [])];
       adminGrantAllowed(actor, [], permissions);
+      creationRightsAllowed(actor, input.role, permissions);
       // A parent signs in to the parent area with the PIN.
       if (input.role === "PARENT" && input.pin === undefined) {
         throw new ApiFailure(400, "VALIDATION_ERROR", "Eltern-PIN fehlt");
@@ -138,10 +163,11 @@ export const peopleRoutes: Route[] = [
     pattern: /^\/users\/([^/]+)$/,
     token: "required",
     schema: singleEnvelope(User),
-    handle: ({ params, body, session, state }) => {
+    handle: ({ params, body, session, state, token }) => {
       const actor = requireParentWith(state, session, ["admin.users.manage"]);
       const member = memberOf(state, params[0]!);
       const input = parseBody(UserUpdateInput, body);
+      const rightsBefore = member.user.permissions;
       if (input.displayName !== undefined) uniqueName(state, input.displayName, member.user.id);
       if (input.permissions !== undefined) {
         const permissions = [...new Set(input.permissions)];
@@ -173,6 +199,10 @@ export const peopleRoutes: Route[] = [
       if (pin !== undefined) {
         member.pin = pin;
         member.user.pinConfigured = pin !== null;
+      }
+      if (pin !== undefined || !sameRights(rightsBefore, member.user.permissions)) {
+        // Sessions opened with the old PIN or under the old rights end; the changer's own stays.
+        state.sessions.closeAllOf(member.user.id, member.user.id === actor.user.id ? token : null);
       }
       recordActivity(state, session, "USER_UPDATED", "USER", member.user.id, {
         targetDisplayName: member.user.displayName,

@@ -44,7 +44,7 @@ export const profileRoutes: Route[] = [
     pattern: /^\/users\/([^/]+)\/pin$/,
     token: "optional",
     schema: singleEnvelope(User),
-    handle: ({ params, body, session, state }) => {
+    handle: ({ params, body, session, state, token }) => {
       const { user, member } = managedMember(state, session, params[0]!, "profile.pin.change");
       // The PIN right covers one's own PIN; another person's takes an administrator.
       allowOnly(user.userId === member.user.id || holds(state, user, "admin"), "Dafür fehlt das Recht „admin“.");
@@ -55,6 +55,8 @@ export const profileRoutes: Route[] = [
       }
       member.pin = pin;
       member.user.pinConfigured = pin !== null;
+      // Sessions opened with the old PIN end; a person changing their own PIN keeps this one.
+      state.sessions.closeAllOf(member.user.id, user.userId === member.user.id ? token : null);
       recordActivity(state, user, "USER_UPDATED", "USER", member.user.id, {
         targetDisplayName: member.user.displayName,
         pinChanged: true,

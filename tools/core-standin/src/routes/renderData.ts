@@ -28,7 +28,7 @@ const bySettings =
     build(state, widget.settings);
 
 const RENDER_DATA: Partial<Record<WidgetType, RenderDataOf>> = {
-  "tasks.today": (state, _widget, userId) => ({ ...tasksTodayRenderData(state, userId, new Date(state.now())) }),
+  "tasks.today": (state, _widget, userId) => ({ ...tasksTodayRenderData(state, userId) }),
   "routines.today": (state, _widget, userId) => ({ ...routinesTodayRenderData(state, userId) }),
   "parent.verifications": (state) => ({ ...parentVerificationsRenderData(state) }),
   "weather.today-hourly": bySettings(weatherRenderData),

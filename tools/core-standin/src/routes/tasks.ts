@@ -37,11 +37,25 @@ function taskDay(state: ApiState, task: Task): string {
 const concerns = (task: Task, userId: string) =>
   task.assigneeId === userId || (task.assigneeId === null && task.assigneeIds.includes(userId));
 
-/** Content of a "today's tasks" widget of the family board, or of one person's board. */
-export function tasksTodayRenderData(state: ApiState, userId: string | null, now = new Date()): TasksTodayRenderData {
+/** Whether `task` is shown at `at`: a task with a start time is hidden until then. */
+const visibleAt = (task: Task, at: number) => task.startsAt === null || Date.parse(task.startsAt) <= at;
+
+/**
+ * Content of a "today's tasks" widget of the family board, or of one person's board, at `now` (the
+ * stand-in's clock): the family's day's tasks that are visible by then.
+ */
+export function tasksTodayRenderData(
+  state: ApiState,
+  userId: string | null,
+  now = new Date(state.now()),
+): TasksTodayRenderData {
   const today = familyToday(state.data.family.timezone, now);
   const tasks = state.data.tasks.filter(
-    (t) => t.status !== "CANCELLED" && taskDay(state, t) === today && (userId === null || concerns(t, userId)),
+    (t) =>
+      t.status !== "CANCELLED" &&
+      taskDay(state, t) === today &&
+      visibleAt(t, now.getTime()) &&
+      (userId === null || concerns(t, userId)),
   );
   const completed = tasks.filter((t) => t.status === "COMPLETED" || t.status === "VERIFIED").length;
   return { tasks, progress: { completed, total: tasks.length }, generatedAt: now.toISOString() };
@@ -89,14 +103,14 @@ export const taskRoutes: Route[] = [
         throw new ApiFailure(400, "VALIDATION_ERROR", "Ungültiges Datum (JJJJ-MM-TT erwartet).");
       }
       const assigneeId = query.get("assigneeId");
-      const visibleAt = query.get("visibleAt");
-      const visible = visibleAt === null ? Number.POSITIVE_INFINITY : Date.parse(visibleAt);
+      const shownAt = query.get("visibleAt");
+      const visible = shownAt === null ? Number.POSITIVE_INFINITY : Date.parse(shownAt);
       const data = state.data.tasks.filter(
         (t) =>
           (status === null ? t.status !== "CANCELLED" : t.status === status) &&
           (date === null || taskDay(state, t) === date) &&
           (assigneeId === null || concerns(t, assigneeId)) &&
-          (t.startsAt === null || Date.parse(t.startsAt) <= visible),
+          visibleAt(t, visible),
       );
       return { data, meta: { count: data.length } };
     },
@@ -120,9 +134,11 @@ export const taskRoutes: Route[] = [
       const assigneeId = input.assigneeId ?? (candidates.length === 1 ? candidates[0]! : null);
       for (const id of new Set([...candidates, ...(assigneeId ? [assigneeId] : [])])) memberOf(state, id);
       const onlySelf = assigneeId === user.userId && candidates.every((id) => id === user.userId);
-      allowOnly(
-        isParent(user) || holds(state, user, "task.create") || (onlySelf && holds(state, user, "task.createSelf")),
-      );
+      const byRight = isParent(user) || holds(state, user, "task.create");
+      allowOnly(byRight || (onlySelf && holds(state, user, "task.createSelf")));
+      // Stars a person promises herself count only once a parent has confirmed the task.
+      const stars = input.stars ?? 0;
+      const verificationRequired = input.verificationRequired || (!byRight && stars > 0);
       const now = new Date().toISOString();
       const task: Task = {
         id: `task-${randomUUID()}`,
@@ -135,8 +151,8 @@ export const taskRoutes: Route[] = [
         dueAt: input.dueAt ?? null,
         startsAt: input.startsAt ?? null,
         status: "OPEN",
-        verificationRequired: input.verificationRequired,
-        stars: input.stars ?? 0,
+        verificationRequired,
+        stars,
         completedBy: null,
         verifiedBy: null,
         completedAt: null,

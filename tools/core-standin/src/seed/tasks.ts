@@ -27,7 +27,7 @@ export function demoTasks(people: DemoPeople, now: Date): Task[] {
     assigneeId: null,
     assigneeIds: [],
     dueAt: null,
-    startsAt: morning,
+    startsAt: null,
     status: "OPEN",
     verificationRequired: true,
     stars: 1,
@@ -40,7 +40,15 @@ export function demoTasks(people: DemoPeople, now: Date): Task[] {
     ...fields,
   });
   return [
-    task({ titleSnapshot: "Zimmer aufräumen", assigneeId: first, assigneeIds: [first], stars: 2, dueAt: at("18:00") }),
+    // Two tasks show up only from 07:00 on ("Sichtbar ab 07:00"); the others all day.
+    task({
+      titleSnapshot: "Zimmer aufräumen",
+      assigneeId: first,
+      assigneeIds: [first],
+      stars: 2,
+      dueAt: at("18:00"),
+      startsAt: morning,
+    }),
     task({
       titleSnapshot: "Hausaufgaben machen",
       templateId: "tpl-homework",
@@ -81,6 +89,12 @@ export function demoTasks(people: DemoPeople, now: Date): Task[] {
       updatedAt: at("07:10"),
     }),
     task({ titleSnapshot: "Spülmaschine ausräumen", assigneeIds: [first, second], stars: 1 }),
-    task({ titleSnapshot: "Hamster füttern", assigneeIds: [first, second], stars: 0, verificationRequired: false }),
+    task({
+      titleSnapshot: "Hamster füttern",
+      assigneeIds: [first, second],
+      stars: 0,
+      verificationRequired: false,
+      startsAt: morning,
+    }),
   ];
 }

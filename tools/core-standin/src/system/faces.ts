@@ -11,7 +11,7 @@ import {
 } from "@pellora/contracts";
 
 import { ApiFailure } from "../apiFailure";
-import { ENROLLMENT_POSES, FACE_MODEL_VERSION, type VisionHub } from "../vision";
+import { ENROLLMENT_POSES, FACE_MODEL_VERSION, readEmbedding, type VisionHub } from "../vision";
 
 /** How long an enrollment session stays open. */
 export const ENROLLMENT_TTL_MS = 5 * 60_000;
@@ -55,7 +55,9 @@ export class FaceStore {
     let lastRejectedReason: string | null = null;
     for (const e of hub.events) {
       if (e.payload.sessionId !== id) continue;
-      if (e.type === "vision.enrollment.sample.accepted" && typeof e.payload.pose === "string") {
+      // Only a sample that can make a template counts.
+      const usable = readEmbedding(e.payload.embedding) !== null;
+      if (e.type === "vision.enrollment.sample.accepted" && typeof e.payload.pose === "string" && usable) {
         accepted.add(e.payload.pose);
       } else if (e.type === "vision.enrollment.sample.rejected") {
         rejected += 1;

@@ -1,9 +1,12 @@
 // The person editor's form: its first values, the rights each role starts with, the checks before
 // saving and the bodies sent to the core; and the list's order and administrator count.
 import type { PermissionName, Role, Theme, User, UserCreateInput, UserUpdateInput } from "@pellora/contracts";
-import { PERMISSION_NAMES } from "@pellora/contracts";
+import { defaultPermissionsForRole, PERMISSION_NAMES } from "@pellora/contracts";
 
 import { isValidPin } from "./appearance";
+
+// The rights each role starts with are the core's rule too.
+export { defaultPermissionsForRole };
 
 export interface PersonForm {
   displayName: string;
@@ -14,24 +17,6 @@ export interface PersonForm {
   color: string | null;
   theme: Theme;
   backgroundColor: string | null;
-}
-
-const ROLE_DEFAULTS: Record<Role, readonly PermissionName[]> = {
-  PARENT: [
-    "admin",
-    "task.complete",
-    "task.verify",
-    "task.verifyOwnCreated",
-    "admin.calendar",
-    "admin.timetables",
-    "profile.manage",
-  ],
-  CHILD: ["task.complete", "task.createSelf", "timetable.edit"],
-};
-
-/** The rights a person of `role` starts with when the role is chosen in the editor. */
-export function defaultPermissionsForRole(role: Role): PermissionName[] {
-  return [...ROLE_DEFAULTS[role]];
 }
 
 export const ROLE_LABELS: Record<Role, string> = { CHILD: "Kind", PARENT: "Elternteil" };
