@@ -8,11 +8,8 @@ import { createAppQueryClient } from "../../../src/app/queryClient";
 import { useKioskSessionStore } from "../../../src/features/auth/kioskSession";
 import { ParentAuthContext } from "../../../src/features/auth/parentAuthContext";
 import { usePermissionStore } from "../../../src/features/auth/permissions";
-import {
-  RECENTLY_COMPLETED_MS,
-  useBoardWidgetActions,
-  type WidgetActionsClient,
-} from "../../../src/features/board/widgetActions";
+import { RECENTLY_COMPLETED_MS, type WidgetActionsClient } from "../../../src/features/board/widgetActions";
+import { useBoardWidgetActions } from "../widgetActions";
 import {
   headerProgress,
   routineCards,
