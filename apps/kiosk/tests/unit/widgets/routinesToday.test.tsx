@@ -9,7 +9,6 @@ import { useKioskSessionStore } from "../../../src/features/auth/kioskSession";
 import { ParentAuthContext } from "../../../src/features/auth/parentAuthContext";
 import { usePermissionStore } from "../../../src/features/auth/permissions";
 import { RECENTLY_COMPLETED_MS, type WidgetActionsClient } from "../../../src/features/board/widgetActions";
-import { useBoardWidgetActions } from "../widgetActions";
 import {
   headerProgress,
   routineCards,
@@ -19,6 +18,7 @@ import {
   RoutinesTodayView,
   type RoutineWidgetActions,
 } from "../../../src/features/widgets/routines.today/RoutinesTodayWidget";
+import { useBoardWidgetActions } from "../widgetActions";
 import { renderDataOf, routine } from "./routineFixtures";
 
 afterEach(() => {
