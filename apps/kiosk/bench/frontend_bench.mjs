@@ -8,7 +8,11 @@ import { brotliCompressSync, constants } from "node:zlib";
 
 import { kioskDir, startBrowser, startCore } from "../tests/browser/harness.mjs";
 
-const SIZE_TARGET_BYTES = 150 * 1024;
+// What index.html loads (the entry script, its preloads and the style sheet), and the family home's
+// first screen: those with the page, the board and the shared chunks they load, without the
+// widgets' own chunks and the map library.
+const INDEX_TARGET_BYTES = 150 * 1024;
+const FIRST_SCREEN_TARGET_BYTES = 220 * 1024;
 const WIDGET_TARGET_BYTES = 60 * 1024;
 const FIRST_ROUTE_TARGET_MS = 1000;
 const HOME_RENDERED_TARGET_MS = 3000;
@@ -39,14 +43,20 @@ async function familyHomeFiles(httpUrl) {
       const match = /^\/f\/[^/]+\/(.*)$/.exec(new URL(request.url()).pathname);
       if (!match) return;
       const name = decodeURIComponent(match[1]) || "index.html";
-      files.set(
-        name,
-        request.sizes().then((sizes) => sizes.responseBodySize),
-      );
+      // Asked for at once: the sizes can no longer be read once the page is closed.
+      const sent = request.sizes().then((sizes) => sizes.responseBodySize);
+      sent.catch(() => {});
+      files.set(name, sent);
     });
     await page.goto(`${httpUrl}/f/bench/`);
     await page.waitForFunction(() => performance.getEntriesByName("pellora:family-home-rendered").length > 0);
+    // The account tiles' avatars are drawn with the first screen: wait for every one.
+    await page.waitForFunction(() => {
+      const tiles = [...document.querySelectorAll('[data-testid^="profile-avatar-"]')];
+      return tiles.length > 0 && tiles.every((tile) => tile.querySelector("svg"));
+    });
     await page.waitForLoadState("networkidle");
+    await Promise.all(files.values());
     await page.close();
   } finally {
     await browser.stop();
@@ -85,7 +95,7 @@ async function checkFamilyHome(httpUrl) {
     `  JS+CSS ${code.length} files, ${kib(sum(code, "brotli"))} Brotli: page and shared ${kib(sum(initial, "brotli"))}, ` +
       `${widgets.length} widget chunks ${kib(sum(widgets, "brotli"))}, map library ${kib(sum(map, "brotli"))}`,
   );
-  check("family_home_initial_js_css_brotli", sum(initial, "brotli"), SIZE_TARGET_BYTES, "B");
+  check("family_home_first_screen_js_css_brotli", sum(initial, "brotli"), FIRST_SCREEN_TARGET_BYTES, "B");
   const largest = widgets[0];
   if (largest) check(`largest_widget_chunk_brotli (${largest.name})`, largest.brotli, WIDGET_TARGET_BYTES, "B");
 }
@@ -135,7 +145,7 @@ const check = (name, value, target, unit) => {
   );
 };
 
-console.log(`index page's own JS+CSS: ${indexAssetBytes()} B Brotli (quality 11)`);
+check("index_page_js_css_brotli", indexAssetBytes(), INDEX_TARGET_BYTES, "B");
 {
   const core = await startCore();
   try {

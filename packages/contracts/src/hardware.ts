@@ -1,5 +1,6 @@
-// Records the core shares with the optional hardware agent: NFC credentials and the agent's messages.
-// No screen reads them; they are kept so the client checks the core's answers all the same.
+// Records of the core's contract with the optional hardware agent: NFC credentials and the agent's
+// messages. The front end calls no endpoint that answers with them, so nothing here checks an
+// answer; they write down the shapes the agent and the core exchange.
 import { z } from "zod";
 
 import { Id, wholeNumber } from "./blocks";

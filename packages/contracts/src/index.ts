@@ -1,5 +1,4 @@
 // The records the front end and the stand-in core share, one file per area, checked with zod.
-export * from "./areaRecord";
 export * from "./audit";
 export * from "./blocks";
 export * from "./board";

@@ -34,6 +34,3 @@ export const DetectedGesture = z.object({
   handedness: z.enum(["LEFT", "RIGHT"]).optional(),
   source: z.enum(["DYNAMIC", "CANNED"]),
 });
-
-export const GestureDetectedPayload = z.object({ gestures: z.array(DetectedGesture) });
-export const PersonIdentifiedPayload = z.object({ userId: z.string().min(1) });

@@ -23,7 +23,6 @@ import { useFamilyZone } from "../lib/familyZone";
 import { FamilyZoneSource } from "./FamilyZoneSource";
 import { KioskRouteReporter } from "./KioskRouteReporter";
 import { PageErrorBoundary, RouteErrorPage } from "./PageError";
-import { PlaceholderPage } from "./PlaceholderPage";
 
 export const FIRST_ROUTE_MARK = "pellora:first-route";
 
@@ -92,7 +91,7 @@ export const GUARDED_ROUTES: readonly PageRoute[] = [
   ["/parent/settings/backup", "system", "System"],
 ];
 
-/** The pages that are built, by page key; every other route shows its placeholder. */
+/** Every page of the route table, by page key. */
 export const PAGES: Readonly<Record<string, ComponentType>> = {
   ...homePages,
   ...timetablePages,
@@ -120,16 +119,15 @@ function PageFrame({ page, children }: { page: string; children: ReactNode }) {
   );
 }
 
-const toRoute = ([path, page, title]: PageRoute): RouteObject => {
+const toRoute = ([path, page]: PageRoute): RouteObject => {
   const Page = PAGES[page];
+  if (!Page) throw new Error(`No page for the route ${path}: ${page}`);
   return {
     path,
-    element: Page ? (
+    element: (
       <PageFrame page={page}>
         <Page />
       </PageFrame>
-    ) : (
-      <PlaceholderPage page={page} title={title} />
     ),
   };
 };

@@ -19,11 +19,8 @@ const routeReports = (requests: Request[]) =>
     .filter((r) => r.method() === "PUT" && r.url() === `${session.ready.httpUrl}/api/v1/kiosk/route`)
     .map((r) => (JSON.parse(r.postData() ?? "{}") as { route: string }).route);
 
-/** The page shown: a placeholder's name, or "family-home" for the home page. */
-const shownPage = async (page: Page) =>
-  (await page.$('[data-testid="page-family-home"]'))
-    ? "family-home"
-    : page.getAttribute('[data-testid="page-placeholder"]', "data-page");
+/** The key of the page shown. */
+const shownPage = (page: Page) => page.getAttribute("[data-page]", "data-page");
 
 describe("built app against the stand-in core", () => {
   it("the session.ready file names the stand-in's loopback addresses", () => {

@@ -66,11 +66,9 @@ describe("parent-area guard", () => {
     withPermissions(permissions);
     useKioskSessionStore.getState().setSession("tok", "u1", "PARENT");
     show(path);
-    // The guard lets the page in: a built page's frame (its code may still be loading) or a placeholder.
+    // The guard lets the page in: the page's frame (its code may still be loading).
     if (shown) {
-      await waitFor(() =>
-        expect(document.querySelector('[data-page], [data-testid="page-placeholder"]')).not.toBeNull(),
-      );
+      await waitFor(() => expect(document.querySelector("[data-page]")).not.toBeNull());
       expect(screen.queryByTestId("parent-access-denied-login-link")).toBeNull();
     } else expect(await screen.findByTestId("parent-access-denied-login-link")).toBeTruthy();
   });

@@ -4,7 +4,7 @@ import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import * as runtime from "../../src/api/core";
-import { appRoutes, GUARDED_ROUTES, OPEN_ROUTES, PAGES } from "../../src/app/routes";
+import { appRoutes } from "../../src/app/routes";
 import { useKioskSessionStore } from "../../src/features/auth/kioskSession";
 import { usePermissionStore } from "../../src/features/auth/permissions";
 import { emptyFamilyDashboard, userRecord } from "./fixtures";
@@ -84,18 +84,6 @@ describe("route table", () => {
     show(path);
     expect(await pageShown()).toBe(page);
   });
-
-  // Every placeholder page in turn: room for a busy machine.
-  it("every page not built yet has a German title and the placeholder note", async () => {
-    for (const [path, page, title] of [...OPEN_ROUTES, ...GUARDED_ROUTES]) {
-      if (PAGES[page]) continue;
-      const concrete = path.replace(/:[A-Za-z]+/g, "x");
-      show(concrete);
-      expect((await screen.findByRole("heading", { level: 1 })).textContent).toBe(title);
-      expect(screen.getByText("Platzhalter: Diese Seite ist noch nicht fertig.")).toBeTruthy();
-      cleanup();
-    }
-  }, 60_000);
 
   it.each([
     ["/parent", "/parents", "Elternmodus"],

@@ -3,22 +3,17 @@
 // own root component, so that the backdrop takes any colour and shape of ours, and so that the
 // options the package draws but does not select (a short hair style, an eyebrow) and the three
 // mouths it lacks are drawn too.
+// Each named layer (hair, clothes, eyes, eyebrows, mouth, glasses) loads on first use
+// (`AvatarPart`), so the drawing waits (Suspense) until the layers it shows have arrived.
 // The package is pinned to one version: these imports name its files.
 import AvatarContext from "@gamepark/avataaars/dist/avatar/AvatarContext";
 import type AvatarProps from "@gamepark/avataaars/dist/avatar/AvatarProps";
-import Clothes from "@gamepark/avataaars/dist/avatar/clothes/Clothes";
-import Eyebrow from "@gamepark/avataaars/dist/avatar/face/eyebrow/Eyebrow";
-import FrownNatural from "@gamepark/avataaars/dist/avatar/face/eyebrow/FrownNatural";
-import Eyes from "@gamepark/avataaars/dist/avatar/face/eyes/Eyes";
-import Mouth from "@gamepark/avataaars/dist/avatar/face/mouth/Mouth";
 import Nose from "@gamepark/avataaars/dist/avatar/face/nose/Default";
 import Skin from "@gamepark/avataaars/dist/avatar/Skin";
-import Accessory from "@gamepark/avataaars/dist/avatar/top/accessories/Accessory";
-import ShortHairShaggy from "@gamepark/avataaars/dist/avatar/top/ShortHairShaggy";
-import Top from "@gamepark/avataaars/dist/avatar/top/Top";
 
 import { hairHex, paletteHex, skinHex } from "./avatarColors";
-import { AVATAR_CODEC_LISTS, AVATAR_KEY_DEFAULTS, AVATAR_KEY_ORDER, type CompleteAvatarOptions } from "./avatarModel";
+import type { CompleteAvatarOptions } from "./avatarModel";
+import { avatarLayers, AvatarPart, drawable, requestAvatarParts } from "./avatarParts";
 import { EXTRA_MOUTHS } from "./extraMouths";
 
 // Outline of head, neck and shoulders, and the backdrop's clip: the head may rise above the
@@ -39,17 +34,6 @@ const CIRCLE_CLIP =
 /** An id prefix made safe for ids and `url(#…)` references: other characters become `_hex_`. */
 export function safeIdPrefix(uid: string): string {
   return Array.from(uid, (ch) => (/[A-Za-z0-9_-]/.test(ch) ? ch : `_${ch.codePointAt(0)!.toString(16)}_`)).join("");
-}
-
-/** Options with every name one the artwork knows; any other name takes its key's default. */
-function drawable(options: CompleteAvatarOptions): CompleteAvatarOptions {
-  const out = { ...AVATAR_KEY_DEFAULTS };
-  for (const key of AVATAR_KEY_ORDER) {
-    const value = options[key];
-    if (typeof value === "string" && AVATAR_CODEC_LISTS[key].includes(value)) out[key] = value;
-  }
-  if (out.backdropType === "Diamond") out.backdropType = "Circle";
-  return out;
 }
 
 export type AvatarArtProps = { options: CompleteAvatarOptions; uid: string; className?: string };
@@ -77,6 +61,7 @@ export default function AvatarArt({ options, uid, className }: AvatarArtProps) {
     skinColor: skinHex(o.skinColor, "Tanned"),
   } as unknown as AvatarProps;
   const ExtraMouth = EXTRA_MOUTHS[o.mouthType];
+  requestAvatarParts(avatarLayers(o));
 
   return (
     <AvatarContext.Provider value={context}>
@@ -112,22 +97,16 @@ export default function AvatarArt({ options, uid, className }: AvatarArtProps) {
             <Skin maskID={bodyMaskId} />
             <path fillOpacity="0.1" fill="#000000" mask={`url(#${bodyMaskId})`} d={BODY_SHADOW} />
           </g>
-          <Clothes />
+          <AvatarPart kind="clothe" name={o.clotheType} />
           <g transform="translate(76, 82)" fill="#000000">
-            {ExtraMouth ? <ExtraMouth /> : <Mouth />}
+            {ExtraMouth ? <ExtraMouth /> : <AvatarPart kind="mouth" name={o.mouthType} />}
             <Nose />
-            <Eyes />
-            {o.eyebrowType === "FrownNatural" ? <FrownNatural /> : <Eyebrow />}
+            <AvatarPart kind="eye" name={o.eyeType} />
+            <AvatarPart kind="eyebrow" name={o.eyebrowType} />
           </g>
-          {o.topType === "ShortHairShaggy" ? (
-            <ShortHairShaggy>
-              <Accessory />
-            </ShortHairShaggy>
-          ) : (
-            <Top>
-              <Accessory />
-            </Top>
-          )}
+          <AvatarPart kind="top" name={o.topType}>
+            <AvatarPart kind="accessory" name={o.accessoriesType} />
+          </AvatarPart>
         </g>
       </svg>
     </AvatarContext.Provider>

@@ -1,6 +1,17 @@
-import { Component, type CSSProperties, lazy, type ReactNode, Suspense, useEffect, useMemo, useState } from "react";
+import {
+  Component,
+  type CSSProperties,
+  lazy,
+  type ReactNode,
+  Suspense,
+  useDeferredValue,
+  useEffect,
+  useMemo,
+  useState,
+} from "react";
 
 import { resolveAvatar } from "./avatarCodec";
+import { avatarLayers, drawable, requestAvatarParts } from "./avatarParts";
 
 // The artwork is a chunk of its own: pages draw the box at once and the face a moment later.
 const AvatarArt = lazy(() => import("./AvatarArt"));
@@ -32,7 +43,12 @@ export function AvatarView({ avatar, className, style, uid }: AvatarViewProps) {
     const frame = requestAnimationFrame(() => setShown(true));
     return () => cancelAnimationFrame(frame);
   }, []);
-  const options = useMemo(() => resolveAvatar(avatar), [avatar]);
+  const resolved = useMemo(() => resolveAvatar(avatar), [avatar]);
+  // The drawing's layers are asked for at once, every avatar of the page together, rather than as
+  // the drawing gets to each.
+  useEffect(() => requestAvatarParts(avatarLayers(drawable(resolved))), [resolved]);
+  // A changed avatar keeps its old drawing until the layers of the new one have arrived.
+  const options = useDeferredValue(resolved);
 
   return (
     <div className={className} style={{ width: "100%", height: "100%", ...style }}>

@@ -1,15 +1,6 @@
 // What widgets on a board may do and how they do it, by area (tasks, confirmations, routines,
 // notes) next to who is at the board. The board builds each area and hands it down; widgets
 // never call the core for their actions themselves.
-import type { ReactNode } from "react";
-
-import type { BoardActionsInput, BoardSession } from "./actions/actionRunner";
-import { BoardActionsProvider, useBoardActionAreas } from "./actions/BoardActionsProvider";
-import type { NoteActions } from "./actions/noteActions";
-import type { RoutineActions } from "./actions/routineActions";
-import type { TaskActions } from "./actions/taskActions";
-import type { VerificationActions } from "./actions/verificationActions";
-
 export {
   ACTION_FAILED,
   type BoardActionsInput,
@@ -26,18 +17,3 @@ export { type NoteActions, useNoteActions } from "./actions/noteActions";
 export { RECENTLY_COMPLETED_MS, type RoutineActions, useRoutineActions } from "./actions/routineActions";
 export { type TaskActions, useTaskActions } from "./actions/taskActions";
 export { useVerificationActions, type VerificationActions } from "./actions/verificationActions";
-
-/** Every area's actions of one board in one value. */
-export type WidgetActions = BoardSession & TaskActions & VerificationActions & RoutineActions & NoteActions;
-
-/** Builds every area's actions of one board, as one value. */
-export function useBoardWidgetActions(input: BoardActionsInput): WidgetActions {
-  const { session, tasks, verifications, routines, notes } = useBoardActionAreas(input);
-  return { ...session, ...tasks, ...verifications, ...routines, ...notes };
-}
-
-/** Hands one value holding every area's actions down as each area. */
-export function WidgetActionsProvider({ value, children }: { value: WidgetActions; children: ReactNode }) {
-  const areas = { session: value, tasks: value, verifications: value, routines: value, notes: value };
-  return <BoardActionsProvider areas={areas}>{children}</BoardActionsProvider>;
-}

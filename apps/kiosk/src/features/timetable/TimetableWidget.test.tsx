@@ -3,8 +3,8 @@ import { EMPTY_ROW_MARKER, TimetableSettings } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { type WidgetActions, WidgetActionsProvider } from "../../../tests/unit/widgetActions";
 import { fromZonedInputValue } from "../../lib/zonedTime";
-import { type WidgetActions, WidgetActionsProvider } from "../board/widgetActions";
 import { effective, entry } from "./fixtures.test-util";
 import { renderRoute, signIn } from "./render.test-util";
 import { TimetableWidget, type TimetableWidgetRecord } from "./TimetableWidget";

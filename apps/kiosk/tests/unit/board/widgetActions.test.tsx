@@ -10,10 +10,9 @@ import { usePermissionStore } from "../../../src/features/auth/permissions";
 import {
   ACTION_FAILED,
   RECENTLY_COMPLETED_MS,
-  useBoardWidgetActions,
-  type WidgetActions,
   type WidgetActionsClient,
 } from "../../../src/features/board/widgetActions";
+import { useBoardWidgetActions, type WidgetActions } from "../widgetActions";
 
 type Scope = { type: "FAMILY" } | { type: "USER"; userId: string };
 

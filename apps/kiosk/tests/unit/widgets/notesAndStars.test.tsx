@@ -2,7 +2,6 @@ import type { NoteBoardItem } from "@pellora/contracts";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { type WidgetActions, WidgetActionsProvider } from "../../../src/features/board/widgetActions";
 import { NotesBoardWidget } from "../../../src/features/widgets/notes.board/NotesBoardWidget";
 import {
   mayAdd,
@@ -18,6 +17,7 @@ import {
   totalBarPercent,
 } from "../../../src/features/widgets/stars.summary/starsRules";
 import { StarsSummaryWidget } from "../../../src/features/widgets/stars.summary/StarsSummaryWidget";
+import { type WidgetActions, WidgetActionsProvider } from "../widgetActions";
 import { widgetOf } from "./widgetFixtures";
 
 afterEach(cleanup);

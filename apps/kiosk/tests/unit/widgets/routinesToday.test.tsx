@@ -8,11 +8,7 @@ import { createAppQueryClient } from "../../../src/app/queryClient";
 import { useKioskSessionStore } from "../../../src/features/auth/kioskSession";
 import { ParentAuthContext } from "../../../src/features/auth/parentAuthContext";
 import { usePermissionStore } from "../../../src/features/auth/permissions";
-import {
-  RECENTLY_COMPLETED_MS,
-  useBoardWidgetActions,
-  type WidgetActionsClient,
-} from "../../../src/features/board/widgetActions";
+import { RECENTLY_COMPLETED_MS, type WidgetActionsClient } from "../../../src/features/board/widgetActions";
 import {
   headerProgress,
   routineCards,
@@ -22,6 +18,7 @@ import {
   RoutinesTodayView,
   type RoutineWidgetActions,
 } from "../../../src/features/widgets/routines.today/RoutinesTodayWidget";
+import { useBoardWidgetActions } from "../widgetActions";
 import { renderDataOf, routine } from "./routineFixtures";
 
 afterEach(() => {
