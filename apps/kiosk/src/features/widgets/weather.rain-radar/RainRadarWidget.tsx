@@ -7,6 +7,7 @@ import { lazy, Suspense, useMemo } from "react";
 import type { WidgetComponentProps } from "../types";
 import { readRenderData } from "../weather/renderData";
 import { locationLabel } from "../weather/weatherFormat";
+import { baseTileUrl } from "./baseTiles";
 import { RadarForecast } from "./RadarForecast";
 import { forecastBars, lastTimeText, shownTime, shownTimeText, tickMarks } from "./radarRules";
 import { RadarTimeline } from "./RadarTimeline";
@@ -69,7 +70,7 @@ export function RainRadarWidget({ widget }: WidgetComponentProps) {
               latitude={latitude}
               longitude={longitude}
               zoom={Math.round(numberSetting(settings, "zoom", 6, 12, 8))}
-              tileUrl={data.tileUrl}
+              tileUrl={baseTileUrl()}
               wmsUrl={data.wmsUrl}
               layer={data.layer}
               opacity={numberSetting(settings, "opacity", 0.3, 1, 0.7)}
