@@ -87,7 +87,9 @@ describe("sign-in and the parent area", () => {
     expect(await byTestId(page, "parent-pin-mask").textContent()).toBe("****");
     await screenshot(page, `profile-sign-in-tom-${size.width}x${size.height}`);
     await byTestId(page, "parent-unlock-button").click();
-    expect(await byTestId(page, "account-badge-scope").textContent()).toBe("Profil");
+    await byTestId(page, "parent-auth-modal").waitFor({ state: "detached" });
+    // Docked or not, the badge names Tom.
+    expect(await byTestId(page, "account-login-badge").textContent()).toContain("Tom");
     await page.close();
   });
 
