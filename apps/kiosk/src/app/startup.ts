@@ -2,7 +2,6 @@
 import { readRuntimeConfig, type RuntimeConfig } from "@pellora/contracts";
 
 import { getCoreHttpUrl, getCoreWsUrl } from "../api/core";
-
 import { invokeShell, isInsideShell } from "../lib/shellBridge";
 import { applyRuntimeConfig } from "./runtimeConfig";
 

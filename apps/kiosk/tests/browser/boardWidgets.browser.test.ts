@@ -145,7 +145,7 @@ describe("board widgets with the demo family's data", () => {
     { width: 1280, height: 800 },
     { width: 1920, height: 1080 },
   ])("calendar names of 160 characters keep every agenda entry inside the widget at %j", async (size) => {
-    const api = async <T,>(path: string, method = "GET", body?: unknown, token?: string): Promise<T> => {
+    const api = async <T>(path: string, method = "GET", body?: unknown, token?: string): Promise<T> => {
       const res = await fetch(`${session.ready.httpUrl}/api/v1${path}`, {
         method,
         headers: { "content-type": "application/json", ...(token ? { "x-session-token": token } : {}) },
@@ -158,7 +158,10 @@ describe("board widgets with the demo family's data", () => {
       pin: "1234",
     });
     // One long word and one long sentence: neither wraps by itself the same way.
-    const names = ["Familienkalender".repeat(10), `${"Termine der ganzen Familie ".repeat(6)}und Freunde`.slice(0, 160)];
+    const names = [
+      "Familienkalender".repeat(10),
+      `${"Termine der ganzen Familie ".repeat(6)}und Freunde`.slice(0, 160),
+    ];
     const calendars = await api<{ id: string }[]>("/calendars", "GET", undefined, sessionToken);
     for (const [i, calendar] of calendars.entries()) {
       await api(`/calendars/${encodeURIComponent(calendar.id)}`, "PATCH", { name: names[i % 2] }, sessionToken);
@@ -173,12 +176,15 @@ describe("board widgets with the demo family's data", () => {
       .poll(async () => {
         const frame = (await agenda.boundingBox())!;
         const last = (await entries.last().boundingBox())!;
-        const lines = await entries.last().locator("span").evaluateAll((spans) =>
-          spans.map((span) => {
-            const r = span.getBoundingClientRect();
-            return r.right;
-          }),
-        );
+        const lines = await entries
+          .last()
+          .locator("span")
+          .evaluateAll((spans) =>
+            spans.map((span) => {
+              const r = span.getBoundingClientRect();
+              return r.right;
+            }),
+          );
         return (
           last.y + last.height <= frame.y + frame.height &&
           last.x + last.width <= frame.x + frame.width &&

@@ -92,11 +92,7 @@ describe("readRuntimeConfig", () => {
       { coreHttpUrl: "javascript:alert(1)", coreWsUrl: "ws://h/ws", basePath: "/f/x" },
       { coreWsUrl: "ws://h/ws", basePath: "/f/x" },
     ],
-    [
-      "file: and ftp: addresses are not used",
-      { coreHttpUrl: "file:///etc/passwd", coreWsUrl: "ftp://h/ws" },
-      {},
-    ],
+    ["file: and ftp: addresses are not used", { coreHttpUrl: "file:///etc/passwd", coreWsUrl: "ftp://h/ws" }, {}],
     ["a ws address does not serve as the API", { coreHttpUrl: "ws://h/api/v1", coreWsUrl: 7 }, {}],
     ["missing fields stay missing", { basePath: "/f/y/" }, { basePath: "/f/y/" }],
     ["a base path that is not text", { basePath: 7 }, {}],
@@ -151,7 +147,10 @@ describe("start-up configuration", () => {
   it.each([
     ["a rejection", { invoke: async () => Promise.reject(new Error("runtime descriptor has no core.httpUrl")) }],
     ["a bridge without invoke", {}],
-    ["an answer with addresses that are not http/ws", { invoke: async () => ({ coreHttpUrl: "ftp://h/api", coreWsUrl: "x:y" }) }],
+    [
+      "an answer with addresses that are not http/ws",
+      { invoke: async () => ({ coreHttpUrl: "ftp://h/api", coreWsUrl: "x:y" }) },
+    ],
   ])("inside the shell, %s keeps the defaults", async (_name, bridge) => {
     await initRuntimeConfig({ window: fakeWindow("/", bridge), fetchImpl: vi.fn() });
     expect(getCoreHttpUrl()).toBe("http://127.0.0.1:4317/api/v1");
@@ -180,7 +179,10 @@ describe("start-up configuration", () => {
   it("a relative record served under /f/abc/ talks to the page's own origin and keeps its base path", async () => {
     const relative = { coreHttpUrl: "/api/v1", coreWsUrl: "/ws", basePath: "/f/abc/" };
     const fetchImpl = vi.fn(async () => new Response(JSON.stringify(relative)));
-    await initRuntimeConfig({ window: fakeWindow("/f/abc/profile/u1", undefined, "http://kiosk.local:8080"), fetchImpl });
+    await initRuntimeConfig({
+      window: fakeWindow("/f/abc/profile/u1", undefined, "http://kiosk.local:8080"),
+      fetchImpl,
+    });
     expect(getCoreHttpUrl()).toBe("http://kiosk.local:8080/api/v1");
     expect(coreApi.baseUrl).toBe("http://kiosk.local:8080/api/v1");
     expect(getCoreWsUrl()).toBe("ws://kiosk.local:8080/ws");

@@ -157,7 +157,13 @@ describe("PIN sign-in", () => {
   });
 
   it("a child with a PIN of their own gets no hint, keeps the typed digits and needs four of them", async () => {
-    login.mockResolvedValue({ authenticated: true, sessionToken: "t", scope: "SELF", role: "CHILD", userId: "user-tom" });
+    login.mockResolvedValue({
+      authenticated: true,
+      sessionToken: "t",
+      scope: "SELF",
+      role: "CHILD",
+      userId: "user-tom",
+    });
     panel(vi.fn(), "user-tom");
     await screen.findByTestId("auth-account-tile-user-tom");
     await waitFor(() => expect(runtime.coreApi.personalDashboard).toHaveBeenCalledWith("user-tom"));

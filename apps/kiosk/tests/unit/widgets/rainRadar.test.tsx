@@ -246,7 +246,11 @@ describe("RainRadarWidget", () => {
 
   it.each([
     ["a path, on the core's host", "/tiles/{z}/{x}/{y}.png", "http://127.0.0.1:4000/tiles/{z}/{x}/{y}.png"],
-    ["an https server as it is", "https://tiles.example.org/{z}/{x}/{y}.png", "https://tiles.example.org/{z}/{x}/{y}.png"],
+    [
+      "an https server as it is",
+      "https://tiles.example.org/{z}/{x}/{y}.png",
+      "https://tiles.example.org/{z}/{x}/{y}.png",
+    ],
     ["blanks around are dropped", "  https://t.example/{z}/{x}/{y}.png ", "https://t.example/{z}/{x}/{y}.png"],
     ["no setting: the radar alone", null, null],
     ["an empty setting", "", null],
