@@ -75,10 +75,11 @@ export interface ShownItem {
  * The positions to store after the person dropped or resized the widget `droppedId`, so that the
  * core keeps the order the person sees. `shown` is the grid as it stands after the drop: while
  * dragging, the grid pushes the widgets in the way below the dragged one, so only this layout
- * says which order the person saw when letting go. The stored layout is compacted: the widgets are
- * stored in that order one directly below the other from row 0, each with its stored height (the
- * dropped one with the height it was given), so no empty rows are ever stored. Returns only the
- * positions that change, and always the dropped widget's.
+ * says which order the person saw when letting go. The dropped widget is stored right below the
+ * widget shown above it (row 0 when it is the first): no empty rows are stored above it, whatever
+ * gap the grid showed. A widget after it whose stored row would sort it before moves down just
+ * below; the core moves the widgets the dropped one now overlaps. Returns only the positions that
+ * change, and always the dropped widget's.
  */
 export function positionsAfterDrop(
   widgets: readonly Widget[],
@@ -92,15 +93,19 @@ export function positionsAfterDrop(
   // Top to bottom as shown; on one row the dropped widget first (the grid pushes the others away).
   const order = [...items].sort((a, b) => a.y - b.y || Number(b.i === droppedId) - Number(a.i === droppedId));
 
-  let cursor = 0;
+  let previous: { widget: Widget; y: number; h: number } | null = null;
   for (const item of order) {
     const widget = byId.get(item.i)!;
     const dropped = item.i === droppedId;
     const h = dropped ? Math.max(widget.position.minH, Math.round(item.h)) : widget.position.h;
-    const y = cursor;
-    cursor = y + h;
+    let y = Number.isFinite(widget.position.y) ? widget.position.y : 0;
+    if (dropped) y = previous ? previous.y + previous.h : 0;
+    if (previous && !(y > previous.y || (y === previous.y && previous.widget.createdAt < widget.createdAt))) {
+      y = previous.y + previous.h;
+    }
     const stored = widget.position;
     if (dropped || y !== stored.y) changes.set(item.i, { ...stored, x: 0, y, w: GRID_COLUMNS, h });
+    previous = { widget, y, h };
   }
   return changes;
 }

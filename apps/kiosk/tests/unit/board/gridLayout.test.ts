@@ -184,12 +184,12 @@ describe("positionsAfterDrop", () => {
 
   it.each([
     // what happened, the dropped item as the grid reports it, the order kept, the stored changes
-    ["c grown by one row at its bottom edge", { i: "c", y: 9, h: 4 }, "abcd", { c: [5, 4], d: [9, 2] }],
-    ["b grown by one row", { i: "b", y: 6, h: 4 }, "abcd", { b: [2, 4], c: [6, 3], d: [9, 2] }],
+    ["c grown by one row at its bottom edge", { i: "c", y: 9, h: 4 }, "abcd", { c: [5, 4] }],
+    ["b grown by one row", { i: "b", y: 6, h: 4 }, "abcd", { b: [2, 4] }],
     ["d dragged up above c", { i: "d", y: 9, h: 2 }, "abdc", { d: [5, 2], c: [7, 3] }],
-    ["d dragged up to the top", { i: "d", y: 0, h: 2 }, "dabc", { d: [0, 2], a: [2, 2], b: [4, 3], c: [7, 3] }],
+    ["d dragged up to the top", { i: "d", y: 0, h: 2 }, "dabc", { d: [0, 2], a: [2, 2], b: [4, 3] }],
     ["c dragged up between a and b", { i: "c", y: 6, h: 3 }, "acbd", { c: [2, 3], b: [5, 3] }],
-    ["b dragged down below c", { i: "b", y: 12, h: 3 }, "acbd", { c: [2, 3], b: [5, 3] }],
+    ["b dragged down below c", { i: "b", y: 12, h: 3 }, "acbd", { b: [8, 3], d: [11, 2] }],
     ["d dragged to the end with a gap of two rows: no gap is stored", { i: "d", y: 14, h: 2 }, "abcd", { d: [8, 2] }],
     ["c dropped where it was", { i: "c", y: 9, h: 3 }, "abcd", { c: [5, 3] }],
   ] as const)("%s: the order stays as shown", (_what, dropped, kept, stored) => {
@@ -203,14 +203,12 @@ describe("positionsAfterDrop", () => {
     const changes = positionsAfterDrop(board, after, dropped.i);
     expect(order(apply(changes)).join("")).toBe(kept);
     expect(Object.fromEntries([...changes].map(([id, p]) => [id, [p.y, p.h]]))).toEqual(stored);
-    // What is stored is compact: from row 0, each widget directly below the one before.
-    let next = 0;
-    for (const position of apply(changes)
-      .map((w) => w.position)
-      .sort((p, q) => p.y - q.y)) {
-      expect(position.y).toBe(next);
-      next = position.y + position.h;
-    }
+    // No empty rows are stored above the dropped widget: it starts where the one before it ends.
+    const stack = apply(changes)
+      .map((w) => ({ id: w.id, y: changes.get(w.id)?.y ?? w.position.y, h: w.position.h }))
+      .sort((p, q) => p.y - q.y);
+    const at = stack.findIndex((w) => w.id === dropped.i);
+    expect(stack[at]!.y).toBe(at === 0 ? 0 : stack[at - 1]!.y + stack[at - 1]!.h);
   });
 
   it("keeps the order the grid shows when dragging pushed the widgets passed on the way below", () => {
