@@ -134,15 +134,6 @@ export const RainRadarRenderData = z.object({
   times: z.array(z.string().min(1)),
   defaultTime: z.string().nullable(),
   legendUrl: httpUrl.nullable(),
-  /**
-   * The base map's tile address with {z}, {x} and {y}, as the core gives it; without it the map
-   * shows the radar alone, since the widget asks no server the core did not name.
-   */
-  tileUrl: z
-    .string()
-    .regex(/^https?:\/\/[^\s]*\{z\}[^\s]*\{x\}[^\s]*\{y\}[^\s]*$/)
-    .nullable()
-    .default(null),
   forecast: z.array(RainForecastEntry).default([]),
   forecastAttribution: z.literal(RADAR_FORECAST_ATTRIBUTION).nullable().default(null),
   attribution: z.literal(RADAR_ATTRIBUTION),

@@ -47,10 +47,11 @@ describe("information widgets", () => {
     assert.equal(WeatherRenderData.parse(await renderDataOf("weather.multi-day")).nextDays.length, 5);
   });
 
-  it("names only its own loopback address for the radar's tiles and images", async () => {
-    const radar = RainRadarRenderData.parse(await renderDataOf("weather.rain-radar"));
+  it("names only its own loopback address for the radar's images, and no base map (the front end's own)", async () => {
+    const raw = (await renderDataOf("weather.rain-radar")) as Record<string, unknown>;
+    assert.equal("tileUrl" in raw, false);
+    const radar = RainRadarRenderData.parse(raw);
     assert.equal(new URL(radar.wmsUrl).origin, core.httpUrl);
-    assert.ok(radar.tileUrl!.startsWith(`${core.httpUrl}/maps/tiles/`));
     assert.equal(radar.times.length, 12);
     assert.equal(radar.times.indexOf(radar.defaultTime!), 9);
   });

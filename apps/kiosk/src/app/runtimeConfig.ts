@@ -3,7 +3,7 @@ import type { RuntimeConfig } from "@pellora/contracts";
 
 import { connectCore, DEFAULT_CORE_HTTP_URL, DEFAULT_CORE_WS_URL } from "../api/core";
 
-export { isUsableRuntimeConfig, type RuntimeConfig } from "@pellora/contracts";
+export type { RuntimeConfig } from "@pellora/contracts";
 
 let basePath = "";
 

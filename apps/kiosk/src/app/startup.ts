@@ -1,6 +1,7 @@
 // Finds the runtime configuration once, before the first render.
-import { isUsableRuntimeConfig, type RuntimeConfig } from "@pellora/contracts";
+import { readRuntimeConfig, type RuntimeConfig } from "@pellora/contracts";
 
+import { getCoreHttpUrl, getCoreWsUrl } from "../api/core";
 import { invokeShell, isInsideShell } from "../lib/shellBridge";
 import { applyRuntimeConfig } from "./runtimeConfig";
 
@@ -42,10 +43,19 @@ export async function loadRuntimeConfig(env: StartupEnv): Promise<unknown> {
   }
 }
 
-/** Looks the configuration up and applies it when usable; returns what was applied, or null. */
+/**
+ * Looks the configuration up and applies it; returns what was applied, or null. The record is taken
+ * as it comes: relative addresses on the page's origin, an address that cannot be used (not
+ * http(s) or ws(s)) keeps its default, and the base path is never dropped for another field.
+ */
 export async function initRuntimeConfig(env: StartupEnv): Promise<RuntimeConfig | null> {
-  const config = await loadRuntimeConfig(env);
-  if (!isUsableRuntimeConfig(config)) return null;
+  const read = readRuntimeConfig(await loadRuntimeConfig(env), env.window.location.origin);
+  if (!read) return null;
+  const config: RuntimeConfig = {
+    coreHttpUrl: read.coreHttpUrl ?? getCoreHttpUrl(),
+    coreWsUrl: read.coreWsUrl ?? getCoreWsUrl(),
+    ...(read.basePath !== undefined ? { basePath: read.basePath } : {}),
+  };
   applyRuntimeConfig(config);
   return config;
 }

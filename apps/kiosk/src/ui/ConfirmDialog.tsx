@@ -28,8 +28,9 @@ const CONFIRM_VARIANTS = {
 
 /**
  * A modal question with a confirm and a cancel button. Focus stays inside while it is open and
- * goes back where it was when it closes; Escape cancels. A tap on the backdrop does nothing.
- * While `isPending`, every button is disabled and Escape is ignored.
+ * goes back where it was when it closes. It closes only through its buttons: neither a tap on the
+ * backdrop nor a key (Escape included) answers the question. While `isPending`, every button is
+ * disabled.
  */
 export function ConfirmDialog({
   isOpen,
@@ -54,9 +55,6 @@ export function ConfirmDialog({
       aria-describedby={messageId}
       aria-busy={isPending || undefined}
       initialFocus={cancelButton}
-      onEscape={() => {
-        if (!isPending) onCancel();
-      }}
       backdropTestId="confirmdialog-backdrop"
     >
       <div className="flex items-start justify-between gap-4">

@@ -69,6 +69,36 @@ describe("built app against the stand-in core", () => {
     await page.close();
   });
 
+  it.each([
+    { width: 1280, height: 800 },
+    { width: 1920, height: 1080 },
+  ])(
+    "a relative configuration under /f/abc/ keeps its base path and talks to the page's origin at %j",
+    async (size) => {
+      const { page, requests, errors } = await openPage(session.context);
+      await page.setViewportSize(size);
+      await page.route("**/runtime-config/abc", (route) =>
+        route.fulfill({
+          contentType: "application/json",
+          body: JSON.stringify({ coreHttpUrl: "/api/v1", coreWsUrl: "/ws", basePath: "/f/abc" }),
+        }),
+      );
+      await page.goto(`${session.ready.httpUrl}/f/abc/parents`);
+      await page.getByRole("heading", { name: "Elternmodus" }).waitFor();
+      // Still the route under the base path, not the family home of a fallen-through route.
+      expect(new URL(page.url()).pathname).toBe("/f/abc/parents");
+      await expect.poll(() => routeReports(requests)).toContain("/parents");
+      expect(requests.some((r) => r.url().includes(":4317/"))).toBe(false);
+      await page.getByTestId("parent-back-button").click();
+      await page.getByRole("heading", { level: 1, name: "Familie Beispiel" }).waitFor();
+      expect(new URL(page.url()).pathname).toMatch(/^\/f\/abc\/?$/);
+      await page.getByText("Aufgaben werden geladen.").waitFor({ state: "detached" });
+      await session.shoot(page, `relative-config-${size.width}x${size.height}`);
+      expect(errors).toEqual([]);
+      await page.close();
+    },
+  );
+
   it("inside the kiosk shell the configuration comes from the bridge, not from the page path", async () => {
     const context = session.context;
     const { page, requests } = await openPage(context);

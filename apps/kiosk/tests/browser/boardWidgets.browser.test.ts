@@ -140,4 +140,58 @@ describe("board widgets with the demo family's data", () => {
     expect(await cancelled.count()).toBeGreaterThan(0);
     await shoot(webuntis, "webuntis");
   });
+
+  it.each([
+    { width: 1280, height: 800 },
+    { width: 1920, height: 1080 },
+  ])("calendar names of 160 characters keep every agenda entry inside the widget at %j", async (size) => {
+    const api = async <T>(path: string, method = "GET", body?: unknown, token?: string): Promise<T> => {
+      const res = await fetch(`${session.ready.httpUrl}/api/v1${path}`, {
+        method,
+        headers: { "content-type": "application/json", ...(token ? { "x-session-token": token } : {}) },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      return ((await res.json()) as { data: T }).data;
+    };
+    const { sessionToken } = await api<{ sessionToken: string }>("/auth/session/pin", "POST", {
+      userId: "user-anna",
+      pin: "1234",
+    });
+    // One long word and one long sentence: neither wraps by itself the same way.
+    const names = [
+      "Familienkalender".repeat(10),
+      `${"Termine der ganzen Familie ".repeat(6)}und Freunde`.slice(0, 160),
+    ];
+    const calendars = await api<{ id: string }[]>("/calendars", "GET", undefined, sessionToken);
+    for (const [i, calendar] of calendars.entries()) {
+      await api(`/calendars/${encodeURIComponent(calendar.id)}`, "PATCH", { name: names[i % 2] }, sessionToken);
+    }
+    await page.setViewportSize(size);
+    await page.reload();
+    const agenda = await widget("Termine", '[data-testid^="calendar-widget-event-"]');
+    const entries = agenda.locator('[data-testid^="calendar-widget-event-"]');
+    await expect.poll(() => entries.last().textContent()).toMatch(/Familienkalender|Familie/);
+    // Let the board measure the grown widget.
+    await expect
+      .poll(async () => {
+        const frame = (await agenda.boundingBox())!;
+        const last = (await entries.last().boundingBox())!;
+        const lines = await entries
+          .last()
+          .locator("span")
+          .evaluateAll((spans) =>
+            spans.map((span) => {
+              const r = span.getBoundingClientRect();
+              return r.right;
+            }),
+          );
+        return (
+          last.y + last.height <= frame.y + frame.height &&
+          last.x + last.width <= frame.x + frame.width &&
+          lines.every((right) => right <= frame.x + frame.width)
+        );
+      })
+      .toBe(true);
+    await shoot(agenda, `agenda-long-names-${size.width}x${size.height}`);
+  });
 });

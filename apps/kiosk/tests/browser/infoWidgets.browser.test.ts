@@ -116,6 +116,37 @@ describe("information widgets on the family board", () => {
     await page.close();
   });
 
+  it.each([
+    { width: 1280, height: 800 },
+    { width: 1920, height: 1080 },
+  ])("the base map's tiles come from the stand-in and fill the radar when it grows, at %j", async (size) => {
+    const page = await session.open("/f/demo/", { size });
+    await page.waitForSelector('[data-testid^="dashboard-widget-widget-"]');
+    const radar = await showWidget(page, "rain-radar-", `radar-tiles-${size.width}x${size.height}`);
+    const map = radar.locator(".leaflet-container");
+    const baseTiles = 'img.leaflet-tile-loaded[src*="/maps/tiles/"]';
+    await map.locator(baseTiles).first().waitFor();
+    const sources = await map.locator(baseTiles).evaluateAll((tiles) => tiles.map((t) => (t as HTMLImageElement).src));
+    for (const source of sources) expect(new URL(source).origin).toBe(session.ready.httpUrl);
+
+    // The widget grows (a taller cell on the board): the new area gets tiles too, not a grey block.
+    await map.evaluate((el) => {
+      (el as HTMLElement).style.height = `${el.getBoundingClientRect().height + 400}px`;
+    });
+    const coversBottomCorners = () =>
+      map.evaluate((el, selector) => {
+        const box = el.getBoundingClientRect();
+        const tiles = Array.from(el.querySelectorAll(selector)).map((t) => t.getBoundingClientRect());
+        const covered = (x: number, y: number) =>
+          tiles.some((t) => t.left <= x && x <= t.right && t.top <= y && y <= t.bottom);
+        return covered(box.left + 8, box.bottom - 8) && covered(box.right - 8, box.bottom - 8);
+      }, baseTiles);
+    await expect.poll(coversBottomCorners).toBe(true);
+    await radar.evaluate((el) => el.scrollIntoView({ block: "end" }));
+    await page.screenshot({ path: join(shots, `radar-grown-${size.width}x${size.height}.png`) });
+    await page.close();
+  });
+
   it("loads each radar frame's pictures once: stepping through the frames makes no new ones", async () => {
     const page = await openHome();
     const radar = await showWidget(page, "rain-radar-", "radar-frames");

@@ -112,7 +112,7 @@ describe("a person's own page", () => {
   });
 
   // A long walk through three editors and two idle periods: it gets more time than the others.
-  it("Tom changes his avatar, colours and PIN, and an unsaved change is asked about before the idle return", async () => {
+  it("Tom changes his avatar, colours and PIN, and the idle return goes home also with unsaved changes open", async () => {
     const page = await open("/", (p) => p.clock.install());
     await page.getByRole("button", { name: "Anmelden" }).click();
     await signInOnDialog(page, "user-tom", "2468");
@@ -171,17 +171,15 @@ describe("a person's own page", () => {
     await byTestId(page, "page-family-home").waitFor();
     await shoot(page, "home-after");
 
-    // Left alone with an unsaved change, the page asks first and then still returns home.
+    // Left alone with an unsaved change, the page returns home after the idle time, asking nothing.
     await goTo(page, "/profile/user-tom");
     await byTestId(page, "profile-presentation-button").click();
     await page.getByRole("button", { name: "Dashboard Design" }).click();
     await page.getByRole("button", { name: "Hell" }).click();
+    await shoot(page, "editor-unsaved");
     await page.clock.fastForward(61_000);
-    const question = page.getByRole("dialog", { name: "Noch da?" });
-    await question.waitFor();
-    await shoot(page, "idle-unsaved-question");
-    await page.clock.fastForward(31_000);
     await byTestId(page, "page-family-home").waitFor();
+    expect(await page.getByRole("dialog").count()).toBe(0);
     const [saved] = (await api<{ id: string; theme: string }[]>("/users", { method: "GET", token: annaToken })).filter(
       (u) => u.id === "user-tom",
     );

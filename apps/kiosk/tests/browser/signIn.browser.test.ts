@@ -70,6 +70,42 @@ describe("sign-in and the parent area", () => {
     await page.close();
   });
 
+  it.each([
+    { width: 1280, height: 800 },
+    { width: 1920, height: 1080 },
+  ])("Anmelden on Tom's page proposes Tom, who enters his own PIN (%j)", async (size) => {
+    const page = await open(session.context, "/profile/user-tom");
+    await page.setViewportSize(size);
+    await byTestId(page, "profile-heading").waitFor();
+    await byTestId(page, "login-button").click();
+    const tom = byTestId(page, "auth-account-tile-user-tom");
+    await expect.poll(() => tom.getAttribute("data-selected")).toBe("true");
+    expect(await tom.getAttribute("data-dashboard-owner")).toBe("true");
+    await typePin(page, "2468");
+    // Tom has a PIN: no hint that he needs none, and his digits stay.
+    expect(await page.getByText(/ist keine PIN nötig/).count()).toBe(0);
+    expect(await byTestId(page, "parent-pin-mask").textContent()).toBe("****");
+    await screenshot(page, `profile-sign-in-tom-${size.width}x${size.height}`);
+    await byTestId(page, "parent-unlock-button").click();
+    await byTestId(page, "parent-auth-modal").waitFor({ state: "detached" });
+    // Docked or not, the badge names Tom.
+    expect(await byTestId(page, "account-login-badge").textContent()).toContain("Tom");
+    await page.close();
+  });
+
+  it("a wrong PIN on the family board's Schnappen is refused and the keypad is emptied", async () => {
+    const page = await open(session.context, "/");
+    await byTestId(page, "claimable-task-claim-task-6").click();
+    // The family board has no person of its own: the first parent is proposed.
+    await expect.poll(() => byTestId(page, "auth-account-tile-user-anna").getAttribute("data-selected")).toBe("true");
+    await typePin(page, "2468");
+    await byTestId(page, "parent-unlock-button").click();
+    expect(await byTestId(page, "parent-pin-error").textContent()).toBe("PIN falsch.");
+    expect(await byTestId(page, "parent-pin-mask").textContent()).toBe("");
+    await screenshot(page, "family-claim-wrong-pin");
+    await page.close();
+  });
+
   it("after too many wrong PINs the core's own text says how long to wait", async () => {
     const page = await open(session.context, "/parents");
     await byTestId(page, "auth-account-tile-user-tom").waitFor();

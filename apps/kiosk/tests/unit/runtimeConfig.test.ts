@@ -1,14 +1,10 @@
+import { readRuntimeConfig } from "@pellora/contracts";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { coreApi, describeStartupError, getCoreHttpUrl, getCoreWsUrl } from "../../src/api/core";
-import {
-  applyRuntimeConfig,
-  getBasePath,
-  isUsableRuntimeConfig,
-  normalizeBasePath,
-  resetRuntimeConfig,
-} from "../../src/app/runtimeConfig";
+import { applyRuntimeConfig, getBasePath, normalizeBasePath, resetRuntimeConfig } from "../../src/app/runtimeConfig";
 import { initRuntimeConfig, pageIdFromPath } from "../../src/app/startup";
+import { googleRedirectUri } from "../../src/features/calendar/manage/googleLinks";
 
 afterEach(() => resetRuntimeConfig());
 
@@ -73,21 +69,42 @@ describe("describeStartupError", () => {
   });
 });
 
-describe("isUsableRuntimeConfig", () => {
+describe("readRuntimeConfig", () => {
+  const origin = "http://127.0.0.1:4000";
   it.each([
-    [{ coreHttpUrl: "http://127.0.0.1:1/api/v1", coreWsUrl: "ws://127.0.0.1:1/ws" }, true],
-    [{ coreHttpUrl: "https://h/api/v1", coreWsUrl: "wss://h/ws", basePath: "/f/x" }, true],
-    [{ coreHttpUrl: "javascript:alert(1)", coreWsUrl: "ws://h/ws" }, false],
-    [{ coreHttpUrl: "http://h/api/v1", coreWsUrl: "http://h/ws" }, false],
-    [{ coreHttpUrl: "file:///etc/passwd", coreWsUrl: "ws://h/ws" }, false],
-    [{ coreHttpUrl: "not a url", coreWsUrl: "ws://h/ws" }, false],
-    [{ coreWsUrl: "ws://h/ws" }, false],
-    [{ coreHttpUrl: "http://h/api/v1", coreWsUrl: "ws://h/ws", basePath: 7 }, false],
-    [null, false],
-    [[], false],
-    ["http://h", false],
-  ])("%j -> %s", (value, expected) => {
-    expect(isUsableRuntimeConfig(value)).toBe(expected);
+    [
+      "absolute addresses as they come",
+      { coreHttpUrl: "https://h/api/v1", coreWsUrl: "wss://h/ws", basePath: "/f/x" },
+      { coreHttpUrl: "https://h/api/v1", coreWsUrl: "wss://h/ws", basePath: "/f/x" },
+    ],
+    [
+      "relative addresses on the page's origin, the socket as ws",
+      { coreHttpUrl: "/api/v1", coreWsUrl: "/ws", basePath: "/f/abc" },
+      { coreHttpUrl: `${origin}/api/v1`, coreWsUrl: "ws://127.0.0.1:4000/ws", basePath: "/f/abc" },
+    ],
+    [
+      "an http socket address is taken as ws",
+      { coreHttpUrl: "http://h/api/v1", coreWsUrl: "https://h/ws" },
+      { coreHttpUrl: "http://h/api/v1", coreWsUrl: "wss://h/ws" },
+    ],
+    [
+      "a javascript: address is not used; the rest is",
+      { coreHttpUrl: "javascript:alert(1)", coreWsUrl: "ws://h/ws", basePath: "/f/x" },
+      { coreWsUrl: "ws://h/ws", basePath: "/f/x" },
+    ],
+    ["file: and ftp: addresses are not used", { coreHttpUrl: "file:///etc/passwd", coreWsUrl: "ftp://h/ws" }, {}],
+    ["a ws address does not serve as the API", { coreHttpUrl: "ws://h/api/v1", coreWsUrl: 7 }, {}],
+    ["missing fields stay missing", { basePath: "/f/y/" }, { basePath: "/f/y/" }],
+    ["a base path that is not text", { basePath: 7 }, {}],
+    ["no record", null, null],
+    ["a list", [], null],
+    ["a text", "http://h", null],
+  ])("%s", (_name, value, expected) => {
+    expect(readRuntimeConfig(value, origin)).toEqual(expected);
+  });
+
+  it("a relative address cannot be resolved on a page without an origin", () => {
+    expect(readRuntimeConfig({ coreHttpUrl: "/api/v1", basePath: "/f/x" }, "null")).toEqual({ basePath: "/f/x" });
   });
 });
 
@@ -105,8 +122,11 @@ describe("pageIdFromPath", () => {
   });
 });
 
-function fakeWindow(pathname: string, bridge?: unknown): Window {
-  return { location: { pathname }, ...(bridge === undefined ? {} : { __PELLORA__: bridge }) } as unknown as Window;
+function fakeWindow(pathname: string, bridge?: unknown, origin = "http://127.0.0.1:4000"): Window {
+  return {
+    location: { pathname, origin },
+    ...(bridge === undefined ? {} : { __PELLORA__: bridge }),
+  } as unknown as Window;
 }
 
 const okConfig = { coreHttpUrl: "http://127.0.0.1:5000/api/v1", coreWsUrl: "ws://127.0.0.1:5000/ws" };
@@ -127,7 +147,10 @@ describe("start-up configuration", () => {
   it.each([
     ["a rejection", { invoke: async () => Promise.reject(new Error("runtime descriptor has no core.httpUrl")) }],
     ["a bridge without invoke", {}],
-    ["an answer with a non-http address", { invoke: async () => ({ ...okConfig, coreHttpUrl: "ftp://h/api" }) }],
+    [
+      "an answer with addresses that are not http/ws",
+      { invoke: async () => ({ coreHttpUrl: "ftp://h/api", coreWsUrl: "x:y" }) },
+    ],
   ])("inside the shell, %s keeps the defaults", async (_name, bridge) => {
     await initRuntimeConfig({ window: fakeWindow("/", bridge), fetchImpl: vi.fn() });
     expect(getCoreHttpUrl()).toBe("http://127.0.0.1:4317/api/v1");
@@ -147,11 +170,36 @@ describe("start-up configuration", () => {
     ["a failed status", async () => new Response("{}", { status: 404 })],
     ["a body that is not JSON", async () => new Response("<html>")],
     ["a network failure", async () => Promise.reject(new TypeError("Failed to fetch"))],
-    ["addresses that are not http/ws", async () => new Response(JSON.stringify({ coreHttpUrl: "x", coreWsUrl: "y" }))],
   ])("in a browser, %s keeps the defaults", async (_name, impl) => {
     await initRuntimeConfig({ window: fakeWindow("/f/x/"), fetchImpl: vi.fn(impl) });
     expect(getCoreHttpUrl()).toBe("http://127.0.0.1:4317/api/v1");
     expect(getBasePath()).toBe("");
+  });
+
+  it("a relative record served under /f/abc/ talks to the page's own origin and keeps its base path", async () => {
+    const relative = { coreHttpUrl: "/api/v1", coreWsUrl: "/ws", basePath: "/f/abc/" };
+    const fetchImpl = vi.fn(async () => new Response(JSON.stringify(relative)));
+    await initRuntimeConfig({
+      window: fakeWindow("/f/abc/profile/u1", undefined, "http://kiosk.local:8080"),
+      fetchImpl,
+    });
+    expect(getCoreHttpUrl()).toBe("http://kiosk.local:8080/api/v1");
+    expect(coreApi.baseUrl).toBe("http://kiosk.local:8080/api/v1");
+    expect(getCoreWsUrl()).toBe("ws://kiosk.local:8080/ws");
+    expect(getBasePath()).toBe("/f/abc");
+    // The Google sign-in's callback then lies on the page's own origin too.
+    expect(googleRedirectUri()).toBe("http://kiosk.local:8080/api/v1/calendar/google/callback");
+  });
+
+  it("an address that is not http(s) keeps its default, but not at the cost of the base path", async () => {
+    const record = { coreHttpUrl: "javascript:alert(1)", coreWsUrl: "/ws", basePath: "/f/abc" };
+    await initRuntimeConfig({
+      window: fakeWindow("/f/abc/"),
+      fetchImpl: vi.fn(async () => new Response(JSON.stringify(record))),
+    });
+    expect(getCoreHttpUrl()).toBe("http://127.0.0.1:4317/api/v1");
+    expect(getCoreWsUrl()).toBe("ws://127.0.0.1:4000/ws");
+    expect(getBasePath()).toBe("/f/abc");
   });
 
   it.each(["/", "/f/", "/f/%zz/"])("a page at %s asks nothing", async (path) => {

@@ -35,7 +35,13 @@ const profile = (id: string, displayName: string, role: "PARENT" | "CHILD"): Pro
   active: true,
   starTotal: 0,
 });
-const FAMILY = [profile("user-anna", "Anna", "PARENT"), profile("user-mia", "Mia", "CHILD")];
+const FAMILY = [
+  profile("user-anna", "Anna", "PARENT"),
+  profile("user-mia", "Mia", "CHILD"),
+  profile("user-tom", "Tom", "CHILD"),
+];
+/** Who has a PIN of their own, as each person's page tells it: Tom has one, Mia none. */
+const PIN_SET: Record<string, boolean> = { "user-anna": true, "user-mia": false, "user-tom": true };
 
 let queryClient: QueryClient;
 let login: ReturnType<typeof vi.fn>;
@@ -46,6 +52,12 @@ beforeEach(() => {
   vi.spyOn(runtime.coreApi, "listProfiles").mockResolvedValue(FAMILY);
   login = vi.fn();
   vi.spyOn(runtime.coreApi, "loginAccount").mockImplementation(login);
+  vi.spyOn(runtime.coreApi, "personalDashboard").mockImplementation(
+    async (userId: string) =>
+      ({ user: { id: userId, pinConfigured: PIN_SET[userId] ?? false } }) as Awaited<
+        ReturnType<typeof runtime.coreApi.personalDashboard>
+      >,
+  );
   helper.supported = true;
   helper.authenticate.mockReset();
 });
@@ -137,11 +149,44 @@ describe("PIN sign-in", () => {
     await screen.findByTestId("auth-account-tile-user-mia");
     press("1", "2");
     fireEvent.click(screen.getByTestId("auth-account-tile-user-mia"));
+    expect(await screen.findByText("Für Mia ist keine PIN nötig – einfach anmelden.")).toBeTruthy();
     expect(mask()).toBe("");
-    expect(screen.getByText("Für Mia ist keine PIN nötig – einfach anmelden.")).toBeTruthy();
     expect(unlock().disabled).toBe(false);
     fireEvent.click(unlock());
     await waitFor(() => expect(login).toHaveBeenCalledWith({ userId: "user-mia" }));
+  });
+
+  it("a child with a PIN of their own gets no hint, keeps the typed digits and needs four of them", async () => {
+    login.mockResolvedValue({
+      authenticated: true,
+      sessionToken: "t",
+      scope: "SELF",
+      role: "CHILD",
+      userId: "user-tom",
+    });
+    panel(vi.fn(), "user-tom");
+    await screen.findByTestId("auth-account-tile-user-tom");
+    await waitFor(() => expect(runtime.coreApi.personalDashboard).toHaveBeenCalledWith("user-tom"));
+    press("2", "4", "6");
+    await waitFor(() => expect(unlock().disabled).toBe(true));
+    expect(screen.queryByText(/ist keine PIN nötig/)).toBeNull();
+    press("8");
+    expect(mask()).toBe("****");
+    expect(unlock().disabled).toBe(false);
+    fireEvent.click(unlock());
+    await waitFor(() => expect(login).toHaveBeenCalledWith({ userId: "user-tom", pin: "2468" }));
+  });
+
+  it.each([
+    ["on a person's page the login button proposes that person", "/profile/user-tom", "user-tom"],
+    ["below a person's page as well", "/profile/user-tom/timetable", "user-tom"],
+    ["elsewhere the first parent", "/calendar", "user-anna"],
+  ])("%s", async (_name, path, chosen) => {
+    wrap(<span />, path);
+    fireEvent.click(screen.getByTestId("login-button"));
+    const tile = await screen.findByTestId(`auth-account-tile-${chosen}`);
+    await waitFor(() => expect(tile.dataset.selected).toBe("true"));
+    expect(screen.getAllByRole("radio")[0]).toBe(tile);
   });
 
   it.each([
@@ -193,7 +238,11 @@ describe("PIN sign-in", () => {
   it("a target comes first and is marked; without accounts there is nothing to unlock", async () => {
     panel(vi.fn(), "user-mia");
     const tiles = await screen.findAllByRole("radio");
-    expect(tiles.map((t) => t.dataset.testid)).toEqual(["auth-account-tile-user-mia", "auth-account-tile-user-anna"]);
+    expect(tiles.map((t) => t.dataset.testid)).toEqual([
+      "auth-account-tile-user-mia",
+      "auth-account-tile-user-anna",
+      "auth-account-tile-user-tom",
+    ]);
     expect(tiles[0]!.dataset.dashboardOwner).toBe("true");
     expect(tiles[0]!.dataset.selected).toBe("true");
     cleanup();

@@ -230,11 +230,11 @@ describe("ConfirmDialog", () => {
     expect(log()).toBe(expected);
   });
 
-  it("cancels on Escape", async () => {
+  it.each(["{Escape}", "{Backspace}", "x"])("no key closes it: %s", async (key) => {
     const user = await openDialog();
-    await user.keyboard("{Escape}");
-    expect(log()).toBe("cancel");
-    expect(screen.queryByRole("dialog")).toBeNull();
+    await user.keyboard(key);
+    expect(log()).toBe("");
+    expect(screen.getByRole("dialog")).toBeTruthy();
   });
 
   it("ignores a tap on the backdrop", async () => {
@@ -244,7 +244,7 @@ describe("ConfirmDialog", () => {
     expect(screen.getByRole("dialog")).toBeTruthy();
   });
 
-  it("while pending, ignores every button and Escape", async () => {
+  it("while pending, ignores every button and key", async () => {
     const user = await openDialog({ isPending: true });
     const buttons = [
       screen.getByTestId("confirmdialog-cancel-button"),

@@ -10,7 +10,7 @@ import {
   type WeatherRenderData,
 } from "@pellora/contracts";
 
-import { RADAR_LAYER, TILE_PATH, WMS_PATH } from "../mapImages";
+import { RADAR_LAYER, WMS_PATH } from "../mapImages";
 import {
   demoAdvice,
   demoDays,
@@ -70,7 +70,6 @@ export function rainRadarRenderData(state: ApiState, settings: Settings): RainRa
     times,
     defaultTime,
     legendUrl: null,
-    tileUrl: `${base}${TILE_PATH}/{z}/{x}/{y}.png`,
     forecast: demoRainForecast(now),
     forecastAttribution: RADAR_FORECAST_ATTRIBUTION,
     attribution: RADAR_ATTRIBUTION,

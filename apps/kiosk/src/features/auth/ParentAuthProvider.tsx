@@ -1,7 +1,7 @@
 // The sign-in layer around every page: the requests for a session, the session bar (badge or
 // login button) and the sign-in dialog.
 import { lazy, type ReactNode, Suspense, useCallback, useMemo, useRef, useState } from "react";
-import { useLocation } from "react-router";
+import { matchPath, useLocation } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { AccountBadge } from "./AccountBadge";
@@ -19,6 +19,9 @@ export function logoutCurrentSession(): void {
 
 // The dialog (PIN pad, passkeys, focus trap) loads when it is first opened.
 const SignInDialog = lazy(() => import("./SignInDialog").then((m) => ({ default: m.SignInDialog })));
+
+/** The person whose page `path` is ("/profile/:id" and below), or none. */
+const personOfPath = (path: string) => matchPath({ path: "/profile/:id/*" }, path)?.params.id;
 
 const isParentAreaPath = (path: string) => ["/parents", "/parent"].some((p) => path === p || path.startsWith(`${p}/`));
 
@@ -66,7 +69,13 @@ export function ParentAuthProvider({ children }: { children: ReactNode }) {
       {children}
       {hasUser && pathname !== "/" && <AccountBadge onLogout={logoutCurrentSession} />}
       {!hasSession && pathname !== "/" && !isParentAreaPath(pathname) && (
-        <LoginButton onClick={() => void value.requestAuth()} />
+        // On a person's page, the sign-in proposes that person.
+        <LoginButton
+          onClick={() => {
+            const person = personOfPath(pathname);
+            void value.requestAuth(person ? { targetUserId: person } : undefined);
+          }}
+        />
       )}
       {dialog.open && (
         <Suspense fallback={null}>

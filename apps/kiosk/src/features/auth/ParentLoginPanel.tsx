@@ -47,7 +47,7 @@ export function ParentLoginPanel({ onAuthenticated, targetUserId }: ParentLoginP
           />
         )}
 
-        {selected && selected.role !== "PARENT" && (
+        {selected && signIn.pinFree && (
           <p className="rounded-xl bg-sky-50 px-3 py-2 text-sky-900">
             Für {selected.displayName} ist keine PIN nötig – einfach anmelden.
           </p>

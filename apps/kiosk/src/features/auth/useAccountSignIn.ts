@@ -37,21 +37,38 @@ export function useAccountSignIn(onAuthenticated: () => void, targetUserId?: str
   const [picked, setPicked] = useState<string | null>(firstDefault);
   const selectedId = picked ?? defaultAccountId(accounts, targetUserId);
   const selected = accounts.find((a) => a.id === selectedId) ?? null;
+  const child = selected !== null && selected.role !== "PARENT" ? selected : null;
+  // Whether the chosen child has a PIN of their own: their page's record says so (the account list
+  // does not). Unknown while it loads or when it cannot be read.
+  const childPin = useQuery({
+    queryKey: queryKeys.userDashboard(child?.id ?? ""),
+    queryFn: () => coreApi.personalDashboard(child!.id),
+    enabled: child !== null,
+    retry: false,
+    select: (dashboard) => dashboard.user.pinConfigured,
+  });
+  const childPinKnown = child !== null && childPin.isSuccess ? childPin.data : null;
+  /** A child known to have no PIN signs in without one. */
+  const pinFree = child !== null && childPinKnown === false;
 
   const [pin, setPin] = useState("");
   const [error, setError] = useState<PinError>(null);
   const [signingIn, setSigningIn] = useState(false);
 
-  // Whenever the selection or the account list changes to a child's account, the PIN is cleared.
-  const selectionKey = `${selectedId}|${accounts.map((a) => `${a.id}:${a.role}`).join(",")}`;
+  // Whenever the selection or the account list changes to a child without a PIN, the PIN is cleared.
+  const selectionKey = `${selectedId}|${String(childPinKnown)}|${accounts.map((a) => `${a.id}:${a.role}`).join(",")}`;
   const [seenSelection, setSeenSelection] = useState(selectionKey);
   if (seenSelection !== selectionKey) {
     setSeenSelection(selectionKey);
-    if (selected && selected.role !== "PARENT" && pin !== "") setPin("");
+    if (pinFree && pin !== "") setPin("");
   }
 
+  // A parent and a child with a PIN enter it; a child who may have none (not known yet) may try without.
   const canUnlock =
-    accounts.length > 0 && !signingIn && selected !== null && (selected.role !== "PARENT" || pin.length >= 4);
+    accounts.length > 0 &&
+    !signingIn &&
+    selected !== null &&
+    (pin.length >= 4 || (pin === "" && child !== null && childPinKnown !== true));
 
   const submit = async () => {
     if (!canUnlock || !selected) return;
@@ -80,6 +97,7 @@ export function useAccountSignIn(onAuthenticated: () => void, targetUserId?: str
     accounts,
     selectedId,
     selected,
+    pinFree,
     pick: (id: string) => {
       setPicked(id);
       setError(null);

@@ -31,9 +31,10 @@ function byRowThenAge(a: Widget, b: Widget): number {
 }
 
 /**
- * Grid items for `widgets`, stacked in one column in row order (ties: the older widget first).
- * A widget that would overlap the one above moves down below it; a gap above a widget stays.
- * Auto-height widgets take their measured rows, never fewer than their `minH`.
+ * Grid items for `widgets`, stacked in one column in row order (ties: the older widget first),
+ * each directly below the one above: stored rows only give the order, so an empty run of rows that
+ * a stored layout holds (above the first widget or between two) is never drawn. Auto-height
+ * widgets take their measured rows, never fewer than their `minH`.
  */
 export function computeGridLayout(
   widgets: readonly Widget[],
@@ -47,7 +48,7 @@ export function computeGridLayout(
     const auto = isAutoHeight(widget);
     const rows = auto ? (measured(widget.id) ?? widget.position.h) : widget.position.h;
     const h = Math.max(widget.position.minH, rows);
-    const y = Number.isFinite(widget.position.y) ? Math.max(cursor, widget.position.y) : cursor;
+    const y = cursor;
     cursor = y + h;
     return {
       i: widget.id,
@@ -74,11 +75,11 @@ export interface ShownItem {
  * The positions to store after the person dropped or resized the widget `droppedId`, so that the
  * core keeps the order the person sees. `shown` is the grid as it stands after the drop: while
  * dragging, the grid pushes the widgets in the way below the dragged one, so only this layout
- * says which order the person saw when letting go. The shown rows count the measured extra rows
- * of auto-height widgets, the stored ones do not; so the dropped widget's row is converted back to
- * stored rows relative to the widget shown above it (the shown gap between them kept), and a
- * widget after it whose stored row would sort it before moves down just below. Returns only the
- * positions that change.
+ * says which order the person saw when letting go. The dropped widget is stored right below the
+ * widget shown above it (row 0 when it is the first): no empty rows are stored above it, whatever
+ * gap the grid showed. A widget after it whose stored row would sort it before moves down just
+ * below; the core moves the widgets the dropped one now overlaps. Returns only the positions that
+ * change, and always the dropped widget's.
  */
 export function positionsAfterDrop(
   widgets: readonly Widget[],
@@ -92,24 +93,19 @@ export function positionsAfterDrop(
   // Top to bottom as shown; on one row the dropped widget first (the grid pushes the others away).
   const order = [...items].sort((a, b) => a.y - b.y || Number(b.i === droppedId) - Number(a.i === droppedId));
 
-  let previous: { widget: Widget; y: number; h: number; shown: ShownItem } | null = null;
+  let previous: { widget: Widget; y: number; h: number } | null = null;
   for (const item of order) {
     const widget = byId.get(item.i)!;
     const dropped = item.i === droppedId;
     const h = dropped ? Math.max(widget.position.minH, Math.round(item.h)) : widget.position.h;
     let y = Number.isFinite(widget.position.y) ? widget.position.y : 0;
-    if (dropped) {
-      const top = Math.max(0, Math.round(item.y));
-      y = previous ? previous.y + previous.h + Math.max(0, top - (previous.shown.y + previous.shown.h)) : top;
-    }
+    if (dropped) y = previous ? previous.y + previous.h : 0;
     if (previous && !(y > previous.y || (y === previous.y && previous.widget.createdAt < widget.createdAt))) {
       y = previous.y + previous.h;
     }
     const stored = widget.position;
-    if (dropped || y !== stored.y) {
-      changes.set(item.i, { ...stored, x: 0, y, w: GRID_COLUMNS, h });
-    }
-    previous = { widget, y, h, shown: item };
+    if (dropped || y !== stored.y) changes.set(item.i, { ...stored, x: 0, y, w: GRID_COLUMNS, h });
+    previous = { widget, y, h };
   }
   return changes;
 }

@@ -53,18 +53,27 @@ export function FamilyHomePage() {
   });
 
   // A core that was unreachable and answers again: the start-up is tried anew without a tap.
-  useOnCoreBack(health, () => {
-    if (setup.isError) void setup.refetch();
-  });
+  useOnCoreBack(
+    health,
+    () => {
+      if (setup.isError) void setup.refetch();
+    },
+    setup.isError ? setup.errorUpdatedAt : 0,
+  );
 
   let content;
-  if (setup.isPending) {
+  // Once the start-up status has been read, a later failed read of it (a refetch during an outage)
+  // keeps the page: the start-up card is only for a start that never got an answer.
+  if (setup.data) {
+    if (setup.data.hasFamily !== true) return <SetupForm />;
+    return <Home family={setup.data.family} health={health} />;
+  } else if (setup.isPending) {
     content = (
       <Card aria-busy="true" className="animate-pulse text-center text-2xl font-semibold text-slate-600">
         Pellora wird gestartet...
       </Card>
     );
-  } else if (setup.isError) {
+  } else {
     content = (
       <ErrorCard
         title="Pellora konnte nicht gestartet werden."
@@ -72,10 +81,6 @@ export function FamilyHomePage() {
         onRetry={() => setAttempt((a) => a + 1)}
       />
     );
-  } else if (setup.data.hasFamily !== true) {
-    return <SetupForm />;
-  } else {
-    return <Home family={setup.data.family} health={health} />;
   }
   return (
     <main
@@ -119,10 +124,14 @@ function Home({ family, health }: { family: Family | null; health: CoreHealth })
   });
 
   // Back from a lost connection: what failed meanwhile is fetched again.
-  useOnCoreBack(health, () => {
-    if (dashboard.isError) void dashboard.refetch();
-    if (profiles.isError) void profiles.refetch();
-  });
+  useOnCoreBack(
+    health,
+    () => {
+      if (dashboard.isError) void dashboard.refetch();
+      if (profiles.isError) void profiles.refetch();
+    },
+    Math.max(dashboard.isError ? dashboard.errorUpdatedAt : 0, profiles.isError ? profiles.errorUpdatedAt : 0),
+  );
 
   // Stars and people change with the board's data (a confirmed task, a new person): each fresh
   // family dashboard after the first also refreshes the tiles' profiles.
@@ -158,7 +167,7 @@ function Home({ family, health }: { family: Family | null; health: CoreHealth })
       />
       {dashboard.isPending ? (
         <DashboardSkeleton label="Family Home wird geladen ..." />
-      ) : dashboard.isError ? (
+      ) : !dashboard.data ? (
         <ErrorCard
           title="Family Home konnte nicht geladen werden."
           detail={dashboard.error.message}

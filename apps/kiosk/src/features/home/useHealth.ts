@@ -42,12 +42,21 @@ export function useHealth() {
   };
 }
 
-/** Calls `onBack` each time the health answers again after having failed. */
-export function useOnCoreBack(health: { failed: boolean; ok: boolean }, onBack: () => void): void {
+/**
+ * Calls `onBack` each time the health answers again after having failed. `failure` marks the
+ * latest failure of what the page waits for (0: nothing failed): each new one has the health asked
+ * at once, since a healthy core is not polled. Without that, a core that went away after the last
+ * health answer (a tap during an outage) would never be seen failing, so never seen coming back.
+ */
+export function useOnCoreBack(health: { failed: boolean; ok: boolean }, onBack: () => void, failure = 0): void {
+  const queryClient = useQueryClient();
   const callback = useRef(onBack);
   useEffect(() => {
     callback.current = onBack;
   });
+  useEffect(() => {
+    if (failure !== 0) void queryClient.invalidateQueries({ queryKey: queryKeys.health() });
+  }, [failure, queryClient]);
   const wasDown = useRef(false);
   useEffect(() => {
     if (health.failed) wasDown.current = true;

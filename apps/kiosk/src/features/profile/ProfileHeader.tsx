@@ -52,7 +52,7 @@ export function ProfileHeader({
           onClick={onToggleEditor}
         >
           <Palette aria-hidden="true" className="size-7" />
-          Profil bearbeiten
+          Profil
         </Button>
       )}
     </header>

@@ -1,7 +1,6 @@
 // A person's own page: greeting, their board, what is open for tomorrow, their look and PIN, the
 // way to their timetable, and the return to the family home after a while without input.
 import { ArrowLeft, Table } from "lucide-react";
-import { useState } from "react";
 import { useNavigate, useParams } from "react-router";
 
 import { Button } from "../../ui";
@@ -14,7 +13,6 @@ import { ProfileHeader } from "./ProfileHeader";
 import { DEFAULT_PAGE_ACCENT, DEFAULT_PAGE_BACKGROUND, isDarkBackground, profileRights } from "./profileRules";
 import { ProfileLoadError, ProfileLoading, ProfileUnknown } from "./ProfileStates";
 import { TomorrowCard } from "./TomorrowCard";
-import { UnsavedQuestion } from "./UnsavedQuestion";
 import { useIdleTimer } from "./useIdleReturn";
 import { useProfileData } from "./useProfileData";
 import { useProfileEditor } from "./useProfileEditor";
@@ -33,12 +31,9 @@ export function ProfilePage() {
   const canChangePin = rights.managing && permissions.hasPermission("profile.pin.change");
   const editor = useProfileEditor(id, user, token);
 
-  // The return to the family home. Unsaved changes in the open editor are asked about first.
-  const [asking, setAsking] = useState(false);
-  useIdleTimer(id !== "" && !asking, idleSeconds, () => {
-    if (editor.unsaved) setAsking(true);
-    else void navigate("/");
-  });
+  // The return to the family home after the idle time, whatever is open: the kiosk never stays on
+  // one person's page, and an editor left open with changes is left as it is.
+  useIdleTimer(id !== "", idleSeconds, () => void navigate("/"));
 
   const accent = colourOr(user?.color, DEFAULT_PAGE_ACCENT);
   const background = colourOr(user?.backgroundColor, DEFAULT_PAGE_BACKGROUND);
@@ -121,16 +116,6 @@ export function ProfilePage() {
           </>
         )}
       </main>
-      {asking && (
-        <UnsavedQuestion
-          onStay={() => setAsking(false)}
-          onLeave={() => {
-            editor.close();
-            setAsking(false);
-            void navigate("/");
-          }}
-        />
-      )}
     </div>
   );
 }

@@ -1,13 +1,10 @@
-// The personal page's rules: who may change what, how its colours are read, and when an editor
-// holds changes that are not saved yet.
+// The personal page's rules: who may change what and how its colours are read.
 import type { SessionScope, User } from "@pellora/contracts";
 
 import type { AppearanceValue } from "../people";
 import { isColour } from "../people";
 /** The idle time of the profile pages when the family's settings name none. */
 export const DEFAULT_PROFILE_TIMEOUT_SECONDS = 60;
-/** How long the question about unsaved changes waits for an answer before the page returns home. */
-export const UNSAVED_QUESTION_SECONDS = 30;
 
 export const DEFAULT_PAGE_ACCENT = "#0f172a";
 export const DEFAULT_PAGE_BACKGROUND = "#f8fafc";
@@ -51,15 +48,4 @@ export function presentationBody(draft: AppearanceValue) {
     theme: draft.theme ?? "SYSTEM",
     backgroundColor: isColour(draft.backgroundColor) ? draft.backgroundColor : null,
   };
-}
-
-/** Whether the draft differs from the saved record (colours compared without letter case). */
-export function draftChanged(draft: AppearanceValue, saved: AppearanceValue): boolean {
-  const colour = (c: string | null) => (c ?? "").toLowerCase();
-  return (
-    draft.avatar !== saved.avatar ||
-    (draft.theme ?? "SYSTEM") !== (saved.theme ?? "SYSTEM") ||
-    colour(draft.color) !== colour(saved.color) ||
-    colour(draft.backgroundColor) !== colour(saved.backgroundColor)
-  );
 }

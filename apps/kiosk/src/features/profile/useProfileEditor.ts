@@ -1,5 +1,4 @@
-// The profile editor's state: open or closed, the look being changed, the PIN being typed, and
-// whether any of it is not saved yet.
+// The profile editor's state: open or closed, the look being changed and the PIN being typed.
 import type { User } from "@pellora/contracts";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
@@ -8,7 +7,7 @@ import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import type { AppearanceValue } from "../people";
 import { usePinChange } from "../people";
-import { draftChanged, draftOf, presentationBody } from "./profileRules";
+import { draftOf, presentationBody } from "./profileRules";
 
 const NO_DRAFT: AppearanceValue = { avatar: null, color: null, theme: null, backgroundColor: null };
 
@@ -66,7 +65,6 @@ export function useProfileEditor(id: string, user: User | undefined, token: stri
     setDraft,
     pin,
     savePresentation,
-    unsaved: open && (draftChanged(draft, saved) || pin.pin !== ""),
   };
 }
 

@@ -45,13 +45,22 @@ describe("computeGridLayout", () => {
         ["b", 4, 3],
       ],
     ],
-    ["keeps an empty gap above the first widget", [widget("a", 3, 2)], [["a", 3, 2]]],
+    ["draws no empty rows above the first widget", [widget("a", 3, 2)], [["a", 0, 2]]],
     [
-      "sorts by row whatever the list order",
+      "sorts by row whatever the list order, and draws no empty rows between",
       [widget("b", 5, 1), widget("a", 0, 2)],
       [
         ["a", 0, 2],
-        ["b", 5, 1],
+        ["b", 2, 1],
+      ],
+    ],
+    [
+      "a stored layout with a run of empty rows at the top (a drag to the top, then a save) starts at row 0",
+      [widget("new", 30, 4), widget("a", 34, 2), widget("radar", 36, 8)],
+      [
+        ["new", 0, 4],
+        ["a", 4, 2],
+        ["radar", 6, 8],
       ],
     ],
     [
@@ -149,11 +158,11 @@ function gridAfterDrop(before: readonly Shown[], dropped: Shown): Shown[] {
 }
 
 describe("positionsAfterDrop", () => {
-  it("stores full width, never above the top or below the minimum height", () => {
+  it("stores full width from the top, never below the minimum height", () => {
     const w = widget("a", 2, 4, { minH: 3, x: 5, w: 4 });
     expect(positionsAfterDrop([w], [{ i: "a", y: 7, h: 5 }], "a").get("a")).toEqual({
       x: 0,
-      y: 7,
+      y: 0,
       w: 12,
       h: 5,
       minW: 1,
@@ -181,7 +190,7 @@ describe("positionsAfterDrop", () => {
     ["d dragged up to the top", { i: "d", y: 0, h: 2 }, "dabc", { d: [0, 2], a: [2, 2], b: [4, 3] }],
     ["c dragged up between a and b", { i: "c", y: 6, h: 3 }, "acbd", { c: [2, 3], b: [5, 3] }],
     ["b dragged down below c", { i: "b", y: 12, h: 3 }, "acbd", { b: [8, 3], d: [11, 2] }],
-    ["d dragged to the end with a gap of two rows", { i: "d", y: 14, h: 2 }, "abcd", { d: [10, 2] }],
+    ["d dragged to the end with a gap of two rows: no gap is stored", { i: "d", y: 14, h: 2 }, "abcd", { d: [8, 2] }],
     ["c dropped where it was", { i: "c", y: 9, h: 3 }, "abcd", { c: [5, 3] }],
   ] as const)("%s: the order stays as shown", (_what, dropped, kept, stored) => {
     const after = gridAfterDrop(shown, dropped);
@@ -194,6 +203,12 @@ describe("positionsAfterDrop", () => {
     const changes = positionsAfterDrop(board, after, dropped.i);
     expect(order(apply(changes)).join("")).toBe(kept);
     expect(Object.fromEntries([...changes].map(([id, p]) => [id, [p.y, p.h]]))).toEqual(stored);
+    // No empty rows are stored above the dropped widget: it starts where the one before it ends.
+    const stack = apply(changes)
+      .map((w) => ({ id: w.id, y: changes.get(w.id)?.y ?? w.position.y, h: w.position.h }))
+      .sort((p, q) => p.y - q.y);
+    const at = stack.findIndex((w) => w.id === dropped.i);
+    expect(stack[at]!.y).toBe(at === 0 ? 0 : stack[at - 1]!.y + stack[at - 1]!.h);
   });
 
   it("keeps the order the grid shows when dragging pushed the widgets passed on the way below", () => {
@@ -207,8 +222,8 @@ describe("positionsAfterDrop", () => {
     ];
     const changes = positionsAfterDrop(board, after, "d");
     expect(order(apply(changes)).join("")).toBe("adbc");
-    // The shown gap of two rows above d stays.
-    expect(changes.get("d")).toMatchObject({ y: 4, h: 2 });
+    // The shown gap of two rows above d is not stored: d comes right after a.
+    expect(changes.get("d")).toMatchObject({ y: 2, h: 2 });
   });
 
   it("a widget dragged up lands higher than where it was", () => {

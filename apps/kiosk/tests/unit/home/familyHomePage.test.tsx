@@ -58,8 +58,10 @@ function show() {
       <RouterProvider router={router} />
     </QueryClientProvider>,
   );
+  shownClient = queryClient;
   return router;
 }
+let shownClient: QueryClient;
 
 const tile = (id: string) => screen.getByTestId(`profile-card-${id}`);
 
@@ -86,6 +88,38 @@ describe("start-up", () => {
     await act(() => vi.advanceTimersByTimeAsync(10));
     expect(screen.getByRole("heading", { name: "Pellora einrichten" })).toBeTruthy();
     expect(setup).toHaveBeenCalledTimes(2);
+  });
+
+  it("the start-up card tries again by itself once the core answers, though the health last said all was well", async () => {
+    // The health answered before the outage; the start-up status then fails while the core is away.
+    const health = vi.spyOn(runtime.coreApi, "health");
+    health.mockResolvedValueOnce(healthAnswer);
+    health.mockRejectedValueOnce(new TypeError("Failed to fetch"));
+    health.mockResolvedValue(healthAnswer);
+    vi.spyOn(runtime.coreApi, "setupStatus")
+      .mockRejectedValueOnce(new TypeError("Failed to fetch"))
+      .mockResolvedValue({ hasFamily: true, family: FAMILY });
+    show();
+    await screen.findByText("Pellora konnte nicht gestartet werden.");
+    // No tap: the card goes once the core answers again.
+    await waitFor(() => expect(screen.getByTestId("profile-card-u3")).toBeTruthy(), { timeout: 5_000 });
+    expect(screen.queryByText("Pellora konnte nicht gestartet werden.")).toBeNull();
+  });
+
+  it("a failed later read of the start-up status (an outage) keeps the home page", async () => {
+    show();
+    await screen.findByTestId("profile-card-u3");
+    await screen.findByText("Heute sind keine offenen Familienaufgaben sichtbar.");
+    vi.spyOn(runtime.coreApi, "setupStatus").mockRejectedValue(new TypeError("Failed to fetch"));
+    vi.spyOn(runtime.coreApi, "familyDashboard").mockRejectedValue(new TypeError("Failed to fetch"));
+    await act(async () => {
+      await shownClient.refetchQueries({ queryKey: ["setup"] });
+      await shownClient.refetchQueries({ queryKey: ["dashboard"] });
+    });
+    expect(screen.queryByText("Pellora konnte nicht gestartet werden.")).toBeNull();
+    expect(screen.queryByText("Family Home konnte nicht geladen werden.")).toBeNull();
+    expect(tile("u3")).toBeTruthy();
+    expect(screen.getByText("Heute sind keine offenen Familienaufgaben sichtbar.")).toBeTruthy();
   });
 
   it("set-up form: the PIN must be 4 to 8 digits; the core's refusal shows under the button", async () => {

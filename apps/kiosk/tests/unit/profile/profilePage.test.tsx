@@ -82,6 +82,9 @@ describe("who may change what", () => {
     const button = screen.queryByTestId("profile-presentation-button");
     expect(button !== null).toBe(look || pin);
     if (!button) return;
+    // The button reads "Profil"; its accessible name says what it does.
+    expect(button.textContent).toBe("Profil");
+    expect(screen.getByRole("button", { name: "Profil bearbeiten" })).toBe(button);
     fireEvent.click(button);
     const editor = screen.getByTestId("profile-editor");
     expect(within(editor).queryByRole("button", { name: "Avatar" }) !== null).toBe(look);
@@ -284,36 +287,14 @@ describe("the return to the family home", () => {
     expect(router.state.location.pathname).toBe("/");
   });
 
-  it("asks first when the open editor holds unsaved changes, and still returns without an answer", async () => {
-    const router = await tomsEditor({ changed: true });
-    await advance(61);
-    const question = screen.getByRole("dialog");
-    expect(question.textContent).toContain("Deine Änderungen am Profil sind noch nicht gespeichert.");
+  it.each([
+    ["unsaved changes", true],
+    ["nothing changed", false],
+  ])("returns home after the idle time with the editor open and %s, asking nothing", async (_what, changed) => {
+    const router = await tomsEditor({ changed });
+    await advance(59);
     expect(router.state.location.pathname).toBe("/profile/u-tom");
-
-    fireEvent.click(within(question).getByRole("button", { name: "Weiter bearbeiten" }));
-    expect(screen.queryByRole("dialog")).toBeNull();
-    expect(screen.getByRole("button", { name: "Dunkel" }).getAttribute("aria-pressed")).toBe("true");
-
-    await advance(61);
-    expect(screen.getByRole("dialog")).toBeTruthy();
-    await advance(31);
-    expect(router.state.location.pathname).toBe("/");
-  });
-
-  it("the question's countdown follows the clock, also when ticks were held back (a sleeping screen)", async () => {
-    const router = await tomsEditor({ changed: true });
-    await advance(61);
-    expect(screen.getByRole("dialog")).toBeTruthy();
-    // 31 seconds pass with no tick in between; the next tick finds the time up.
-    vi.setSystemTime(Date.now() + 31_000);
-    await advance(1);
-    expect(router.state.location.pathname).toBe("/");
-  });
-
-  it("returns at once with the editor open but nothing changed", async () => {
-    const router = await tomsEditor({ changed: false });
-    await advance(61);
+    await advance(2);
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(router.state.location.pathname).toBe("/");
   });

@@ -2,6 +2,7 @@ import { RADAR_ATTRIBUTION } from "@pellora/contracts";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { baseTileUrl } from "../../../src/features/widgets/weather.rain-radar/baseTiles";
 import {
   forecastBars,
   initialFrameIndex,
@@ -16,7 +17,13 @@ import { location, widgetOf } from "./widgetFixtures";
 // The map itself needs a real browser; here it only reports what it was asked to show.
 vi.mock("../../../src/features/widgets/weather.rain-radar/RadarMap", () => ({
   RadarMap: (props: { time: string | null; zoom: number; opacity: number; tileUrl: string | null }) => (
-    <div data-testid="map" data-time={props.time ?? ""} data-zoom={props.zoom} data-opacity={props.opacity} />
+    <div
+      data-testid="map"
+      data-time={props.time ?? ""}
+      data-zoom={props.zoom}
+      data-opacity={props.opacity}
+      data-tiles={props.tileUrl ?? ""}
+    />
   ),
 }));
 
@@ -134,7 +141,6 @@ describe("RainRadarWidget", () => {
     times,
     defaultTime,
     legendUrl: null,
-    tileUrl: "http://127.0.0.1:9/maps/tiles/{z}/{x}/{y}.png",
     forecast: [],
     attribution: RADAR_ATTRIBUTION,
     ...extra,
@@ -225,6 +231,32 @@ describe("RainRadarWidget", () => {
     expect(screen.getByText("Regenradar wird geladen.")).toBeTruthy();
     rerender(<RainRadarWidget widget={widgetOf("weather.rain-radar", radar([], null, { location: null }))} />);
     expect(screen.getByText("Regenradar wird geladen.")).toBeTruthy();
+  });
+
+  it("draws the base map from the front end's own tile setting, on the core's host for a path", async () => {
+    render(<RainRadarWidget widget={widgetOf("weather.rain-radar", radar(everyMinutes(2, 5)))} />);
+    const map = await shownMap();
+    // This build's setting (.env) names the stand-in's demo tiles by path; the core here is the default.
+    expect(map.dataset.tiles).toBe("http://127.0.0.1:4317/maps/tiles/{z}/{x}/{y}.png");
+  });
+
+  it.each([
+    ["a path, on the core's host", "/tiles/{z}/{x}/{y}.png", "http://127.0.0.1:4000/tiles/{z}/{x}/{y}.png"],
+    [
+      "an https server as it is",
+      "https://tiles.example.org/{z}/{x}/{y}.png",
+      "https://tiles.example.org/{z}/{x}/{y}.png",
+    ],
+    ["blanks around are dropped", "  https://t.example/{z}/{x}/{y}.png ", "https://t.example/{z}/{x}/{y}.png"],
+    ["no setting: the radar alone", null, null],
+    ["an empty setting", "", null],
+    ["without the z/x/y places", "https://tiles.example.org/map.png", null],
+    ["another scheme", "file:///etc/{z}/{x}/{y}.png", null],
+    ["a javascript: address", "javascript:alert('{z}{x}{y}')", null],
+    ["a path of another host", "//evil.example/{z}/{x}/{y}.png", null],
+    ["a relative path", "tiles/{z}/{x}/{y}.png", null],
+  ])("baseTileUrl: %s", (_name, setting, expected) => {
+    expect(baseTileUrl(setting, "http://127.0.0.1:4000/api/v1")).toBe(expected);
   });
 
   it("shows the offline state instead of the map without a network", () => {

@@ -36,13 +36,17 @@ export function CalendarAgendaWidget({ widget }: { widget: CalendarWidgetRecord<
               <button
                 type="button"
                 data-testid={`calendar-widget-event-${event.id}`}
-                className="widget-action flex min-h-14 w-full flex-col items-start rounded-2xl border border-slate-200 bg-white px-3 py-2 text-left active:bg-slate-50"
+                className="widget-action flex min-h-14 w-full min-w-0 flex-col items-start rounded-2xl border border-slate-200 bg-white px-3 py-2 text-left active:bg-slate-50"
                 onClick={() => dialog.open(event)}
               >
-                <span className="font-bold" style={{ color: titleColor(event.calendar.color) }}>
+                <span className="w-full font-bold break-words" style={{ color: titleColor(event.calendar.color) }}>
                   {event.title}
                 </span>
-                <span className="text-sm text-slate-600">{`${agendaTimeText(event)} - ${event.calendar.name}`}</span>
+                {/* A long calendar name (up to 160 characters) is shortened to the line; the time stays. */}
+                <span className="flex w-full min-w-0 gap-1 text-sm text-slate-600">
+                  <span className="shrink-0">{`${agendaTimeText(event)} -`}</span>{" "}
+                  <span className="min-w-0 truncate">{event.calendar.name}</span>
+                </span>
               </button>
             </li>
           ))}

@@ -11,7 +11,7 @@ export interface RadarMapProps {
   latitude: number;
   longitude: number;
   zoom: number;
-  /** The base map's z/x/y address as the core gave it, or none for the radar alone. */
+  /** The base map's z/x/y address (the front end's tile setting), or none for the radar alone. */
   tileUrl: string | null;
   wmsUrl: string;
   layer: string;
@@ -32,6 +32,21 @@ function FollowView({ latitude, longitude, zoom }: Pick<RadarMapProps, "latitude
     const timer = setTimeout(() => map.invalidateSize(), 0);
     return () => clearTimeout(timer);
   }, [map, latitude, longitude, zoom]);
+  return null;
+}
+
+/**
+ * Measures the map again whenever its box changes size (the widget grown or shrunk on the board):
+ * Leaflet only follows the window's size by itself, and would leave the new area grey.
+ */
+function FollowSize() {
+  const map = useMap();
+  useEffect(() => {
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => map.invalidateSize({ pan: false }));
+    observer.observe(map.getContainer());
+    return () => observer.disconnect();
+  }, [map]);
   return null;
 }
 
@@ -69,6 +84,7 @@ export function RadarMap({ latitude, longitude, zoom, tileUrl, wmsUrl, layer, op
       className="h-full min-h-72 w-full rounded-2xl bg-slate-100"
     >
       <FollowView latitude={latitude} longitude={longitude} zoom={zoom} />
+      <FollowSize />
       {tileUrl && <TileLayer url={tileUrl} />}
       {overlayFrames(times, time).map((frame) => (
         <RadarFrame

@@ -5,6 +5,7 @@ import { lazy, Suspense, useMemo } from "react";
 
 import type { WidgetComponentProps } from "../types";
 import { locationLabel } from "../weather/weatherFormat";
+import { baseTileUrl } from "./baseTiles";
 import { RadarForecast } from "./RadarForecast";
 import { forecastBars, lastTimeText, shownTime, shownTimeText, tickMarks } from "./radarRules";
 import { RadarTimeline } from "./RadarTimeline";
@@ -58,7 +59,7 @@ export function RainRadarWidget({ widget }: WidgetComponentProps<"weather.rain-r
               latitude={location.latitude}
               longitude={location.longitude}
               zoom={settings.zoom}
-              tileUrl={data.tileUrl}
+              tileUrl={baseTileUrl()}
               wmsUrl={data.wmsUrl}
               layer={data.layer}
               opacity={settings.opacity}
