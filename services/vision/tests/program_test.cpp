@@ -119,15 +119,23 @@ TEST(VisionProgram, RecognizerLogsOnStandardErrorOnlyWhenNotSuppressed) {
   }
 }
 
-TEST(VisionProgram, ConnectsWithTheSecretAndStopsOnSignal) {
+// The program connected to a test core, and its stop by SIGTERM.
+struct ConnectedProgram {
   ScratchDir dir;
   TestVisionCore core;
-  BackgroundProgram program(kProgram, dir.path(),
-                            {{"PELLORA_CORE_VISION_WS", core.address()}, {"PELLORA_VISION_SECRET", "demo-secret-123"}});
-  ASSERT_TRUE(core.wait_messages(4));
-  EXPECT_EQ(core.upgrades()[0].authorization, "Bearer demo-secret-123");
-  ::kill(program.pid(), SIGTERM);
-  auto r = program.wait_exit(std::chrono::seconds(20));
+  BackgroundProgram program{
+      kProgram, dir.path(), {{"PELLORA_CORE_VISION_WS", core.address()}, {"PELLORA_VISION_SECRET", "demo-secret-123"}}};
+  std::optional<pellora::testing::ProgramResult> stop() {
+    ::kill(program.pid(), SIGTERM);
+    return program.wait_exit(std::chrono::seconds(60));
+  }
+};
+
+TEST(VisionProgram, ConnectsWithTheSecretAndStopsOnSignal) {
+  ConnectedProgram p;
+  ASSERT_TRUE(p.core.wait_messages(4));
+  EXPECT_EQ(p.core.upgrades()[0].authorization, "Bearer demo-secret-123");
+  auto r = p.stop();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->exit_code, 0);
   EXPECT_EQ(r->err, "");
@@ -154,18 +162,14 @@ std::string template_set(int people) {
 // A stop while a large template set is being parsed beside the event loop: the parse's end must not
 // reach a loop that is gone.
 TEST(VisionProgram, StopsCleanlyWhileATemplateSetIsParsed) {
-  ScratchDir dir;
-  TestVisionCore core;
-  BackgroundProgram program(kProgram, dir.path(),
-                            {{"PELLORA_CORE_VISION_WS", core.address()}, {"PELLORA_VISION_SECRET", "demo-secret-123"}});
-  ASSERT_TRUE(core.wait_messages(4));
+  ConnectedProgram p;
+  ASSERT_TRUE(p.core.wait_messages(4));
   std::string templates = template_set(1000);
   ASSERT_GT(templates.size(), std::size_t{10'000'000});
-  core.send(templates);
+  p.core.send(templates);
   // The pong comes once the sidecar has read the whole set, which it then parses at once.
-  ASSERT_TRUE(core.round_trip());
-  ::kill(program.pid(), SIGTERM);
-  auto r = program.wait_exit(std::chrono::seconds(60));
+  ASSERT_TRUE(p.core.round_trip());
+  auto r = p.stop();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->exit_code, 0);
   EXPECT_EQ(r->err, "") << "no sanitizer report";
