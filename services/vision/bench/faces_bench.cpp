@@ -21,6 +21,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -219,6 +220,9 @@ bool bench_end_to_end() {
   };
   ScopedLineSink quiet([](std::string_view) {});
   asio::io_context loop(1);
+  // Commands are parsed beside the loop, as in the program; this thread ends before the loop goes.
+  asio::thread_pool parse_thread(1);
+  deps.parse_executor = parse_thread.get_executor();
   SteadyLoopClock clock;
   asio::co_spawn(loop, run_with_reconnect([&] { return run_once(*settings, deps); }, clock),
                  [](const std::exception_ptr&) {});
@@ -258,6 +262,8 @@ bool bench_end_to_end() {
   }
   loop.stop();
   sidecar.join();
+  parse_thread.stop();
+  parse_thread.join();
   stop_core();
   return ok;
 }

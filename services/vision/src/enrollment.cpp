@@ -79,6 +79,12 @@ asio::awaitable<Status> send_enrollment_result(const SendEvent& send, Enrollment
   }
   session.accepted_poses.insert(*pose);
   session.last_rejected_reason.reset();
+  // The command reader runs while the send waits and may cancel or replace the session: what the log
+  // line tells is taken before, and the session is not touched after the send.
+  OrderedJson accepted_line{{"sessionId", session.session_id},
+                            {"pose", *pose},
+                            {"acceptedSamples", session.accepted_poses.size()},
+                            {"modelVersion", embedding.model_version}};
   OrderedJson payload = OrderedJson::object();
   payload["sessionId"] = session.session_id;
   payload["embedding"] = embedding.vector;
@@ -86,10 +92,7 @@ asio::awaitable<Status> send_enrollment_result(const SendEvent& send, Enrollment
   payload["qualityScore"] = 0.95;
   payload["pose"] = *pose;
   if (auto s = co_await send(std::string(event::enrollment_sample_accepted), std::move(payload)); !s) co_return s;
-  log_info("enrollment sample accepted", OrderedJson{{"sessionId", session.session_id},
-                                                     {"pose", *pose},
-                                                     {"acceptedSamples", session.accepted_poses.size()},
-                                                     {"modelVersion", embedding.model_version}});
+  log_info("enrollment sample accepted", accepted_line);
   co_return Status{};
 }
 

@@ -7,7 +7,8 @@
 namespace pellora::vision {
 
 // Once per cycle in ENROLLMENT with a session: sends "vision.enrollment.sample.accepted" for the next
-// pose, or a rejection (each rejection kind sent once until another result comes between).
+// pose, or a rejection (each rejection kind sent once until another result comes between). `session`
+// is not touched once a send has begun: a command may end or replace it while the send waits.
 asio::awaitable<Status> send_enrollment_result(const SendEvent& send, EnrollmentState& session,
                                                const FaceMatchingResult& result);
 

@@ -10,6 +10,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/core/utils/logger.hpp>
 
@@ -27,13 +28,19 @@ int vision_program(const VisionDeps& deps) {
   cv::setNumThreads(1);
 
   asio::io_context loop(1);
+  // Commands are parsed on this thread beside the loop. A parse under way when the program is stopped
+  // hands its result to the loop when it ends: the thread is stopped and joined while the loop still
+  // exists (below, and by the order of destruction).
+  asio::thread_pool parse_thread(1);
+  VisionDeps program_deps = deps;
+  program_deps.parse_executor = parse_thread.get_executor();
   asio::signal_set stop_signals(loop, SIGINT, SIGTERM, SIGHUP);
   stop_signals.async_wait([&loop](const boost::system::error_code& ec, int) {
     if (!ec) loop.stop();
   });
 
   std::optional<Status> outcome;
-  asio::co_spawn(loop, run(deps), [&](const std::exception_ptr& error, Status status) {
+  asio::co_spawn(loop, run(program_deps), [&](const std::exception_ptr& error, Status status) {
     if (error) {
       try {
         std::rethrow_exception(error);
@@ -47,6 +54,8 @@ int vision_program(const VisionDeps& deps) {
     stop_signals.cancel();
   });
   loop.run();
+  parse_thread.stop();
+  parse_thread.join();
 
   if (outcome && !*outcome) {
     std::fprintf(stderr, "%s\n", outcome->error().text.c_str());

@@ -306,7 +306,7 @@ SendEvent stdout_sender(std::string service_id) {
 }
 
 asio::awaitable<Status> run_once(const Settings& settings, const VisionDeps& deps) {
-  VisionWebSocketClient client(settings.core_url, settings.service_secret.value_or(""));
+  VisionWebSocketClient client(settings.core_url, settings.service_secret.value_or(""), deps.parse_executor);
   if (auto s = co_await client.connect(); !s) co_return s;
   log_info("vision connected", OrderedJson{{"coreUrl", redact_address(settings.core_url)},
                                            {"provider", settings.provider},

@@ -11,6 +11,7 @@
 
 #include <utility>  // Boost 1.74's awaitable.hpp uses std::exchange without it
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include "async_support.h"
@@ -43,6 +44,10 @@ struct VisionDeps {
   // Makes the hand-gesture recognizer from its model file; none: this system's recognizer.
   std::function<common::Result<std::unique_ptr<GestureRecognizer>>(const std::filesystem::path&, double)>
       make_gesture_recognizer;
+  // Where the connection's commands are parsed (a thread beside the event loop, so that a large
+  // template set does not hold the cycles); its owner stops and joins it before the event loop goes.
+  // None: on the event loop.
+  std::optional<asio::any_io_executor> parse_executor;
 };
 
 // The provider the settings ask for: "mock" gives the mock camera, anything else the OpenCV camera.

@@ -10,7 +10,6 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -62,20 +61,23 @@ std::string read_end_text(const websocket::stream<beast::tcp_stream>& ws, const 
   return fmt::format("websocket read failed: {}", describe(ec));
 }
 
-// One thread beside the event loop that parses incoming commands, so that a large template set does
-// not hold frames and health reports.
-asio::thread_pool& parse_thread() {
-  static asio::thread_pool pool(1);
-  return pool;
-}
-
 asio::awaitable<Result<VisionCommand>> parse_task(std::string text) { co_return parse_command_text(text); }
+
+// Parses one command on `executor`, or on the calling coroutine's executor when there is none.
+asio::awaitable<Result<VisionCommand>> parse_on(const std::optional<asio::any_io_executor>& executor,
+                                                std::string text) {
+  if (!executor) co_return parse_command_text(text);
+  co_return co_await asio::co_spawn(*executor, parse_task(std::move(text)), asio::use_awaitable);
+}
 
 }  // namespace
 
 struct VisionWebSocketClient::Impl {
   std::string address;
   std::string secret;
+  // Where commands are parsed, so that a large template set does not hold frames and health reports;
+  // none: on the event loop.
+  std::optional<asio::any_io_executor> parse_executor;
   std::optional<websocket::stream<beast::tcp_stream>> ws;
   bool open = false;     // connected, and neither closed by us nor ended by the core
   bool closing = false;  // close() has begun
@@ -146,10 +148,12 @@ asio::awaitable<void> reading_loop(std::shared_ptr<VisionWebSocketClient::Impl> 
 
 }  // namespace
 
-VisionWebSocketClient::VisionWebSocketClient(std::string address, std::string secret)
+VisionWebSocketClient::VisionWebSocketClient(std::string address, std::string secret,
+                                             std::optional<asio::any_io_executor> parse_executor)
     : impl_(std::make_shared<Impl>()) {
   impl_->address = std::move(address);
   impl_->secret = std::move(secret);
+  impl_->parse_executor = std::move(parse_executor);
 }
 
 VisionWebSocketClient::~VisionWebSocketClient() {
@@ -258,7 +262,7 @@ asio::awaitable<common::Result<std::optional<VisionCommand>>> VisionWebSocketCli
       std::string text = std::move(d.inbox.front());
       d.inbox.pop_front();
       d.inbox_bytes -= text.size();
-      auto command = co_await asio::co_spawn(parse_thread(), parse_task(std::move(text)), asio::use_awaitable);
+      auto command = co_await parse_on(d.parse_executor, std::move(text));
       if (command) co_return std::optional<VisionCommand>(std::move(*command));
       continue;
     }

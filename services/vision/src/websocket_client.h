@@ -8,6 +8,7 @@
 
 #include <utility>  // Boost 1.74's awaitable.hpp uses std::exchange without it
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include "command_source.h"
@@ -23,7 +24,10 @@ inline constexpr std::size_t kMaxCommandBytes = std::size_t{16} * 1024 * 1024;
 class VisionWebSocketClient final : public CommandSource {
  public:
   // `address` is a ws:// address; `secret` goes into "authorization: Bearer <secret>" and nowhere else.
-  VisionWebSocketClient(std::string address, std::string secret);
+  // Commands are parsed on `parse_executor` (a thread beside the event loop, whose owner stops and
+  // joins it before the event loop goes), or on the event loop itself when none is given.
+  VisionWebSocketClient(std::string address, std::string secret,
+                        std::optional<boost::asio::any_io_executor> parse_executor = std::nullopt);
   ~VisionWebSocketClient() override;
   VisionWebSocketClient(const VisionWebSocketClient&) = delete;
   VisionWebSocketClient& operator=(const VisionWebSocketClient&) = delete;
@@ -38,7 +42,7 @@ class VisionWebSocketClient final : public CommandSource {
   // The next valid command. A read is kept pending on the socket from `connect` to the end of the
   // connection, so a close from the core, an end of the stream or a broken connection is seen at
   // once: this then fails with the reason (none after our own close). Messages over
-  // kMaxCommandBytes are refused with one log line; parsing runs off the event loop's thread.
+  // kMaxCommandBytes are refused with one log line; parsing runs on the parse executor.
   boost::asio::awaitable<common::Result<std::optional<VisionCommand>>> next_command() override;
   // Closes the connection (a pending next_command then ends with none).
   boost::asio::awaitable<void> stop_commands() override;

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include <boost/asio/thread_pool.hpp>
+
 #include "address.h"
 #include "support/program_runner.h"
 #include "test_vision_core.h"
@@ -85,12 +87,14 @@ class SharedLines {
   ScopedLineSink sink_;
 };
 
-// The reconnect loop over run_once on its own thread, as the program runs it.
+// The reconnect loop over run_once on its own thread, as the program runs it (commands parsed on a
+// thread of their own, which ends after the loop).
 class SidecarThread {
  public:
   SidecarThread(Settings settings, double scale = 0.001, bool hold = false)
       : clock_(scale, hold), settings_(std::move(settings)) {
     deps_.clock = &clock_;
+    deps_.parse_executor = parse_thread_.get_executor();
     thread_ = std::thread([this] {
       try {
         run_to_end(run_with_reconnect([this] { return run_once(settings_, deps_); }, clock_));
@@ -107,6 +111,7 @@ class SidecarThread {
  private:
   ScaledClock clock_;
   Settings settings_;
+  asio::thread_pool parse_thread_{1};
   VisionDeps deps_;
   std::thread thread_;
 };

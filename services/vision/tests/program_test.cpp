@@ -1,8 +1,11 @@
 // The vessa_vision program as the supervisor runs it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
+
+#include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 
@@ -116,19 +119,61 @@ TEST(VisionProgram, RecognizerLogsOnStandardErrorOnlyWhenNotSuppressed) {
   }
 }
 
-TEST(VisionProgram, ConnectsWithTheSecretAndStopsOnSignal) {
+// The program connected to a test core, and its stop by SIGTERM.
+struct ConnectedProgram {
   ScratchDir dir;
   TestVisionCore core;
-  BackgroundProgram program(kProgram, dir.path(),
-                            {{"PELLORA_CORE_VISION_WS", core.address()}, {"PELLORA_VISION_SECRET", "demo-secret-123"}});
-  ASSERT_TRUE(core.wait_messages(4));
-  EXPECT_EQ(core.upgrades()[0].authorization, "Bearer demo-secret-123");
-  ::kill(program.pid(), SIGTERM);
-  auto r = program.wait_exit(std::chrono::seconds(20));
+  BackgroundProgram program{
+      kProgram, dir.path(), {{"PELLORA_CORE_VISION_WS", core.address()}, {"PELLORA_VISION_SECRET", "demo-secret-123"}}};
+  std::optional<pellora::testing::ProgramResult> stop() {
+    ::kill(program.pid(), SIGTERM);
+    return program.wait_exit(std::chrono::seconds(60));
+  }
+};
+
+TEST(VisionProgram, ConnectsWithTheSecretAndStopsOnSignal) {
+  ConnectedProgram p;
+  ASSERT_TRUE(p.core.wait_messages(4));
+  EXPECT_EQ(p.core.upgrades()[0].authorization, "Bearer demo-secret-123");
+  auto r = p.stop();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->exit_code, 0);
   EXPECT_EQ(r->err, "");
   EXPECT_EQ(r->out.find("demo-secret-123"), std::string::npos);
+}
+
+// A template set of `people` people with 512 numbers each, written at full double precision (about
+// 10.5 KB a person).
+std::string template_set(int people) {
+  std::string text = R"({"type":"vision.face.templates.set","payload":{"templates":[)";
+  for (int p = 0; p < people; ++p) {
+    if (p > 0) text += ',';
+    text += R"({"faceIdentityId":"fi-)" + std::to_string(p) +
+            R"(","modelVersion":"insightface-buffalo_m-v1","embedding":[)";
+    for (int i = 0; i < 512; ++i) {
+      if (i > 0) text += ',';
+      text += fmt::format("{:.17g}", std::sin((p * 512 + i) * 0.37) * 0.25);
+    }
+    text += "]}";
+  }
+  return text + "]}}";
+}
+
+// A stop while a large template set is being parsed beside the event loop: the parse's end must not
+// reach a loop that is gone.
+TEST(VisionProgram, StopsCleanlyWhileATemplateSetIsParsed) {
+  ConnectedProgram p;
+  ASSERT_TRUE(p.core.wait_messages(4));
+  std::string templates = template_set(1000);
+  ASSERT_GT(templates.size(), std::size_t{10'000'000});
+  p.core.send(templates);
+  // The pong comes once the sidecar has read the whole set, which it then parses at once.
+  ASSERT_TRUE(p.core.round_trip());
+  auto r = p.stop();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->exit_code, 0);
+  EXPECT_EQ(r->err, "") << "no sanitizer report";
+  EXPECT_EQ(r->out.find("face templates updated"), std::string::npos) << "the stop came after the parse";
 }
 
 }  // namespace

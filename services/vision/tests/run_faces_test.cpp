@@ -54,6 +54,8 @@ struct FaceRun {
   RecordingSender sent{&clock};
   ScriptedCommands commands;
   VisionDeps deps;
+  // The run's SendEvent; none: the recorder's.
+  SendEvent send;
   Status run(std::vector<Frame> frames, const std::map<std::size_t, std::vector<std::string>>& commands_at = {}) {
     deps.clock = &clock;
     deps.make_camera = [frames = std::move(frames)](const Settings&) {
@@ -64,7 +66,7 @@ struct FaceRun {
         for (const auto& text : it->second) commands.push_text(text);
       }
     };
-    return run_to_end(run_vision(sent.sender(), &commands, deps));
+    return run_to_end(run_vision(send ? send : sent.sender(), &commands, deps));
   }
 };
 
@@ -156,6 +158,82 @@ TEST(VisionRunFaces, EnrollmentThroughCommands) {
   ASSERT_EQ(accepted.size(), 3u);
   EXPECT_EQ(accepted[2].payload["pose"], "RIGHT");
   EXPECT_EQ(accepted[0].payload["embedding"].size(), 128u);
+}
+
+// Records through `inner`; the first accepted sample's send hands `command` to the command reader
+// and does not complete before the reader has carried it out (answered it with a health report).
+class HoldingSender {
+ public:
+  HoldingSender(RecordingSender& inner, ScriptedCommands& commands, std::string command)
+      : inner_(inner), commands_(commands), command_(std::move(command)) {}
+  SendEvent sender() {
+    return [this](std::string type, OrderedJson payload) { return send(std::move(type), std::move(payload)); };
+  }
+
+ private:
+  asio::awaitable<Status> send(std::string type, OrderedJson payload) {
+    bool hold = !held_ && type == "vision.enrollment.sample.accepted";
+    Status status = co_await inner_.sender()(std::move(type), std::move(payload));
+    if (!hold) co_return status;
+    held_ = true;
+    std::size_t before = inner_.of_type("vision.health").size();
+    commands_.push_text(command_);
+    for (int turn = 0; inner_.of_type("vision.health").size() == before; ++turn) {
+      if (turn == 1000) {
+        ADD_FAILURE() << "the command reader did not answer while the send was held";
+        break;
+      }
+      co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    }
+    co_return status;
+  }
+
+  RecordingSender& inner_;
+  ScriptedCommands& commands_;
+  std::string command_;
+  bool held_ = false;
+};
+
+// A command that ends or replaces the session while its accepted sample is being sent: the sample's
+// log line names the session the sample belongs to and counts that session's samples.
+TEST(VisionRunFaces, EnrollmentCommandsWhileASampleIsSent) {
+  const std::string first = "3f2b8c1e-9a4d-4e6b-8f0a-1c2d3e4f5a6b";
+  const std::string second = "c7d1e0f2-5b3a-4c8d-9e6f-0a1b2c3d4e5f";
+  const std::string start = R"({"type":"vision.enrollment.start","payload":{"sessionId":")" + first +
+                            R"(","modelVersion":"insightface-buffalo_m-v1","requiredPoses":["FRONTAL","LEFT"]}})";
+  struct Case {
+    std::string name;
+    std::string command;
+    std::size_t accepted_events;
+  };
+  const std::vector<Case> cases = {
+      {"cancel", R"({"type":"vision.enrollment.cancel"})", 1},
+      {"start of another session",
+       R"({"type":"vision.enrollment.start","payload":{"sessionId":")" + second +
+           R"(","modelVersion":"insightface-buffalo_m-v1","requiredPoses":["FRONTAL"]}})",
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceRun r;
+    HoldingSender holding(r.sent, r.commands, c.command);
+    r.send = holding.sender();
+    auto status = r.run(repeat(grey(128), 2) + repeat(face_frame("face-a.png"), 3), {{1, {start}}});
+    ASSERT_TRUE(status) << status.error().text;
+    auto accepted = r.sent.of_type("vision.enrollment.sample.accepted");
+    ASSERT_EQ(accepted.size(), c.accepted_events);
+    EXPECT_EQ(accepted[0].payload["sessionId"], first);
+    auto logged = r.lines.logs("enrollment sample accepted");
+    ASSERT_EQ(logged.size(), c.accepted_events);
+    EXPECT_EQ(logged[0]["sessionId"], first);
+    EXPECT_EQ(logged[0]["pose"], "FRONTAL");
+    EXPECT_EQ(logged[0]["acceptedSamples"], 1);
+    if (c.accepted_events == 2) {
+      EXPECT_EQ(accepted[1].payload["sessionId"], second);
+      EXPECT_EQ(logged[1]["sessionId"], second);
+      EXPECT_EQ(logged[1]["acceptedSamples"], 1);
+    }
+  }
 }
 
 TEST(VisionRunFaces, IncomparableTemplatesAreCountedOncePerTemplateSet) {

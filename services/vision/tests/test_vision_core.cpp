@@ -37,6 +37,7 @@ struct TestVisionCore::Impl {
   std::vector<UpgradeRequest> upgrades;
   std::vector<nlohmann::json> messages;
   std::shared_ptr<WsStream> current;
+  std::size_t pongs = 0;
 
   asio::awaitable<void> session(tcp::socket socket) {
     beast::flat_buffer buffer;
@@ -63,6 +64,14 @@ struct TestVisionCore::Impl {
     auto ws = std::make_shared<WsStream>(std::move(stream));
     co_await ws->async_accept(request, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
+    ws->control_callback([this](websocket::frame_type kind, beast::string_view) {
+      if (kind != websocket::frame_type::pong) return;
+      {
+        std::lock_guard lock(mutex);
+        ++pongs;
+      }
+      changed.notify_all();
+    });
     {
       std::lock_guard lock(mutex);
       current = ws;
@@ -146,6 +155,28 @@ void TestVisionCore::send(const std::string& text) {
     done.set_value();
   });
   done.get_future().wait();
+}
+
+bool TestVisionCore::round_trip(std::chrono::milliseconds limit) {
+  std::size_t before;
+  {
+    std::lock_guard lock(impl_->mutex);
+    before = impl_->pongs;
+  }
+  std::promise<bool> sent;
+  asio::post(impl_->loop, [this, &sent] {
+    std::shared_ptr<WsStream> ws;
+    {
+      std::lock_guard lock(impl_->mutex);
+      ws = impl_->current;
+    }
+    boost::system::error_code ec;
+    if (ws) ws->ping({}, ec);
+    sent.set_value(ws && !ec);
+  });
+  if (!sent.get_future().get()) return false;
+  std::unique_lock lock(impl_->mutex);
+  return impl_->changed.wait_for(lock, limit, [&] { return impl_->pongs > before; });
 }
 
 void TestVisionCore::close_current(unsigned short code, const std::string& reason) {

@@ -37,6 +37,9 @@ class TestVisionCore {
   std::vector<nlohmann::json> messages() const;
   // Sends a text message on the newest open connection.
   void send(const std::string& text);
+  // Sends a ping on the newest open connection and waits (up to `limit`) for its pong: the peer has
+  // then read every message sent before it. False when no pong came.
+  bool round_trip(std::chrono::milliseconds limit = std::chrono::seconds(20));
   // Closes the newest connection with a close frame of that code and reason (a normal close by default).
   void close_current(unsigned short code = 1000, const std::string& reason = "");
 
