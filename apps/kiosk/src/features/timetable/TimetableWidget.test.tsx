@@ -4,7 +4,7 @@ import { cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { fromZonedInputValue } from "../../lib/zonedTime";
-import { type WidgetActions, WidgetActionsProvider } from "../board/widgetActions";
+import { type WidgetActions, WidgetActionsProvider } from "../boardSession/widgetActions";
 import { effective, entry } from "./fixtures.test-util";
 import { renderRoute, signIn } from "./render.test-util";
 import { TimetableWidget, type TimetableWidgetRecord } from "./TimetableWidget";

@@ -13,7 +13,7 @@ import {
   useBoardWidgetActions,
   type WidgetActions,
   type WidgetActionsClient,
-} from "../../../src/features/board/widgetActions";
+} from "../../../src/features/boardSession/widgetActions";
 
 type Scope = { type: "FAMILY" } | { type: "USER"; userId: string };
 

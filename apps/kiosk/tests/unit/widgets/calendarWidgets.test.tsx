@@ -11,7 +11,7 @@ import type { Calendar, CalendarEvent } from "@pellora/contracts";
 
 import { coreApi } from "../../../src/api/core";
 import { usePermissionStore } from "../../../src/features/auth/permissions";
-import { type WidgetActions, WidgetActionsProvider } from "../../../src/features/board/widgetActions";
+import { type WidgetActions, WidgetActionsProvider } from "../../../src/features/boardSession/widgetActions";
 import { agendaTimeText } from "../../../src/features/widgets/calendar.agenda/agendaFormat";
 import { CalendarAgendaWidget } from "../../../src/features/widgets/calendar.agenda/CalendarAgendaWidget";
 import { CalendarViewWidget } from "../../../src/features/widgets/calendar.view/CalendarViewWidget";

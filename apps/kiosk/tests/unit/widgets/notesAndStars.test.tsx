@@ -2,7 +2,7 @@ import type { NoteBoardItem } from "@pellora/contracts";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { type WidgetActions, WidgetActionsProvider } from "../../../src/features/board/widgetActions";
+import { type WidgetActions, WidgetActionsProvider } from "../../../src/features/boardSession/widgetActions";
 import { NotesBoardWidget } from "../../../src/features/widgets/notes.board/NotesBoardWidget";
 import {
   mayAdd,

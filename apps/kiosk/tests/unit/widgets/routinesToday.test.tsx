@@ -12,7 +12,7 @@ import {
   RECENTLY_COMPLETED_MS,
   useBoardWidgetActions,
   type WidgetActionsClient,
-} from "../../../src/features/board/widgetActions";
+} from "../../../src/features/boardSession/widgetActions";
 import {
   headerProgress,
   routineCards,

@@ -3,29 +3,24 @@
 // never call the core for their actions themselves.
 import type { ReactNode } from "react";
 
-import type { BoardActionsInput, BoardSession } from "./actions/actionRunner";
-import { BoardActionsProvider, useBoardActionAreas } from "./actions/BoardActionsProvider";
-import type { NoteActions } from "./actions/noteActions";
-import type { RoutineActions } from "./actions/routineActions";
-import type { TaskActions } from "./actions/taskActions";
-import type { VerificationActions } from "./actions/verificationActions";
+import type { BoardActionsInput, BoardSession } from "./actionRunner";
+import { BoardActionsProvider, useBoardActionAreas } from "./BoardActionsProvider";
+import type { NoteActions } from "./noteActions";
+import type { RoutineActions } from "./routineActions";
+import type { TaskActions } from "./taskActions";
+import type { VerificationActions } from "./verificationActions";
 
-export {
-  ACTION_FAILED,
-  type BoardActionsInput,
-  type BoardSession,
-  type WidgetActionsClient,
-} from "./actions/actionRunner";
+export { ACTION_FAILED, type BoardActionsInput, type BoardSession, type WidgetActionsClient } from "./actionRunner";
 export {
   type BoardActionAreas,
   BoardActionsProvider,
   useBoardActionAreas,
   useBoardSession,
-} from "./actions/BoardActionsProvider";
-export { type NoteActions, useNoteActions } from "./actions/noteActions";
-export { RECENTLY_COMPLETED_MS, type RoutineActions, useRoutineActions } from "./actions/routineActions";
-export { type TaskActions, useTaskActions } from "./actions/taskActions";
-export { useVerificationActions, type VerificationActions } from "./actions/verificationActions";
+} from "./BoardActionsProvider";
+export { type NoteActions, useNoteActions } from "./noteActions";
+export { RECENTLY_COMPLETED_MS, type RoutineActions, useRoutineActions } from "./routineActions";
+export { type TaskActions, useTaskActions } from "./taskActions";
+export { useVerificationActions, type VerificationActions } from "./verificationActions";
 
 /** Every area's actions of one board in one value. */
 export type WidgetActions = BoardSession & TaskActions & VerificationActions & RoutineActions & NoteActions;
