@@ -52,7 +52,8 @@ export default tseslint.config(
 /**
  * A feature reaches another feature only through that feature's index.ts, never into its files:
  * one block per feature and folder depth, as the way up to src/features depends on the depth.
- * Tests may reach into any feature; a lazily loaded part (`import()`) names its own module.
+ * Tests may reach into any feature. A lazily loaded part of another feature (`import()`) is
+ * reached the same way: that feature's index.ts hands out a function that loads it.
  */
 function featureEntries() {
   const features = readdirSync(new URL("apps/kiosk/src/features/", import.meta.url), { withFileTypes: true })
@@ -66,20 +67,13 @@ function featureEntries() {
       blocks.push({
         files: [`apps/kiosk/src/features/${feature}/${"*/".repeat(depth - 1)}*.{ts,tsx}`],
         ignores: ["**/*.test.{ts,tsx}", "**/*.test-util.{ts,tsx}"],
-        rules: {
-          "no-restricted-imports": [
-            "error",
-            {
-              patterns: [
-                ...layerPatterns("features", ["app"]),
-                {
-                  regex: `^${up}(${others})/.+`,
-                  message: "Another feature is reached through its index.ts only.",
-                },
-              ],
-            },
-          ],
-        },
+        rules: boundaryRules([
+          ...layerPatterns("features", ["app"]),
+          {
+            regex: `^${up}(${others})/.+`,
+            message: "Another feature is reached through its index.ts only.",
+          },
+        ]),
       });
     }
   }
@@ -102,6 +96,24 @@ function kioskLayer(folder, banned, { contracts = true } = {}) {
   if (!contracts) patterns.push({ regex: "^@pellora/", message: `src/${folder} imports nothing of ours but src/lib.` });
   return {
     files: [`apps/kiosk/src/${folder}/**/*.{ts,tsx}`],
-    rules: { "no-restricted-imports": ["error", { patterns }] },
+    rules: boundaryRules(patterns),
+  };
+}
+
+/**
+ * Bans the import paths `patterns` match, in `import` and `export ... from` (no-restricted-imports)
+ * and in a lazily loaded `import("...")` (no-restricted-syntax on the import expression).
+ */
+function boundaryRules(patterns) {
+  return {
+    "no-restricted-imports": ["error", { patterns }],
+    "no-restricted-syntax": [
+      "error",
+      ...patterns.map(({ regex, message }) => ({
+        // A selector's regular expression ends at its first "/": "/" is written "\x2F" inside.
+        selector: `ImportExpression[source.value=/${regex.replaceAll("/", "\\x2F")}/]`,
+        message,
+      })),
+    ],
   };
 }

@@ -4,6 +4,9 @@
 import { TZDate, tzOffset } from "@date-fns/tz";
 
 import { familyZone } from "./familyZone";
+import { isTimeZone } from "./timeZoneName";
+
+export { isTimeZone };
 
 /** A local calendar date as "YYYY-MM-DD". */
 export type DateKey = string;
@@ -25,23 +28,6 @@ function keyOf(year: number, month: number, day: number): DateKey {
 /** The date key of `date` on the family's calendar (or in `zone`), whatever the device's own zone. */
 export function toDateKey(date: Date | number = Date.now(), zone: string = familyZone()): DateKey {
   return zoneDateKey(date, zone);
-}
-
-const zoneValidity = new Map<string, boolean>();
-
-/** True when `zone` is a time-zone name this platform knows ("Europe/Berlin", "UTC"). */
-export function isTimeZone(zone: string): boolean {
-  let valid = zoneValidity.get(zone);
-  if (valid === undefined) {
-    try {
-      new Intl.DateTimeFormat("en-US", { timeZone: zone });
-      valid = zone.length > 0;
-    } catch {
-      valid = false;
-    }
-    zoneValidity.set(zone, valid);
-  }
-  return valid;
 }
 
 function requireZone(zone: string): void {

@@ -4,7 +4,7 @@
 // the family lives in "Europe/Berlin".
 import { useSyncExternalStore } from "react";
 
-import { isTimeZone } from "./dates";
+import { isTimeZone } from "./timeZoneName";
 
 export const DEFAULT_FAMILY_ZONE = "Europe/Berlin";
 

@@ -11,7 +11,7 @@ import {
   type TaskActions,
   useBoardActionAreas,
   type VerificationActions,
-} from "../../src/features/board/widgetActions";
+} from "../../src/features/boardSession/widgetActions";
 
 /** Every area's actions of one board in one value. */
 export type WidgetActions = BoardSession & TaskActions & VerificationActions & RoutineActions & NoteActions;

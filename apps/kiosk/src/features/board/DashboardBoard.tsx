@@ -1,20 +1,18 @@
 import type { DashboardScope, Widget } from "@pellora/contracts";
 import { lazy, Suspense, useCallback, useLayoutEffect, useMemo, useState } from "react";
 
-import { isAutoHeightWidget } from "../widgets";
+import { BoardActionsProvider, useBoardActionAreas } from "../boardSession";
+import { isAutoHeightWidget, loadWidgetCatalogDialog } from "../widgets";
 import { BoardActionError, BoardEditBar, BoardHeading } from "./BoardBars";
 import { StaticBoardGrid } from "./BoardGrid";
 import { computeGridLayout, positionsAfterDrop, type ShownItem } from "./gridLayout";
 import { useBoardEditing } from "./useBoardEditing";
-import { BoardActionsProvider, useBoardActionAreas } from "./widgetActions";
 import { widgetAnchorId, WidgetAnchorNav } from "./WidgetAnchorNav";
 import { WidgetFrame } from "./WidgetFrame";
 
 // Only edit mode needs these; they load when it starts.
 const EditableBoardGrid = lazy(() => import("./EditableBoardGrid").then((m) => ({ default: m.EditableBoardGrid })));
-const WidgetCatalogDialog = lazy(() =>
-  import("../widgets/WidgetCatalogDialog").then((m) => ({ default: m.WidgetCatalogDialog })),
-);
+const WidgetCatalogDialog = lazy(() => loadWidgetCatalogDialog().then((m) => ({ default: m.WidgetCatalogDialog })));
 const WidgetSettingsDialog = lazy(() =>
   import("./WidgetSettingsDialog").then((m) => ({ default: m.WidgetSettingsDialog })),
 );

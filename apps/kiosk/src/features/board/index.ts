@@ -1,11 +1,3 @@
 // What the rest of the front end may use of the board area; everything else in it is its own.
 export { DashboardBoard } from "./DashboardBoard";
 export { DashboardSkeleton } from "./DashboardSkeleton";
-export type { BoardSession, RoutineActions, TaskActions, VerificationActions } from "./widgetActions";
-export {
-  useBoardSession,
-  useNoteActions,
-  useRoutineActions,
-  useTaskActions,
-  useVerificationActions,
-} from "./widgetActions";

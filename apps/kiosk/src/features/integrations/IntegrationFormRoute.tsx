@@ -6,6 +6,7 @@ import { useLocation, useParams } from "react-router";
 import { BackLink } from "../../ui";
 import { WithParentSession } from "../parents";
 import { LIST_PATH } from "./IntegrationFormParts";
+import { integrationForms } from "./integrationForms";
 import { integrationTypeForPath } from "./integrationTypes";
 
 export function IntegrationFormRoute() {
@@ -20,7 +21,7 @@ export function IntegrationFormRoute() {
       </main>
     );
   }
-  const Form = info.FormComponent;
+  const Form = integrationForms[info.type];
   return (
     <WithParentSession>
       {(token) => (

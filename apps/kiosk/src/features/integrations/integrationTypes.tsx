@@ -1,8 +1,7 @@
-// The kinds of external connection, in the order the type choice offers them; each form is
-// loaded on first use.
+// The kinds of external connection, in the order the type choice offers them. Their forms load
+// from integrationForms.tsx; the forms take their props from here.
 import type { IntegrationType } from "@pellora/contracts";
 import { BookOpen, CalendarRange, type LucideIcon, Utensils } from "lucide-react";
-import { type ComponentType, lazy } from "react";
 
 import { TYPE_LABELS } from "./integrationRules";
 
@@ -19,7 +18,6 @@ export interface IntegrationTypeInfo {
   description: string;
   icon: LucideIcon;
   routeBase: string;
-  FormComponent: ComponentType<IntegrationFormProps>;
 }
 
 export const integrationTypes: readonly IntegrationTypeInfo[] = [
@@ -29,9 +27,6 @@ export const integrationTypes: readonly IntegrationTypeInfo[] = [
     description: "Stundenplan-Zugang für WebUntis-Schulen",
     icon: CalendarRange,
     routeBase: "/parents/integrations/webuntis",
-    FormComponent: lazy(() =>
-      import("./WebuntisIntegrationFormPage").then((m) => ({ default: m.WebuntisIntegrationFormPage })),
-    ),
   },
   {
     type: "lmscloud",
@@ -39,9 +34,6 @@ export const integrationTypes: readonly IntegrationTypeInfo[] = [
     description: "Bücherei-Ausweise für Ausleihen und Rückgabedaten",
     icon: BookOpen,
     routeBase: "/parents/integrations/lmscloud",
-    FormComponent: lazy(() =>
-      import("./LmscloudIntegrationFormPage").then((m) => ({ default: m.LmscloudIntegrationFormPage })),
-    ),
   },
   {
     type: "pca_kantine",
@@ -49,9 +41,6 @@ export const integrationTypes: readonly IntegrationTypeInfo[] = [
     description: "Kantinenkonto für bestellte Mahlzeiten",
     icon: Utensils,
     routeBase: "/parents/integrations/pca-kantine",
-    FormComponent: lazy(() =>
-      import("./PcaKantineIntegrationFormPage").then((m) => ({ default: m.PcaKantineIntegrationFormPage })),
-    ),
   },
 ];
 

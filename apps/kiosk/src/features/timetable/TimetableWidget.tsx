@@ -6,7 +6,7 @@ import { Pencil } from "lucide-react";
 import { useNavigate } from "react-router";
 
 import { usePermissions } from "../auth";
-import { useBoardSession } from "../board";
+import { useBoardSession } from "../boardSession";
 import { currentSchoolDay, weekdayOf } from "./schoolDay";
 import { TimetableGrid } from "./TimetableGrid";
 

@@ -3,3 +3,6 @@ export { getWidgetDefinition, isAutoHeightWidget, normalizeWidgetSettings, valid
 export { WidgetSettingsDataProvider } from "./settings/settingsData";
 export type { SettingsDraft, WidgetSettingsData } from "./types";
 export { WidgetBody } from "./WidgetBody";
+
+/** The widget catalogue's code, loaded when a board's edit mode first opens it. */
+export const loadWidgetCatalogDialog = () => import("./WidgetCatalogDialog");

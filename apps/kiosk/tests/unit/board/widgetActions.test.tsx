@@ -11,7 +11,7 @@ import {
   ACTION_FAILED,
   RECENTLY_COMPLETED_MS,
   type WidgetActionsClient,
-} from "../../../src/features/board/widgetActions";
+} from "../../../src/features/boardSession/widgetActions";
 import { useBoardWidgetActions, type WidgetActions } from "../widgetActions";
 
 type Scope = { type: "FAMILY" } | { type: "USER"; userId: string };

@@ -8,7 +8,7 @@ import { createAppQueryClient } from "../../../src/app/queryClient";
 import { useKioskSessionStore } from "../../../src/features/auth/kioskSession";
 import { ParentAuthContext } from "../../../src/features/auth/parentAuthContext";
 import { usePermissionStore } from "../../../src/features/auth/permissions";
-import { RECENTLY_COMPLETED_MS, type WidgetActionsClient } from "../../../src/features/board/widgetActions";
+import { RECENTLY_COMPLETED_MS, type WidgetActionsClient } from "../../../src/features/boardSession/widgetActions";
 import {
   headerProgress,
   routineCards,

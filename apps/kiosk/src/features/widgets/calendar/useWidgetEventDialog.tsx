@@ -12,7 +12,7 @@ import { type ReactNode, useState } from "react";
 import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
 import { usePermissions } from "../../auth";
-import { useBoardSession } from "../../board";
+import { useBoardSession } from "../../boardSession";
 import { EventDialog } from "../../calendar";
 import {
   canDeleteEvent,

@@ -5,7 +5,7 @@ import { Plus } from "lucide-react";
 import { type FormEvent, useState } from "react";
 
 import { mergeClasses } from "../../../ui";
-import { useBoardSession, useNoteActions } from "../../board";
+import { useBoardSession, useNoteActions } from "../../boardSession";
 import type { WidgetComponentProps } from "../types";
 import { NoteCard } from "./NoteCard";
 import { NoteDialog } from "./NoteDialog";

@@ -12,7 +12,7 @@ import {
   useTaskActions,
   useVerificationActions,
   type VerificationActions as BoardVerificationActions,
-} from "../../board";
+} from "../../boardSession";
 import { DeleteTaskDialog } from "../tasks.today/DeleteTaskDialog";
 import { formatTaskDue, namesOf } from "../tasks.today/taskRules";
 import { useProfiles } from "../tasks.today/useProfiles";

@@ -4,7 +4,7 @@ import type { RoutineInstance, RoutineStep, RoutinesTodayRenderData } from "@pel
 import { Circle, CircleCheck, LoaderCircle } from "lucide-react";
 
 import { mergeClasses } from "../../../ui";
-import { type RoutineActions, useRoutineActions } from "../../board";
+import { type RoutineActions, useRoutineActions } from "../../boardSession";
 import type { WidgetComponentProps } from "../types";
 import { ProgressBar } from "../widgetParts";
 import { doneSteps, headerProgress, routineCards, routineStatusLine } from "./routineRules";

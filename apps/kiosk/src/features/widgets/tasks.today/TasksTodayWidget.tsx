@@ -1,6 +1,6 @@
 // The tasks widget as a board draws it: the widget's content, the board's actions and the
 // family's names.
-import { useBoardSession, useTaskActions, useVerificationActions } from "../../board";
+import { useBoardSession, useTaskActions, useVerificationActions } from "../../boardSession";
 import type { WidgetComponentProps } from "../types";
 import { TasksTodayView } from "./TasksTodayView";
 import { useProfiles } from "./useProfiles";

@@ -1,6 +1,7 @@
 // The `timetable.view` widget: a child's timetable.
 import { Table } from "lucide-react";
 
+import { loadTimetableWidget } from "../../timetable";
 import { defineWidget } from "../defineWidget";
 import type { SettingsDraft, WidgetSettingsData } from "../types";
 
@@ -21,7 +22,7 @@ export const definition = defineWidget({
   category: "Planung",
   order: 30,
   icon: Table,
-  load: () => import("../../timetable/TimetableWidget"),
+  load: loadTimetableWidget,
   exportName: "TimetableWidget",
   loadingLabel: "Stundenplan wird geladen.",
   form: "TimetableSettingsForm",

@@ -1,6 +1,7 @@
 // The `timetable.webuntis` widget: the timetable with its changes from WebUntis.
 import { CalendarRange } from "lucide-react";
 
+import { loadWebuntisTimetableWidget } from "../../timetable";
 import { defineWidget } from "../defineWidget";
 
 export const definition = defineWidget({
@@ -8,7 +9,7 @@ export const definition = defineWidget({
   category: "Planung",
   order: 35,
   icon: CalendarRange,
-  load: () => import("../../timetable/webuntis/WebuntisTimetableWidget"),
+  load: loadWebuntisTimetableWidget,
   exportName: "WebuntisTimetableWidget",
   loadingLabel: "Stundenplan wird geladen.",
   form: "WebuntisSettingsForm",

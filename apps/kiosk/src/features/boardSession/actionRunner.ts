@@ -3,11 +3,11 @@
 import type { DashboardScope } from "@pellora/contracts";
 import { useCallback, useLayoutEffect, useRef } from "react";
 
-import { coreApi } from "../../../api/core";
-import { coreErrorText, endsSession, PelloraApiError } from "../../../api/errors";
-import { useKioskSessionStore } from "../../auth";
-import { useParentAuth } from "../../auth";
-import { usePermissions } from "../../auth";
+import { coreApi } from "../../api/core";
+import { coreErrorText, endsSession, PelloraApiError } from "../../api/errors";
+import { useKioskSessionStore } from "../auth";
+import { useParentAuth } from "../auth";
+import { usePermissions } from "../auth";
 /** The core calls the actions make; the page's client unless a test gives its own. */
 export type WidgetActionsClient = Pick<
   typeof coreApi,
