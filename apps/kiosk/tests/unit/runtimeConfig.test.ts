@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { coreApi, describeStartupError, getCoreHttpUrl, getCoreWsUrl } from "../../src/api/core";
+import { ApiValidationError, PelloraApiError } from "../../src/api/errors";
 import {
   applyRuntimeConfig,
   getBasePath,
@@ -51,19 +52,33 @@ describe("describeStartupError", () => {
     ],
     [
       "the core's message",
-      new Error("Datenbank gesperrt"),
+      new PelloraApiError("Datenbank gesperrt", 503, "DATABASE_LOCKED", null),
       "http://127.0.0.1:43120/api/v1",
       "Grund: Datenbank gesperrt. API: http://127.0.0.1:43120/api/v1.",
     ],
     [
       "a message with its own full stop gets no second one",
-      new Error("Testfehler."),
+      new PelloraApiError("Testfehler.", 503, "HTTP_503", null),
       "http://127.0.0.1:43120/api/v1",
       "Grund: Testfehler. API: http://127.0.0.1:43120/api/v1.",
     ],
     [
       "no message",
       new Error(""),
+      "http://127.0.0.1:43120/api/v1",
+      "Der Core ist nicht erreichbar. API: http://127.0.0.1:43120/api/v1.",
+    ],
+    [
+      "an answer without the core's message: no bare status code",
+      new PelloraApiError("PELLORA_API_502", 502, "HTTP_502", null),
+      "http://127.0.0.1:43120/api/v1",
+      "Der Core ist nicht erreichbar. API: http://127.0.0.1:43120/api/v1.",
+    ],
+    [
+      "an answer that is no set-up status: no field list",
+      new ApiValidationError([
+        { code: "custom", path: ["data", "setupRequired"], message: "Invalid input", input: null },
+      ]),
       "http://127.0.0.1:43120/api/v1",
       "Der Core ist nicht erreichbar. API: http://127.0.0.1:43120/api/v1.",
     ],
