@@ -47,6 +47,24 @@ export default tseslint.config(
   kioskLayer("api", ["app", "features", "ui"]),
   kioskLayer("features", ["app"]),
   ...featureEntries(),
+  // A page shows a failure through coreErrorText (src/api/errors.ts), never the error's own
+  // message: that is the browser's English, a record check's field list or a bare status code.
+  {
+    files: ["apps/kiosk/src/{app,features}/**/*.tsx"],
+    ignores: ["**/*.test.tsx", "**/*.test-util.tsx"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        ...[
+          "[object.name=/^(e|err|error|failure|reason)$|Error$/]",
+          "[object.property.name=/^(error|failure)$|Error$/]",
+        ].map((object) => ({
+          selector: `JSXExpressionContainer MemberExpression[property.name="message"]${object}`,
+          message: "Show a failure with coreErrorText(error, fallback), not its raw message.",
+        })),
+      ],
+    },
+  },
 );
 
 /**

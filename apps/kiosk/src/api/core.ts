@@ -1,7 +1,7 @@
 // The page's one core API client and the core's addresses. Start-up points them at the core
 // once (`connectCore`); every page reaches the core through this module.
 import { createCoreApiClient } from "./client";
-import { CORE_UNREACHABLE, isNetworkFailure } from "./errors";
+import { ApiValidationError, CORE_UNREACHABLE, coreErrorText, PelloraApiError } from "./errors";
 
 const DEFAULT_HOST = "127.0.0.1";
 const DEFAULT_PORT = 4317;
@@ -31,13 +31,21 @@ export const coreApi = createCoreApiClient({ baseUrl: getCoreHttpUrl });
 
 const PORT_HINT = " Port 4317 ist häufig von OpenTelemetry belegt; prüfe die .env-Portwerte.";
 
+/** The reason for a core that did answer, but with no text a family could read. */
+function answeredWithoutText(error: unknown): string | undefined {
+  if (error instanceof PelloraApiError) return `Der Core antwortet mit dem Status ${error.status}.`;
+  if (error instanceof ApiValidationError) return "Die Antwort des Core ist nicht lesbar.";
+  return undefined;
+}
+
 /** The German line shown when the core's set-up status cannot be read at start. */
 export function describeStartupError(error: unknown): string {
-  const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
+  const timedOut = (error instanceof Error ? error.message : error) === "STARTUP_TIMEOUT";
+  // No answer at all, or none a family could read (the browser's English, a bare status code).
+  const message = coreErrorText(error, answeredWithoutText(error) ?? CORE_UNREACHABLE);
   let first: string;
-  if (message === "STARTUP_TIMEOUT") first = "Der Core antwortet nicht innerhalb von 10 Sekunden.";
-  // No answer at all: the browser's own English ("Failed to fetch") says nothing to a family.
-  else if (!message || isNetworkFailure(error)) first = CORE_UNREACHABLE;
+  if (timedOut) first = "Der Core antwortet nicht innerhalb von 10 Sekunden.";
+  else if (message === CORE_UNREACHABLE) first = CORE_UNREACHABLE;
   // A message that already ends a sentence gets no second full stop.
   else first = `Grund: ${message}${/[.!?…]$/.test(message) ? "" : "."}`;
   const url = getCoreHttpUrl();

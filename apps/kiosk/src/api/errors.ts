@@ -73,12 +73,31 @@ export function isNetworkFailure(error: unknown): boolean {
 }
 
 /**
- * The German line for a failed call: the core's own message when it sent one, "Der Core ist
- * nicht erreichbar." when no answer came, else `fallback` (never the browser's English, never
- * the bare "PELLORA_API_<status>" stand-in for a missing message).
+ * A failure the kiosk raises itself whose message is already the German line for the screen (a
+ * form rule, a row of a timetable that cannot be saved). Every other error of the page's own
+ * making keeps its message for developers.
+ */
+export class ScreenMessageError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "ScreenMessageError";
+  }
+}
+
+/** A bare code such as "PELLORA_API_500" or "UNAUTHORIZED": no sentence for a family. */
+const BARE_CODE = /^[A-Z][A-Z0-9_]*$/;
+
+/**
+ * The German line for any failure a page shows: the core's own message when it sent one, the
+ * kiosk's own German line (`ScreenMessageError`), "Der Core ist nicht erreichbar." when no answer
+ * came, else `fallback`. Never the browser's or the platform's English, never a record check's
+ * field list, never a bare code such as "PELLORA_API_<status>".
  */
 export function coreErrorText(error: unknown, fallback: string): string {
   if (isNetworkFailure(error)) return CORE_UNREACHABLE;
-  if (error instanceof PelloraApiError) return error.message.startsWith("PELLORA_API_") ? fallback : error.message;
+  if (error instanceof PelloraApiError || error instanceof ScreenMessageError) {
+    const message = error.message.trim();
+    return message && !BARE_CODE.test(message) ? error.message : fallback;
+  }
   return fallback;
 }

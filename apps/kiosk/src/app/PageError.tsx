@@ -6,7 +6,7 @@ import { House, RefreshCw, TriangleAlert } from "lucide-react";
 import { Component, type ReactNode } from "react";
 import { Link, useLocation, useRouteError } from "react-router";
 
-import { isNetworkFailure } from "../api/errors";
+import { coreErrorText, isNetworkFailure } from "../api/errors";
 import { retryFailedParts } from "../lib/lazyPart";
 import { Button, Card } from "../ui";
 
@@ -25,7 +25,7 @@ export function pageErrorText(error: unknown): string {
   if (isPartLoadFailure(error) || isNetworkFailure(error)) {
     return "Der Core ist nicht erreichbar. Bitte die Verbindung prüfen und erneut versuchen.";
   }
-  return "Beim Anzeigen ist ein Fehler aufgetreten.";
+  return coreErrorText(error, "Beim Anzeigen ist ein Fehler aufgetreten.");
 }
 
 export interface PageErrorViewProps {

@@ -3,11 +3,6 @@ import { RotateCcw } from "lucide-react";
 
 import { Button } from "./Button";
 
-/** The message of a failure, or `fallback` when it carries none. */
-export function messageOf(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
-}
-
 export function ErrorLine({ message, testId }: { message: string | null; testId?: string }) {
   if (!message) return null;
   return (
@@ -17,15 +12,18 @@ export function ErrorLine({ message, testId }: { message: string | null; testId?
   );
 }
 
-/** A failed load: the core's message and a retry, in place of a spinner that never ends. */
-export function LoadError({ error, onRetry, testId }: { error: unknown; onRetry: () => void; testId?: string }) {
+/**
+ * A failed load: the failure's German line (the page gets it from `coreErrorText`) and a retry,
+ * in place of a spinner that never ends.
+ */
+export function LoadError({ message, onRetry, testId }: { message: string; onRetry: () => void; testId?: string }) {
   return (
     <div
       role="alert"
       data-testid={testId}
       className="flex flex-wrap items-center justify-between gap-3 rounded-2xl border border-red-200 bg-red-50 p-4 text-red-800"
     >
-      <p className="font-semibold">{`Laden fehlgeschlagen: ${messageOf(error, "Unbekannter Fehler")}`}</p>
+      <p className="font-semibold">{`Laden fehlgeschlagen: ${message}`}</p>
       <Button variant="secondary" type="button" onClick={onRetry}>
         <RotateCcw aria-hidden className="size-5" />
         Erneut versuchen

@@ -4,10 +4,11 @@
 // stays reachable.
 import { join } from "node:path";
 
-import type { Page } from "playwright-core";
+import type { Page, Route } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { takeConsoleErrors } from "./harness.mjs";
+import { signInAtGuard } from "./kioskSignIn";
 import { standinSession } from "./session";
 
 const session = standinSession({ shots: "page-errors" });
@@ -75,6 +76,39 @@ describe("a core that goes away", () => {
       await page.locator('[data-testid="page-family-home"]').waitFor();
       await page.getByRole("heading", { level: 1, name: "Familie Beispiel" }).waitFor();
       await page.close();
+      expectOnlyFailedLoads();
+    },
+  );
+});
+
+describe("a list the core cannot give", () => {
+  it.each([
+    [
+      "an error page without the core's message",
+      (route: Route) =>
+        route.fulfill({ status: 502, contentType: "text/html", body: "<html><body>Bad Gateway</body></html>" }),
+      "Stundenpläne konnten nicht geladen werden.",
+    ],
+    ["no answer", (route: Route) => route.abort("connectionrefused"), "Der Core ist nicht erreichbar."],
+  ] as const)(
+    "after %s shows a German line, never a bare status code or the browser's English",
+    async (name, answer, text) => {
+      for (const [width, height] of [
+        [1920, 1080],
+        [1280, 800],
+      ] as const) {
+        const page = await session.context.newPage();
+        await page.setViewportSize({ width, height });
+        await page.route(`${session.ready.httpUrl}/api/v1/timetables**`, answer);
+        const address = `${session.ready.httpUrl}/f/demo/parent/timetables`;
+        await page.goto(address);
+        await signInAtGuard(page, address);
+        await page.getByTestId("timetable-list-page").getByRole("alert").filter({ hasText: text }).waitFor();
+        expect(await page.textContent("body")).not.toMatch(/PELLORA_API_|Bad Gateway|Failed to fetch|TypeError/);
+        const shot = `list-${name.split(" ").slice(0, 2).join("-")}-${width}x${height}.png`;
+        await page.screenshot({ path: join(shots, shot), fullPage: true });
+        await page.close();
+      }
       expectOnlyFailedLoads();
     },
   );

@@ -1,7 +1,14 @@
 import { describe, expect, it } from "vitest";
 
 import { createCoreApiClient } from "../../src/api/client";
-import { endsSession, errorFromBody, PelloraApiError } from "../../src/api/errors";
+import {
+  ApiValidationError,
+  coreErrorText,
+  endsSession,
+  errorFromBody,
+  PelloraApiError,
+  ScreenMessageError,
+} from "../../src/api/errors";
 import { BASE, fakeFetch } from "./fakeFetch";
 
 describe("error bodies", () => {
@@ -53,6 +60,49 @@ describe("error bodies", () => {
     [new Error("PELLORA_API_401"), false],
   ])("endsSession(%o) is %s", (error, expected) => {
     expect(endsSession(error)).toBe(expected);
+  });
+});
+
+describe("the German line of a failure", () => {
+  const notAllowed = Object.assign(new Error("The operation either timed out or was not allowed."), {
+    name: "NotAllowedError",
+  });
+  it.each([
+    [
+      "the core's German message",
+      new PelloraApiError("Dieser Name ist schon vergeben.", 409, "CONFLICT", null),
+      "Dieser Name ist schon vergeben.",
+    ],
+    [
+      "the core's message as it is, prefix and all",
+      new PelloraApiError("FORBIDDEN: Dafür fehlt das Recht.", 403, "FORBIDDEN", null),
+      "FORBIDDEN: Dafür fehlt das Recht.",
+    ],
+    ["an answer without the core's message", new PelloraApiError("PELLORA_API_500", 500, "HTTP_500", null), "Ersatz."],
+    ["an answer read from an error page", errorFromBody(502, "<html>Bad Gateway</html>"), "Ersatz."],
+    ["a bare code of the core", new PelloraApiError("UNAUTHORIZED", 401, "UNAUTHORIZED", null), "Ersatz."],
+    ["an empty message of the core", new PelloraApiError(" ", 400, "X", null), "Ersatz."],
+    ["no answer (Chromium)", new TypeError("Failed to fetch"), "Der Core ist nicht erreichbar."],
+    [
+      "no answer (Firefox)",
+      new TypeError("NetworkError when attempting to fetch resource."),
+      "Der Core ist nicht erreichbar.",
+    ],
+    [
+      "a record that does not match",
+      new ApiValidationError([{ code: "custom", path: ["data", "id"], message: "Invalid input", input: 1 }]),
+      "Ersatz.",
+    ],
+    ["a malformed answer's shape code", new Error("PELLORA_BACKUPS_INVALID"), "Ersatz."],
+    ["a plain error of the page's own making", new Error("kiosk shell bridge unavailable"), "Ersatz."],
+    ["an answer that is no JSON", new SyntaxError("Unexpected token '<', \"<html>\" is not valid JSON"), "Ersatz."],
+    ["the browser's refusal", notAllowed, "Ersatz."],
+    ["the kiosk's own German line", new ScreenMessageError("Zeile 2: Endzeit fehlt."), "Zeile 2: Endzeit fehlt."],
+    ["a text instead of an error", "Failed to fetch", "Ersatz."],
+    ["no error at all", undefined, "Ersatz."],
+    ["an object with a message", { message: "boom" }, "Ersatz."],
+  ])("%s", (_name, error, text) => {
+    expect(coreErrorText(error, "Ersatz.")).toBe(text);
   });
 });
 

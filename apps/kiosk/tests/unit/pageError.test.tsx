@@ -4,7 +4,7 @@ import { Suspense } from "react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { coreErrorText, PelloraApiError } from "../../src/api/errors";
+import { PelloraApiError } from "../../src/api/errors";
 import { isPartLoadFailure, PageErrorBoundary, pageErrorText } from "../../src/app/PageError";
 import { lazyPart } from "../../src/lib/lazyPart";
 
@@ -75,20 +75,10 @@ describe("texts of failures", () => {
       "Der Core ist nicht erreichbar. Bitte die Verbindung prüfen und erneut versuchen.",
     ],
     [new Error("kaputt"), false, "Beim Anzeigen ist ein Fehler aufgetreten."],
+    [new PelloraApiError("Diese Person gibt es nicht.", 404, "NOT_FOUND", null), false, "Diese Person gibt es nicht."],
+    [new PelloraApiError("PELLORA_API_500", 500, "HTTP_500", null), false, "Beim Anzeigen ist ein Fehler aufgetreten."],
   ])("%s", (error, partLoad, text) => {
     expect(isPartLoadFailure(error)).toBe(partLoad);
     expect(pageErrorText(error)).toBe(text);
-  });
-
-  it.each([
-    [new TypeError("Failed to fetch"), "Der Core ist nicht erreichbar."],
-    [
-      new PelloraApiError("Zu viele falsche PINs. Bitte in 30 s erneut versuchen.", 429, "TOO_MANY_ATTEMPTS", null),
-      "Zu viele falsche PINs. Bitte in 30 s erneut versuchen.",
-    ],
-    [new PelloraApiError("PELLORA_API_502", 502, "HTTP_502", null), "Ersatz."],
-    [new Error("zod: data: expected object"), "Ersatz."],
-  ])("coreErrorText(%s)", (error, text) => {
-    expect(coreErrorText(error, "Ersatz.")).toBe(text);
   });
 });

@@ -2,6 +2,7 @@ import { readRuntimeConfig } from "@pellora/contracts";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { coreApi, describeStartupError, getCoreHttpUrl, getCoreWsUrl } from "../../src/api/core";
+import { ApiValidationError, PelloraApiError } from "../../src/api/errors";
 import { applyRuntimeConfig, getBasePath, normalizeBasePath, resetRuntimeConfig } from "../../src/app/runtimeConfig";
 import { initRuntimeConfig, pageIdFromPath } from "../../src/app/startup";
 import { googleRedirectUri } from "../../src/features/calendar/manage/googleLinks";
@@ -47,13 +48,13 @@ describe("describeStartupError", () => {
     ],
     [
       "the core's message",
-      new Error("Datenbank gesperrt"),
+      new PelloraApiError("Datenbank gesperrt", 503, "DATABASE_LOCKED", null),
       "http://127.0.0.1:43120/api/v1",
       "Grund: Datenbank gesperrt. API: http://127.0.0.1:43120/api/v1.",
     ],
     [
       "a message with its own full stop gets no second one",
-      new Error("Testfehler."),
+      new PelloraApiError("Testfehler.", 503, "HTTP_503", null),
       "http://127.0.0.1:43120/api/v1",
       "Grund: Testfehler. API: http://127.0.0.1:43120/api/v1.",
     ],
@@ -62,6 +63,20 @@ describe("describeStartupError", () => {
       new Error(""),
       "http://127.0.0.1:43120/api/v1",
       "Der Core ist nicht erreichbar. API: http://127.0.0.1:43120/api/v1.",
+    ],
+    [
+      "an answer without the core's message: its status, no bare code",
+      new PelloraApiError("PELLORA_API_502", 502, "HTTP_502", null),
+      "http://127.0.0.1:43120/api/v1",
+      "Grund: Der Core antwortet mit dem Status 502. API: http://127.0.0.1:43120/api/v1.",
+    ],
+    [
+      "an answer that is no set-up status: no field list",
+      new ApiValidationError([
+        { code: "custom", path: ["data", "setupRequired"], message: "Invalid input", input: null },
+      ]),
+      "http://127.0.0.1:43120/api/v1",
+      "Grund: Die Antwort des Core ist nicht lesbar. API: http://127.0.0.1:43120/api/v1.",
     ],
   ])("%s", (_name, error, url, expected) => {
     if (url) applyRuntimeConfig({ coreHttpUrl: url, coreWsUrl: "ws://127.0.0.1:43120/ws" });

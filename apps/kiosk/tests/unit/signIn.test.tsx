@@ -16,13 +16,14 @@ const helper = vi.hoisted(() => ({
   supported: true,
   authenticate: vi.fn<(options: unknown) => Promise<unknown>>(),
 }));
-vi.mock("../../src/features/auth/passkeyHelper", () => ({
+vi.mock("../../src/features/auth/passkeyHelper", async () => ({
   PASSKEYS_UNSUPPORTED: "Passkeys sind in diesem Fenster nicht verfügbar.",
   passkeysSupported: () => helper.supported,
-  authenticateWithPasskey: (options: unknown) =>
-    helper.supported
-      ? helper.authenticate(options)
-      : Promise.reject(new Error("Passkeys sind in diesem Fenster nicht verfügbar.")),
+  authenticateWithPasskey: async (options: unknown) => {
+    const { ScreenMessageError } = await import("../../src/api/errors");
+    if (!helper.supported) throw new ScreenMessageError("Passkeys sind in diesem Fenster nicht verfügbar.");
+    return helper.authenticate(options);
+  },
   registerPasskey: vi.fn(),
 }));
 
@@ -309,6 +310,14 @@ describe("passkey sign-in", () => {
     [
       "an error without a message",
       () => helper.authenticate.mockRejectedValue({}),
+      "Passkey-Anmeldung fehlgeschlagen.",
+    ],
+    [
+      "an English error of the browser or the passkey library",
+      () =>
+        helper.authenticate.mockRejectedValue(
+          new Error("No available authenticator recognized any of the allowed credentials"),
+        ),
       "Passkey-Anmeldung fehlgeschlagen.",
     ],
     [

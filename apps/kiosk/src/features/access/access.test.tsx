@@ -2,6 +2,7 @@ import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { coreApi } from "../../api/core";
+import { PelloraApiError } from "../../api/errors";
 import * as passkeyHelper from "../auth/passkeyHelper";
 import { renderRoute, signIn } from "../timetable/render.test-util";
 import { enrollmentReasonText, failureText, passkeyDeviceText, passkeyTransportText, poseText } from "./accessTexts";
@@ -47,7 +48,12 @@ describe("texts of the identification page", () => {
   ])("transports %j read %s", (transports, text) => expect(passkeyTransportText(transports)).toBe(text));
 
   it.each([
-    [new Error("Abgelehnt"), "Abgelehnt"],
+    [new PelloraApiError("Abgelehnt", 403, "FORBIDDEN", null), "Abgelehnt"],
+    // The browser's own refusal is English: the page's line instead.
+    [
+      Object.assign(new Error("The operation either timed out or was not allowed."), { name: "NotAllowedError" }),
+      "Aktion fehlgeschlagen.",
+    ],
     [new Error(""), "Aktion fehlgeschlagen."],
     ["kaputt", "Aktion fehlgeschlagen."],
   ])("failure %s reads %s", (error, text) => expect(failureText(error)).toBe(text));

@@ -1,7 +1,7 @@
 // Texts of the identification page: poses, rejection reasons and passkey descriptions.
 import type { PasskeyCredential } from "@pellora/contracts";
 
-import { messageOf } from "../../ui";
+import { coreErrorText } from "../../api/errors";
 
 const POSES: Record<string, string> = { FRONTAL: "Geradeaus", LEFT: "Leicht links", RIGHT: "Leicht rechts" };
 
@@ -38,7 +38,7 @@ export function passkeyTransportText(transports: readonly string[]): string {
     .join(", ");
 }
 
-/** The message of a failure, or "Aktion fehlgeschlagen." for one without. */
+/** The German line of a failure, or "Aktion fehlgeschlagen." for one without. */
 export function failureText(error: unknown): string {
-  return messageOf(error, "Aktion fehlgeschlagen.");
+  return coreErrorText(error, "Aktion fehlgeschlagen.");
 }

@@ -7,7 +7,8 @@ import { Plus, Save, X } from "lucide-react";
 import { type InputHTMLAttributes, type ReactNode, useState } from "react";
 import { Link, useNavigate } from "react-router";
 
-import { Button, fieldClass, labelClass, messageOf } from "../../ui";
+import { coreErrorText } from "../../api/errors";
+import { Button, fieldClass, labelClass } from "../../ui";
 import { AssigneeToggles, toggleInList } from "./AdminKit";
 
 /**
@@ -38,7 +39,7 @@ export function useFormSave<T>({
       for (const queryKey of keys(saved)) await queryClient.invalidateQueries({ queryKey });
       void navigate(leaveTo);
     },
-    onError: (e) => setError(messageOf(e, fallback)),
+    onError: (e) => setError(coreErrorText(e, fallback)),
   });
   const submit = () => {
     const failed = check();

@@ -5,6 +5,7 @@ import { type QueryKey, useMutation, useQuery, useQueryClient } from "@tanstack/
 import { type ReactNode, useState } from "react";
 import { useLocation, useParams } from "react-router";
 
+import { coreErrorText } from "../../api/errors";
 import { queryKeys } from "../../api/queryKeys";
 import { BackLink, Card, ErrorLine, LoadError, PageHead } from "../../ui";
 import { useUsers } from "../people";
@@ -131,7 +132,9 @@ export function ListLoadLines({
 }) {
   return (
     <>
-      {query.isError ? <LoadError error={query.error} onRetry={() => void query.refetch()} /> : null}
+      {query.isError ? (
+        <LoadError message={coreErrorText(query.error, "Unbekannter Fehler")} onRetry={() => void query.refetch()} />
+      ) : null}
       {query.isPending ? <p className="text-slate-500">{loading}</p> : null}
       {empty && query.isSuccess && isEmpty ? <p className="text-slate-500">{empty}</p> : null}
     </>

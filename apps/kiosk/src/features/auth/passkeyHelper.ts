@@ -10,6 +10,8 @@ import {
   startRegistration,
 } from "@simplewebauthn/browser";
 
+import { ScreenMessageError } from "../../api/errors";
+
 export const PASSKEYS_UNSUPPORTED =
   "Passkeys sind in diesem Fenster nicht verfügbar. Bitte mit PIN anmelden oder Pellora im Browser öffnen.";
 
@@ -23,7 +25,7 @@ export function passkeysSupported(): boolean {
 }
 
 function requireSupport(): void {
-  if (!passkeysSupported()) throw new Error(PASSKEYS_UNSUPPORTED);
+  if (!passkeysSupported()) throw new ScreenMessageError(PASSKEYS_UNSUPPORTED);
 }
 
 /** Runs a sign-in ceremony from the core's request options; the assertion in its JSON form. */

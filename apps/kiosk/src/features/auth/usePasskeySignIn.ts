@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { coreApi } from "../../api/core";
+import { coreErrorText } from "../../api/errors";
 import { useKioskSessionStore } from "./kioskSession";
 import { authenticateWithPasskey } from "./passkeyHelper";
 
@@ -20,12 +21,10 @@ export const PASSKEY_SUCCESS_DELAY_MS = 250;
 
 /** The text shown for a failed attempt. */
 export function passkeyErrorText(error: unknown): string {
-  if (error instanceof Error || (typeof error === "object" && error !== null && "name" in error)) {
-    const e = error as { name?: unknown; message?: unknown };
-    if (e.name === "NotAllowedError") return "Passkey wurde abgebrochen oder nicht bestätigt.";
-    if (typeof e.message === "string" && e.message !== "") return e.message;
+  if (typeof error === "object" && error !== null && (error as { name?: unknown }).name === "NotAllowedError") {
+    return "Passkey wurde abgebrochen oder nicht bestätigt.";
   }
-  return "Passkey-Anmeldung fehlgeschlagen.";
+  return coreErrorText(error, "Passkey-Anmeldung fehlgeschlagen.");
 }
 
 export function usePasskeySignIn(onAuthenticated: () => void) {

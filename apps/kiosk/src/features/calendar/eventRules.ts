@@ -9,6 +9,7 @@ import type {
   RecurrenceEditScope,
 } from "@pellora/contracts";
 
+import { ScreenMessageError } from "../../api/errors";
 import { addDaysToDateKey } from "../../lib/dates";
 import { fromZonedInputValue, toZonedInputValue } from "../../lib/zonedTime";
 
@@ -133,7 +134,7 @@ function times(values: EventFormValues): { startAt: string; endAt: string } {
   }
   const instant = (text: string) => {
     const date = parseLocalDateTime(text);
-    if (!date) throw new Error(`Ungültige Zeitangabe: ${text}`);
+    if (!date) throw new ScreenMessageError(`Ungültige Zeitangabe: ${text}`);
     return date.toISOString();
   };
   return { startAt: instant(values.startAt), endAt: instant(values.endAt) };

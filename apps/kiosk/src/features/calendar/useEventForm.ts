@@ -3,6 +3,7 @@
 import type { Calendar, CalendarEvent } from "@pellora/contracts";
 import { type FormEvent, useState } from "react";
 
+import { coreErrorText } from "../../api/errors";
 import { eventFormProblem, type EventFormValues, initialEventFormValues } from "./eventRules";
 
 export function useEventForm({
@@ -39,9 +40,7 @@ export function useEventForm({
     try {
       await action();
     } catch (error) {
-      setProblem(
-        error instanceof Error && error.message ? error.message : "Der Termin konnte nicht gespeichert werden.",
-      );
+      setProblem(coreErrorText(error, "Der Termin konnte nicht gespeichert werden."));
     } finally {
       setBusy(false);
     }

@@ -8,6 +8,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 
 import { coreApi, describeStartupError } from "../../api/core";
+import { coreErrorText } from "../../api/errors";
 import { queryKeys } from "../../api/queryKeys";
 import { setFamilyZone } from "../../lib/familyZone";
 import { Button, Card } from "../../ui";
@@ -170,7 +171,7 @@ function Home({ family, health }: { family: Family | null; health: CoreHealth })
       ) : !dashboard.data ? (
         <ErrorCard
           title="Family Home konnte nicht geladen werden."
-          detail={dashboard.error.message}
+          detail={coreErrorText(dashboard.error, "")}
           onRetry={() => void dashboard.refetch()}
         />
       ) : (

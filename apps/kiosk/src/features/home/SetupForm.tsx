@@ -4,6 +4,7 @@ import { Wifi, WifiOff } from "lucide-react";
 import { useId, useState } from "react";
 
 import { coreApi } from "../../api/core";
+import { coreErrorText } from "../../api/errors";
 import { queryKeys } from "../../api/queryKeys";
 import { Button, Card, mergeClasses } from "../../ui";
 import { isValidPin, pinInputError } from "../people";
@@ -104,7 +105,7 @@ export function SetupForm() {
           </Button>
           {save.isError && (
             <p role="alert" className="m-0 text-base font-semibold text-red-700">
-              {save.error.message}
+              {coreErrorText(save.error, "Die Familie konnte nicht gespeichert werden.")}
             </p>
           )}
         </form>

@@ -7,6 +7,7 @@ import { useState } from "react";
 import { useNavigate } from "react-router";
 
 import { coreApi } from "../../api/core";
+import { coreErrorText } from "../../api/errors";
 import { BackLink, Button, Card, ConfirmDialog, Modal } from "../../ui";
 import { WithParentSession } from "../parents";
 import { deleteQuestion, integrationDetail, lastFetchedText } from "./integrationRules";
@@ -82,7 +83,7 @@ function IntegrationsBody({ token }: { token: string }) {
         )}
         {remove.error && (
           <p role="alert" className="m-0 text-base font-semibold text-red-700">
-            {remove.error.message}
+            {coreErrorText(remove.error, "Die Verbindung konnte nicht gelöscht werden.")}
           </p>
         )}
       </div>

@@ -10,6 +10,7 @@ import {
   type TimetableTestResult,
 } from "@pellora/contracts";
 
+import { coreErrorText } from "../../api/errors";
 import { formatStamp } from "../../lib/germanFormat";
 import { parseMoment } from "../../lib/zonedTime";
 
@@ -143,9 +144,11 @@ export function translateMessage(type: IntegrationType, message: string): string
   return message;
 }
 
-/** The form error for a failure of any step. */
+/** The form error for a failure of any step: a known code in its message in German, else the failure's line. */
 export function formErrorText(type: IntegrationType, error: unknown): string {
-  return error instanceof Error ? translateMessage(type, error.message) : "Speichern fehlgeschlagen.";
+  const message = error instanceof Error ? error.message : "";
+  const translated = translateMessage(type, message);
+  return translated !== message ? translated : coreErrorText(error, "Speichern fehlgeschlagen.");
 }
 
 export const FALLBACK_CODES: Readonly<Record<IntegrationType, string>> = {

@@ -7,6 +7,7 @@ import { useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 
 import { coreApi } from "../../api/core";
+import { ScreenMessageError } from "../../api/errors";
 import { queryKeys } from "../../api/queryKeys";
 import { markLocalMutation } from "../live";
 import { checkConfig, type FieldsOf, formErrorText, isComplete } from "./integrationRules";
@@ -72,7 +73,7 @@ export function useIntegrationForm<T extends IntegrationType>(setup: Integration
   const save = useMutation({
     mutationFn: async () => {
       const checked = checkConfig(type, fields);
-      if (!checked.ok) throw new Error(checked.message);
+      if (!checked.ok) throw new ScreenMessageError(checked.message);
       const saved = integrationId
         ? await coreApi.updateIntegration(
             integrationId,

@@ -6,6 +6,7 @@ import { Fingerprint, Pencil, Plus, Trash2 } from "lucide-react";
 import { Link } from "react-router";
 
 import { coreApi } from "../../api/core";
+import { coreErrorText } from "../../api/errors";
 import { queryKeys } from "../../api/queryKeys";
 import { BackLink, Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth";
@@ -65,7 +66,7 @@ function PeopleList({ token }: { token: string }) {
 
       {users.isError ? (
         <p role="alert" className="font-semibold text-red-700">
-          {users.error.message || "Personen konnten nicht geladen werden."}
+          {coreErrorText(users.error, "Personen konnten nicht geladen werden.")}
         </p>
       ) : null}
       {people.length === 0 ? <p className="text-slate-500">Keine Personen.</p> : null}
@@ -86,7 +87,7 @@ function PeopleList({ token }: { token: string }) {
 
       {remove.isError ? (
         <p role="alert" className="font-semibold text-red-700" data-testid="people-delete-error">
-          {remove.error.message || "Person konnte nicht gelöscht werden."}
+          {coreErrorText(remove.error, "Person konnte nicht gelöscht werden.")}
         </p>
       ) : null}
     </main>

@@ -2,8 +2,9 @@
 // PIN changes of an existing person, sent at once and on their own.
 import type { Role, User } from "@pellora/contracts";
 
+import { coreErrorText } from "../../api/errors";
 import { queryKeys } from "../../api/queryKeys";
-import { Field, fieldClass, messageOf } from "../../ui";
+import { Field, fieldClass } from "../../ui";
 import { PinSection } from "./PinSection";
 import { usePinChange } from "./usePinChange";
 
@@ -31,7 +32,7 @@ export function FirstPin({ role, pin, onChange }: { role: Role; pin: string; onC
 }
 
 const PIN_REFRESH = [queryKeys.users(), queryKeys.dashboard()];
-const pinFailure = (failure: unknown) => messageOf(failure, "PIN konnte nicht gespeichert werden");
+const pinFailure = (failure: unknown) => coreErrorText(failure, "PIN konnte nicht gespeichert werden");
 
 export function PersonPin({ person, token }: { person: User; token: string }) {
   const pin = usePinChange({ userId: person.id, token, invalidate: PIN_REFRESH, failureText: pinFailure });

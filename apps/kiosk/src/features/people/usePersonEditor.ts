@@ -6,9 +6,8 @@ import { type FormEvent, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 
 import { coreApi } from "../../api/core";
-import { PelloraApiError } from "../../api/errors";
+import { coreErrorText, PelloraApiError } from "../../api/errors";
 import { queryKeys } from "../../api/queryKeys";
-import { messageOf } from "../../ui";
 import { useKioskSessionStore } from "../auth";
 import { usePermissions } from "../auth";
 import type { AppearanceValue } from "./appearance";
@@ -66,7 +65,7 @@ export function usePersonEditor(token: string) {
       await queryClient.invalidateQueries({ queryKey: queryKeys.dashboard() });
       void navigate("/parents/people");
     } catch (failure) {
-      setError(messageOf(failure, "Person ungültig"));
+      setError(coreErrorText(failure, "Person ungültig"));
       // The core's answer wins: reload the family; when the change clashed with what the core now
       // has (another parent was quicker), the form shows the person as the core keeps them.
       await queryClient.invalidateQueries({ queryKey: queryKeys.users() });

@@ -74,7 +74,14 @@ export function RuntimeCard({ insideShell }: { insideShell: boolean }) {
           {runtime.data.runtimeFile}
         </p>
       ) : null}
-      {runtime.isError ? <ErrorText error={runtime.error} testId="system-runtime-error" className="mt-3" /> : null}
+      {runtime.isError ? (
+        <ErrorText
+          error={runtime.error}
+          fallback="Die Runtime konnte nicht abgefragt werden."
+          testId="system-runtime-error"
+          className="mt-3"
+        />
+      ) : null}
       {!insideShell ? (
         <p className="mt-3 text-slate-500" data-testid="system-runtime-unavailable">
           {OUTSIDE_SHELL}

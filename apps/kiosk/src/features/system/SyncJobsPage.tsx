@@ -96,8 +96,12 @@ function SyncJobsBody({ token }: { token: string }) {
           Keine Sync-Jobs gefunden.
         </p>
       ) : null}
-      {jobs.isError ? <ErrorText error={jobs.error} testId="sync-jobs-error" /> : null}
-      {retry.isError ? <ErrorText error={retry.error} testId="sync-retry-error" /> : null}
+      {jobs.isError ? (
+        <ErrorText error={jobs.error} fallback="Die Sync-Jobs konnten nicht geladen werden." testId="sync-jobs-error" />
+      ) : null}
+      {retry.isError ? (
+        <ErrorText error={retry.error} fallback="Der erneute Versuch ist fehlgeschlagen." testId="sync-retry-error" />
+      ) : null}
     </main>
   );
 }

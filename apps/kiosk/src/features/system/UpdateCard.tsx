@@ -136,7 +136,14 @@ export function UpdateCard({ token, mayUpdate }: { token: string; mayUpdate: boo
           ) : null}
         </div>
       ) : null}
-      {failure ? <ErrorText error={failure} testId="system-update-error" className="mt-3" /> : null}
+      {failure ? (
+        <ErrorText
+          error={failure}
+          fallback="Das Update ist fehlgeschlagen."
+          testId="system-update-error"
+          className="mt-3"
+        />
+      ) : null}
     </Card>
   );
 }

@@ -1,13 +1,7 @@
 // Texts of the system pages: dates and times, job lines, service lines, error texts and the
 // filters' clamps. Pure functions, so the rules are tested as tables.
-import { CORE_UNREACHABLE, coreErrorText, isNetworkFailure, PelloraApiError } from "../../api/errors";
+import { coreErrorText, PelloraApiError } from "../../api/errors";
 import { inZone, parseMoment, type ZonedFormat, zonedFormat } from "../../lib/zonedTime";
-
-/** The message of an error object, else the value as text. */
-export function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
 
 const shortDateTime = zonedFormat({ dateStyle: "short", timeStyle: "short" });
 const defaultDateTime = zonedFormat({
@@ -79,19 +73,24 @@ export function describeServiceStatus(service: ServiceStatusLike | null | undefi
   return restarts > 0 ? `${status}, ${restarts} Neustarts` : status;
 }
 
+/** The text a failure's codes are looked for in: the core names the reason in its message, its code says the same where the message does not. */
+function codesOf(error: unknown): string {
+  if (error instanceof PelloraApiError) return `${error.message} ${error.code}`;
+  return error instanceof Error ? error.message : String(error);
+}
+
+const RUNTIME_REFUSED = "Der Core hat die Anfrage abgelehnt.";
+
 /** What the power card says about a refused shutdown. */
 export function describeShutdownError(error: unknown): string {
-  // The core names the reason in its message; its code says the same where the message does not.
-  const text = error instanceof PelloraApiError ? `${error.message} ${error.code}` : errorText(error);
-  const shown = errorText(error);
+  const text = codesOf(error);
   if (text.includes("RUNTIME_SUPERVISOR_NOT_AVAILABLE")) return "Die Anwendung läuft nicht unter dem Supervisor.";
   if (text.includes("RUNTIME_SHUTDOWN_PIN_INVALID")) return "PIN falsch.";
   if (text.includes("RUNTIME_SHUTDOWN_PERMISSION_REQUIRED"))
     return "Dieses Elternkonto darf die Anwendung nicht beenden.";
-  return shown;
+  // No message of the core's own, or no answer at all: a German line instead of a bare code.
+  return coreErrorText(error, RUNTIME_REFUSED);
 }
-
-const RUNTIME_REFUSED = "Der Core hat die Anfrage abgelehnt.";
 
 /**
  * A refused restart or shutdown for the family: the German line (a core message that starts
@@ -99,20 +98,16 @@ const RUNTIME_REFUSED = "Der Core hat die Anfrage abgelehnt.";
  */
 export function describeRuntimeError(error: unknown): { text: string; code: string | null } {
   const code = error instanceof PelloraApiError && !error.code.startsWith("HTTP_") ? error.code : null;
-  // No message of the core's own, or no answer at all: a German line instead of a bare code.
-  const text = isNetworkFailure(error)
-    ? CORE_UNREACHABLE
-    : error instanceof PelloraApiError && coreErrorText(error, "") === ""
-      ? RUNTIME_REFUSED
-      : describeShutdownError(error);
+  const text = describeShutdownError(error);
   const bare = code && text.startsWith(`${code}: `) ? text.slice(code.length + 2) : text;
   return { text: bare || text, code };
 }
 
 /** What the restore dialog says about a refused restore. */
 export function describeRestoreError(error: unknown): string {
-  const text = error instanceof PelloraApiError ? `${error.message} ${error.code}` : errorText(error);
-  return text.includes("BACKUP_RESTORE_PIN_INVALID") ? "PIN falsch." : errorText(error);
+  return codesOf(error).includes("BACKUP_RESTORE_PIN_INVALID")
+    ? "PIN falsch."
+    : coreErrorText(error, "Das Backup konnte nicht wiederhergestellt werden.");
 }
 
 /** The first line of an error text, at most 240 characters and "…". */

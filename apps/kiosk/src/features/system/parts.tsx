@@ -3,8 +3,8 @@
 import { Power } from "lucide-react";
 import { type ReactNode, useId, useRef } from "react";
 
+import { coreErrorText } from "../../api/errors";
 import { Button, fieldClass, mergeClasses, Modal } from "../../ui";
-import { errorText } from "./format";
 
 /** One line of a card: the label on the left, the value on the right. */
 export function InfoRow({ label, value, testId }: { label: string; value: ReactNode; testId?: string }) {
@@ -41,11 +41,21 @@ export function Pill({ tone = "grey", children, testId }: { tone?: PillTone; chi
   );
 }
 
-/** A failed call's message as an alert line. */
-export function ErrorText({ error, testId, className }: { error: unknown; testId?: string; className?: string }) {
+/** A failed call's German line (`fallback` when it brings none) as an alert line. */
+export function ErrorText({
+  error,
+  fallback,
+  testId,
+  className,
+}: {
+  error: unknown;
+  fallback: string;
+  testId?: string;
+  className?: string;
+}) {
   return (
     <p role="alert" className={mergeClasses(className, "font-semibold text-red-700")} data-testid={testId}>
-      {errorText(error)}
+      {coreErrorText(error, fallback)}
     </p>
   );
 }

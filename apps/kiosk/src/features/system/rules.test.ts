@@ -63,14 +63,21 @@ describe("refused shutdowns and restores", () => {
     [api("RUNTIME_SHUTDOWN_PIN_INVALID: falsch"), "PIN falsch."],
     [api("Die PIN ist falsch.", "RUNTIME_SHUTDOWN_PIN_INVALID"), "PIN falsch."],
     [api("x RUNTIME_SHUTDOWN_PERMISSION_REQUIRED"), "Dieses Elternkonto darf die Anwendung nicht beenden."],
-    [new Error("Netzwerkfehler"), "Netzwerkfehler"],
+    [api("Der Supervisor ist beschäftigt."), "Der Supervisor ist beschäftigt."],
     ["RUNTIME_SHUTDOWN_PIN_INVALID", "PIN falsch."],
-    [42, "42"],
+    // Nothing a family could read: the German line instead.
+    [new Error("PELLORA_SHUTDOWN_INVALID"), "Der Core hat die Anfrage abgelehnt."],
+    [new TypeError("Failed to fetch"), "Der Core ist nicht erreichbar."],
+    [42, "Der Core hat die Anfrage abgelehnt."],
   ])("%s shows %s", (error, shown) => expect(describeShutdownError(error)).toBe(shown));
 
   it.each([
     [api("BACKUP_RESTORE_PIN_INVALID: Die PIN ist falsch."), "PIN falsch."],
     [api("Dieses Backup gibt es nicht.", "NOT_FOUND"), "Dieses Backup gibt es nicht."],
+    [
+      new PelloraApiError("PELLORA_API_500", 500, "HTTP_500", null),
+      "Das Backup konnte nicht wiederhergestellt werden.",
+    ],
   ])("restore %s shows %s", (error, shown) => expect(describeRestoreError(error)).toBe(shown));
 });
 

@@ -2,10 +2,10 @@
 // and the core's check result with a preview of the entries.
 import type { TimetableCsvPreview } from "@pellora/contracts";
 
+import { coreErrorText } from "../../api/errors";
 import { BackLink, Card, ErrorLine, Field } from "../../ui";
 import type { TimetableImportSetup } from "./drafts";
 import { draftToGridEntry } from "./editing";
-import { errorText } from "./messages";
 import { TimetableGrid } from "./TimetableGrid";
 import type { CsvPreviewState } from "./useCsvPreview";
 
@@ -96,7 +96,10 @@ export function PreviewResults({ state: { preview, shown, resultsRef } }: { stat
   return (
     <>
       <div ref={resultsRef} className="scroll-mt-4" />
-      <ErrorLine testId="timetable-import-error" message={preview.isError ? errorText(preview.error) : null} />
+      <ErrorLine
+        testId="timetable-import-error"
+        message={preview.isError ? coreErrorText(preview.error, "Die Vorschau konnte nicht erstellt werden.") : null}
+      />
       {shown ? (
         <div className="flex flex-col gap-1" aria-live="polite">
           <p className="text-lg font-semibold text-slate-900" data-testid="timetable-import-summary">

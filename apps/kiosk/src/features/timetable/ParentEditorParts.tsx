@@ -1,10 +1,11 @@
 // The drawn parts of the parent area's timetable editor, each fed by the editor's state.
 import { ArrowLeft, Download, Save } from "lucide-react";
 
+import { coreErrorText } from "../../api/errors";
 import { addDaysToDateKey } from "../../lib/dates";
 import { Button, Card, ErrorLine, StaticField, TextField } from "../../ui";
 import { DateField, SelectField } from "./fields";
-import { saveErrorText } from "./messages";
+import { LOAD_FAILED, saveErrorText } from "./messages";
 import { Notice } from "./notices";
 import type { ParentTimetableEditor } from "./useParentTimetableEditor";
 
@@ -104,7 +105,7 @@ export function EditorGridCard({ state: { editor, detail, mode, timetableId } }:
       {detail.isPending && mode === "edit" && timetableId ? (
         <p className="text-slate-500">Stundenplan wird geladen.</p>
       ) : null}
-      <ErrorLine message={detail.isError ? saveErrorText(detail.error) : null} />
+      <ErrorLine message={detail.isError ? coreErrorText(detail.error, LOAD_FAILED) : null} />
       {editor.renderGrid({ editable: true })}
     </Card>
   );

@@ -2,8 +2,9 @@
 import { Save } from "lucide-react";
 import { useParams } from "react-router";
 
+import { coreErrorText } from "../../api/errors";
 import { BackLink, Button, Card, ErrorLine } from "../../ui";
-import { errorText } from "./messages";
+import { LOAD_FAILED, saveErrorText } from "./messages";
 import { NO_VERSION, useProfileTimetableEditor } from "./useProfileTimetableEditor";
 
 export function ProfileTimetableEditorPage() {
@@ -26,7 +27,7 @@ export function ProfileTimetableEditorPage() {
         ) : null}
         {query.isError ? (
           <p className="mt-2 font-semibold text-red-600" role="alert">
-            {errorText(query.error)}
+            {coreErrorText(query.error, LOAD_FAILED)}
           </p>
         ) : null}
       </div>
@@ -40,7 +41,7 @@ export function ProfileTimetableEditorPage() {
       <div className="flex items-center justify-between gap-4">
         <div className="min-h-6">
           {savedAt ? <p className="text-slate-600">Gespeichert um {savedAt}</p> : null}
-          <ErrorLine message={save.isError ? errorText(save.error) : null} />
+          <ErrorLine message={save.isError ? saveErrorText(save.error) : null} />
         </div>
         <Button type="button" disabled={!editable || save.isPending} onClick={() => void startSave()}>
           <Save size={20} aria-hidden />

@@ -4,6 +4,7 @@ import type { TimetableSummary } from "@pellora/contracts";
 import { useState } from "react";
 import { useNavigate } from "react-router";
 
+import { coreErrorText } from "../../api/errors";
 import { BackLink, ConfirmDialog, ErrorLine } from "../../ui";
 import { WithParentSession } from "../parents";
 import { NewTimetableForm } from "./NewTimetableForm";
@@ -42,7 +43,9 @@ function ListBody({ token }: { token: string }) {
 
       <NewTimetableForm profiles={list.profiles} />
 
-      <ErrorLine message={list.error ? list.error.message : null} />
+      <ErrorLine
+        message={list.error ? coreErrorText(list.error, "Stundenpläne konnten nicht geladen werden.") : null}
+      />
       {list.loading ? <p className="text-slate-500">Stundenpläne werden geladen.</p> : null}
       {list.empty ? <p className="text-slate-500">Noch keine Stundenpläne angelegt.</p> : null}
 

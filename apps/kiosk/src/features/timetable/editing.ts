@@ -15,6 +15,7 @@ import {
 } from "@pellora/contracts";
 
 import type { OptionalToken } from "../../api/client";
+import { ScreenMessageError } from "../../api/errors";
 import { randomUuid } from "../../lib/uuid";
 
 export interface TimetableDraftEntry {
@@ -304,12 +305,12 @@ export function entryBody(entry: TimetableDraftEntry): TimetableEntryInput {
 export function checkEntriesToSave(rows: readonly TimetableRow[], toStore: readonly TimetableDraftEntry[]): void {
   rows.forEach((row, index) => {
     const problem = row.type === "LESSON" ? rowTimeError(row) : null;
-    if (problem) throw new Error(`Zeile ${index + 1}: ${problem}`);
+    if (problem) throw new ScreenMessageError(`Zeile ${index + 1}: ${problem}`);
   });
   for (const entry of toStore) {
     if (!TimetableEntryInput.safeParse(entryBody(entry)).success) {
       const subject = isEmptyRowMarker(entry.subject) ? "leere Zeile" : `„${entry.subject}“`;
-      throw new Error(
+      throw new ScreenMessageError(
         `Zeile ${positionOf(entry) + 1}: Der Eintrag ${subject} ist unvollständig und kann nicht gespeichert werden.`,
       );
     }

@@ -1,11 +1,8 @@
 // German texts for failed timetable calls.
+import { coreErrorText } from "../../api/errors";
 
-/** The message of an error: the core's own message for its errors, else the error's text. */
-export function errorText(error: unknown): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === "string" && error) return error;
-  return "Unbekannter Fehler.";
-}
+export const LOAD_FAILED = "Der Stundenplan konnte nicht geladen werden.";
+export const SAVE_FAILED = "Der Stundenplan konnte nicht gespeichert werden.";
 
 const SAVE_ERRORS: Record<string, string> = {
   PARENT_SESSION_MISSING: "Bitte zuerst als Elternteil anmelden.",
@@ -13,8 +10,10 @@ const SAVE_ERRORS: Record<string, string> = {
   TIMETABLE_VERSION_MISSING: "Keine Version zum Speichern gefunden.",
 };
 
-/** The line under the parent editor's buttons for a failed save. */
+/** The line under an editor's buttons for a failed save: the editor's own codes in German, else the failure's line. */
 export function saveErrorText(error: unknown): string {
-  const message = errorText(error);
-  return Object.prototype.hasOwnProperty.call(SAVE_ERRORS, message) ? SAVE_ERRORS[message]! : message;
+  const message = error instanceof Error ? error.message : "";
+  return Object.prototype.hasOwnProperty.call(SAVE_ERRORS, message)
+    ? SAVE_ERRORS[message]!
+    : coreErrorText(error, SAVE_FAILED);
 }

@@ -3,6 +3,7 @@ import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/re
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { coreApi } from "../../api/core";
+import { PelloraApiError } from "../../api/errors";
 import { toDateKey } from "../../lib/dates";
 import {
   CREATE_DRAFT_KEY,
@@ -197,7 +198,7 @@ describe("parent timetable editor", () => {
     ["Name schon vergeben.", "Name schon vergeben."],
   ])("a save failing with %s shows %s", async (message, text) => {
     vi.spyOn(coreApi, "getTimetable").mockResolvedValue(detail());
-    vi.spyOn(coreApi, "updateTimetable").mockRejectedValue(new Error(message));
+    vi.spyOn(coreApi, "updateTimetable").mockRejectedValue(new PelloraApiError(message, 409, "CONFLICT", null));
     openEdit();
     await waitFor(() => expect(field("timetable-plan-name-input").value).toBe("Schule"));
     fireEvent.change(field("timetable-plan-name-input"), { target: { value: "Neu" } });
@@ -230,6 +231,14 @@ describe("timetable list", () => {
     currentVersion: version({ validFrom: "2024-09-01" }),
     nextVersion: null,
     ...patch,
+  });
+
+  it("a failed load shows a German line, never a bare status code", async () => {
+    vi.spyOn(coreApi, "listTimetables").mockRejectedValue(
+      new PelloraApiError("PELLORA_API_503", 503, "HTTP_503", null),
+    );
+    renderRoute("/parent/timetables", <TimetableListPage />, "/parent/timetables");
+    expect((await screen.findByRole("alert")).textContent).toBe("Stundenpläne konnten nicht geladen werden.");
   });
 
   it("with no profiles the person choice is empty and both buttons stay disabled", async () => {
@@ -369,7 +378,9 @@ describe("timetable import page", () => {
 
   it("a failed preview request shows its message and blocks continuing", async () => {
     writeDraft(IMPORT_SETUP_KEY, importSetup("user-mia", "Mia", "Schule", "2024-09-01"));
-    vi.spyOn(coreApi, "previewTimetableCsv").mockRejectedValue(new Error("Die CSV-Datei ist zu groß."));
+    vi.spyOn(coreApi, "previewTimetableCsv").mockRejectedValue(
+      new PelloraApiError("Die CSV-Datei ist zu groß.", 413, "PAYLOAD_TOO_LARGE", null),
+    );
     openImport();
     expect(screen.getByTestId("timetable-import-target-mode").textContent).toBe("Neuer Stundenplan");
     fireEvent.change(field("timetable-import-csv-textarea"), { target: { value: "x" } });

@@ -3,6 +3,7 @@ import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/re
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { coreApi } from "../../api/core";
+import { PelloraApiError } from "../../api/errors";
 import { useKioskSessionStore } from "../auth/kioskSession";
 import { ParentAuthContext } from "../auth/parentAuthContext";
 import { effective, entry } from "./fixtures.test-util";
@@ -144,7 +145,9 @@ describe("profile timetable editor", () => {
   it("a failed save keeps the draft and shows the core's message", async () => {
     signIn(null, null, { "user-mia": ["timetable.edit"] });
     vi.spyOn(coreApi, "getUserTimetable").mockResolvedValue(effective(stored));
-    vi.spyOn(coreApi, "deleteTimetableEntry").mockRejectedValue(new Error("Der Eintrag ist gesperrt."));
+    vi.spyOn(coreApi, "deleteTimetableEntry").mockRejectedValue(
+      new PelloraApiError("Der Eintrag ist gesperrt.", 409, "CONFLICT", null),
+    );
     openEditor();
     await screen.findByTestId("timetable-cell-MONDAY-0");
     fireEvent.click(screen.getByTestId("timetable-row-delete-0"));

@@ -5,7 +5,6 @@ import { useMutation } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
 
 import { coreApi } from "../../api/core";
-import { errorText } from "./messages";
 import { readCsvFile } from "./readCsvFile";
 
 export function useCsvPreview(token: string) {
@@ -29,8 +28,8 @@ export function useCsvPreview(token: string) {
     try {
       setCsv(await readCsvFile(file));
       setFileError(null);
-    } catch (error) {
-      setFileError(`Die Datei konnte nicht gelesen werden: ${errorText(error)}`);
+    } catch {
+      setFileError("Die Datei konnte nicht gelesen werden.");
     }
   };
 

@@ -5,6 +5,7 @@ import { useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 
 import { coreApi } from "../../api/core";
+import { ScreenMessageError } from "../../api/errors";
 import { queryKeys } from "../../api/queryKeys";
 import { toDateKey } from "../../lib/dates";
 import { formatClock } from "../../lib/germanFormat";
@@ -40,7 +41,7 @@ export function useProfileTimetableEditor(personId: string) {
   const save = useMutation({
     mutationFn: async () => {
       const version = effective?.version;
-      if (!version) throw new Error(NO_VERSION);
+      if (!version) throw new ScreenMessageError(NO_VERSION);
       const toStore = entriesToSave(editor.draft.rows, editor.draft.entries);
       checkEntriesToSave(editor.draft.rows, toStore);
       // The token as it is now: signing in just before the save gives one.

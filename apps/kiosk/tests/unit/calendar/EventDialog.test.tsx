@@ -8,6 +8,7 @@ import type { Calendar } from "@pellora/contracts";
 import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 
+import { PelloraApiError } from "../../../src/api/errors";
 import { EventDialog, type EventDialogProps } from "../../../src/features/calendar/EventDialog";
 import { makeCalendar, makeEvent } from "./calendarFixtures";
 
@@ -65,7 +66,7 @@ describe("EventDialog", () => {
 
   it("a title of blanks may be sent; the core's refusal keeps the form and shows its message", async () => {
     const { user, onCreate } = open({ state: { mode: "create", initialDate: new Date(2026, 2, 3, 14) } });
-    onCreate.mockRejectedValueOnce(new Error("Der Titel fehlt."));
+    onCreate.mockRejectedValueOnce(new PelloraApiError("Der Titel fehlt.", 400, "VALIDATION_ERROR", null));
     await user.type(screen.getByTestId("event-title-input"), "   ");
     await user.click(screen.getByTestId("event-save-button"));
     expect((await screen.findByRole("alert")).textContent).toContain("Der Titel fehlt.");

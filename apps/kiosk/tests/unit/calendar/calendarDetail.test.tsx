@@ -8,6 +8,7 @@ import type { Calendar, CalendarEvent, User } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 
 import { coreApi } from "../../../src/api/core";
+import { PelloraApiError } from "../../../src/api/errors";
 import { CalendarDetailPage } from "../../../src/features/calendar/manage/CalendarDetailPage";
 import { isSeriesMember } from "../../../src/features/calendar/manage/CalendarEventPanel";
 import { renderRoute, signIn } from "../../../src/features/timetable/render.test-util";
@@ -124,7 +125,9 @@ describe("calendar detail page: the event dialog", () => {
   });
 
   it("a refused save keeps the dialog open with the core's message", async () => {
-    vi.spyOn(coreApi, "updateCalendarEvent").mockRejectedValue(new Error("Keine Berechtigung."));
+    vi.spyOn(coreApi, "updateCalendarEvent").mockRejectedValue(
+      new PelloraApiError("Keine Berechtigung.", 403, "FORBIDDEN", null),
+    );
     open(local, [training(local)]);
     fireEvent.click(await screen.findByTestId("event-row-e1"));
     fireEvent.click(screen.getByTestId("event-save-button"));

@@ -3,6 +3,7 @@ import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { coreApi } from "../../../src/api/core";
+import { PelloraApiError } from "../../../src/api/errors";
 import { IntegrationFormRoute } from "../../../src/features/integrations/IntegrationFormRoute";
 import { renderRoute, signIn } from "../../../src/features/timetable/render.test-util";
 
@@ -98,7 +99,9 @@ describe("connection forms", () => {
 
   it("a failed test after a create keeps the new connection and edits it from then on", async () => {
     vi.spyOn(coreApi, "createIntegration").mockResolvedValue(stored({ id: "new-2", type: "lmscloud" } as never));
-    vi.spyOn(coreApi, "testIntegration").mockRejectedValue(new Error("Dienst nicht erreichbar"));
+    vi.spyOn(coreApi, "testIntegration").mockRejectedValue(
+      new PelloraApiError("Dienst nicht erreichbar", 502, "UPSTREAM_UNAVAILABLE", null),
+    );
     const view = open("/parents/integrations/lmscloud/new");
     await screen.findByText("Neue LMSCloud-Verbindung");
     type("integration-name-input", "Bücherei");

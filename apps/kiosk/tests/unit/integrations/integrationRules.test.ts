@@ -1,6 +1,7 @@
 import type { Integration } from "@pellora/contracts";
 import { describe, expect, it } from "vitest";
 
+import { PelloraApiError, ScreenMessageError } from "../../../src/api/errors";
 import {
   checkConfig,
   configInput,
@@ -125,9 +126,18 @@ describe("messages and results", () => {
       "Schul-Nr. oder Portal-URL wird benötigt.",
     ],
     ["pca_kantine", new Error("PCA_KANTINE_CLIENT_ID_LOOKUP_FAILED: none"), "Client-ID konnte nicht abgefragt werden."],
-    // Another type's code is not translated.
-    ["lmscloud", new Error("WEBUNTIS_PASSWORD_REQUIRED"), "WEBUNTIS_PASSWORD_REQUIRED"],
+    // Another type's code is not translated, nor shown bare.
+    ["lmscloud", new Error("WEBUNTIS_PASSWORD_REQUIRED"), "Speichern fehlgeschlagen."],
     ["lmscloud", "kaputt", "Speichern fehlgeschlagen."],
+    // The core's own sentence and the checker's are shown; the browser's English is not.
+    [
+      "lmscloud",
+      new PelloraApiError("Das Portal antwortet nicht.", 502, "UPSTREAM", null),
+      "Das Portal antwortet nicht.",
+    ],
+    ["webuntis", new ScreenMessageError("Bitte einen Namen eingeben."), "Bitte einen Namen eingeben."],
+    ["webuntis", new TypeError("Failed to fetch"), "Der Core ist nicht erreichbar."],
+    ["webuntis", new Error("Unexpected token < in JSON"), "Speichern fehlgeschlagen."],
   ] as const)("%s: %s reads %j", (type, error, expected) => {
     expect(formErrorText(type, error)).toBe(expected);
   });

@@ -3,7 +3,7 @@ import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { coreApi } from "../../../src/api/core";
-import { PelloraApiError } from "../../../src/api/errors";
+import { ApiValidationError, PelloraApiError } from "../../../src/api/errors";
 import { PeopleListPage } from "../../../src/features/people/PeopleListPage";
 import { PersonEditorPage } from "../../../src/features/people/PersonEditorPage";
 import { renderRoute, signIn } from "../../../src/features/timetable/render.test-util";
@@ -64,6 +64,34 @@ describe("people list", () => {
     await screen.findByTestId("person-row-user-mia");
     fireEvent.click(screen.getAllByRole("button", { name: "Person löschen" })[2]!);
     expect((await screen.findByTestId("people-delete-error")).textContent).toBe("Nicht erlaubt.");
+  });
+
+  it.each([
+    ["no answer", new TypeError("Failed to fetch"), "Der Core ist nicht erreichbar."],
+    [
+      "an answer without the core's message",
+      new PelloraApiError("PELLORA_API_500", 500, "HTTP_500", null),
+      "Personen konnten nicht geladen werden.",
+    ],
+  ])("a failed load with %s shows a German line, never the raw message", async (_name, failure, text) => {
+    vi.spyOn(coreApi, "listUsers").mockRejectedValue(failure);
+    renderRoute("/parents/people", <PeopleListPage />, "/parents/people");
+    expect((await screen.findByRole("alert")).textContent).toBe(text);
+  });
+
+  it.each([
+    ["no answer", new TypeError("Failed to fetch"), "Der Core ist nicht erreichbar."],
+    [
+      "an answer that is no person",
+      new ApiValidationError([{ code: "custom", path: ["data", "id"], message: "Invalid input", input: null }]),
+      "Person konnte nicht gelöscht werden.",
+    ],
+  ])("a failed delete with %s shows a German line, never the raw message", async (_name, failure, text) => {
+    vi.spyOn(coreApi, "deleteUser").mockRejectedValue(failure);
+    renderRoute("/parents/people", <PeopleListPage />, "/parents/people");
+    await screen.findByTestId("person-row-user-mia");
+    fireEvent.click(screen.getAllByRole("button", { name: "Person löschen" })[2]!);
+    expect((await screen.findByTestId("people-delete-error")).textContent).toBe(text);
   });
 
   it("without the rights there are no edit, new or delete buttons", async () => {

@@ -82,7 +82,10 @@ function CalendarForm({ token }: { token: string }) {
         title={existing ? "Kalender bearbeiten" : "Neuen Kalender einfügen"}
       />
       {existing && calendar.isError ? (
-        <LoadError error={calendar.error} onRetry={() => void calendar.refetch()} />
+        <LoadError
+          message={coreErrorText(calendar.error, "Unbekannter Fehler")}
+          onRetry={() => void calendar.refetch()}
+        />
       ) : null}
       <Card className="flex flex-col gap-5">
         {!existing && mayGoogle ? (

@@ -6,8 +6,9 @@ import { useState } from "react";
 import { useNavigate } from "react-router";
 
 import { coreApi } from "../../../api/core";
+import { coreErrorText } from "../../../api/errors";
 import { queryKeys } from "../../../api/queryKeys";
-import { BackLink, Card, ConfirmDialog, messageOf, PageHead, RefreshButton } from "../../../ui";
+import { BackLink, Card, ConfirmDialog, PageHead, RefreshButton } from "../../../ui";
 import { NewLink } from "../../admin";
 import { ListLoadLines } from "../../admin";
 import { WithParentSession } from "../../parents";
@@ -29,7 +30,7 @@ function useCalendarSync(token: string, refresh: () => Promise<void>) {
       await refresh();
     },
     onError: async (error, id) => {
-      setFailures((all) => ({ ...all, [id]: messageOf(error, "Unbekannter Fehler") }));
+      setFailures((all) => ({ ...all, [id]: coreErrorText(error, "Unbekannter Fehler") }));
       await refresh();
     },
   });

@@ -5,8 +5,9 @@ import { LoaderCircle, RefreshCw } from "lucide-react";
 import { useState } from "react";
 
 import { coreApi } from "../../../api/core";
+import { coreErrorText } from "../../../api/errors";
 import { Button } from "../../../ui";
-import { googleRedirectUri, openExternalUrl, UNSAFE_SIGN_IN_MESSAGE } from "./googleLinks";
+import { googleRedirectUri, openExternalUrl } from "./googleLinks";
 import { isFinalStatus, useOAuthStatus } from "./useOAuthStatus";
 
 export function GoogleReconnectButton({
@@ -30,7 +31,7 @@ export function GoogleReconnectButton({
       setState(answer.state);
       setOpenError(null);
       openExternalUrl(answer.authUrl).catch((e: unknown) => {
-        setOpenError(e instanceof Error && e.message ? e.message : UNSAFE_SIGN_IN_MESSAGE);
+        setOpenError(coreErrorText(e, "Google-Reconnect fehlgeschlagen."));
       });
     },
   });

@@ -1,6 +1,7 @@
 // The Google sign-in's addresses: the core's callback address the sign-in returns to, the check
 // that a sign-in address from the core is safe to open, and opening it outside the kiosk window.
 import { getCoreHttpUrl } from "../../../api/core";
+import { ScreenMessageError } from "../../../api/errors";
 import { invokeShell, isInsideShell } from "../../../lib/shellBridge";
 
 /** The core's callback address for Google's redirect, from the core's HTTP base. */
@@ -44,7 +45,7 @@ export function isOpenableSignInUrl(text: string): boolean {
  * opened, and the opener's failure as it comes.
  */
 export async function openExternalUrl(url: string, win: Window = window): Promise<void> {
-  if (!isOpenableSignInUrl(url)) throw new Error(UNSAFE_SIGN_IN_MESSAGE);
+  if (!isOpenableSignInUrl(url)) throw new ScreenMessageError(UNSAFE_SIGN_IN_MESSAGE);
   if (isInsideShell(win)) {
     await invokeShell("plugin:opener|open_url", { url }, win);
     return;

@@ -4,7 +4,7 @@
 import { useMutation } from "@tanstack/react-query";
 
 import { coreApi } from "../../../api/core";
-import { messageOf } from "../../../ui";
+import { coreErrorText } from "../../../api/errors";
 import type { CalendarFields } from "./CalendarFormFields";
 import { accessList } from "./calendarTexts";
 import type { useGoogleConnection } from "./useGoogleConnection";
@@ -71,7 +71,7 @@ export function useCalendarSave({
     },
     onSuccess: onSaved,
     onError: (error) => {
-      if (fromGoogle) google.fail(messageOf(error, ""));
+      if (fromGoogle) google.fail(coreErrorText(error, ""));
     },
   });
 }

@@ -5,7 +5,7 @@ import { useMutation } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
 
 import { coreApi } from "../../../api/core";
-import { messageOf } from "../../../ui";
+import { coreErrorText } from "../../../api/errors";
 import { googleRedirectUri, openExternalUrl } from "./googleLinks";
 import { useOAuthStatus } from "./useOAuthStatus";
 
@@ -47,7 +47,7 @@ export function useGoogleConnection(token: string, onChosen: (candidate: GoogleC
       setOauthState(answer.state);
       setRedirectUri(answer.redirectUri);
     },
-    onError: (e) => setFailure({ detail: messageOf(e, "") || null }),
+    onError: (e) => setFailure({ detail: coreErrorText(e, "") || null }),
   });
   const connect = useMutation({
     mutationFn: () =>
@@ -57,7 +57,7 @@ export function useGoogleConnection(token: string, onChosen: (candidate: GoogleC
       const list = await coreApi.listGoogleCalendars(answer.accountId, token).catch(() => []);
       applyCandidates(answer.accountId, list);
     },
-    onError: (e) => setFailure({ detail: messageOf(e, "") || null }),
+    onError: (e) => setFailure({ detail: coreErrorText(e, "") || null }),
   });
 
   const status = useOAuthStatus(
@@ -94,7 +94,7 @@ export function useGoogleConnection(token: string, onChosen: (candidate: GoogleC
     errorDetail,
     createAuthUrl: () => urlRequest.mutate(),
     openAuthUrl: () => {
-      openExternalUrl(authUrl).catch((e: unknown) => setFailure({ detail: messageOf(e, "") || null }));
+      openExternalUrl(authUrl).catch((e: unknown) => setFailure({ detail: coreErrorText(e, "") || null }));
     },
     setCode,
     connectByCode: () => connect.mutate(),
