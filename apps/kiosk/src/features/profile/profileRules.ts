@@ -1,9 +1,9 @@
 // The personal page's rules: who may change what, how its colours are read, and when an editor
 // holds changes that are not saved yet.
 import type { SessionScope, User } from "@pellora/contracts";
+import { isColour } from "@pellora/contracts";
 
 import type { AppearanceValue } from "../people";
-import { isColour } from "../people";
 /** The idle time of the profile pages when the family's settings name none. */
 export const DEFAULT_PROFILE_TIMEOUT_SECONDS = 60;
 /** How long the question about unsaved changes waits for an answer before the page returns home. */
