@@ -99,9 +99,30 @@ export const plainTitle = (min: number, max: number) => plainText(min, max, TITL
 /** The longest title of a widget. */
 export const WIDGET_TITLE_MAX = 80;
 
-export const Colour = z.string().regex(/^#[0-9a-fA-F]{6}$/, "Ungültige Farbe (#RRGGBB erwartet)");
+const COLOUR_PATTERN = /^#[0-9a-fA-F]{6}$/;
 
-export const Pin = z.string().regex(/^[0-9]{4,8}$/, "Die PIN muss aus 4 bis 8 Ziffern bestehen.");
+/** True for "#" and six hexadecimal digits: the only colours that are stored or go into a style. */
+export function isColour(value: unknown): value is string {
+  return typeof value === "string" && COLOUR_PATTERN.test(value);
+}
+
+export const Colour = z.string().regex(COLOUR_PATTERN, "Ungültige Farbe (#RRGGBB erwartet)");
+
+/** The most digits a PIN has; a typed text longer than this can no longer become one. */
+export const PIN_MAX_DIGITS = 8;
+const PIN_PATTERN = /^[0-9]{4,8}$/;
+
+/** True for a PIN: 4 to 8 decimal digits and nothing else. */
+export function isPin(text: string): boolean {
+  return PIN_PATTERN.test(text);
+}
+
+/** True while typed PIN text can still become a PIN: at most 8 characters, all of them digits. */
+export function canBecomePin(text: string): boolean {
+  return text.length <= PIN_MAX_DIGITS && /^[0-9]*$/.test(text);
+}
+
+export const Pin = z.string().regex(PIN_PATTERN, "Die PIN muss aus 4 bis 8 Ziffern bestehen.");
 
 export const Role = z.enum(["PARENT", "CHILD"]);
 export type Role = z.infer<typeof Role>;

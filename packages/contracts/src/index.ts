@@ -3,6 +3,7 @@ export * from "./audit";
 export * from "./blocks";
 export * from "./board";
 export * from "./calendar";
+export * from "./dateKeys";
 export * from "./envelopes";
 export * from "./football";
 export * from "./googleCalendar";

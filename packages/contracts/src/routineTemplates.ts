@@ -4,6 +4,10 @@ import { z } from "zod";
 
 import { DateTime, Id, plainTitle, wholeNumber } from "./blocks";
 
+/** The weekday codes of a rule's BYDAY part, Monday first: index 0 is ISO weekday 1. */
+export const RRULE_DAY_CODES = ["MO", "TU", "WE", "TH", "FR", "SA", "SU"] as const;
+export type RruleDayCode = (typeof RRULE_DAY_CODES)[number];
+
 /** A time of day, "HH:MM" on the 24-hour clock. */
 export const RoutineTimeOfDay = z.string().regex(/^([01]\d|2[0-3]):[0-5]\d$/, "Ungültige Uhrzeit (HH:MM erwartet)");
 

@@ -2,6 +2,7 @@
 import { z } from "zod";
 
 import { Pin, plainName } from "./blocks";
+import { isKnownTimeZone } from "./dateKeys";
 import { Family, User } from "./people";
 import { VisionHealth } from "./vision";
 
@@ -31,16 +32,6 @@ export const SetupStatus = z.object({
   family: Family.nullable(),
 });
 export type SetupStatus = z.infer<typeof SetupStatus>;
-
-/** True for a time zone name this runtime knows ("Europe/Berlin"); "Mars/Olympus" is none. */
-export function isKnownTimeZone(zone: string): boolean {
-  try {
-    new Intl.DateTimeFormat("en-US", { timeZone: zone });
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 /** True for a well-formed language tag ("de-DE"). */
 export function isLanguageTag(tag: string): boolean {

@@ -64,6 +64,11 @@ export const WIDGET_SETTINGS_RECORDS = Object.fromEntries(
 
 export type WidgetSettingsType = WidgetType;
 
+/** Every field of `type`'s settings at its default: a new widget's settings, and what a form shows for a field it lacks. */
+export function widgetSettingsDefaults(type: WidgetType): Record<string, unknown> {
+  return WIDGET_SETTINGS_RECORDS[type].parse({}) as Record<string, unknown>;
+}
+
 /** The settings of a widget of type `T` as read: every field present. */
 export type WidgetSettingsOf<T extends WidgetType> = z.output<WidgetRecords[T]["settings"]>;
 /** The content of a widget of type `T` as read. */

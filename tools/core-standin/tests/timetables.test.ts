@@ -9,11 +9,11 @@ import {
   WebuntisTimetableRenderData,
 } from "@pellora/contracts";
 import { EMPTY_ROW_MARKER } from "@pellora/contracts";
+import { parseTimetableCsv, writeTimetableCsv } from "@pellora/contracts/timetableCsv";
 
 import { ApiFailure } from "../src/router";
 import { demoTimetables, demoWebuntisRenderData, schoolYearStart } from "../src/seed/timetables";
 import { type RunningStandin, startStandin } from "../src/server";
-import { parseTimetableCsv, writeTimetableCsv } from "../src/timetables/csv";
 import { type TimetableData, TimetableStore } from "../src/timetables/store";
 
 let n = 0;

@@ -79,26 +79,18 @@ describe("first-run set-up on an empty core", () => {
     const save = page.getByTestId("setup-save-button");
     const pin = page.getByTestId("setup-parent-pin-input");
     expect(await pin.getAttribute("type")).toBe("password");
-    for (const [value, enabled] of [
-      ["123", false],
-      ["123456789", false],
-      ["12a4", false],
-      ["1234", true],
-      ["12345678", true],
-    ] as const) {
-      await pin.fill(value);
-      expect(await pin.inputValue()).toBe(value);
-      expect(await save.isEnabled(), value).toBe(enabled);
-      // What can no longer become a PIN is refused by name.
-      const refused = value.length > 8 || /\D/.test(value);
-      expect(await page.getByTestId("setup-pin-error").isVisible(), value).toBe(refused);
-      if (refused)
-        expect(await page.getByTestId("setup-pin-error").textContent()).toBe("PIN muss 4 bis 8 Ziffern haben.");
-    }
+    // Which texts are PINs is the shared rule's unit table; here one refused text and one PIN.
+    await pin.fill("12a4");
+    expect(await pin.inputValue()).toBe("12a4");
+    expect(await save.isEnabled()).toBe(false);
+    expect(await page.getByTestId("setup-pin-error").textContent()).toBe("PIN muss 4 bis 8 Ziffern haben.");
+    await pin.fill("1234");
+    expect(await save.isEnabled()).toBe(true);
+    expect(await page.getByTestId("setup-pin-error").isVisible()).toBe(false);
     await page.getByTestId("setup-family-name-input").fill("   ");
     await save.click();
     await page.getByText("Bitte gib einen Familiennamen mit 1 bis 120 Zeichen an.").waitFor();
-    expect(await pin.inputValue()).toBe("12345678");
+    expect(await pin.inputValue()).toBe("1234");
     await shoot(page, "setup-refused");
     expectOnlyErrors(/status of 400 /);
 

@@ -120,8 +120,6 @@ describe("people administration", () => {
     await byTestId(page, "person-row-user-tom").getByRole("link", { name: "Person bearbeiten" }).click();
     await page.getByRole("heading", { name: "Person bearbeiten" }).waitFor();
     await page.getByRole("button", { name: "Zugangsdaten" }).click();
-    await byTestId(page, "profile-pin-input").fill("864");
-    expect(await byTestId(page, "profile-pin-save-button").isDisabled()).toBe(true);
     await byTestId(page, "profile-pin-input").fill("864286428");
     expect(await byTestId(page, "profile-pin-input").inputValue()).toBe("864286428");
     expect(await byTestId(page, "profile-pin-rule-error").textContent()).toBe("PIN muss 4 bis 8 Ziffern haben.");

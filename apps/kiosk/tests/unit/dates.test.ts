@@ -1,8 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 
 import {
-  addDaysToDateKey,
-  dateKeyFromParts,
   INVALID_LOCAL_DATE_TIME,
   msUntilNextMidnight,
   toDateKey,
@@ -100,17 +98,6 @@ describe("zone helpers", () => {
     expect(() => zoneDateKey(new Date(), "Nowhere/Town")).toThrow(RangeError);
     expect(() => zoneOffsetMs(new Date(), "")).toThrow(RangeError);
   });
-
-  it.each([
-    ["2025-02-28", 1, "2025-03-01"],
-    ["2024-02-28", 1, "2024-02-29"],
-    ["2025-12-31", 1, "2026-01-01"],
-    ["2025-03-01", -1, "2025-02-28"],
-    ["2025-03-30", 1, "2025-03-31"],
-    ["2025-01-31", 30, "2025-03-02"],
-  ])("%s plus %d days is %s", (key, days, expected) => {
-    expect(addDaysToDateKey(key, days)).toBe(expected);
-  });
 });
 
 describe("toDateKey", () => {
@@ -131,25 +118,4 @@ describe("toDateKey", () => {
       expect(toDateKey(at("2025-03-05T04:30:00Z"))).toBe("2025-03-04");
     },
   );
-});
-
-describe("dateKeyFromParts", () => {
-  const moment = at("2026-12-17T10:00:00Z");
-  it.each([
-    ["en-US", "12/17/2026"],
-    ["en-CA", null],
-    ["de-DE", "17.12.2026"],
-    ["sv-SE", null],
-    ["en-GB", "17/12/2026"],
-    ["ko-KR", null],
-  ])("reads the day from the parts of a %s formatter (text %s)", (locale, text) => {
-    const format = new Intl.DateTimeFormat(locale, {
-      timeZone: "Europe/Berlin",
-      year: "numeric",
-      month: "2-digit",
-      day: "2-digit",
-    });
-    if (text) expect(format.format(moment)).toBe(text);
-    expect(dateKeyFromParts(format, moment)).toBe("2026-12-17");
-  });
 });

@@ -17,6 +17,7 @@ import {
   WidgetPosition,
   widgetSettingsRecord,
 } from "@pellora/contracts";
+import { addDaysToDateKey } from "@pellora/contracts";
 import { z } from "zod";
 
 import { dateFormat } from "../dateFormats";
@@ -27,7 +28,7 @@ import type { ApiState } from "../state";
 import { familyDashboardData } from "./home";
 import { memberOf } from "./members";
 import { withLayoutRenderData as shown, withRenderData } from "./renderData";
-import { nextDay, routinesOfDay, routinesTodayRenderData } from "./routines";
+import { routinesOfDay, routinesTodayRenderData } from "./routines";
 import { tasksTodayRenderData } from "./tasks";
 
 type Layout = StoredDashboardLayout;
@@ -129,7 +130,7 @@ export const boardRoutes: Route[] = [
       const tasks = tasksTodayRenderData(state, user.id);
       const routines = routinesTodayRenderData(state, user.id);
       const scope = { type: "USER", userId: user.id } as const;
-      const tomorrowDay = nextDay(familyToday(state.data.family.timezone, new Date(state.now())));
+      const tomorrowDay = addDaysToDateKey(familyToday(state.data.family.timezone, new Date(state.now())), 1);
       const finished = (r: { status: string }) => r.status === "COMPLETED" || r.status === "VERIFIED";
       return {
         data: {

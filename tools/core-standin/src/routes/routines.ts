@@ -8,6 +8,7 @@ import {
   RoutineInstance,
   type RoutinesTodayRenderData,
   RoutineVerifyInput,
+  RRULE_DAY_CODES,
   singleEnvelope,
 } from "@pellora/contracts";
 
@@ -30,12 +31,6 @@ function familyTime(state: ApiState, now: Date): string {
   }).format(now);
 }
 
-/** The day after `day` (YYYY-MM-DD). */
-export function nextDay(day: string): string {
-  const [y, m, d] = day.split("-").map(Number) as [number, number, number];
-  return new Date(Date.UTC(y, m - 1, d + 1)).toISOString().slice(0, 10);
-}
-
 /** Monday = 1 ... Sunday = 7 of a YYYY-MM-DD day. */
 function weekday(day: string): number {
   const [y, m, d] = day.split("-").map(Number) as [number, number, number];
@@ -53,8 +48,6 @@ function visibility(state: ApiState, routine: RoutineInstance, now: Date): Routi
   if (!finished(routine) && routine.visibleUntilTime !== null && time >= routine.visibleUntilTime) return "overdue";
   return "active";
 }
-
-const BYDAY = ["MO", "TU", "WE", "TH", "FR", "SA", "SU"];
 
 /**
  * Whether a template's rule lets it run on `isoWeekday` (1 = Monday): no rule or a daily one runs
@@ -77,7 +70,7 @@ export function runsOn(rule: string | null, isoWeekday: number): boolean {
     days
       .toUpperCase()
       .split(",")
-      .includes(BYDAY[isoWeekday - 1]!)
+      .includes(RRULE_DAY_CODES[isoWeekday - 1]!)
   );
 }
 

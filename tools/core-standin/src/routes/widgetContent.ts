@@ -11,9 +11,9 @@ import type {
   WidgetStatus,
   WidgetType,
 } from "@pellora/contracts";
+import { addDaysToDateKey } from "@pellora/contracts";
 
 import { familyToday } from "../seed";
-import { shiftDateKey } from "../seed/schoolAccounts";
 import type { ApiState } from "../state";
 import { timetableRenderData, webuntisRenderData } from "./timetables";
 
@@ -79,7 +79,7 @@ const calendarView: Renderer = (state, settings, scope, now) => {
 /** A loan's state on `today`: overdue after its day, due soon within the next three days. */
 export function loanStatus(dueDate: string, today: string): LibraryLoan["status"] {
   if (dueDate < today) return "OVERDUE";
-  return dueDate <= shiftDateKey(today, 3) ? "DUE_SOON" : "OK";
+  return dueDate <= addDaysToDateKey(today, 3) ? "DUE_SOON" : "OK";
 }
 
 /**
@@ -101,7 +101,7 @@ const libraryLoans: Renderer = (state, settings, _scope, now) => {
   const chosen = ids(settings.accountIds);
   const accounts = syncedAccounts(state, state.data.librarySync, "lmscloud", chosen);
   if (accounts.length === 0) return { renderData: null, status: "CONFIG_REQUIRED" };
-  const until = shiftDateKey(today, count(settings.dueWithinDays, 30));
+  const until = addDaysToDateKey(today, count(settings.dueWithinDays, 30));
   const loans: LibraryLoan[] = accounts
     .flatMap((a) => a.loans.map((loan) => ({ ...loan, accountId: a.id, status: loanStatus(loan.dueDate, today) })))
     .filter((loan) => loan.dueDate <= until)
@@ -123,7 +123,7 @@ const canteen: Renderer = (state, settings, _scope, now) => {
   const chosen = ids(settings.integrationIds);
   const accounts = syncedAccounts(state, state.data.canteenSync, "pca_kantine", chosen);
   if (accounts.length === 0) return { renderData: null, status: "CONFIG_REQUIRED" };
-  const since = shiftDateKey(today, -count(settings.bookingDays, 14));
+  const since = addDaysToDateKey(today, -count(settings.bookingDays, 14));
   const data: PcaCanteenRenderData = {
     accounts: accounts.map((account) => {
       const reservations = account.reservations

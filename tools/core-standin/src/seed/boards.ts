@@ -7,9 +7,9 @@ import {
   dashboardScopeKey,
   type StoredDashboardLayout,
   type StoredWidget,
-  WIDGET_SETTINGS_RECORDS,
   WIDGET_TYPES,
   type WidgetCatalogItem,
+  widgetSettingsDefaults,
   type WidgetType,
 } from "@pellora/contracts";
 
@@ -62,7 +62,7 @@ export const CATALOG: readonly WidgetCatalogItem[] = WIDGET_TYPES.map((widgetTyp
     defaultPosition: position(h),
     supportedScopes: ["FAMILY", "USER"] as ("FAMILY" | "USER")[],
     // Every field of the type's record at its default, so that a new widget's settings are whole.
-    defaultSettings: WIDGET_SETTINGS_RECORDS[widgetType].parse({}) as Record<string, unknown>,
+    defaultSettings: widgetSettingsDefaults(widgetType),
   };
 });
 

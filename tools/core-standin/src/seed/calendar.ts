@@ -8,6 +8,7 @@ import type {
   CalendarEventParticipant,
   CalendarSummary,
 } from "@pellora/contracts";
+import { addDaysToDateKey, zoneDateKey } from "@pellora/contracts";
 
 import type { DemoPeople } from "./people";
 
@@ -139,10 +140,8 @@ export function demoCalendars(people: DemoPeople, now: Date): DemoCalendars {
     const [h, min] = time.split(":").map(Number) as [number, number];
     return new TZDate(y, m, d, h, min, zone).toISOString();
   };
-  const dateKey = (offset: number) => {
-    const { y, m, d } = day(offset);
-    return new Date(Date.UTC(y, m, d)).toISOString().slice(0, 10);
-  };
+  const mondayKey = zoneDateKey(monday, zone);
+  const dateKey = (offset: number) => addDaysToDateKey(mondayKey, offset);
 
   const events: CalendarEvent[] = [];
   const add = (

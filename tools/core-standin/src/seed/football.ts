@@ -2,9 +2,7 @@
 // daily request quota of the football data service, as the core would have cached them.
 import { TZDate } from "@date-fns/tz";
 import type { FootballMatch, FootballMatchStatus } from "@pellora/contracts";
-import { FOOTBALL_LEAGUES } from "@pellora/contracts";
-
-import { addDays as moveDateKey, zoneDateKey } from "../timetables/dateKeys";
+import { addDaysToDateKey, FOOTBALL_LEAGUES, zoneDateKey } from "@pellora/contracts";
 
 export const FOOTBALL_ZONE = "Europe/Berlin";
 
@@ -28,9 +26,6 @@ export interface DemoFootball {
 export function berlinDate(at: Date): string {
   return zoneDateKey(at, FOOTBALL_ZONE);
 }
-
-/** `date` plus `days` calendar days. */
-export const addDays = (date: string, days: number): string => moveDateKey(date, days);
 
 const TEAMS: Record<number, string> = {
   101: "FC Nordhafen Süd",
@@ -96,8 +91,8 @@ function match(date: string, seed: MatchSeed): FootballMatch {
 
 export function demoFootball(now: Date): DemoFootball {
   const today = berlinDate(now);
-  const yesterday = addDays(today, -1);
-  const tomorrow = addDays(today, 1);
+  const yesterday = addDaysToDateKey(today, -1);
+  const tomorrow = addDaysToDateKey(today, 1);
   const fetched = new Date(now.getTime() - 12 * 60_000).toISOString();
   const days: Record<string, FootballMatch[]> = {
     [yesterday]: [

@@ -1,7 +1,7 @@
 // The demo data the stand-in starts with, gathered from one file per area.
 import type { RoutineInstance, RoutineTemplate, Task } from "@pellora/contracts";
+import { zoneDateKey } from "@pellora/contracts";
 
-import { zoneDateKey } from "../timetables/dateKeys";
 import type { TimetableData } from "../timetables/store";
 import { type DemoBoards, demoBoards } from "./boards";
 import { type DemoCalendars, demoCalendars } from "./calendar";

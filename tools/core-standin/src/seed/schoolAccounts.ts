@@ -1,5 +1,7 @@
 // What the library (LMSCloud) and canteen (PCA Kantine) connections last fetched for the demo
 // children: the stored results of their latest sync runs, with dates around the seeding day.
+import { addDaysToDateKey } from "@pellora/contracts";
+
 import { canteenConnectionId, demoChildren, LIBRARY_PORTAL_URL, libraryConnectionId } from "./integrations";
 import type { DemoMember } from "./people";
 
@@ -43,18 +45,12 @@ export interface DemoSchoolAccounts {
   canteenSync: CanteenAccountSync[];
 }
 
-/** YYYY-MM-DD `days` after `key`. */
-export function shiftDateKey(key: string, days: number): string {
-  const [y, m, d] = key.split("-").map(Number) as [number, number, number];
-  return new Date(Date.UTC(y, m - 1, d + days)).toISOString().slice(0, 10);
-}
-
 const weekdayOf = (key: string) => new Date(`${key}T12:00:00Z`).getUTCDay();
 
 /** The next `count` school days (Monday to Friday) from `key` on, `key` included. */
 function schoolDaysFrom(key: string, count: number, step = 1): string[] {
   const days: string[] = [];
-  for (let day = key; days.length < count; day = shiftDateKey(day, step)) {
+  for (let day = key; days.length < count; day = addDaysToDateKey(day, step)) {
     const w = weekdayOf(day);
     if (w !== 0 && w !== 6) days.push(day);
   }
@@ -100,13 +96,13 @@ export function demoSchoolAccounts(members: readonly DemoMember[], today: string
         id: `${accountId}-loan-${n + 1}`,
         title,
         mediaType,
-        dueDate: shiftDateKey(today, days),
+        dueDate: addDaysToDateKey(today, days),
         renewable,
       })),
     });
     const canteenId = canteenConnectionId(child.id);
-    const ahead = schoolDaysFrom(shiftDateKey(today, 1), 3);
-    const past = schoolDaysFrom(shiftDateKey(today, -1), 3, -1);
+    const ahead = schoolDaysFrom(addDaysToDateKey(today, 1), 3);
+    const past = schoolDaysFrom(addDaysToDateKey(today, -1), 3, -1);
     canteenSync.push({
       id: canteenId,
       name: `Mensa ${child.displayName}`,

@@ -8,9 +8,8 @@ import type {
   WebuntisLessonChange,
   WebuntisTimetableRenderData,
 } from "@pellora/contracts";
-import { TIMETABLE_WEEKDAYS } from "@pellora/contracts";
+import { addDaysToDateKey, TIMETABLE_WEEKDAYS } from "@pellora/contracts";
 
-import { addDays } from "../timetables/dateKeys";
 import type { TimetableData } from "../timetables/store";
 
 /** The first of September of the school year that `today` falls in. */
@@ -175,9 +174,9 @@ const minutes = (t: string) => Number(t.slice(0, 2)) * 60 + Number(t.slice(3));
 function weekStart(today: string): string {
   const [y, m, d] = today.split("-").map(Number);
   const day = new Date(Date.UTC(y!, m! - 1, d!, 12)).getUTCDay();
-  if (day === 6) return addDays(today, 2);
-  if (day === 0) return addDays(today, 1);
-  return addDays(today, 1 - day);
+  if (day === 6) return addDaysToDateKey(today, 2);
+  if (day === 0) return addDaysToDateKey(today, 1);
+  return addDaysToDateKey(today, 1 - day);
 }
 
 const LESSONS: [string, string][] = [
@@ -237,7 +236,7 @@ export function demoWebuntisRenderData(today: string, daysAhead: number, now: Da
   const days: WebuntisDay[] = [];
   let id = 1000;
   for (let offset = 0; offset < Math.max(1, daysAhead); offset++) {
-    const date = addDays(monday, offset);
+    const date = addDaysToDateKey(monday, offset);
     const weekdayIndex = offset % 7;
     if (weekdayIndex > 4) continue;
     const weekday = TIMETABLE_WEEKDAYS[weekdayIndex]!;

@@ -17,12 +17,21 @@ import {
   type TimetableSuspension,
   type TimetableVersion,
 } from "@pellora/contracts";
-import { isEmptyRowMarker } from "@pellora/contracts";
+import { addDaysToDateKey, isEmptyRowMarker } from "@pellora/contracts";
+import { parseTimetableCsv, TimetableCsvTooLarge, writeTimetableCsv } from "@pellora/contracts/timetableCsv";
 import type { z } from "zod";
 
 import { ApiFailure } from "../apiFailure";
-import { parseTimetableCsv, writeTimetableCsv } from "./csv";
-import { addDays } from "./dateKeys";
+
+/** A timetable CSV read for a preview or an import; one too large is refused with a 400. */
+function readCsv(csv: string): TimetableCsvPreview {
+  try {
+    return parseTimetableCsv(csv);
+  } catch (error) {
+    if (error instanceof TimetableCsvTooLarge) throw new ApiFailure(400, error.code, error.message);
+    throw error;
+  }
+}
 
 export interface TimetableData {
   timetables: Timetable[];
@@ -224,7 +233,7 @@ export class TimetableStore {
     const now = this.stamp();
     for (const v of versions) {
       if (v.validFrom < validFrom && (v.validTo === null || v.validTo >= validFrom)) {
-        v.validTo = addDays(validFrom, -1);
+        v.validTo = addDaysToDateKey(validFrom, -1);
         v.updatedAt = now;
       }
     }
@@ -235,7 +244,7 @@ export class TimetableStore {
       id: `ttv-${randomUUID()}`,
       timetableId,
       validFrom,
-      validTo: next ? addDays(next.validFrom, -1) : null,
+      validTo: next ? addDaysToDateKey(next.validFrom, -1) : null,
       copiedFromVersionId,
       createdBy: actorId,
       createdAt: now,
@@ -329,7 +338,7 @@ export class TimetableStore {
   }
 
   preview(csv: string): TimetableCsvPreview {
-    return parseTimetableCsv(csv);
+    return readCsv(csv);
   }
 
   /** Stores a checked CSV as a new version (of the given timetable) or as a new timetable. */
@@ -337,7 +346,7 @@ export class TimetableStore {
     input: { timetableId?: string; personId?: string; name?: string; validFrom: string; csv: string },
     actorId: string,
   ): TimetableDetail {
-    const preview = parseTimetableCsv(input.csv);
+    const preview = readCsv(input.csv);
     if (preview.summary.errors.length > 0) {
       throw new ApiFailure(400, "TIMETABLE_CSV_INVALID", preview.summary.errors[0]!, {
         errors: preview.summary.errors,

@@ -1,6 +1,6 @@
 // German texts of the calendar views, all on the family's clocks and calendar.
 import type { CalendarViewMode } from "@pellora/contracts";
-import { DEFAULT_CALENDAR_COLOR } from "@pellora/contracts";
+import { DEFAULT_CALENDAR_COLOR, isColour } from "@pellora/contracts";
 
 import { zonedFormat } from "../../lib/zonedTime";
 
@@ -49,5 +49,5 @@ export function formatLongDay(date: Date): string {
 
 /** The colour an event of this calendar is drawn in; only "#rrggbb" colours are taken. */
 export function calendarColor(color: string | null | undefined): string {
-  return color && /^#[0-9a-fA-F]{6}$/.test(color) ? color : DEFAULT_CALENDAR_COLOR;
+  return isColour(color) ? color : DEFAULT_CALENDAR_COLOR;
 }

@@ -1,4 +1,5 @@
 // The first-run set-up: the family's name, its first parent and the parent's PIN.
+import { isPin } from "@pellora/contracts";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { Wifi, WifiOff } from "lucide-react";
 import { useId, useState } from "react";
@@ -7,7 +8,7 @@ import { coreApi } from "../../api/core";
 import { coreErrorText } from "../../api/errors";
 import { queryKeys } from "../../api/queryKeys";
 import { Button, Card, mergeClasses } from "../../ui";
-import { isValidPin, pinInputError } from "../people";
+import { pinInputError } from "../people";
 import { DEFAULT_LOCALE, DEFAULT_ZONE } from "./homeRules";
 import { useHealth } from "./useHealth";
 
@@ -89,7 +90,7 @@ export function SetupForm() {
           className="flex flex-col gap-4"
           onSubmit={(e) => {
             e.preventDefault();
-            if (isValidPin(pin) && !save.isPending) save.mutate();
+            if (isPin(pin) && !save.isPending) save.mutate();
           }}
         >
           <Field label="Familienname" testId="setup-family-name-input" value={familyName} onChange={setFamilyName} />
@@ -100,7 +101,7 @@ export function SetupForm() {
               {pinInputError(pin)}
             </p>
           )}
-          <Button type="submit" data-testid="setup-save-button" disabled={save.isPending || !isValidPin(pin)}>
+          <Button type="submit" data-testid="setup-save-button" disabled={save.isPending || !isPin(pin)}>
             Family speichern
           </Button>
           {save.isError && (

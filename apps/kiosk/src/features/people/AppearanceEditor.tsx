@@ -1,6 +1,6 @@
 // How a person looks on the kiosk: avatar, dashboard theme and colours, and a slot for the
 // person's access data. A pure form: every pick goes to the owner, which saves.
-import type { Theme } from "@pellora/contracts";
+import { isColour, type Theme } from "@pellora/contracts";
 import { Shuffle } from "lucide-react";
 import type { ReactNode } from "react";
 
@@ -25,7 +25,6 @@ import {
   DEFAULT_ACCENT_COLOR,
   DEFAULT_BACKGROUND_COLOR,
   DEFAULT_THEME,
-  isColour,
   THEME_CHOICES,
 } from "./appearance";
 

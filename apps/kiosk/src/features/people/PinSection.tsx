@@ -1,10 +1,11 @@
 // Setting, changing and removing a person's PIN. A pure form: the owner holds the typed text
 // and makes the calls.
+import { isPin } from "@pellora/contracts";
 import { CircleAlert, CircleCheck } from "lucide-react";
 import { useId } from "react";
 
 import { Button } from "../../ui";
-import { isValidPin, pinInputError } from "./appearance";
+import { pinInputError } from "./appearance";
 
 export interface PinSectionProps {
   pinConfigured: boolean;
@@ -72,12 +73,7 @@ export function PinSection({
         </p>
       )}
       <div className="flex flex-wrap gap-3">
-        <Button
-          type="button"
-          data-testid="profile-pin-save-button"
-          disabled={disabled || !isValidPin(pin)}
-          onClick={onSave}
-        >
+        <Button type="button" data-testid="profile-pin-save-button" disabled={disabled || !isPin(pin)} onClick={onSave}>
           PIN ändern
         </Button>
         <Button

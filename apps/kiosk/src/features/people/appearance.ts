@@ -1,6 +1,6 @@
 // What the appearance editor offers: the avatar pickers with their German labels and swatch
 // colours, the dashboard colour swatches, and the check every colour passes before it is drawn.
-import type { Theme } from "@pellora/contracts";
+import { canBecomePin, isColour, type Theme } from "@pellora/contracts";
 
 import { AVATAR_EDITOR_OPTIONS, type AvatarKey } from "../avatar";
 
@@ -15,13 +15,6 @@ export interface AppearanceValue {
 export const DEFAULT_ACCENT_COLOR = "#2563eb";
 export const DEFAULT_BACKGROUND_COLOR = "#f8fafc";
 export const DEFAULT_THEME: Theme = "SYSTEM";
-
-const COLOUR_RE = /^#[0-9a-fA-F]{6}$/;
-
-/** True for "#" and six hexadecimal digits: the only colours that go into a style. */
-export function isColour(value: unknown): value is string {
-  return typeof value === "string" && COLOUR_RE.test(value);
-}
 
 /** `value` when it is a colour, else `fallback`. */
 export function colourOr(value: unknown, fallback: string): string {
@@ -145,13 +138,6 @@ export const THEME_CHOICES: readonly { theme: Theme; label: string }[] = [
   { theme: "DARK", label: "Dunkel" },
 ];
 
-const PIN_RE = /^[0-9]{4,8}$/;
-
-/** True for 4 to 8 decimal digits and nothing else. */
-export function isValidPin(text: string): boolean {
-  return PIN_RE.test(text);
-}
-
 export const PIN_RULE_TEXT = "PIN muss 4 bis 8 Ziffern haben.";
 
 /**
@@ -159,5 +145,5 @@ export const PIN_RULE_TEXT = "PIN muss 4 bis 8 Ziffern haben.";
  * anything but digits); null while it still can. Too short is only a disabled button.
  */
 export function pinInputError(text: string): string | null {
-  return text.length > 8 || /[^0-9]/.test(text) ? PIN_RULE_TEXT : null;
+  return canBecomePin(text) ? null : PIN_RULE_TEXT;
 }

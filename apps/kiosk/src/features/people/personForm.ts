@@ -1,9 +1,7 @@
 // The person editor's form: its first values, the rights each role starts with, the checks before
 // saving and the bodies sent to the core; and the list's order and administrator count.
 import type { PermissionName, Role, Theme, User, UserCreateInput, UserUpdateInput } from "@pellora/contracts";
-import { defaultPermissionsForRole, PERMISSION_NAMES } from "@pellora/contracts";
-
-import { isValidPin } from "./appearance";
+import { defaultPermissionsForRole, isPin, PERMISSION_NAMES } from "@pellora/contracts";
 
 // The rights each role starts with are the core's rule too.
 export { defaultPermissionsForRole };
@@ -82,7 +80,7 @@ export function personFormProblem(
     return "Name muss eindeutig sein";
   }
   if (editingId === null && form.role === "PARENT" && form.pin === "") return "Eltern-PIN fehlt";
-  if (form.pin !== "" && !isValidPin(form.pin)) return "PIN muss 4 bis 8 Ziffern haben";
+  if (form.pin !== "" && !isPin(form.pin)) return "PIN muss 4 bis 8 Ziffern haben";
   return null;
 }
 

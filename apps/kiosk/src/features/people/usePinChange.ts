@@ -1,10 +1,10 @@
 // A person's PIN changed on its own: the typed text, the call to the core and the line shown after
 // it. The owner decides which keys it refreshes and how a refusal reads.
+import { isPin } from "@pellora/contracts";
 import { type QueryKey, useMutation, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 
 import { coreApi } from "../../api/core";
-import { isValidPin } from "./appearance";
 import type { PinSectionProps } from "./PinSection";
 
 export interface PinChangeOptions {
@@ -56,7 +56,7 @@ export function usePinChange({ userId, token, invalidate, failureText }: PinChan
       setSuccess(null);
     },
     onSave: () => {
-      if (isValidPin(pin)) call.mutate(pin);
+      if (isPin(pin)) call.mutate(pin);
     },
     onRemove: () => call.mutate(null),
     disabled: call.isPending,

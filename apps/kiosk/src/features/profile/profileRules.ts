@@ -1,8 +1,8 @@
 // The personal page's rules: who may change what and how its colours are read.
 import type { SessionScope, User } from "@pellora/contracts";
+import { isColour } from "@pellora/contracts";
 
 import type { AppearanceValue } from "../people";
-import { isColour } from "../people";
 /** The idle time of the profile pages when the family's settings name none. */
 export const DEFAULT_PROFILE_TIMEOUT_SECONDS = 60;
 

@@ -1,10 +1,11 @@
 // Recurrence of routine templates: the rules the form writes, reading a stored rule back into
 // the form, the list's chip, a German description of any other rule and the next days a rule
 // falls on (rrule does the date arithmetic).
+import { RRULE_DAY_CODES, type RruleDayCode } from "@pellora/contracts";
 import { Frequency, RRule, type Weekday } from "rrule";
 
-export type DayCode = "MO" | "TU" | "WE" | "TH" | "FR" | "SA" | "SU";
-export const DAY_CODES: readonly DayCode[] = ["MO", "TU", "WE", "TH", "FR", "SA", "SU"];
+export type DayCode = RruleDayCode;
+export const DAY_CODES: readonly DayCode[] = RRULE_DAY_CODES;
 export const DAY_LABEL: Record<DayCode, string> = {
   MO: "Mo",
   TU: "Di",
@@ -39,7 +40,8 @@ export function byDayCodes(rule: string | null): string[] {
     .filter((c) => c !== "");
 }
 
-const CUSTOM_RULE_RE = /^FREQ=WEEKLY;BYDAY=(MO|TU|WE|TH|FR|SA|SU)(,(MO|TU|WE|TH|FR|SA|SU))*$/;
+const ANY_DAY = `(${DAY_CODES.join("|")})`;
+const CUSTOM_RULE_RE = new RegExp(`^FREQ=WEEKLY;BYDAY=${ANY_DAY}(,${ANY_DAY})*$`);
 
 /** Whether the three modes can write `rule` again exactly (no rule counts as writable). */
 export function isWritableRule(rule: string | null): boolean {

@@ -2,9 +2,9 @@
 // same rows in the same order, with the same lessons, breaks and empty rows, also where rows are
 // out of time order or two rows have the same times.
 import { buildTimetableRows, isEmptyRowMarker, type TimetableEntry, type TimetableWeekday } from "@pellora/contracts";
+import { parseTimetableCsv, writeTimetableCsv } from "@pellora/contracts/timetableCsv";
 import { describe, expect, it } from "vitest";
 
-import { parseTimetableCsv, writeTimetableCsv } from "../../../../../tools/core-standin/src/timetables/csv";
 import {
   applyCell,
   changeRow,

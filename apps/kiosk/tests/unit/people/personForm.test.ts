@@ -65,8 +65,7 @@ describe("person form", () => {
     ["a new parent without a PIN", form({ role: "PARENT" }), null, "Eltern-PIN fehlt"],
     ["an existing parent without a PIN", form({ role: "PARENT", displayName: "Anna" }), "u-anna", null],
     ["a new child without a PIN", form({}), null, null],
-    ["a PIN of three digits", form({ pin: "123" }), null, "PIN muss 4 bis 8 Ziffern haben"],
-    ["a PIN of nine digits", form({ pin: "123456789" }), null, "PIN muss 4 bis 8 Ziffern haben"],
+    // Which texts are PINs is the shared rule's table; here only the text this form shows.
     ["a PIN with a letter", form({ pin: "12a4" }), null, "PIN muss 4 bis 8 Ziffern haben"],
     ["a PIN of eight digits", form({ role: "PARENT", pin: "12345678" }), null, null],
   ])("%s", (_, f, editingId, problem) => {

@@ -1,7 +1,7 @@
 // What the calendar form shows and keeps: the choice between a local and a Google calendar, the
 // Google connection step, and the calendar's name, colour, home screen, active flag and rights.
 import type { Calendar, User } from "@pellora/contracts";
-import { DEFAULT_CALENDAR_COLOR } from "@pellora/contracts";
+import { DEFAULT_CALENDAR_COLOR, isColour } from "@pellora/contracts";
 
 import { labelClass } from "../../../ui";
 import { CheckField, LabelledInput } from "../../admin";
@@ -40,7 +40,7 @@ export const fieldsOf = (c: Calendar): CalendarFields => ({
 });
 
 /** The colour picker takes only "#rrggbb"; anything else shows as the default colour. */
-const pickerColor = (color: string) => (/^#[0-9a-f]{6}$/i.test(color) ? color : DEFAULT_CALENDAR_COLOR);
+const pickerColor = (color: string) => (isColour(color) ? color : DEFAULT_CALENDAR_COLOR);
 
 const PROVIDERS = [
   ["LOCAL", "Lokaler Kalender"],

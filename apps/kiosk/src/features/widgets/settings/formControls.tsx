@@ -1,7 +1,7 @@
 // The controls the settings forms are made of, and how a form reads a draft's field: the value
 // when present, else the record's default.
 import type { WidgetType } from "@pellora/contracts";
-import { WIDGET_SETTINGS_RECORDS } from "@pellora/contracts";
+import { isColour, widgetSettingsDefaults } from "@pellora/contracts";
 import { type ReactNode, useId, useState } from "react";
 
 import { Checkbox, fieldClass } from "../../../ui";
@@ -17,7 +17,7 @@ const defaultsCache = new Map<WidgetType, Record<string, unknown>>();
 export function settingsDefaults(type: WidgetType): Readonly<Record<string, unknown>> {
   let defaults = defaultsCache.get(type);
   if (!defaults) {
-    defaults = WIDGET_SETTINGS_RECORDS[type].parse({}) as Record<string, unknown>;
+    defaults = widgetSettingsDefaults(type);
     defaultsCache.set(type, defaults);
   }
   return defaults;
@@ -231,7 +231,7 @@ export function AdjustHeightCheckbox(props: FormProps) {
 
 /** A colour dot before a name; grey-blue when the colour is no #rrggbb. */
 export function ColourDot({ colour, fallback }: { colour: string | null | undefined; fallback: string }) {
-  const safe = colour && /^#[0-9a-fA-F]{6}$/.test(colour) ? colour : fallback;
+  const safe = isColour(colour) ? colour : fallback;
   return <span aria-hidden="true" className="inline-block size-3 shrink-0 rounded-full" style={{ background: safe }} />;
 }
 

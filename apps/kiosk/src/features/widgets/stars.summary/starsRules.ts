@@ -1,14 +1,15 @@
 // The stars widget's rules: card colours, the all-time bar, initials and dates.
+import { isColour } from "@pellora/contracts";
+
 import { toDateKey } from "../../../lib/dates";
 import { formatDayLabel } from "../../../lib/germanFormat";
 import { parseMoment } from "../../../lib/zonedTime";
 
-const COLOUR = /^#[0-9a-fA-F]{6}$/;
 export const FALLBACK_STAR_COLOUR = "#f59e0b";
 
 /** The card's background: the person's colour (or amber) at about 15 % to white and a warm yellow. */
 export function starCardBackground(color: string | null): string {
-  const base = color !== null && COLOUR.test(color) ? color : FALLBACK_STAR_COLOUR;
+  const base = isColour(color) ? color : FALLBACK_STAR_COLOUR;
   return `linear-gradient(135deg, ${base}26 0%, #ffffff 58%, #fef3c7 100%)`;
 }
 

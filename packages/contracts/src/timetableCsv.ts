@@ -2,12 +2,11 @@
 // and in exported files `row`, the table row a line belongs to. Reading checks every line and
 // names it by its line number; writing quotes what needs quoting, ends lines with CRLF and defuses
 // cells that a spreadsheet would run as a formula.
-import type { TimetableCsvPreview, TimetableEntry, TimetablePreviewEntry, TimetableWeekday } from "@pellora/contracts";
-import { TIMETABLE_WEEKDAYS } from "@pellora/contracts";
-import { buildTimetableRows, EMPTY_ROW_MARKER, isEmptyRowMarker, TIMETABLE_WEEKDAY_LABELS } from "@pellora/contracts";
 import Papa from "papaparse";
 
-import { ApiFailure } from "../apiFailure";
+import { buildTimetableRows, EMPTY_ROW_MARKER, isEmptyRowMarker, TIMETABLE_WEEKDAY_LABELS } from "./timetableRows";
+import type { TimetableCsvPreview, TimetableEntry, TimetablePreviewEntry, TimetableWeekday } from "./timetables";
+import { TIMETABLE_WEEKDAYS } from "./timetables";
 
 export const CSV_COLUMNS = [
   "weekday",
@@ -244,11 +243,16 @@ interface RowDraft {
   lessons: Extract<Item, { kind: "lesson" }>[];
 }
 
-const tooLarge = (message: string) => new ApiFailure(400, "CSV_TOO_LARGE", message);
+/** A CSV refused whole for its size, before any line is read; the message says the limit. */
+export class TimetableCsvTooLarge extends Error {
+  readonly code = "CSV_TOO_LARGE";
+}
+
+const tooLarge = (message: string) => new TimetableCsvTooLarge(message);
 
 /**
  * Reads a timetable CSV into the entries a preview shows, with German errors and warnings. A text
- * over CSV_MAX_CHARS characters or CSV_MAX_LINES lines is refused with a 400 failure.
+ * over CSV_MAX_CHARS characters or CSV_MAX_LINES lines is refused with a `TimetableCsvTooLarge`.
  */
 export function parseTimetableCsv(input: string): TimetableCsvPreview {
   if (input.length > CSV_MAX_CHARS) throw tooLarge(`Die CSV ist zu groß (höchstens ${CSV_MAX_CHARS / 1024} KB).`);
