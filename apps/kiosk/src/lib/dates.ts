@@ -13,9 +13,6 @@ import {
 } from "@pellora/contracts";
 
 import { familyZone } from "./familyZone";
-import { isTimeZone } from "./timeZoneName";
-
-export { isTimeZone };
 
 // The date keys and the check of zone names are the shared ones of the contracts; passed on here
 // so that the front end reads every date rule from one place.

@@ -2,9 +2,8 @@
 // read, whatever zone the screen itself is set to. It is fed once from the family record and read
 // by the date helpers; until the record arrives (or when it names no zone this platform knows)
 // the family lives in "Europe/Berlin".
+import { isKnownTimeZone as isTimeZone } from "@pellora/contracts";
 import { useSyncExternalStore } from "react";
-
-import { isTimeZone } from "./timeZoneName";
 
 export const DEFAULT_FAMILY_ZONE = "Europe/Berlin";
 
