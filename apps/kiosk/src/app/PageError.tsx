@@ -8,7 +8,8 @@ import { Link, useLocation, useRouteError } from "react-router";
 
 import { coreErrorText, isNetworkFailure } from "../api/errors";
 import { retryFailedParts } from "../lib/lazyPart";
-import { Button, Card } from "../ui";
+// The kit's button classes only: the class merging stays out of the start-up code.
+import { buttonClass } from "../ui/buttonClasses";
 
 /** True for a failed load of a lazily loaded part of the app (its file did not arrive). */
 export function isPartLoadFailure(error: unknown): boolean {
@@ -37,21 +38,25 @@ export interface PageErrorViewProps {
 export function PageErrorView({ error, onRetry }: PageErrorViewProps) {
   return (
     <main data-testid="page-error" className="mx-auto flex min-h-[60vh] w-full max-w-3xl flex-col justify-center p-8">
-      <Card role="alert" className="flex flex-col items-start gap-4 border-red-200 bg-red-50 text-red-900">
+      <section
+        role="alert"
+        className="flex flex-col items-start gap-4 rounded-3xl border border-red-200 bg-red-50 p-5 text-red-900 shadow-sm"
+      >
         <h1 className="m-0 flex items-center gap-3 text-2xl font-bold">
           <TriangleAlert aria-hidden="true" className="size-7 shrink-0" />
           Dieser Teil konnte nicht geladen werden.
         </h1>
         <p className="m-0 text-lg">{pageErrorText(error)}</p>
         <div className="flex flex-wrap gap-3">
-          <Button
+          <button
             type="button"
+            className={buttonClass()}
             data-testid="page-error-retry"
             onClick={() => (onRetry ? onRetry() : window.location.reload())}
           >
             <RefreshCw aria-hidden="true" className="size-5" />
             Erneut versuchen
-          </Button>
+          </button>
           <Link
             to="/"
             data-testid="page-error-home"
@@ -61,7 +66,7 @@ export function PageErrorView({ error, onRetry }: PageErrorViewProps) {
             Zur Familienstartseite
           </Link>
         </div>
-      </Card>
+      </section>
     </main>
   );
 }

@@ -9,6 +9,7 @@ export { BackLink, backLinkClass, type BackLinkProps, quietBackLinkClass } from 
 export { Button, type ButtonProps, type ButtonVariant } from "./Button";
 export { Card, type CardProps } from "./Card";
 export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
+export { DialogLoading, DialogSlot } from "./DialogSlot";
 export { ErrorLine, LoadError } from "./Feedback";
 export { Checkbox, Field, fieldClass, labelClass, StaticField, TextField } from "./Field";
 export { mergeClasses } from "./mergeClasses";

@@ -141,7 +141,7 @@ describe("confirming", () => {
 
     fireEvent.click(verify);
     await settle();
-    const dialog = screen.getByRole("dialog");
+    const dialog = await screen.findByRole("dialog");
     expect(within(dialog).getByText("Vergib Sterne für diese Aufgabe.")).toBeTruthy();
     expect(within(dialog).getByText("0 / 3")).toBeTruthy();
     const stars = within(dialog).getByTestId("task-stars-cycle-button");
@@ -161,7 +161,7 @@ describe("confirming", () => {
     });
     fireEvent.click(byTestId("task-verify-inline-trash"));
     await settle();
-    expect(screen.getByText("Diese Aufgabe wird ohne Sterne bestätigt.")).toBeTruthy();
+    expect(await screen.findByText("Diese Aufgabe wird ohne Sterne bestätigt.")).toBeTruthy();
     expect(screen.queryByTestId("task-stars-cycle-button")).toBeNull();
     fireEvent.click(byTestId("confirm-task"));
     expect(h.onVerifyParentTask).toHaveBeenCalledWith("trash", 0);
@@ -188,7 +188,7 @@ describe("confirming", () => {
     fireEvent.click(byTestId("task-delete-room"));
     await settle();
     expect(h.onRequestParentAuth).toHaveBeenCalledOnce();
-    expect(screen.getByText('Möchtest du die Aufgabe "Zimmer aufräumen" wirklich löschen?')).toBeTruthy();
+    expect(await screen.findByText('Möchtest du die Aufgabe "Zimmer aufräumen" wirklich löschen?')).toBeTruthy();
     fireEvent.click(byTestId("confirmdialog-confirm-button"));
     expect(h.onDeleteTask).toHaveBeenCalledWith("room");
     expect(screen.queryByRole("dialog")).toBeNull();
@@ -202,7 +202,7 @@ describe("own task", () => {
     fireEvent.click(byTestId("task-create-self-button"));
     await settle();
     expect(h.onRequireActionAuth).toHaveBeenCalledOnce();
-    const input = byTestId("task-create-title-input") as HTMLInputElement;
+    const input = (await screen.findByTestId("task-create-title-input")) as HTMLInputElement;
     // The dialog moves the focus into its field once it is shown.
     await waitFor(() => expect(document.activeElement).toBe(input));
     const create = byTestId("task-create-self-confirm-button") as HTMLButtonElement;

@@ -85,7 +85,7 @@ describe("agenda widget", () => {
     expect(screen.getByText("Keine anstehenden Termine.")).toBeTruthy();
   });
 
-  it("lists the events in the content's order and opens one read-only outside a board", () => {
+  it("lists the events in the content's order and opens one read-only outside a board", async () => {
     const grey = makeCalendar({ id: "cal-grey", name: "Ohne Farbe", color: null });
     const events = [
       makeEvent({
@@ -112,7 +112,7 @@ describe("agenda widget", () => {
     expect(screen.queryByRole("button", { name: "Termin" })).toBeNull();
 
     fireEvent.click(buttons[0]!);
-    const dialog = screen.getByRole("dialog", { name: "Termindetails" });
+    const dialog = await screen.findByRole("dialog", { name: "Termindetails" });
     expect(dialog.textContent).toContain("Turnen");
     expect(screen.getByTestId("event-detail-location").textContent).toBe("Halle");
     fireEvent.click(screen.getAllByRole("button", { name: "Schliessen" })[0]!);

@@ -246,7 +246,7 @@ describe("FootballWidget", () => {
     );
     show({}, renderDataOf([], low));
     fireEvent.click(screen.getByRole("button", { name: "Aktualisieren" }));
-    const dialog = screen.getByRole("dialog");
+    const dialog = await screen.findByRole("dialog");
     expect(dialog.textContent).toContain("Es sind nur noch 20 API-Anfragen übrig. Trotzdem aktualisieren?");
     expect(api.refreshFootballMatches).not.toHaveBeenCalled();
     fireEvent.click(within(dialog).getByRole("button", { name: "Aktualisieren" }));

@@ -126,11 +126,11 @@ describe("NotesBoardWidget", () => {
     expect(screen.getByText("Noch keine Zettel.")).toBeTruthy();
   });
 
-  it("adds a trimmed note in a random colour to the settings' board; blanks cannot be saved", () => {
+  it("adds a trimmed note in a random colour to the settings' board; blanks cannot be saved", async () => {
     const actions = actionsOf();
     showNotes(actions, [], { allowAnonymous: true, boardId: "kids", placeholder: "Was gibt's?" });
     fireEvent.click(screen.getByRole("button", { name: "Notiz hinzufügen" }));
-    const dialog = within(screen.getByRole("dialog"));
+    const dialog = within(await screen.findByRole("dialog"));
     expect(dialog.getByRole("heading").textContent).toBe("Notiz hinzufügen");
     const text = dialog.getByRole("textbox", { name: "Notiz" }) as HTMLTextAreaElement;
     expect([text.placeholder, text.maxLength]).toEqual(["Was gibt's?", 180]);
@@ -145,13 +145,13 @@ describe("NotesBoardWidget", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
-  it("opens a note of one's own by a double tap and saves the change; others' notes stay shut", () => {
+  it("opens a note of one's own by a double tap and saves the change; others' notes stay shut", async () => {
     const actions = actionsOf({ sessionToken: "t", actorUserId: "u-mia" });
     showNotes(actions, [note("mine", "u-mia", "Alt"), note("tom", "u-tom")]);
     fireEvent.doubleClick(screen.getByTestId("note-tom"));
     expect(screen.queryByRole("dialog")).toBeNull();
     fireEvent.doubleClick(screen.getByTestId("note-mine"));
-    const dialog = within(screen.getByRole("dialog"));
+    const dialog = within(await screen.findByRole("dialog"));
     expect(dialog.getByRole("heading").textContent).toBe("Notiz bearbeiten");
     fireEvent.change(dialog.getByRole("textbox"), { target: { value: "Neu " } });
     fireEvent.click(dialog.getByRole("button", { name: "Speichern" }));
@@ -159,16 +159,16 @@ describe("NotesBoardWidget", () => {
     expect(screen.queryByRole("button", { name: "Archivieren" })).toBeNull();
   });
 
-  it("keeps saving off while a note is on its way, and closes with Schliessen", () => {
+  it("keeps saving off while a note is on its way, and closes with Schliessen", async () => {
     showNotes(actionsOf({ sessionToken: "t", actorUserId: "u-mia", noteCreatePending: true }), []);
     fireEvent.click(screen.getByRole("button", { name: "Notiz hinzufügen" }));
-    fireEvent.change(screen.getByRole("textbox"), { target: { value: "Hallo" } });
+    fireEvent.change(await screen.findByRole("textbox"), { target: { value: "Hallo" } });
     expect((screen.getByRole("button", { name: "Speichern" }) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(screen.getByRole("button", { name: "Schliessen" }));
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
-  it("gives a moderator archive and delete on every note, acting at once", () => {
+  it("gives a moderator archive and delete on every note, acting at once", async () => {
     const actions = actionsOf({ sessionToken: "t", canManageNoteBoard: true });
     showNotes(actions, [note("a", "u-tom"), note("b", null)]);
     expect(screen.getAllByRole("button", { name: "Archivieren" })).toHaveLength(2);
@@ -177,7 +177,7 @@ describe("NotesBoardWidget", () => {
     expect(actions.onArchiveNote).toHaveBeenCalledWith("a");
     expect(actions.onDeleteNote).toHaveBeenCalledWith("b");
     fireEvent.doubleClick(screen.getByTestId("note-a"));
-    expect(screen.getByRole("dialog")).toBeTruthy();
+    expect(await screen.findByRole("dialog")).toBeTruthy();
   });
 });
 

@@ -109,7 +109,7 @@ describe("ParentVerificationsView", () => {
       null,
       "Mia, Unbekannt",
     ],
-  ] as const)("%s", (_what, t, deletable, stars, names) => {
+  ] as const)("%s", async (_what, t, deletable, stars, names) => {
     const actions = parent();
     render(<ParentVerificationsView renderData={data([t])} actions={actions} profiles={profiles} />);
     const card = screen.getByTestId("parent-verification-task-t1");
@@ -118,7 +118,7 @@ describe("ParentVerificationsView", () => {
     expect(screen.queryByTestId("parent-verification-delete-task-t1") !== null).toBe(deletable);
 
     fireEvent.click(screen.getByTestId("verification-accept-task-t1"));
-    const dialog = screen.getByRole("dialog");
+    const dialog = await screen.findByRole("dialog");
     expect(within(dialog).queryByText("Vergib Sterne für diese Aufgabe.") !== null).toBe(t.templateId === null);
     fireEvent.click(within(dialog).getByRole("button", { name: /Bestätigen/ }));
     expect(actions.onVerifyParentTask).toHaveBeenCalledOnce();
@@ -141,11 +141,11 @@ describe("ParentVerificationsView", () => {
     expect((screen.getByTestId("verification-accept-routine-r1") as HTMLButtonElement).disabled).toBe(true);
   });
 
-  it("deletes a task after its confirmation", () => {
+  it("deletes a task after its confirmation", async () => {
     const actions = parent();
     render(<ParentVerificationsView renderData={data([task("t1")])} actions={actions} profiles={profiles} />);
     fireEvent.click(screen.getByTestId("parent-verification-delete-task-t1"));
-    const dialog = screen.getByRole("dialog");
+    const dialog = await screen.findByRole("dialog");
     expect(dialog.textContent).toContain('Möchtest du die Aufgabe "Aufgabe t1" wirklich löschen?');
     fireEvent.click(within(dialog).getByRole("button", { name: "Löschen" }));
     expect(actions.onDeleteTask).toHaveBeenCalledWith("t1");

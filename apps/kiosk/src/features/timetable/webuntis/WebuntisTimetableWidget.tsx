@@ -4,15 +4,16 @@ import type { WebuntisDay, WebuntisLesson, WidgetOf } from "@pellora/contracts";
 import { TIMETABLE_WEEKDAY_LABELS, TIMETABLE_WEEKDAY_SHORT_LABELS } from "@pellora/contracts";
 import { type CSSProperties, useState } from "react";
 
-import { Button, Modal } from "../../../ui";
-import { DialogCloseButton } from "../DialogCloseButton";
-import { changeText, fetchTime, lessonLabel, lessonMarking, longDate, minutesToTime, shortDate } from "./format";
+import { lazyPart } from "../../../lib/lazyPart";
+import { DialogSlot } from "../../../ui";
+import { fetchTime, lessonLabel, lessonMarking, minutesToTime, shortDate, timeRange } from "./format";
 import { assignLanes, slotSpan, timeSlots, type WeekColumn, weekColumns } from "./week";
 
 /** The parts of a board widget this component reads. */
-export type WebuntisWidgetRecord = Pick<WidgetOf<"timetable.webuntis">, "status" | "settings" | "renderData">;
+// A lesson's details load when one is first opened.
+const LessonDetail = lazyPart(() => import("./LessonDetail").then((m) => ({ default: m.LessonDetail })));
 
-const timeRange = (l: WebuntisLesson) => `${minutesToTime(l.startMinutes)} - ${minutesToTime(l.endMinutes)}`;
+export type WebuntisWidgetRecord = Pick<WidgetOf<"timetable.webuntis">, "status" | "settings" | "renderData">;
 
 function Note({ children }: { children: string }) {
   return <p className="p-2 text-slate-500">{children}</p>;
@@ -216,48 +217,6 @@ function DayList({ days, ...card }: { days: readonly WebuntisDay[] } & CardProps
   );
 }
 
-function LessonDetail({ lesson, onClose }: { lesson: WebuntisLesson; onClose: () => void }) {
-  const label = lessonLabel(lesson);
-  const lines: [string, string][] = [["Zeit", `${timeRange(lesson)} Uhr, ${longDate(lesson.date)}`]];
-  if (lesson.lessonNumber) lines.push(["Stunde", String(lesson.lessonNumber)]);
-  lines.push(["Fach", lesson.subject || "-"]);
-  if (lesson.topic) lines.push(["Thema", lesson.topic]);
-  lines.push(["Lehrer", lesson.teacherName || lesson.teacher || "-"]);
-  lines.push(["Ort", lesson.roomName || lesson.room || "-"]);
-  if (lesson.change) {
-    const text = changeText(lesson.change, lesson.change.kind);
-    lines.push(["Änderung", lesson.change.info ? `${text} - ${lesson.change.info}` : text]);
-  }
-  return (
-    <Modal
-      aria-label={label}
-      onEscape={onClose}
-      onBackdropPress={onClose}
-      backdropTestId="webuntis-lesson-detail-backdrop"
-      backdropClassName="bg-slate-950/50 p-6"
-      className="max-w-lg border-0 shadow-2xl"
-    >
-      <div className="flex items-start justify-between gap-4">
-        <h2 className="text-2xl font-bold text-slate-950">{label}</h2>
-        <DialogCloseButton testId="webuntis-lesson-detail-close" onClose={onClose} />
-      </div>
-      <dl className="mt-4 grid grid-cols-[auto_1fr] gap-x-6 gap-y-2 text-lg">
-        {lines.map(([term, value]) => (
-          <div key={term} className="contents">
-            <dt className="font-semibold text-slate-500">{term}</dt>
-            <dd className="text-slate-950">{value}</dd>
-          </div>
-        ))}
-      </dl>
-      <div className="mt-6 flex justify-end">
-        <Button type="button" data-testid="webuntis-lesson-detail-done" onClick={onClose}>
-          Schliessen
-        </Button>
-      </div>
-    </Modal>
-  );
-}
-
 export function WebuntisTimetableWidget({ widget }: { widget: WebuntisWidgetRecord }) {
   const [selected, setSelected] = useState<WebuntisLesson | null>(null);
   const { settings, renderData: data } = widget;
@@ -311,7 +270,11 @@ export function WebuntisTimetableWidget({ widget }: { widget: WebuntisWidgetReco
         </div>
       </div>
       <div className="min-h-0 flex-1 overflow-auto">{body}</div>
-      {selected ? <LessonDetail lesson={selected} onClose={() => setSelected(null)} /> : null}
+      {selected ? (
+        <DialogSlot open>
+          <LessonDetail lesson={selected} onClose={() => setSelected(null)} />
+        </DialogSlot>
+      ) : null}
     </div>
   );
 }

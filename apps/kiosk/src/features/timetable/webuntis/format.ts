@@ -8,6 +8,10 @@ const pad = (n: number) => String(n).padStart(2, "0");
 /** Minutes since midnight as HH:MM; 1440 gives 24:00. */
 export const minutesToTime = (minutes: number): string => `${pad(Math.floor(minutes / 60))}:${pad(minutes % 60)}`;
 
+/** A lesson's time, "HH:MM - HH:MM". */
+export const timeRange = (l: Pick<WebuntisLesson, "startMinutes" | "endMinutes">): string =>
+  `${minutesToTime(l.startMinutes)} - ${minutesToTime(l.endMinutes)}`;
+
 /** YYYY-MM-DD as DD.MM.; other texts stay as they are. */
 export function shortDate(date: string): string {
   if (date === "") return "";

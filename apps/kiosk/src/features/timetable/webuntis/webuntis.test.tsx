@@ -247,7 +247,7 @@ describe("WebuntisTimetableWidget", () => {
     expect(screen.getByText(text)).toBeTruthy();
   });
 
-  it("marks the cancelled lesson in the week table and opens its details", () => {
+  it("marks the cancelled lesson in the week table and opens its details", async () => {
     render(
       <WebuntisTimetableWidget
         widget={widgetOf({ status: "STALE", renderData: renderData(week, { connectionOk: false }) })}
@@ -262,7 +262,7 @@ describe("WebuntisTimetableWidget", () => {
     expect(card.textContent).toBe("1. Mathe08:00 - 08:45 · Lehrkraft krank");
     expect(screen.getByTestId(`webuntis-lesson-${plain.id}`).dataset.change).toBe("NONE");
     fireEvent.click(card);
-    const dialog = screen.getByRole("dialog", { name: "1. Mathe" });
+    const dialog = await screen.findByRole("dialog", { name: "1. Mathe" });
     const lines = Array.from(dialog.querySelectorAll("dt")).map(
       (dt) => `${dt.textContent}=${dt.nextElementSibling?.textContent}`,
     );
@@ -277,11 +277,11 @@ describe("WebuntisTimetableWidget", () => {
     fireEvent.click(within(dialog).getByTestId("webuntis-lesson-detail-close"));
     expect(screen.queryByRole("dialog")).toBeNull();
     fireEvent.click(card);
-    fireEvent.click(screen.getByTestId("webuntis-lesson-detail-backdrop"));
+    fireEvent.click(await screen.findByTestId("webuntis-lesson-detail-backdrop"));
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
-  it("with highlighting off nothing is marked, but the details still name the change", () => {
+  it("with highlighting off nothing is marked, but the details still name the change", async () => {
     render(
       <WebuntisTimetableWidget
         widget={widgetOf({ settings: { highlightChanges: false }, renderData: renderData(week) })}
@@ -289,7 +289,7 @@ describe("WebuntisTimetableWidget", () => {
     );
     expect(screen.getAllByTestId(/^webuntis-lesson-\d+$/).map((c) => c.dataset.change)).toEqual(["NONE", "NONE"]);
     fireEvent.click(screen.getByTestId(`webuntis-lesson-${cancelled.id}`));
-    expect(screen.getByText("Entfall - Lehrkraft krank")).toBeTruthy();
+    expect(await screen.findByText("Entfall - Lehrkraft krank")).toBeTruthy();
   });
 
   it("the time grid spans a long lesson over two slots and shows breaks", () => {

@@ -11,9 +11,10 @@ import { type ReactNode, useState } from "react";
 
 import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
+import { lazyPart } from "../../../lib/lazyPart";
+import { DialogSlot } from "../../../ui";
 import { usePermissions } from "../../auth";
 import { useBoardSession } from "../../boardSession";
-import { EventDialog } from "../../calendar";
 import {
   canDeleteEvent,
   canEditEvent,
@@ -23,6 +24,9 @@ import {
   toCreateInput,
   toUpdateInput,
 } from "../../calendar";
+// The dialog and its form load when an event is first opened.
+const EventDialog = lazyPart(() => import("../../calendar/EventDialog").then((m) => ({ default: m.EventDialog })));
+
 export interface WidgetEventDialog {
   canCreate: boolean;
   open(event: CalendarEvent): void;
@@ -104,29 +108,31 @@ export function useWidgetEventDialog(calendars: readonly Calendar[]): WidgetEven
       if (canCreate) void begin({ kind: "create", start });
     },
     dialog: (
-      <EventDialog
-        state={state}
-        calendars={state?.mode === "create" ? creatable : calendars}
-        userOptions={profiles.data ?? []}
-        readOnly={readOnly}
-        canDelete={editing && canDeleteEvent(state.event, calendars, userId, has)}
-        onRecurrenceEditScopeChange={(scope: RecurrenceEditScope) =>
-          setState((d) => (d?.mode === "edit" ? { ...d, recurrenceEditScope: scope } : d))
-        }
-        onCreate={async (values: EventFormValues) => {
-          await coreApi.createCalendarEvent(toCreateInput(values), token);
-          await finish();
-        }}
-        onSave={async (event, values, scope) => {
-          await coreApi.updateCalendarEvent(event.id, toUpdateInput(values, scope), token);
-          await finish();
-        }}
-        onDelete={async (event, scope) => {
-          await coreApi.deleteCalendarEvent(event.id, scope, token);
-          await finish();
-        }}
-        onClose={() => setState(null)}
-      />
+      <DialogSlot open={state !== null}>
+        <EventDialog
+          state={state}
+          calendars={state?.mode === "create" ? creatable : calendars}
+          userOptions={profiles.data ?? []}
+          readOnly={readOnly}
+          canDelete={editing && canDeleteEvent(state.event, calendars, userId, has)}
+          onRecurrenceEditScopeChange={(scope: RecurrenceEditScope) =>
+            setState((d) => (d?.mode === "edit" ? { ...d, recurrenceEditScope: scope } : d))
+          }
+          onCreate={async (values: EventFormValues) => {
+            await coreApi.createCalendarEvent(toCreateInput(values), token);
+            await finish();
+          }}
+          onSave={async (event, values, scope) => {
+            await coreApi.updateCalendarEvent(event.id, toUpdateInput(values, scope), token);
+            await finish();
+          }}
+          onDelete={async (event, scope) => {
+            await coreApi.deleteCalendarEvent(event.id, scope, token);
+            await finish();
+          }}
+          onClose={() => setState(null)}
+        />
+      </DialogSlot>
     ),
   };
 }

@@ -6,7 +6,8 @@ import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 
 import { PelloraApiError } from "../../../api/errors";
-import { ConfirmDialog, mergeClasses } from "../../../ui";
+import { lazyPart } from "../../../lib/lazyPart";
+import { DialogSlot, mergeClasses } from "../../../ui";
 import type { WidgetComponentProps } from "../types";
 import {
   addDays,
@@ -21,6 +22,9 @@ import {
 } from "./footballRules";
 import { DaySections, OneDayMatches } from "./MatchLists";
 import { useFootballDays } from "./useFootballDays";
+
+// Loaded when the question about the last requests is first asked.
+const ConfirmDialog = lazyPart(() => import("../../../ui/ConfirmDialog").then((m) => ({ default: m.ConfirmDialog })));
 
 const CHIP =
   "widget-action inline-flex min-h-11 cursor-pointer items-center rounded-full px-4 text-sm font-semibold transition " +
@@ -151,18 +155,20 @@ export function FootballWidget({ widget }: WidgetComponentProps<"football.matche
       )}
       <div className="min-h-0 flex-1 overflow-y-auto">{body}</div>
       <FootballFooter meta={footerMeta} showQuota={settings.showQuota} />
-      <ConfirmDialog
-        isOpen={askingQuota}
-        title="Aktualisieren?"
-        message={`Es sind nur noch ${refreshMeta?.quota.remaining ?? 0} API-Anfragen übrig. Trotzdem aktualisieren?`}
-        confirmLabel="Aktualisieren"
-        cancelLabel="Abbrechen"
-        onCancel={() => setAskingQuota(false)}
-        onConfirm={() => {
-          setAskingQuota(false);
-          refresh.mutate(shownDate);
-        }}
-      />
+      <DialogSlot open={askingQuota}>
+        <ConfirmDialog
+          isOpen={askingQuota}
+          title="Aktualisieren?"
+          message={`Es sind nur noch ${refreshMeta?.quota.remaining ?? 0} API-Anfragen übrig. Trotzdem aktualisieren?`}
+          confirmLabel="Aktualisieren"
+          cancelLabel="Abbrechen"
+          onCancel={() => setAskingQuota(false)}
+          onConfirm={() => {
+            setAskingQuota(false);
+            refresh.mutate(shownDate);
+          }}
+        />
+      </DialogSlot>
     </div>
   );
 }

@@ -4,12 +4,15 @@ import type { NoteBoardItem } from "@pellora/contracts";
 import { Plus } from "lucide-react";
 import { type FormEvent, useState } from "react";
 
-import { mergeClasses } from "../../../ui";
+import { lazyPart } from "../../../lib/lazyPart";
+import { DialogSlot, mergeClasses } from "../../../ui";
 import { useBoardSession, useNoteActions } from "../../boardSession";
 import type { WidgetComponentProps } from "../types";
 import { NoteCard } from "./NoteCard";
-import { NoteDialog } from "./NoteDialog";
 import { isModerator, mayAdd, mayEdit, randomNoteColor, targetBoardId, toneOf } from "./notesRules";
+
+// Loaded when a note is first opened or pinned.
+const NoteDialog = lazyPart(() => import("./NoteDialog").then((m) => ({ default: m.NoteDialog })));
 
 type Dialog = { mode: "CREATE"; text: string } | { mode: "EDIT"; text: string; note: NoteBoardItem };
 
@@ -90,16 +93,18 @@ export function NotesBoardWidget({ widget }: WidgetComponentProps<"notes.board">
         </ul>
       )}
       {dialog && (
-        <NoteDialog
-          titleId={`note-dialog-title-${widget.id}`}
-          editing={dialog.mode === "EDIT"}
-          text={dialog.text}
-          placeholder={placeholder}
-          pending={pending}
-          onText={(text) => setDialog({ ...dialog, text })}
-          onSave={save}
-          onClose={() => setDialog(null)}
-        />
+        <DialogSlot open>
+          <NoteDialog
+            titleId={`note-dialog-title-${widget.id}`}
+            editing={dialog.mode === "EDIT"}
+            text={dialog.text}
+            placeholder={placeholder}
+            pending={pending}
+            onText={(text) => setDialog({ ...dialog, text })}
+            onSave={save}
+            onClose={() => setDialog(null)}
+          />
+        </DialogSlot>
       )}
     </div>
   );

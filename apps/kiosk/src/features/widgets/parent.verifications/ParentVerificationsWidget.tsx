@@ -4,7 +4,7 @@ import type { ParentVerificationsRenderData, Profile, Task } from "@pellora/cont
 import { Star, Trash2 } from "lucide-react";
 import { useState } from "react";
 
-import { Button } from "../../../ui";
+import { Button, DialogSlot } from "../../../ui";
 import {
   type BoardSession,
   type TaskActions,
@@ -13,10 +13,9 @@ import {
   useVerificationActions,
   type VerificationActions as BoardVerificationActions,
 } from "../../boardSession";
-import { DeleteTaskDialog } from "../tasks.today/DeleteTaskDialog";
+import { DeleteTaskDialog, VerifyTaskDialog } from "../tasks.today/taskDialogs";
 import { formatTaskDue, namesOf } from "../tasks.today/taskRules";
 import { useProfiles } from "../tasks.today/useProfiles";
-import { VerifyTaskDialog } from "../tasks.today/VerifyTaskDialog";
 import type { WidgetComponentProps } from "../types";
 import { AcceptButton, Badge, ItemCard, ParentLoginPrompt } from "./VerificationParts";
 
@@ -191,21 +190,25 @@ export function ParentVerificationsView({
           })}
         </ul>
       )}
-      <VerifyTaskDialog
-        task={confirming}
-        pending={actions.taskVerifyPending}
-        onClose={() => setConfirming(null)}
-        onVerify={(id, stars) => {
-          mark(`task:${id}`);
-          void actions.onVerifyParentTask(id, stars);
-        }}
-      />
-      <DeleteTaskDialog
-        task={deleting}
-        pending={actions.deleteTaskPending}
-        onClose={() => setDeleting(null)}
-        onDelete={(id) => void actions.onDeleteTask(id)}
-      />
+      <DialogSlot open={confirming !== null}>
+        <VerifyTaskDialog
+          task={confirming}
+          pending={actions.taskVerifyPending}
+          onClose={() => setConfirming(null)}
+          onVerify={(id, stars) => {
+            mark(`task:${id}`);
+            void actions.onVerifyParentTask(id, stars);
+          }}
+        />
+      </DialogSlot>
+      <DialogSlot open={deleting !== null}>
+        <DeleteTaskDialog
+          task={deleting}
+          pending={actions.deleteTaskPending}
+          onClose={() => setDeleting(null)}
+          onDelete={(id) => void actions.onDeleteTask(id)}
+        />
+      </DialogSlot>
     </div>
   );
 }

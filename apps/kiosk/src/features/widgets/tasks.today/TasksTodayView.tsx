@@ -4,14 +4,12 @@ import type { Profile, Task, TasksTodayRenderData } from "@pellora/contracts";
 import { Plus } from "lucide-react";
 import { useState } from "react";
 
-import { Button } from "../../../ui";
+import { Button, DialogSlot } from "../../../ui";
 import { ProgressBar } from "../widgetParts";
 import { ClaimableTasks } from "./ClaimableTasks";
-import { DeleteTaskDialog } from "./DeleteTaskDialog";
-import { OwnTaskDialog } from "./OwnTaskDialog";
+import { DeleteTaskDialog, OwnTaskDialog, VerifyTaskDialog } from "./taskDialogs";
 import { TaskRow } from "./TaskRow";
 import { resolveTaskActions, splitTodayTasks, taskRowRules, type TaskWidgetActions } from "./taskRules";
-import { VerifyTaskDialog } from "./VerifyTaskDialog";
 
 export interface TasksTodayViewProps {
   /** The widget's content; null while the core has none. */
@@ -102,27 +100,33 @@ export function TasksTodayView({ renderData: data, actions: given, profiles }: T
         </p>
       )}
 
-      <OwnTaskDialog
-        isOpen={ownOpen}
-        pending={actions.createSelfTaskPending}
-        onClose={() => setOwnOpen(false)}
-        onCreate={(title) => {
-          actions.onCreateSelfTask(title);
-          setOwnOpen(false);
-        }}
-      />
-      <VerifyTaskDialog
-        task={confirming}
-        pending={actions.taskVerifyPending}
-        onClose={() => setConfirming(null)}
-        onVerify={(id, stars) => actions.onVerifyParentTask(id, stars)}
-      />
-      <DeleteTaskDialog
-        task={deleting}
-        pending={actions.deleteTaskPending}
-        onClose={() => setDeleting(null)}
-        onDelete={actions.onDeleteTask}
-      />
+      <DialogSlot open={ownOpen}>
+        <OwnTaskDialog
+          isOpen={ownOpen}
+          pending={actions.createSelfTaskPending}
+          onClose={() => setOwnOpen(false)}
+          onCreate={(title) => {
+            actions.onCreateSelfTask(title);
+            setOwnOpen(false);
+          }}
+        />
+      </DialogSlot>
+      <DialogSlot open={confirming !== null}>
+        <VerifyTaskDialog
+          task={confirming}
+          pending={actions.taskVerifyPending}
+          onClose={() => setConfirming(null)}
+          onVerify={(id, stars) => actions.onVerifyParentTask(id, stars)}
+        />
+      </DialogSlot>
+      <DialogSlot open={deleting !== null}>
+        <DeleteTaskDialog
+          task={deleting}
+          pending={actions.deleteTaskPending}
+          onClose={() => setDeleting(null)}
+          onDelete={actions.onDeleteTask}
+        />
+      </DialogSlot>
     </div>
   );
 }
