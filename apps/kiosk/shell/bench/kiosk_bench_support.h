@@ -154,42 +154,8 @@ struct StandInCore {
   }
 };
 
-inline std::set<pid_t> descendants_and_self(pid_t root) {
-  std::set<pid_t> found{root};
-  bool grew = true;
-  while (grew) {
-    grew = false;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      pid_t pid = 0;
-      try {
-        pid = std::stoi(entry.path().filename().string());
-      } catch (...) {
-        continue;
-      }
-      std::ifstream stat(entry.path() / "stat");
-      std::string line;
-      if (!std::getline(stat, line)) continue;
-      auto close = line.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(line.substr(close + 2));
-      char state;
-      pid_t ppid;
-      rest >> state >> ppid;
-      if (found.contains(ppid) && found.insert(pid).second) grew = true;
-    }
-  }
-  return found;
-}
-
-// The web process among `pids` (WebKit names it "WebKitWebProcess"; comm holds 15 characters).
-inline std::optional<pid_t> web_process(const std::set<pid_t>& pids) {
-  for (pid_t pid : pids) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    if (std::getline(comm, name) && name.starts_with("WebKitWebProces")) return pid;
-  }
-  return std::nullopt;
-}
+using pellora::kiosk::testing::descendants_and_self;
+using pellora::kiosk::testing::web_process;
 
 // One field of a process's /proc/<pid>/smaps_rollup ("Pss_Anon:", say), in MiB; 0 when unreadable.
 inline double rollup_mib(pid_t pid, std::string_view field) {

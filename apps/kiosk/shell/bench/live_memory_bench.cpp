@@ -1,13 +1,16 @@
 // The memory of pellora-kiosk showing the family home of the demo family while the family's data
-// changes: every 5 s a task and a note are changed through the core's API (change_data.mjs), each
-// change announced to the page, which refetches what changed. Headless Chromium shows the same page
-// of the same core beside it. Runs for 10 minutes, read every 30 s. Target: the shell's memory that
-// is not backed by files (anonymous and shared-memory pages, as PSS, summed over the shell, its web
-// process and its network process) grows by at most 10 % from minute 3 to the end (each end taken as
-// the median of three readings). Chromium's is shown beside it for comparison.
+// changes: every 5 s something changes through the core's API (change_data.mjs; by default one step of
+// a family's day: a task done and taken back, a note pinned and removed, stars changed, a new task
+// confirmed, a task and a note renamed), each change announced to the page, which refetches what
+// changed and redraws its widgets. Headless Chromium shows the same page of the same core beside it.
+// Runs for 10 minutes, read every 30 s. Target: the shell's memory that is not backed by files
+// (anonymous and shared-memory pages, as PSS, summed over the shell, its web process and its network
+// process) grows by at most 10 % from minute 3 to the end (each end taken as the median of three
+// readings). Chromium's is shown beside it for comparison.
 // PELLORA_BENCH_LIVE_MINUTES, PELLORA_BENCH_SAMPLE_SECONDS and PELLORA_BENCH_CHANGE_SECONDS change a
-// run by hand. Uses $DISPLAY when set, else starts its own Xvfb at 1920x1080. Exits non-zero only when
-// the target is missed or cannot be measured.
+// run by hand, PELLORA_BENCH_CHANGES the kind of change ("rename", "day" or "all", as change_data.mjs
+// takes them). Uses $DISPLAY when set, else starts its own Xvfb at 1920x1080. Exits non-zero only
+// when the target is missed or cannot be measured.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -92,13 +95,15 @@ int main() {  // NOLINT(bugprone-exception-escape)
                  (dir / "chromium.log").c_str());
     return 1;
   }
-  GroupChild changer({"node", kChanger.string(), setup.core.http_url, std::to_string(change_s)},
+  const char* kind = getenv("PELLORA_BENCH_CHANGES");
+  const std::string changes = kind && *kind ? kind : "day";
+  GroupChild changer({"node", kChanger.string(), setup.core.http_url, std::to_string(change_s), changes},
                      pellora::kiosk::testing::child_environment({}), dir / "changes.log");
 
   std::printf(
-      "pellora-kiosk and headless Chromium with the family home, a task and a note changed every %.0f s, for %.0f "
-      "minutes (memory not backed by files, as PSS, every %.0f s):\n",
-      change_s, minutes, every_s);
+      "pellora-kiosk and headless Chromium with the family home, the family's data changed every %.0f s (%s), for "
+      "%.0f minutes (memory not backed by files, as PSS, every %.0f s):\n",
+      change_s, changes.c_str(), minutes, every_s);
   const auto t0 = std::chrono::steady_clock::now();
   const auto every = std::chrono::duration<double>(every_s);
   std::vector<Reading> readings;

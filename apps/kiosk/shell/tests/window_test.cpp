@@ -203,6 +203,38 @@ TEST_F(WindowTest, SecondStartHandsOverAndEndsWithZero) {
   EXPECT_TRUE(first.running());
 }
 
+// The variable `name` as the process `pid` started with; nothing when it had none.
+std::optional<std::string> start_environment(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ");
+  for (std::string entry; std::getline(in, entry, '\0');) {
+    if (entry.starts_with(name + "=")) return entry.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
+
+// The web process collects its whole JavaScript heap each time (a wall screen whose data keeps
+// changing otherwise piles up the garbage of its refetches for minutes); a value set by hand stays.
+TEST_F(WindowTest, WebProcessCollectsItsWholeHeapUnlessToldOtherwise) {
+  struct Case {
+    std::optional<std::string> given;
+    std::string expected;
+  };
+  for (const Case& c : {Case{std::nullopt, "false"}, Case{"true", "true"}}) {
+    SCOPED_TRACE(c.given.value_or("unset"));
+    auto e = env("events-" + c.expected, std::nullopt);
+    std::erase_if(e, [](const std::string& v) { return v.starts_with("JSC_useGenerationalGC="); });
+    if (c.given) e.push_back("JSC_useGenerationalGC=" + *c.given);
+    KioskProcess kiosk(PELLORA_KIOSK_BINARY, e);
+    ASSERT_TRUE(kiosk.started());
+    ASSERT_TRUE(wait_for_line(dir_ / ("events-" + c.expected), "page-loaded", kStartTimeout, &kiosk))
+        << "the shell's page never loaded";
+    auto web = testing::web_process(testing::descendants_and_self(kiosk.pid()));
+    ASSERT_TRUE(web.has_value()) << "no web process below the shell";
+    EXPECT_EQ(start_environment(*web, "JSC_useGenerationalGC"), c.expected);
+    kiosk.stop();
+  }
+}
+
 TEST_F(WindowTest, NoDisplayEndsTheStartWith101) {
   auto e = env("events", std::nullopt);
   std::erase_if(e, [](const std::string& v) { return v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY="); });

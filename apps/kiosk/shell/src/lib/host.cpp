@@ -42,12 +42,10 @@ gboolean on_hand_over(gint, GIOCondition, gpointer data) {
 }
 
 // How WebKit's memory pressure handler treats the web process. Every poll it reads the process's own
-// memory (its anonymous pages: the page's JavaScript heap, decoded pictures, caches) and, above the
-// conservative share of the limit, frees its caches and collects the whole JavaScript heap; above the
-// strict share it also drops compiled code and decoded pictures. Without these settings the limit is
-// the machine's memory up to 3 GB, so nothing is freed below about 1 GB, and a wall screen whose data
-// keeps changing holds on to the garbage of its refreshes for as long as JavaScriptCore puts off a
-// full collection. The family home needs about 150 MB after a full collection.
+// memory (its anonymous pages: the page's JavaScript heap, decoded pictures, caches); above the
+// conservative share of the limit it frees its caches, above the strict share it also drops compiled
+// code and decoded pictures. Without these settings the limit is the machine's memory up to 3 GB, so
+// nothing is freed below about 1 GB. The family home needs about 150 MB after a full collection.
 constexpr unsigned kWebProcessMemoryLimitMb = 400;
 constexpr double kWebProcessConservativeShare = 0.4;  // 160 MB
 constexpr double kWebProcessStrictShare = 0.7;        // 280 MB
@@ -78,6 +76,15 @@ WebKitWebContext* make_web_context(HostState& host) {
     g_printerr("pellora-kiosk: web storage kept in memory only: %s\n", why.text.c_str());
     data = webkit_website_data_manager_new_ephemeral();
   }
+  // Every collection of the web process's JavaScript heap is a full one. The wall screen refetches
+  // the family home (about 180 kB of JSON, some 1 MB of objects) on every change of the family's data;
+  // the generational collector promotes much of each refetch's objects to the old generation and then
+  // lets that garbage pile up for minutes (its heap from about 45 to 75 MB, the web process by 70 MB
+  // and more) before a full collection frees it. This heap is small (30 to 40 MB): a full collection
+  // pauses the page no longer than a young one did (a few milliseconds, rarely 40 ms). The web process
+  // takes the variable from this process's environment when it starts, so it is set before the
+  // context starts one; a value set by hand is kept.
+  g_setenv("JSC_useGenerationalGC", "false", FALSE);
   WebKitMemoryPressureSettings* memory = web_process_memory_settings();
   auto* web_context = WEBKIT_WEB_CONTEXT(
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", memory, nullptr));

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -113,6 +114,44 @@ inline std::optional<std::string> wait_for_line(const fs::path& file, const std:
     if (process && !process->running()) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+// `root` and every process below it, from the parents in /proc.
+inline std::set<pid_t> descendants_and_self(pid_t root) {
+  std::set<pid_t> found{root};
+  bool grew = true;
+  while (grew) {
+    grew = false;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      pid_t pid = 0;
+      try {
+        pid = std::stoi(entry.path().filename().string());
+      } catch (...) {
+        continue;
+      }
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      auto close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 2));
+      char state;
+      pid_t ppid;
+      rest >> state >> ppid;
+      if (found.contains(ppid) && found.insert(pid).second) grew = true;
+    }
+  }
+  return found;
+}
+
+// The web process among `pids` (WebKit names it "WebKitWebProcess"; comm holds 15 characters).
+inline std::optional<pid_t> web_process(const std::set<pid_t>& pids) {
+  for (pid_t pid : pids) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && name.starts_with("WebKitWebProces")) return pid;
+  }
+  return std::nullopt;
 }
 
 }  // namespace pellora::kiosk::testing
