@@ -51,7 +51,6 @@ export default tseslint.config(
   // message: that is the browser's English, a record check's field list or a bare status code.
   {
     files: ["apps/kiosk/src/{app,features}/**/*.tsx"],
-    ignores: ["**/*.test.tsx", "**/*.test-util.tsx"],
     rules: {
       "no-restricted-syntax": [
         "error",
@@ -84,7 +83,6 @@ function featureEntries() {
       const others = features.filter((other) => other !== feature).join("|");
       blocks.push({
         files: [`apps/kiosk/src/features/${feature}/${"*/".repeat(depth - 1)}*.{ts,tsx}`],
-        ignores: ["**/*.test.{ts,tsx}", "**/*.test-util.{ts,tsx}"],
         rules: boundaryRules([
           ...layerPatterns("features", ["app"]),
           {

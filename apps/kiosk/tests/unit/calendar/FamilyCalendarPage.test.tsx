@@ -9,7 +9,7 @@ import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/re
 
 import { coreApi } from "../../../src/api/core";
 import { FamilyCalendarPage } from "../../../src/features/calendar/FamilyCalendarPage";
-import { renderRoute, signIn } from "../../../src/features/timetable/render.test-util";
+import { renderRoute, signIn } from "../renderRoute";
 import { makeCalendar, makeEvent } from "./calendarFixtures";
 
 vi.setConfig({ testTimeout: 20_000 });

@@ -11,7 +11,7 @@ import { coreApi } from "../../../src/api/core";
 import { PelloraApiError } from "../../../src/api/errors";
 import { CalendarDetailPage } from "../../../src/features/calendar/manage/CalendarDetailPage";
 import { isSeriesMember } from "../../../src/features/calendar/manage/CalendarEventPanel";
-import { renderRoute, signIn } from "../../../src/features/timetable/render.test-util";
+import { renderRoute, signIn } from "../renderRoute";
 import { makeCalendar, makeEvent } from "./calendarFixtures";
 
 vi.setConfig({ testTimeout: 20_000 });

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { coreApi } from "../../../src/api/core";
 import { PelloraApiError } from "../../../src/api/errors";
 import { IntegrationFormRoute } from "../../../src/features/integrations/IntegrationFormRoute";
-import { renderRoute, signIn } from "../../../src/features/timetable/render.test-util";
+import { renderRoute, signIn } from "../renderRoute";
 
 const stored = (patch: Partial<Integration> = {}): Integration =>
   ({

@@ -6,7 +6,7 @@ import { coreApi } from "../../../src/api/core";
 import { ApiValidationError, PelloraApiError } from "../../../src/api/errors";
 import { PeopleListPage } from "../../../src/features/people/PeopleListPage";
 import { PersonEditorPage } from "../../../src/features/people/PersonEditorPage";
-import { renderRoute, signIn } from "../../../src/features/timetable/render.test-util";
+import { renderRoute, signIn } from "../renderRoute";
 
 vi.setConfig({ testTimeout: 20_000 });
 

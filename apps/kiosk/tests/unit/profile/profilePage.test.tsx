@@ -6,7 +6,7 @@ import { coreApi } from "../../../src/api/core";
 import { PelloraApiError } from "../../../src/api/errors";
 import { ProfilePage } from "../../../src/features/profile/ProfilePage";
 import { isDarkBackground, profileRights } from "../../../src/features/profile/profileRules";
-import { renderRoute, signIn } from "../../../src/features/timetable/render.test-util";
+import { renderRoute, signIn } from "../renderRoute";
 
 vi.setConfig({ testTimeout: 20_000 });
 

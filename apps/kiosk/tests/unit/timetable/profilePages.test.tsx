@@ -2,14 +2,14 @@ import { EMPTY_ROW_MARKER } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { coreApi } from "../../api/core";
-import { PelloraApiError } from "../../api/errors";
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { ParentAuthContext } from "../auth/parentAuthContext";
-import { effective, entry } from "./fixtures.test-util";
-import { ProfileTimetableEditorPage } from "./ProfileTimetableEditorPage";
-import { ProfileTimetablePage } from "./ProfileTimetablePage";
-import { renderRoute, signIn } from "./render.test-util";
+import { coreApi } from "../../../src/api/core";
+import { PelloraApiError } from "../../../src/api/errors";
+import { useKioskSessionStore } from "../../../src/features/auth/kioskSession";
+import { ParentAuthContext } from "../../../src/features/auth/parentAuthContext";
+import { ProfileTimetableEditorPage } from "../../../src/features/timetable/ProfileTimetableEditorPage";
+import { ProfileTimetablePage } from "../../../src/features/timetable/ProfileTimetablePage";
+import { renderRoute, signIn } from "../renderRoute";
+import { effective, entry } from "./timetableFixtures";
 
 // Page tests render whole pages; on a busy machine the first one also pays for loading them.
 vi.setConfig({ testTimeout: 20_000 });

@@ -1,9 +1,8 @@
 import type { AuditLogEntry, SyncJob } from "@pellora/contracts";
 import { describe, expect, it } from "vitest";
 
-import { PelloraApiError } from "../../api/errors";
-import { zonedDate } from "../../lib/zonedTime";
-import { auditDetailLine, auditFilter, auditMatches } from "./AuditLogPage";
+import { PelloraApiError } from "../../../src/api/errors";
+import { auditDetailLine, auditFilter, auditMatches } from "../../../src/features/system/AuditLogPage";
 import {
   clampSyncLimit,
   describeRestoreError,
@@ -15,11 +14,12 @@ import {
   rangeStart,
   shortError,
   visibleText,
-} from "./format";
-import { motionAreaText } from "./HardwarePage";
-import { entityTypeSuggestions, withText } from "./SyncJobsPage";
-import { logFilter } from "./SystemLogsPage";
-import { systemRightsOf } from "./useSystemRights";
+} from "../../../src/features/system/format";
+import { motionAreaText } from "../../../src/features/system/HardwarePage";
+import { entityTypeSuggestions, withText } from "../../../src/features/system/SyncJobsPage";
+import { logFilter } from "../../../src/features/system/SystemLogsPage";
+import { systemRightsOf } from "../../../src/features/system/useSystemRights";
+import { zonedDate } from "../../../src/lib/zonedTime";
 
 describe("service lines", () => {
   it.each([

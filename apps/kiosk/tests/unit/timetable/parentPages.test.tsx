@@ -2,9 +2,8 @@ import type { TimetableCsvPreview, TimetableDetail, TimetableSummary } from "@pe
 import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { coreApi } from "../../api/core";
-import { PelloraApiError } from "../../api/errors";
-import { toDateKey } from "../../lib/dates";
+import { coreApi } from "../../../src/api/core";
+import { PelloraApiError } from "../../../src/api/errors";
 import {
   CREATE_DRAFT_KEY,
   createDraft,
@@ -14,12 +13,13 @@ import {
   importDraft,
   importSetup,
   writeDraft,
-} from "./drafts";
-import { entry, previewLesson, timetable, version } from "./fixtures.test-util";
-import { renderRoute, signIn } from "./render.test-util";
-import { TimetableEditorPage } from "./TimetableEditorPage";
-import { TimetableImportPage } from "./TimetableImportPage";
-import { TimetableListPage } from "./TimetableListPage";
+} from "../../../src/features/timetable/drafts";
+import { TimetableEditorPage } from "../../../src/features/timetable/TimetableEditorPage";
+import { TimetableImportPage } from "../../../src/features/timetable/TimetableImportPage";
+import { TimetableListPage } from "../../../src/features/timetable/TimetableListPage";
+import { toDateKey } from "../../../src/lib/dates";
+import { renderRoute, signIn } from "../renderRoute";
+import { entry, previewLesson, timetable, version } from "./timetableFixtures";
 
 // Page tests render whole pages; on a busy machine the first one also pays for loading them.
 vi.setConfig({ testTimeout: 20_000 });

@@ -2,9 +2,14 @@ import type { TimetableEntry, TimetableWeekday } from "@pellora/contracts";
 import { EMPTY_ROW_MARKER } from "@pellora/contracts";
 import { describe, expect, it } from "vitest";
 
-import { zonedDate } from "../../lib/zonedTime";
-import { entry } from "./fixtures.test-util";
-import { currentSchoolDay, highlightedSchoolDay, minutesOf, weekdayOf } from "./schoolDay";
+import {
+  currentSchoolDay,
+  highlightedSchoolDay,
+  minutesOf,
+  weekdayOf,
+} from "../../../src/features/timetable/schoolDay";
+import { zonedDate } from "../../../src/lib/zonedTime";
+import { entry } from "./timetableFixtures";
 
 // 2024-10-07 is a Monday; times are on the family's clock.
 const at = (day: number, time: string) => {

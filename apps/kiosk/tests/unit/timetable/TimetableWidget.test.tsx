@@ -3,11 +3,11 @@ import { EMPTY_ROW_MARKER, TimetableSettings } from "@pellora/contracts";
 import { cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { type WidgetActions, WidgetActionsProvider } from "../../../tests/unit/widgetActions";
-import { fromZonedInputValue } from "../../lib/zonedTime";
-import { effective, entry } from "./fixtures.test-util";
-import { renderRoute, signIn } from "./render.test-util";
-import { TimetableWidget, type TimetableWidgetRecord } from "./TimetableWidget";
+import { TimetableWidget, type TimetableWidgetRecord } from "../../../src/features/timetable/TimetableWidget";
+import { fromZonedInputValue } from "../../../src/lib/zonedTime";
+import { renderRoute, signIn } from "../renderRoute";
+import { type WidgetActions, WidgetActionsProvider } from "../widgetActions";
+import { effective, entry } from "./timetableFixtures";
 
 // Page tests render whole pages; on a busy machine the first one also pays for loading them.
 vi.setConfig({ testTimeout: 20_000 });

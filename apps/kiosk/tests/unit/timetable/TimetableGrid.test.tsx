@@ -2,8 +2,8 @@ import { EMPTY_ROW_MARKER } from "@pellora/contracts";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { entry } from "./fixtures.test-util";
-import { TimetableGrid } from "./TimetableGrid";
+import { TimetableGrid } from "../../../src/features/timetable/TimetableGrid";
+import { entry } from "./timetableFixtures";
 
 // Page tests render whole pages; on a busy machine the first one also pays for loading them.
 vi.setConfig({ testTimeout: 20_000 });

@@ -9,10 +9,20 @@ import {
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { zonedDate } from "../../../lib/zonedTime";
-import { fetchTime, lessonLabel, lessonMarking, longDate, minutesToTime, shortDate } from "./format";
-import { WebuntisTimetableWidget, type WebuntisWidgetRecord } from "./WebuntisTimetableWidget";
-import { assignLanes, timeSlots, weekColumns } from "./week";
+import {
+  fetchTime,
+  lessonLabel,
+  lessonMarking,
+  longDate,
+  minutesToTime,
+  shortDate,
+} from "../../../src/features/timetable/webuntis/format";
+import {
+  WebuntisTimetableWidget,
+  type WebuntisWidgetRecord,
+} from "../../../src/features/timetable/webuntis/WebuntisTimetableWidget";
+import { assignLanes, timeSlots, weekColumns } from "../../../src/features/timetable/webuntis/week";
+import { zonedDate } from "../../../src/lib/zonedTime";
 
 // Page tests render whole pages; on a busy machine the first one also pays for loading them.
 vi.setConfig({ testTimeout: 20_000 });

@@ -1,8 +1,8 @@
 import { EMPTY_ROW_MARKER } from "@pellora/contracts";
 import { describe, expect, it } from "vitest";
 
-import { createDraft, importDraft, importSetup } from "./drafts";
-import { draftFromEntries } from "./editing";
+import { createDraft, importDraft, importSetup } from "../../../src/features/timetable/drafts";
+import { draftFromEntries } from "../../../src/features/timetable/editing";
 import {
   currentVersionOf,
   type EditorSaveApi,
@@ -10,8 +10,8 @@ import {
   editorSnapshot,
   rangeOk,
   saveTimetableEditor,
-} from "./editorSave";
-import { entry, timetable, version } from "./fixtures.test-util";
+} from "../../../src/features/timetable/editorSave";
+import { entry, timetable, version } from "./timetableFixtures";
 
 /** A fake client that logs each call as text and answers with ids of its own. */
 function fakeApi(options: { versions?: { id: string }[] } = {}) {

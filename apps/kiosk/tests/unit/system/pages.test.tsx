@@ -1,14 +1,14 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { coreApi } from "../../api/core";
-import { PelloraApiError } from "../../api/errors";
-import { startOfZonedDay } from "../../lib/zonedTime";
-import { renderRoute, signIn } from "../timetable/render.test-util";
-import { AuditLogPage } from "./AuditLogPage";
-import { HardwarePage } from "./HardwarePage";
-import { SystemLogsPage } from "./SystemLogsPage";
-import { SystemPage } from "./SystemPage";
+import { coreApi } from "../../../src/api/core";
+import { PelloraApiError } from "../../../src/api/errors";
+import { AuditLogPage } from "../../../src/features/system/AuditLogPage";
+import { HardwarePage } from "../../../src/features/system/HardwarePage";
+import { SystemLogsPage } from "../../../src/features/system/SystemLogsPage";
+import { SystemPage } from "../../../src/features/system/SystemPage";
+import { startOfZonedDay } from "../../../src/lib/zonedTime";
+import { renderRoute, signIn } from "../renderRoute";
 
 vi.setConfig({ testTimeout: 20_000 });
 

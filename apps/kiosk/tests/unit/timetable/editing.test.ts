@@ -18,8 +18,8 @@ import {
   rowTimeError,
   syncTimetableEntries,
   type TimetableDraft,
-} from "./editing";
-import { entry, lessonRow, previewLesson } from "./fixtures.test-util";
+} from "../../../src/features/timetable/editing";
+import { entry, lessonRow, previewLesson } from "./timetableFixtures";
 
 const lessonAt = (
   position: number,

@@ -1,12 +1,18 @@
 import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { coreApi } from "../../api/core";
-import { PelloraApiError } from "../../api/errors";
-import * as passkeyHelper from "../auth/passkeyHelper";
-import { renderRoute, signIn } from "../timetable/render.test-util";
-import { enrollmentReasonText, failureText, passkeyDeviceText, passkeyTransportText, poseText } from "./accessTexts";
-import { PersonAccessPage } from "./PersonAccessPage";
+import { coreApi } from "../../../src/api/core";
+import { PelloraApiError } from "../../../src/api/errors";
+import {
+  enrollmentReasonText,
+  failureText,
+  passkeyDeviceText,
+  passkeyTransportText,
+  poseText,
+} from "../../../src/features/access/accessTexts";
+import { PersonAccessPage } from "../../../src/features/access/PersonAccessPage";
+import * as passkeyHelper from "../../../src/features/auth/passkeyHelper";
+import { renderRoute, signIn } from "../renderRoute";
 
 vi.setConfig({ testTimeout: 20_000 });
 

@@ -14,8 +14,8 @@ import {
   TimetableImportDraft,
   TimetableImportSetup,
   writeDraft,
-} from "./drafts";
-import { previewLesson } from "./fixtures.test-util";
+} from "../../../src/features/timetable/drafts";
+import { previewLesson } from "./timetableFixtures";
 
 afterEach(() => {
   removeDrafts(CREATE_DRAFT_KEY, IMPORT_SETUP_KEY, IMPORT_DRAFT_KEY);

@@ -15,8 +15,8 @@ import {
   insertRow,
   openCell,
   type TimetableDraft,
-} from "./editing";
-import { entry } from "./fixtures.test-util";
+} from "../../../src/features/timetable/editing";
+import { entry } from "./timetableFixtures";
 
 /** Mia's plan: two lessons, a break, a third lesson. */
 const base = (): TimetableDraft =>

@@ -1,14 +1,11 @@
-// Renders a timetable page inside a fresh query cache and a memory router.
+// Renders a page inside a fresh query cache and a memory router, signed in as a test asks.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { configure, render } from "@testing-library/react";
+import { render } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { createMemoryRouter, RouterProvider, useLocation } from "react-router";
 
-import { useKioskSessionStore } from "../auth/kioskSession";
-import { usePermissionStore } from "../auth/permissions";
-
-// A busy machine may need more than the default second for a page to settle.
-configure({ asyncUtilTimeout: 5000 });
+import { useKioskSessionStore } from "../../src/features/auth/kioskSession";
+import { usePermissionStore } from "../../src/features/auth/permissions";
 
 /** Shows where the router went, for assertions. */
 function Where() {
