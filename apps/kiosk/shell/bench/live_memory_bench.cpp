@@ -133,6 +133,7 @@ int main() {  // NOLINT(bugprone-exception-escape)
   kiosk.stop();
 
   std::vector<std::pair<double, double>> shell;
+  shell.reserve(readings.size());
   for (const auto& r : readings) shell.emplace_back(r.minutes, r.kiosk_mib);
   const auto growth = growth_after(shell, warm_up);
   if (!growth) {
