@@ -1,10 +1,10 @@
 // What waits for a parent: finished tasks and routines that need a confirmation. A parent
 // accepts each with one tap (tasks with stars) and may delete a task made without a template.
-import type { ParentVerificationsRenderData, Profile, Task } from "@pellora/contracts";
+import type { ParentVerificationsRenderData, Profile } from "@pellora/contracts";
 import { Star, Trash2 } from "lucide-react";
 import { useState } from "react";
 
-import { Button, DialogSlot } from "../../../ui";
+import { Button } from "../../../ui";
 import {
   type BoardSession,
   type TaskActions,
@@ -13,7 +13,7 @@ import {
   useVerificationActions,
   type VerificationActions as BoardVerificationActions,
 } from "../../boardSession";
-import { DeleteTaskDialog, VerifyTaskDialog } from "../tasks.today/taskDialogs";
+import { type ConfirmingTask, type DeletingTask, TaskDialogPair } from "../tasks.today/TaskDialogPair";
 import { formatTaskDue, namesOf } from "../tasks.today/taskRules";
 import { useProfiles } from "../tasks.today/useProfiles";
 import type { WidgetComponentProps } from "../types";
@@ -88,8 +88,8 @@ export function ParentVerificationsView({
   const actions = resolveVerificationActions(given);
   // Marks of what was accepted here; kept while the widget lives, also after a failed call.
   const [accepted, setAccepted] = useState<ReadonlySet<string>>(() => new Set());
-  const [confirming, setConfirming] = useState<Pick<Task, "id" | "titleSnapshot" | "templateId"> | null>(null);
-  const [deleting, setDeleting] = useState<Pick<Task, "id" | "titleSnapshot"> | null>(null);
+  const [confirming, setConfirming] = useState<ConfirmingTask | null>(null);
+  const [deleting, setDeleting] = useState<DeletingTask | null>(null);
 
   if (!data) return <p className="p-2 text-base text-slate-500">Bestätigungen werden geladen.</p>;
   const signedIn = Boolean(actions.sessionToken && actions.sessionUserId);
@@ -190,25 +190,19 @@ export function ParentVerificationsView({
           })}
         </ul>
       )}
-      <DialogSlot open={confirming !== null}>
-        <VerifyTaskDialog
-          task={confirming}
-          pending={actions.taskVerifyPending}
-          onClose={() => setConfirming(null)}
-          onVerify={(id, stars) => {
-            mark(`task:${id}`);
-            void actions.onVerifyParentTask(id, stars);
-          }}
-        />
-      </DialogSlot>
-      <DialogSlot open={deleting !== null}>
-        <DeleteTaskDialog
-          task={deleting}
-          pending={actions.deleteTaskPending}
-          onClose={() => setDeleting(null)}
-          onDelete={(id) => void actions.onDeleteTask(id)}
-        />
-      </DialogSlot>
+      <TaskDialogPair
+        confirming={confirming}
+        deleting={deleting}
+        verifyPending={actions.taskVerifyPending}
+        deletePending={actions.deleteTaskPending}
+        onCloseConfirm={() => setConfirming(null)}
+        onCloseDelete={() => setDeleting(null)}
+        onVerify={(id, stars) => {
+          mark(`task:${id}`);
+          void actions.onVerifyParentTask(id, stars);
+        }}
+        onDelete={(id) => void actions.onDeleteTask(id)}
+      />
     </div>
   );
 }

@@ -7,7 +7,8 @@ import { useState } from "react";
 import { Button, DialogSlot } from "../../../ui";
 import { ProgressBar } from "../widgetParts";
 import { ClaimableTasks } from "./ClaimableTasks";
-import { DeleteTaskDialog, OwnTaskDialog, VerifyTaskDialog } from "./taskDialogs";
+import { type ConfirmingTask, type DeletingTask, TaskDialogPair } from "./TaskDialogPair";
+import { OwnTaskDialog } from "./taskDialogs";
 import { TaskRow } from "./TaskRow";
 import { resolveTaskActions, splitTodayTasks, taskRowRules, type TaskWidgetActions } from "./taskRules";
 
@@ -23,8 +24,8 @@ export function TasksTodayView({ renderData: data, actions: given, profiles }: T
   const inBoard = given !== null;
   const needsLogin = inBoard && !actions.sessionToken;
   const [ownOpen, setOwnOpen] = useState(false);
-  const [confirming, setConfirming] = useState<Pick<Task, "id" | "titleSnapshot" | "templateId"> | null>(null);
-  const [deleting, setDeleting] = useState<Pick<Task, "id" | "titleSnapshot"> | null>(null);
+  const [confirming, setConfirming] = useState<ConfirmingTask | null>(null);
+  const [deleting, setDeleting] = useState<DeletingTask | null>(null);
 
   if (!data) return <p className="p-2 text-base text-slate-500">Aufgaben werden geladen.</p>;
   const { main, claimable } = splitTodayTasks(data.tasks);
@@ -111,22 +112,16 @@ export function TasksTodayView({ renderData: data, actions: given, profiles }: T
           }}
         />
       </DialogSlot>
-      <DialogSlot open={confirming !== null}>
-        <VerifyTaskDialog
-          task={confirming}
-          pending={actions.taskVerifyPending}
-          onClose={() => setConfirming(null)}
-          onVerify={(id, stars) => actions.onVerifyParentTask(id, stars)}
-        />
-      </DialogSlot>
-      <DialogSlot open={deleting !== null}>
-        <DeleteTaskDialog
-          task={deleting}
-          pending={actions.deleteTaskPending}
-          onClose={() => setDeleting(null)}
-          onDelete={actions.onDeleteTask}
-        />
-      </DialogSlot>
+      <TaskDialogPair
+        confirming={confirming}
+        deleting={deleting}
+        verifyPending={actions.taskVerifyPending}
+        deletePending={actions.deleteTaskPending}
+        onCloseConfirm={() => setConfirming(null)}
+        onCloseDelete={() => setDeleting(null)}
+        onVerify={(id, stars) => actions.onVerifyParentTask(id, stars)}
+        onDelete={actions.onDeleteTask}
+      />
     </div>
   );
 }
