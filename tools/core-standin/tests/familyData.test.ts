@@ -302,7 +302,7 @@ describe("calendars and events", () => {
   });
 });
 
-describe("tasks with a visibility time", () => {
+describe("boards on the family's clock", () => {
   // 01:42 in Berlin: the demo's tasks are visible from 07:00.
   let clock = Date.parse("2026-03-02T00:42:00Z");
   let standin: RunningStandin;
@@ -326,7 +326,7 @@ describe("tasks with a visibility time", () => {
     return TasksTodayRenderData.parse(widget.renderData);
   };
 
-  it("stay off the boards until their time on the family's clock", async () => {
+  it("hide tasks with a visibility time until that time on the family's clock", async () => {
     const boards = ["/dashboard/family", "/dashboard/users/user-mia"];
     const later = standin.state.data.tasks.filter((t) => t.startsAt !== null).map((t) => t.titleSnapshot);
     assert.deepEqual(later, ["Zimmer aufräumen", "Hamster füttern"]);
@@ -345,5 +345,12 @@ describe("tasks with a visibility time", () => {
         `${path}: ${titles.join(", ")}`,
       );
     }
+  });
+
+  it("date a person's board by the family's day, not the machine's", async () => {
+    clock = Date.parse("2026-03-02T23:30:00Z"); // 00:30 on 3 March in Berlin
+    const res = await fetch(`${standin.httpUrl}/api/v1/dashboard/users/user-mia`);
+    const board = (await res.json()) as { data: { date: string } };
+    assert.equal(board.data.date, "2026-03-03");
   });
 });

@@ -34,7 +34,6 @@ import { tasksTodayRenderData } from "./tasks";
 type Layout = StoredDashboardLayout;
 type WidgetRecord = StoredWidget;
 const now = () => new Date().toISOString();
-const today = () => new Date().toISOString().slice(0, 10);
 
 function boardOf(state: ApiState, scope: DashboardScope): BoardPair {
   if (scope.type === "USER" && !state.data.members.some((m) => m.user.id === scope.userId)) {
@@ -130,12 +129,13 @@ export const boardRoutes: Route[] = [
       const tasks = tasksTodayRenderData(state, user.id);
       const routines = routinesTodayRenderData(state, user.id);
       const scope = { type: "USER", userId: user.id } as const;
-      const tomorrowDay = addDaysToDateKey(familyToday(state.data.family.timezone, new Date(state.now())), 1);
+      const todayDay = familyToday(state.data.family.timezone, new Date(state.now()));
+      const tomorrowDay = addDaysToDateKey(todayDay, 1);
       const finished = (r: { status: string }) => r.status === "COMPLETED" || r.status === "VERIFIED";
       return {
         data: {
           user,
-          date: today(),
+          date: todayDay,
           greeting,
           eventsToday: [],
           tasksToday: tasks.tasks,
