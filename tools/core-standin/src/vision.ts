@@ -19,6 +19,11 @@ import { nestsWithin } from "./jsonDepth";
 export const FACE_MODEL_VERSION = "insightface-buffalo_m-v1";
 /** The length of an embedding of that model. */
 export const FACE_EMBEDDING_LENGTH = 512;
+/**
+ * The embedding lengths a sample may have: the model's, and that of the sidecar's mock embedder,
+ * which the demo and the tests run without a camera (it reports itself as the model).
+ */
+export const FACE_EMBEDDING_LENGTHS: ReadonlySet<number> = new Set([FACE_EMBEDDING_LENGTH, 128]);
 export const ENROLLMENT_POSES = ["FRONTAL", "LEFT", "RIGHT"] as const;
 const MAX_RECORDED_EVENTS = 2000;
 /** The deepest message the sidecar sends nests three levels; anything far deeper is refused. */
@@ -103,7 +108,7 @@ const hasUsableNorm = (vector: readonly number[]) => {
  * finite numbers, not the model's length, or without a finite positive length as a vector.
  */
 export function readEmbedding(value: unknown): number[] | null {
-  if (!Array.isArray(value) || value.length !== FACE_EMBEDDING_LENGTH || !value.every(isFiniteNumber)) return null;
+  if (!Array.isArray(value) || !FACE_EMBEDDING_LENGTHS.has(value.length) || !value.every(isFiniteNumber)) return null;
   return hasUsableNorm(value as number[]) ? (value as number[]) : null;
 }
 

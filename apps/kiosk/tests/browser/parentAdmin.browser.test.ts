@@ -341,7 +341,7 @@ describe("calendar administration", () => {
   });
 
   it("takes Tom's rights to edit and delete in his calendar away; his event dialog and the core then refuse", async () => {
-    const tom = await tokenOf("user-tom", "2468");
+    let tom = await tokenOf("user-tom", "2468");
     const anna = await tokenOf("user-anna", "1234");
     const events = (await api("GET", "/calendar/events?calendarId=cal-childB", null)).body.data as { id: string }[];
     const eventId = events[0]!.id;
@@ -352,6 +352,8 @@ describe("calendar administration", () => {
     const tomUser = (body.data as { id: string; permissions: string[] }[]).find((u) => u.id === "user-tom")!;
     const permissions = [...tomUser.permissions, "calendar.editOwn", "calendar.deleteOwn"];
     expect((await api("PATCH", "/users/user-tom", anna, { permissions })).status).toBe(200);
+    // A change of rights ends the person's sessions: Tom signs in again.
+    tom = await tokenOf("user-tom", "2468");
     expect((await api("PATCH", "/calendars/cal-childB", anna, { isFamilyCalendar: true })).status).toBe(200);
 
     const family = await session.context.newPage();
