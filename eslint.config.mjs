@@ -7,6 +7,12 @@ import simpleImportSort from "eslint-plugin-simple-import-sort";
 import globals from "globals";
 import tseslint from "typescript-eslint";
 
+/**
+ * Records are written with zod's functional form only ("zod/mini"): the chained form ("zod") brings
+ * its whole library, JSON Schema output included, into the kiosk's first download.
+ */
+const ZOD_MINI_ONLY = { name: "zod", message: 'Import "zod/mini": the records use zod\'s functional form.' };
+
 export default tseslint.config(
   {
     ignores: [
@@ -33,6 +39,7 @@ export default tseslint.config(
       "@typescript-eslint/consistent-type-imports": ["error", { fixStyle: "inline-type-imports" }],
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
       eqeqeq: ["error", "always"],
+      "no-restricted-imports": ["error", { paths: [ZOD_MINI_ONLY] }],
     },
   },
   {
@@ -122,7 +129,7 @@ function kioskLayer(folder, banned, { contracts = true } = {}) {
  */
 function boundaryRules(patterns) {
   return {
-    "no-restricted-imports": ["error", { patterns }],
+    "no-restricted-imports": ["error", { paths: [ZOD_MINI_ONLY], patterns }],
     "no-restricted-syntax": [
       "error",
       ...patterns.map(({ regex, message }) => ({

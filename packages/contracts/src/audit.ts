@@ -1,6 +1,6 @@
 // Records of the audit log: what people and the system did, with the actions and record kinds
 // the core names.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { DateTime, Id } from "./blocks";
 
@@ -127,11 +127,11 @@ export type AuditActionGroup = z.infer<typeof AuditActionGroup>;
 export const AuditLogEntry = z.object({
   id: Id,
   familyId: Id,
-  actorUserId: Id.nullable(),
-  actorDisplayName: z.string().nullable(),
+  actorUserId: z.nullable(Id),
+  actorDisplayName: z.nullable(z.string()),
   action: AuditAction,
   entityType: AuditEntityType,
-  entityId: z.string().nullable(),
+  entityId: z.nullable(z.string()),
   metadata: z.record(z.string(), z.unknown()),
   createdAt: DateTime,
 });

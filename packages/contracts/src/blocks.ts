@@ -1,8 +1,8 @@
 // Building blocks shared by every record the core sends or receives.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 /** Non-empty text identifier. */
-export const Id = z.string().min(1);
+export const Id = z.string().check(z.minLength(1));
 
 const DATE_TIME_RE =
   /^(\d{4})-(\d{2})-(\d{2})T([01]\d|2[0-3]):([0-5]\d):([0-5]\d)(\.\d+)?(Z|[+-]([01]\d|2[0-3]):[0-5]\d)$/;
@@ -29,9 +29,13 @@ export function isDateTimeText(text: string, utcOnly = false): boolean {
 
 export const DateTime = z
   .string()
-  .refine((v) => isDateTimeText(v), { message: "Ungültiger Zeitpunkt (ISO 8601 mit Sekunden und Zone erwartet)" });
+  .check(
+    z.refine((v) => isDateTimeText(v), { message: "Ungültiger Zeitpunkt (ISO 8601 mit Sekunden und Zone erwartet)" }),
+  );
 
-export const UtcDateTime = z.string().refine((v) => isDateTimeText(v, true), { message: "Ungültiger UTC-Zeitpunkt" });
+export const UtcDateTime = z
+  .string()
+  .check(z.refine((v) => isDateTimeText(v, true), { message: "Ungültiger UTC-Zeitpunkt" }));
 
 /** True when `text` is a calendar day as JJJJ-MM-TT that exists ("2026-02-30" and "9999-99-99" do not). */
 export function isLocalDateText(text: string): boolean {
@@ -43,10 +47,12 @@ export function isLocalDateText(text: string): boolean {
 }
 
 /** A calendar date in an answer: the form only. */
-export const LocalDate = z.string().regex(/^\d{4}-\d{2}-\d{2}$/, "Ungültiges Datum (JJJJ-MM-TT erwartet)");
+export const LocalDate = z.string().check(z.regex(/^\d{4}-\d{2}-\d{2}$/, "Ungültiges Datum (JJJJ-MM-TT erwartet)"));
 
 /** A calendar date the family sends: a day that exists. */
-export const CalendarDate = z.string().refine(isLocalDateText, { message: "Ungültiges Datum (JJJJ-MM-TT erwartet)" });
+export const CalendarDate = z
+  .string()
+  .check(z.refine(isLocalDateText, { message: "Ungültiges Datum (JJJJ-MM-TT erwartet)" }));
 
 /**
  * Control characters (C0, DEL, C1), the marks that turn the direction of text, and characters that
@@ -88,7 +94,7 @@ export const TITLE_CHARACTERS_MESSAGE = "Der Titel darf keine Steuer-, Richtungs
 export const PLAIN_TEXT_MESSAGES: ReadonlySet<string> = new Set([NAME_CHARACTERS_MESSAGE, TITLE_CHARACTERS_MESSAGE]);
 
 const plainText = (min: number, max: number, message: string) =>
-  z.string().trim().min(min).max(max).refine(isPlainText, { message });
+  z.string().check(z.trim(), z.minLength(min), z.maxLength(max), z.refine(isPlainText, { message }));
 
 /** A name typed by the family: trimmed, `min` to `max` characters, no control, direction or invisible character. */
 export const plainName = (min: number, max: number) => plainText(min, max, NAME_CHARACTERS_MESSAGE);
@@ -106,7 +112,7 @@ export function isColour(value: unknown): value is string {
   return typeof value === "string" && COLOUR_PATTERN.test(value);
 }
 
-export const Colour = z.string().regex(COLOUR_PATTERN, "Ungültige Farbe (#RRGGBB erwartet)");
+export const Colour = z.string().check(z.regex(COLOUR_PATTERN, "Ungültige Farbe (#RRGGBB erwartet)"));
 
 /** The most digits a PIN has; a typed text longer than this can no longer become one. */
 export const PIN_MAX_DIGITS = 8;
@@ -122,7 +128,7 @@ export function canBecomePin(text: string): boolean {
   return text.length <= PIN_MAX_DIGITS && /^[0-9]*$/.test(text);
 }
 
-export const Pin = z.string().regex(PIN_PATTERN, "Die PIN muss aus 4 bis 8 Ziffern bestehen.");
+export const Pin = z.string().check(z.regex(PIN_PATTERN, "Die PIN muss aus 4 bis 8 Ziffern bestehen."));
 
 export const Role = z.enum(["PARENT", "CHILD"]);
 export type Role = z.infer<typeof Role>;
@@ -138,7 +144,7 @@ export type AvatarPresetKey = (typeof AVATAR_PRESET_KEYS)[number];
 export const AVATAR_CODE_PATTERN = /^[0-9a-zA-Z]{15}$/;
 
 /** A preset key or a 15-character avatar code of 0-9, A-Z, a-z. */
-export const AvatarValue = z.union([z.enum(AVATAR_PRESET_KEYS), z.string().regex(AVATAR_CODE_PATTERN)]);
+export const AvatarValue = z.union([z.enum(AVATAR_PRESET_KEYS), z.string().check(z.regex(AVATAR_CODE_PATTERN))]);
 export type AvatarValue = z.infer<typeof AvatarValue>;
 
 export const SessionScope = z.enum(["PARENT", "SELF"]);
@@ -146,8 +152,8 @@ export type SessionScope = z.infer<typeof SessionScope>;
 
 /** Whole number with optional lower and upper bounds. */
 export const wholeNumber = (min?: number, max?: number) => {
-  let s = z.number().int();
-  if (min !== undefined) s = s.min(min);
-  if (max !== undefined) s = s.max(max);
+  let s = z.number().check(z.int());
+  if (min !== undefined) s = s.check(z.minimum(min));
+  if (max !== undefined) s = s.check(z.maximum(max));
   return s;
 };

@@ -3,7 +3,7 @@
 //
 // A widget is read through the records of its type (widgetRecords.ts): a type that is not one of
 // them, or settings or content that do not fit them, make the whole answer invalid.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { Id, wholeNumber } from "./blocks";
 import { CalendarEvent } from "./calendar";
@@ -12,7 +12,7 @@ import { RoutineInstance } from "./routines";
 import { Task } from "./tasks";
 import { WIDGET_RECORDS, WIDGET_TYPES, type WidgetRecords, WidgetType } from "./widgetRecords";
 
-const whole = (min: number) => z.number().int().min(min);
+const whole = (min: number) => z.number().check(z.int(), z.minimum(min));
 
 /** A widget's cell on the twelve-column grid. */
 export const WidgetPosition = z.object({
@@ -47,7 +47,7 @@ export type WidgetSettings = z.infer<typeof WidgetSettings>;
 const widgetCommon = {
   id: Id,
   layoutId: Id,
-  title: z.string().min(1),
+  title: z.string().check(z.minLength(1)),
   position: WidgetPosition,
   enabled: z.boolean(),
   status: WidgetStatus,
@@ -57,11 +57,11 @@ const widgetCommon = {
 
 /** The record of a widget of type `T`: the common part and that type's settings and content. */
 type WidgetRecordOf<T extends WidgetType> = T extends WidgetType
-  ? z.ZodObject<
+  ? z.ZodMiniObject<
       typeof widgetCommon & {
-        widgetType: z.ZodLiteral<T>;
+        widgetType: z.ZodMiniLiteral<T>;
         settings: WidgetRecords[T]["settings"];
-        renderData: z.ZodNullable<WidgetRecords[T]["renderData"]>;
+        renderData: z.ZodMiniNullable<WidgetRecords[T]["renderData"]>;
       }
     >
   : never;
@@ -72,7 +72,7 @@ const widgetRecordOf = (type: WidgetType) =>
     widgetType: z.literal(type),
     settings: WIDGET_RECORDS[type].settings,
     /** Computed by the core; null while it has nothing to show. */
-    renderData: WIDGET_RECORDS[type].renderData.nullable(),
+    renderData: z.nullable(WIDGET_RECORDS[type].renderData),
   });
 
 /** A widget of any type, told apart by `widgetType`. */
@@ -89,7 +89,7 @@ export type WidgetOf<T extends WidgetType> = WidgetsByType[T];
  * A widget as the core keeps it, before its type's records read it: the settings as stored (a
  * field may be missing) and the content as computed. Only the core's side uses it.
  */
-export type StoredWidget = z.infer<z.ZodObject<typeof widgetCommon>> & {
+export type StoredWidget = z.infer<z.ZodMiniObject<typeof widgetCommon>> & {
   widgetType: WidgetType;
   settings: Record<string, unknown>;
   renderData: object | null;
@@ -104,7 +104,7 @@ export const DashboardLayout = z.object({
   widgets: z.array(Widget),
   createdAt: z.string(),
   updatedAt: z.string(),
-  publishedAt: z.string().nullable(),
+  publishedAt: z.nullable(z.string()),
 });
 export type DashboardLayout = z.infer<typeof DashboardLayout>;
 
@@ -116,7 +116,7 @@ export const WidgetCatalogItem = z.object({
   title: z.string(),
   description: z.string(),
   defaultPosition: WidgetPosition,
-  supportedScopes: z.array(z.enum(["FAMILY", "USER"])).min(1),
+  supportedScopes: z.array(z.enum(["FAMILY", "USER"])).check(z.minLength(1)),
   defaultSettings: WidgetSettings,
 });
 export type WidgetCatalogItem = z.infer<typeof WidgetCatalogItem>;
@@ -126,16 +126,16 @@ const DayCount = z.object({ completed: whole(0), total: whole(0) });
 /** A person's page: greeting, today and tomorrow, the published board and the day's counts. */
 export const PersonalDashboard = z.looseObject({
   user: User,
-  date: z.string().optional(),
-  greeting: z.string().optional(),
-  eventsToday: z.array(CalendarEvent).optional(),
-  tasksToday: z.array(Task).optional(),
-  routinesToday: z.array(RoutineInstance).optional(),
-  widgets: z.array(Widget).optional(),
-  tomorrow: z
-    .object({ events: z.array(CalendarEvent), tasks: z.array(Task), routines: z.array(RoutineInstance) })
-    .optional(),
-  summary: z.object({ tasks: DayCount, routines: DayCount }).optional(),
+  date: z.optional(z.string()),
+  greeting: z.optional(z.string()),
+  eventsToday: z.optional(z.array(CalendarEvent)),
+  tasksToday: z.optional(z.array(Task)),
+  routinesToday: z.optional(z.array(RoutineInstance)),
+  widgets: z.optional(z.array(Widget)),
+  tomorrow: z.optional(
+    z.object({ events: z.array(CalendarEvent), tasks: z.array(Task), routines: z.array(RoutineInstance) }),
+  ),
+  summary: z.optional(z.object({ tasks: DayCount, routines: DayCount })),
 });
 export type PersonalDashboard = z.infer<typeof PersonalDashboard>;
 
@@ -149,7 +149,7 @@ export const FamilyDashboard = z.looseObject({
   starTotals: z.array(
     z.object({ userId: z.string(), total: wholeNumber(0), today: wholeNumber(0), week: wholeNumber(0) }),
   ),
-  widgets: z.array(Widget).optional(),
+  widgets: z.optional(z.array(Widget)),
   summary: z.object({
     activeProfiles: wholeNumber(0),
     openFamilyTasks: wholeNumber(0),

@@ -1,5 +1,5 @@
 // Records of calendars, their per-person rights and events, and the Google calendar import.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { DateTime, Id, plainName, plainTitle } from "./blocks";
 
@@ -37,7 +37,7 @@ export const DEFAULT_CALENDAR_COLOR = "#2563eb";
 
 export const CalendarSyncError = z.object({
   category: z.string(),
-  message: z.string().nullable(),
+  message: z.nullable(z.string()),
   at: z.string(),
 });
 export type CalendarSyncError = z.infer<typeof CalendarSyncError>;
@@ -52,25 +52,25 @@ export const CalendarAccessInput = z.object({
 });
 export type CalendarAccessInput = z.infer<typeof CalendarAccessInput>;
 
-export const CalendarAccess = CalendarAccessInput.extend({ id: Id, calendarId: Id });
+export const CalendarAccess = z.extend(CalendarAccessInput, { id: Id, calendarId: Id });
 export type CalendarAccess = z.infer<typeof CalendarAccess>;
 
 const calendarFields = {
   id: Id,
   familyId: Id,
-  name: z.string().min(1).max(160),
-  color: z.string().nullable(),
+  name: z.string().check(z.minLength(1), z.maxLength(160)),
+  color: z.nullable(z.string()),
   provider: CalendarProvider,
-  externalId: z.string().nullable(),
-  calendarAccountId: Id.nullable(),
+  externalId: z.nullable(z.string()),
+  calendarAccountId: z.nullable(Id),
   readOnly: z.boolean(),
   selected: z.boolean(),
   active: z.boolean(),
   isFamilyCalendar: z.boolean(),
   syncStatus: CalendarSyncStatus,
-  lastSyncAt: z.string().nullable(),
-  lastSyncError: CalendarSyncError.nullable(),
-  accountStatus: CalendarAccountStatus.nullable(),
+  lastSyncAt: z.nullable(z.string()),
+  lastSyncError: z.nullable(CalendarSyncError),
+  accountStatus: z.nullable(CalendarAccountStatus),
   createdAt: z.string(),
   updatedAt: z.string(),
 };
@@ -85,27 +85,27 @@ export type Calendar = z.infer<typeof Calendar>;
 /** Body of a new calendar; texts are trimmed before their bounds are checked. */
 export const CalendarInput = z.object({
   name: plainName(1, 160),
-  color: z.string().trim().min(1).max(32).default(DEFAULT_CALENDAR_COLOR),
-  provider: CalendarProvider.default("LOCAL"),
-  externalId: z.string().trim().min(1).nullable().optional(),
-  calendarAccountId: Id.nullable().optional(),
-  readOnly: z.boolean().default(false),
-  selected: z.boolean().default(true),
-  active: z.boolean().default(true),
-  isFamilyCalendar: z.boolean().default(false),
-  access: z.array(CalendarAccessInput).default([]),
+  color: z._default(z.string().check(z.trim(), z.minLength(1), z.maxLength(32)), DEFAULT_CALENDAR_COLOR),
+  provider: z._default(CalendarProvider, "LOCAL"),
+  externalId: z.optional(z.nullable(z.string().check(z.trim(), z.minLength(1)))),
+  calendarAccountId: z.optional(z.nullable(Id)),
+  readOnly: z._default(z.boolean(), false),
+  selected: z._default(z.boolean(), true),
+  active: z._default(z.boolean(), true),
+  isFamilyCalendar: z._default(z.boolean(), false),
+  access: z._default(z.array(CalendarAccessInput), []),
 });
 export type CalendarInput = z.input<typeof CalendarInput>;
 
 /** Body of a change to a calendar: only the fields that change. */
 export const CalendarUpdateInput = z.object({
-  name: plainName(1, 160).optional(),
-  color: z.string().trim().min(1).max(32).nullable().optional(),
-  readOnly: z.boolean().optional(),
-  selected: z.boolean().optional(),
-  active: z.boolean().optional(),
-  isFamilyCalendar: z.boolean().optional(),
-  access: z.array(CalendarAccessInput).optional(),
+  name: z.optional(plainName(1, 160)),
+  color: z.optional(z.nullable(z.string().check(z.trim(), z.minLength(1), z.maxLength(32)))),
+  readOnly: z.optional(z.boolean()),
+  selected: z.optional(z.boolean()),
+  active: z.optional(z.boolean()),
+  isFamilyCalendar: z.optional(z.boolean()),
+  access: z.optional(z.array(CalendarAccessInput)),
 });
 export type CalendarUpdateInput = z.infer<typeof CalendarUpdateInput>;
 
@@ -122,25 +122,25 @@ export const CalendarEvent = z.object({
   familyId: Id,
   calendarId: Id,
   provider: CalendarProvider,
-  externalId: z.string().nullable(),
+  externalId: z.nullable(z.string()),
   title: z.string(),
-  description: z.string().nullable(),
+  description: z.nullable(z.string()),
   startAt: z.string(),
   endAt: z.string(),
   allDay: z.boolean(),
-  location: z.string().nullable(),
+  location: z.nullable(z.string()),
   source: CalendarProvider,
   syncStatus: CalendarSyncStatus,
-  externalUpdatedAt: z.string().nullable(),
-  recurringEventId: z.string().nullable(),
-  originalStartAt: z.string().nullable(),
-  recurrenceRule: z.string().nullable(),
+  externalUpdatedAt: z.nullable(z.string()),
+  recurringEventId: z.nullable(z.string()),
+  originalStartAt: z.nullable(z.string()),
+  recurrenceRule: z.nullable(z.string()),
   recurrenceInstanceType: RecurrenceInstanceType,
-  deletedAt: z.string().nullable(),
-  conflict: z.json().nullable(),
+  deletedAt: z.nullable(z.string()),
+  conflict: z.nullable(z.json()),
   createdAt: z.string(),
   updatedAt: z.string(),
-  version: z.number().int().positive(),
+  version: z.number().check(z.int(), z.positive()),
   calendar: CalendarSummary,
   participants: z.array(CalendarEventParticipant),
 });
@@ -156,26 +156,26 @@ export function isSeriesEvent(
 /** Body of a new event; the title is trimmed before its length is checked. */
 export const CalendarEventInput = z.object({
   title: plainTitle(1, 240),
-  description: z.string().nullable().optional(),
+  description: z.optional(z.nullable(z.string())),
   startAt: DateTime,
   endAt: DateTime,
-  allDay: z.boolean().default(false),
-  location: z.string().nullable().optional(),
-  participantUserIds: z.array(Id).default([]),
-  assignedUserIds: z.array(Id).optional(),
+  allDay: z._default(z.boolean(), false),
+  location: z.optional(z.nullable(z.string())),
+  participantUserIds: z._default(z.array(Id), []),
+  assignedUserIds: z.optional(z.array(Id)),
   calendarId: Id,
 });
 export type CalendarEventInput = z.input<typeof CalendarEventInput>;
 
 /** Body of a change to an event; an event never moves to another calendar. */
 export const CalendarEventUpdateInput = z.object({
-  title: plainTitle(1, 240).optional(),
-  description: z.string().nullable().optional(),
-  startAt: DateTime.optional(),
-  endAt: DateTime.optional(),
-  allDay: z.boolean().optional(),
-  location: z.string().nullable().optional(),
-  participantUserIds: z.array(Id).optional(),
-  recurrenceEditScope: RecurrenceEditScope.default(DEFAULT_RECURRENCE_EDIT_SCOPE),
+  title: z.optional(plainTitle(1, 240)),
+  description: z.optional(z.nullable(z.string())),
+  startAt: z.optional(DateTime),
+  endAt: z.optional(DateTime),
+  allDay: z.optional(z.boolean()),
+  location: z.optional(z.nullable(z.string())),
+  participantUserIds: z.optional(z.array(Id)),
+  recurrenceEditScope: z._default(RecurrenceEditScope, DEFAULT_RECURRENCE_EDIT_SCOPE),
 });
 export type CalendarEventUpdateInput = z.input<typeof CalendarEventUpdateInput>;

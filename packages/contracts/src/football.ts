@@ -1,5 +1,5 @@
 // Records of the football match days, the built-in competitions and the football widget's data.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { CalendarDate, LocalDate } from "./blocks";
 
@@ -19,52 +19,52 @@ export const FOOTBALL_STATUSES = [
 export const FootballMatchStatus = z.enum(FOOTBALL_STATUSES);
 export type FootballMatchStatus = z.infer<typeof FootballMatchStatus>;
 
-const goals = z.number().int().nullable();
+const goals = z.nullable(z.number().check(z.int()));
 const ScorePair = z.object({ home: goals, away: goals });
 
 export const FootballTeam = z.object({
-  id: z.number().int(),
-  name: z.string().min(1),
-  logoUrl: z.string().nullable(),
-  winner: z.boolean().nullable(),
+  id: z.number().check(z.int()),
+  name: z.string().check(z.minLength(1)),
+  logoUrl: z.nullable(z.string()),
+  winner: z.nullable(z.boolean()),
 });
 export type FootballTeam = z.infer<typeof FootballTeam>;
 
 export const FootballMatch = z.object({
-  id: z.number().int(),
+  id: z.number().check(z.int()),
   date: LocalDate,
   kickoffAtUtc: z.string(),
-  venue: z.string().nullable(),
+  venue: z.nullable(z.string()),
   status: FootballMatchStatus,
-  elapsed: z.number().int().nullable(),
+  elapsed: z.nullable(z.number().check(z.int())),
   league: z.object({
-    id: z.number().int(),
-    name: z.string().min(1),
-    country: z.string().nullable(),
-    season: z.number().int().nullable(),
-    round: z.string().nullable(),
-    logoUrl: z.string().nullable(),
+    id: z.number().check(z.int()),
+    name: z.string().check(z.minLength(1)),
+    country: z.nullable(z.string()),
+    season: z.nullable(z.number().check(z.int())),
+    round: z.nullable(z.string()),
+    logoUrl: z.nullable(z.string()),
   }),
   homeTeam: FootballTeam,
   awayTeam: FootballTeam,
   score: z.object({
     home: goals,
     away: goals,
-    halftime: ScorePair.nullable(),
-    extraTime: ScorePair.nullable(),
-    penalty: ScorePair.nullable(),
+    halftime: z.nullable(ScorePair),
+    extraTime: z.nullable(ScorePair),
+    penalty: z.nullable(ScorePair),
   }),
 });
 export type FootballMatch = z.infer<typeof FootballMatch>;
 
-const count = z.number().int().nullable();
+const count = z.nullable(z.number().check(z.int()));
 export const FootballMatchesMeta = z.object({
   cached: z.boolean(),
   stale: z.boolean(),
-  fetchedAt: z.string().nullable(),
+  fetchedAt: z.nullable(z.string()),
   source: z.enum(["CACHE", "API", "NONE"]),
-  nextRefreshAt: z.string().nullable(),
-  warning: z.literal("QUOTA_LOW").nullable(),
+  nextRefreshAt: z.nullable(z.string()),
+  warning: z.nullable(z.literal("QUOTA_LOW")),
   quota: z.object({ limit: count, remaining: count, used: count }),
 });
 export type FootballMatchesMeta = z.infer<typeof FootballMatchesMeta>;
@@ -77,11 +77,11 @@ export const FootballMatchDay = z.object({
 export type FootballMatchDay = z.infer<typeof FootballMatchDay>;
 
 export const FootballLeague = z.object({
-  id: z.number().int().positive(),
-  key: z.string().min(1),
-  name: z.string().min(1),
-  shortName: z.string().min(1),
-  country: z.string().min(1),
+  id: z.number().check(z.int(), z.positive()),
+  key: z.string().check(z.minLength(1)),
+  name: z.string().check(z.minLength(1)),
+  shortName: z.string().check(z.minLength(1)),
+  country: z.string().check(z.minLength(1)),
 });
 export type FootballLeague = z.infer<typeof FootballLeague>;
 

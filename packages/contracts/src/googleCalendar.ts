@@ -1,14 +1,14 @@
 // The Google calendar connection: the sign-in attempt, its outcome, the account's calendars
 // and the body that imports one of them.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { Id } from "./blocks";
 import { CalendarInput, CalendarProvider } from "./calendar";
 
 export const GoogleAuthStart = z.object({
-  authUrl: z.string().min(1),
-  state: z.string().min(1),
-  redirectUri: z.string().min(1),
+  authUrl: z.string().check(z.minLength(1)),
+  state: z.string().check(z.minLength(1)),
+  redirectUri: z.string().check(z.minLength(1)),
 });
 export type GoogleAuthStart = z.infer<typeof GoogleAuthStart>;
 
@@ -17,15 +17,15 @@ export const GOOGLE_FINAL_STATUSES = ["COMPLETED", "FAILED", "EXPIRED"] as const
 
 export const GoogleOAuthStatus = z.looseObject({
   status: z.string(),
-  account: z.looseObject({ accountId: Id }).optional(),
-  error: z.string().optional(),
+  account: z.optional(z.looseObject({ accountId: Id })),
+  error: z.optional(z.string()),
 });
 export type GoogleOAuthStatus = z.infer<typeof GoogleOAuthStatus>;
 
 export const GoogleConnectInput = z.object({
-  code: z.string().trim().min(1),
-  redirectUri: z.string().min(1),
-  state: z.string().optional(),
+  code: z.string().check(z.trim(), z.minLength(1)),
+  redirectUri: z.string().check(z.minLength(1)),
+  state: z.optional(z.string()),
 });
 
 export const GoogleConnectResult = z.looseObject({
@@ -37,9 +37,9 @@ export type GoogleConnectResult = z.infer<typeof GoogleConnectResult>;
 
 /** A calendar of a connected Google account that may be imported. */
 export const GoogleCalendarCandidate = z.object({
-  id: z.string().min(1),
+  id: z.string().check(z.minLength(1)),
   name: z.string(),
-  color: z.string().nullable(),
+  color: z.nullable(z.string()),
   readOnly: z.boolean(),
   provider: CalendarProvider,
 });
@@ -49,12 +49,12 @@ export const GoogleCalendarImportInput = z.object({
   provider: z.literal("GOOGLE"),
   calendars: z
     .array(
-      CalendarInput.extend({
+      z.extend(CalendarInput, {
         provider: z.literal("GOOGLE"),
-        externalId: z.string().trim().min(1),
+        externalId: z.string().check(z.trim(), z.minLength(1)),
         calendarAccountId: Id,
       }),
     )
-    .min(1),
+    .check(z.minLength(1)),
 });
 export type GoogleCalendarImportInput = z.input<typeof GoogleCalendarImportInput>;

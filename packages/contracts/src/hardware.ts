@@ -1,7 +1,7 @@
 // Records of the core's contract with the optional hardware agent: NFC credentials and the agent's
 // messages. The front end calls no endpoint that answers with them, so nothing here checks an
 // answer; they write down the shapes the agent and the core exchange.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { Id, wholeNumber } from "./blocks";
 
@@ -13,8 +13,8 @@ export const NfcCredential = z.object({
   userId: Id,
   purpose: NfcPurpose,
   credentialKind: z.enum(["UID_FINGERPRINT", "SECURE_CHALLENGE"]),
-  actionSummary: z.string().nullable(),
-  label: z.string().nullable(),
+  actionSummary: z.nullable(z.string()),
+  label: z.nullable(z.string()),
   active: z.boolean(),
   createdAt: z.string(),
   updatedAt: z.string(),
@@ -22,24 +22,24 @@ export const NfcCredential = z.object({
 
 export const NfcAssignmentStart = z.object({ userId: Id });
 export const NfcAssignmentOptions = z.object({
-  label: z.string().max(80).optional(),
-  purpose: NfcPurpose.default("PROFILE_SELECT"),
+  label: z.optional(z.string().check(z.maxLength(80))),
+  purpose: z._default(NfcPurpose, "PROFILE_SELECT"),
 });
 export const NfcTagRead = z.object({
   credentialId: Id,
   purpose: NfcPurpose,
-  userId: Id.nullable(),
-  agentId: z.string().min(1),
-  readerId: z.string().min(1),
+  userId: z.nullable(Id),
+  agentId: z.string().check(z.minLength(1)),
+  readerId: z.string().check(z.minLength(1)),
 });
 export const NfcAssignmentState = z.object({
   active: z.boolean(),
-  userId: Id.nullable(),
-  expiresAt: z.string().nullable(),
+  userId: z.nullable(Id),
+  expiresAt: z.nullable(z.string()),
   candidateTagDetected: z.boolean(),
 });
 
-const nonEmpty = z.string().min(1);
+const nonEmpty = z.string().check(z.minLength(1));
 const agentState = z.enum(["READY", "DEGRADED", "ERROR"]);
 
 export const AgentEnvelope = z.object({
@@ -48,7 +48,7 @@ export const AgentEnvelope = z.object({
   type: nonEmpty,
   agentId: nonEmpty,
   timestamp: z.string(),
-  correlationId: z.string().optional(),
+  correlationId: z.optional(z.string()),
   payload: z.unknown(),
 });
 
@@ -64,9 +64,9 @@ export const AgentPayloads = {
   readerFound: z.object({ readerId: nonEmpty, nativeName: nonEmpty, type: z.literal("nfc") }),
   readerReference: z.object({ readerId: z.string() }),
   tagSeen: z.object({ readerId: z.string(), tagIdentifier: z.string() }),
-  error: z.object({ readerId: z.string().optional(), code: nonEmpty, message: z.string() }),
+  error: z.object({ readerId: z.optional(z.string()), code: nonEmpty, message: z.string() }),
   empty: z.object({}),
   wakeRequest: z.object({ reason: z.literal("motion") }),
-  health: z.object({ status: agentState, readers: wholeNumber(0), uptime: z.number().min(0) }),
+  health: z.object({ status: agentState, readers: wholeNumber(0), uptime: z.number().check(z.minimum(0)) }),
   presence: z.object({ userId: Id, method: z.enum(["NFC", "FACE", "PHONE", "BLE"]), agentId: nonEmpty }),
 } as const;

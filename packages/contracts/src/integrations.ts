@@ -1,6 +1,6 @@
 // Records of the external connections: the stored connection (never with its secrets), the
 // configurations a parent sends, the outcome of a connection test and the canteen's client lookup.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { plainName } from "./blocks";
 
@@ -10,15 +10,15 @@ export type IntegrationType = z.infer<typeof IntegrationType>;
 export const IntegrationStatus = z.enum(["OK", "ERROR", "UNTESTED"]);
 export type IntegrationStatus = z.infer<typeof IntegrationStatus>;
 
-const nonEmpty = z.string().min(1);
-const count = z.number().int().min(0);
+const nonEmpty = z.string().check(z.minLength(1));
+const count = z.number().check(z.int(), z.minimum(0));
 
 const integrationCommon = {
   id: nonEmpty,
   name: nonEmpty,
   status: IntegrationStatus,
-  lastFetchedAt: z.string().nullable(),
-  lastError: z.string().nullable(),
+  lastFetchedAt: z.nullable(z.string()),
+  lastError: z.nullable(z.string()),
   widgetUsageCount: count,
   createdAt: z.string(),
   updatedAt: z.string(),
@@ -32,7 +32,7 @@ export const WebuntisIntegration = z.object({
   username: z.string(),
   hasPassword: z.boolean(),
   hasMobileKey: z.boolean(),
-  className: z.string().nullable(),
+  className: z.nullable(z.string()),
 });
 export const LmscloudIntegration = z.object({
   ...integrationCommon,
@@ -44,9 +44,9 @@ export const LmscloudIntegration = z.object({
 export const PcaKantineIntegration = z.object({
   ...integrationCommon,
   type: z.literal("pca_kantine"),
-  schoolNumber: z.string().nullable(),
-  portalUrl: z.string().nullable(),
-  clientId: z.number().int().positive().nullable(),
+  schoolNumber: z.nullable(z.string()),
+  portalUrl: z.nullable(z.string()),
+  clientId: z.nullable(z.number().check(z.int(), z.positive())),
   username: z.string(),
   hasPassword: z.boolean(),
 });
@@ -71,13 +71,17 @@ export type IntegrationDeleteResult = z.infer<typeof IntegrationDeleteResult>;
 const trimmed = (subject: string, ask: string, min: number, max: number) =>
   z
     .string()
-    .trim()
-    .min(min, min <= 1 ? `Bitte ${ask} eingeben.` : `${subject} braucht mindestens ${min} Zeichen.`)
-    .max(max, `${subject} darf höchstens ${max} Zeichen haben.`);
+    .check(
+      z.trim(),
+      z.minLength(min, min <= 1 ? `Bitte ${ask} eingeben.` : `${subject} braucht mindestens ${min} Zeichen.`),
+      z.maxLength(max, `${subject} darf höchstens ${max} Zeichen haben.`),
+    );
 const password = z
   .string()
-  .min(1, "Bitte ein Passwort eingeben.")
-  .max(200, "Das Passwort darf höchstens 200 Zeichen haben.");
+  .check(
+    z.minLength(1, "Bitte ein Passwort eingeben."),
+    z.maxLength(200, "Das Passwort darf höchstens 200 Zeichen haben."),
+  );
 const connectionName = trimmed("Der Name", "einen Namen", 1, 80);
 const username = trimmed("Der Benutzername", "einen Benutzernamen", 1, 100);
 
@@ -86,14 +90,17 @@ export const WebuntisIntegrationConfig = z.object({
   schoolUrl: trimmed("Die Schul-URL", "die Schul-URL", 3, 200),
   school: trimmed("Das Schul-Kürzel", "das Schul-Kürzel", 1, 100),
   username,
-  password: password.optional(),
-  mobileKey: z
-    .string()
-    .trim()
-    .min(8, "Der Mobile-Schlüssel braucht mindestens 8 Zeichen.")
-    .max(64, "Der Mobile-Schlüssel darf höchstens 64 Zeichen haben.")
-    .optional(),
-  clearMobileKey: z.boolean().optional(),
+  password: z.optional(password),
+  mobileKey: z.optional(
+    z
+      .string()
+      .check(
+        z.trim(),
+        z.minLength(8, "Der Mobile-Schlüssel braucht mindestens 8 Zeichen."),
+        z.maxLength(64, "Der Mobile-Schlüssel darf höchstens 64 Zeichen haben."),
+      ),
+  ),
+  clearMobileKey: z.optional(z.boolean()),
 });
 export type WebuntisIntegrationConfig = z.infer<typeof WebuntisIntegrationConfig>;
 
@@ -101,7 +108,7 @@ export const LmscloudIntegrationConfig = z.object({
   name: connectionName,
   portalUrl: trimmed("Die Portal-URL", "die Portal-URL", 3, 200),
   login: trimmed("Benutzername oder Ausweisnummer", "Benutzername oder Ausweisnummer", 1, 100),
-  password: password.optional(),
+  password: z.optional(password),
 });
 export type LmscloudIntegrationConfig = z.infer<typeof LmscloudIntegrationConfig>;
 
@@ -110,25 +117,31 @@ export const PCA_KANTINE_SCHOOL_NUMBER_OR_PORTAL_URL_REQUIRED = "PCA_KANTINE_SCH
 export const PcaKantineIntegrationConfig = z
   .object({
     name: connectionName,
-    schoolNumber: z.string().trim().max(80, "Die Schul-Nr. darf höchstens 80 Zeichen haben.").optional(),
-    portalUrl: z.string().trim().max(200, "Die Portal-URL darf höchstens 200 Zeichen haben.").optional(),
-    clientId: z
-      .number()
-      .int("Die Client-ID muss eine ganze Zahl sein.")
-      .positive("Die Client-ID muss positiv sein.")
-      .optional(),
+    schoolNumber: z.optional(
+      z.string().check(z.trim(), z.maxLength(80, "Die Schul-Nr. darf höchstens 80 Zeichen haben.")),
+    ),
+    portalUrl: z.optional(
+      z.string().check(z.trim(), z.maxLength(200, "Die Portal-URL darf höchstens 200 Zeichen haben.")),
+    ),
+    clientId: z.optional(
+      z
+        .number()
+        .check(z.int("Die Client-ID muss eine ganze Zahl sein."), z.positive("Die Client-ID muss positiv sein.")),
+    ),
     username,
-    password: password.optional(),
+    password: z.optional(password),
   })
-  .superRefine((config, ctx) => {
-    if (!config.schoolNumber && !config.portalUrl) {
-      ctx.addIssue({
-        code: "custom",
-        path: ["schoolNumber"],
-        message: PCA_KANTINE_SCHOOL_NUMBER_OR_PORTAL_URL_REQUIRED,
-      });
-    }
-  });
+  .check(
+    z.superRefine((config, ctx) => {
+      if (!config.schoolNumber && !config.portalUrl) {
+        ctx.addIssue({
+          code: "custom",
+          path: ["schoolNumber"],
+          message: PCA_KANTINE_SCHOOL_NUMBER_OR_PORTAL_URL_REQUIRED,
+        });
+      }
+    }),
+  );
 export type PcaKantineIntegrationConfig = z.infer<typeof PcaKantineIntegrationConfig>;
 
 export const IntegrationConfigByType = {
@@ -139,8 +152,8 @@ export const IntegrationConfigByType = {
 
 export const IntegrationCreateInput = z.object({ type: IntegrationType, config: z.unknown() });
 export const IntegrationUpdateInput = z.object({
-  name: plainName(1, 80).optional(),
-  config: z.unknown().optional(),
+  name: z.optional(plainName(1, 80)),
+  config: z.optional(z.unknown()),
 });
 
 // The outcome of a connection test, one shape per kind of service.
@@ -148,17 +161,17 @@ export const TimetableTestResult = z.object({
   ok: z.boolean(),
   personResolved: z.boolean(),
   lessonCount: count,
-  error: z.string().nullable(),
+  error: z.nullable(z.string()),
 });
-export const LibraryTestResult = z.object({ ok: z.boolean(), loanCount: count, error: z.string().nullable() });
+export const LibraryTestResult = z.object({ ok: z.boolean(), loanCount: count, error: z.nullable(z.string()) });
 export const CanteenTestResult = z.object({
   ok: z.boolean(),
   orderedMealCount: count,
-  orderedMeals: z.array(z.object({ date: nonEmpty, title: nonEmpty, childName: nonEmpty.nullable().optional() })),
-  username: z.string().nullable().optional(),
-  firstName: z.string().nullable().optional(),
-  lastName: z.string().nullable().optional(),
-  error: z.string().nullable(),
+  orderedMeals: z.array(z.object({ date: nonEmpty, title: nonEmpty, childName: z.optional(z.nullable(nonEmpty)) })),
+  username: z.optional(z.nullable(z.string())),
+  firstName: z.optional(z.nullable(z.string())),
+  lastName: z.optional(z.nullable(z.string())),
+  error: z.nullable(z.string()),
 });
 /** The first of the three shapes that fits, in this order. */
 export const IntegrationTestResult = z.union([TimetableTestResult, LibraryTestResult, CanteenTestResult]);
@@ -168,12 +181,12 @@ export type LibraryTestResult = z.infer<typeof LibraryTestResult>;
 export type CanteenTestResult = z.infer<typeof CanteenTestResult>;
 
 export const PcaKantineClientIdInput = z.object({
-  schoolNumber: z.string().trim().min(1, "Bitte eine Schul-Nr. eingeben.").max(80),
+  schoolNumber: z.string().check(z.trim(), z.minLength(1, "Bitte eine Schul-Nr. eingeben."), z.maxLength(80)),
 });
 export const PcaKantineClientInfo = z.object({
   schoolNumber: nonEmpty,
-  clientId: z.number().int().positive(),
-  agencyName: z.string().nullable(),
-  clientDomain: z.string().nullable(),
+  clientId: z.number().check(z.int(), z.positive()),
+  agencyName: z.nullable(z.string()),
+  clientDomain: z.nullable(z.string()),
 });
 export type PcaKantineClientInfo = z.infer<typeof PcaKantineClientInfo>;

@@ -1,5 +1,5 @@
 // Records of the note boards: the sticky notes ("Zettel") and the notes widget's render data.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { Id } from "./blocks";
 
@@ -11,14 +11,14 @@ export const NoteBoardItem = z.object({
   id: Id,
   familyId: Id,
   boardId: Id,
-  text: z.string().min(1),
+  text: z.string().check(z.minLength(1)),
   color: NoteColor,
   status: z.enum(["OPEN", "ARCHIVED"]),
-  createdByUserId: Id.nullable(),
-  createdByDisplayName: z.string().min(1).nullable().optional(),
+  createdByUserId: z.nullable(Id),
+  createdByDisplayName: z.optional(z.nullable(z.string().check(z.minLength(1)))),
   createdAt: z.string(),
   updatedAt: z.string(),
-  archivedAt: z.string().nullable(),
+  archivedAt: z.nullable(z.string()),
 });
 export type NoteBoardItem = z.infer<typeof NoteBoardItem>;
 
@@ -26,12 +26,14 @@ export type NoteBoardItem = z.infer<typeof NoteBoardItem>;
 export const NOTE_TEXT_MAX = 180;
 const NoteText = z
   .string()
-  .trim()
-  .min(1, "Die Notiz darf nicht leer sein.")
-  .max(NOTE_TEXT_MAX, `Die Notiz darf höchstens ${NOTE_TEXT_MAX} Zeichen haben.`);
+  .check(
+    z.trim(),
+    z.minLength(1, "Die Notiz darf nicht leer sein."),
+    z.maxLength(NOTE_TEXT_MAX, `Die Notiz darf höchstens ${NOTE_TEXT_MAX} Zeichen haben.`),
+  );
 
-export const CreateNoteBoardItemInput = z.object({ text: NoteText, color: NoteColor.optional() });
-export const UpdateNoteBoardItemInput = z.object({ text: NoteText.optional(), color: NoteColor.optional() });
+export const CreateNoteBoardItemInput = z.object({ text: NoteText, color: z.optional(NoteColor) });
+export const UpdateNoteBoardItemInput = z.object({ text: z.optional(NoteText), color: z.optional(NoteColor) });
 
 export const NotesBoardRenderData = z.object({
   boardId: Id,

@@ -1,5 +1,5 @@
 // The permission names a person can hold; "admin" grants every one of them.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import type { Role } from "./blocks";
 

@@ -1,6 +1,6 @@
 // Routine templates: the people, recurrence, time of visibility and ordered steps from which
 // the core makes each day's routines.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { DateTime, Id, plainTitle, wholeNumber } from "./blocks";
 
@@ -9,7 +9,9 @@ export const RRULE_DAY_CODES = ["MO", "TU", "WE", "TH", "FR", "SA", "SU"] as con
 export type RruleDayCode = (typeof RRULE_DAY_CODES)[number];
 
 /** A time of day, "HH:MM" on the 24-hour clock. */
-export const RoutineTimeOfDay = z.string().regex(/^([01]\d|2[0-3]):[0-5]\d$/, "Ungültige Uhrzeit (HH:MM erwartet)");
+export const RoutineTimeOfDay = z
+  .string()
+  .check(z.regex(/^([01]\d|2[0-3]):[0-5]\d$/, "Ungültige Uhrzeit (HH:MM erwartet)"));
 
 export const RoutineStepTemplate = z.object({
   id: Id,
@@ -24,12 +26,12 @@ export const RoutineTemplate = z.object({
   id: Id,
   familyId: Id,
   title: z.string(),
-  description: z.string().nullable(),
+  description: z.nullable(z.string()),
   assigneeIds: z.array(Id),
-  recurrenceRule: z.string().nullable(),
+  recurrenceRule: z.nullable(z.string()),
   verificationRequired: z.boolean(),
-  visibleFromTime: RoutineTimeOfDay.nullable(),
-  visibleUntilTime: RoutineTimeOfDay.nullable(),
+  visibleFromTime: z.nullable(RoutineTimeOfDay),
+  visibleUntilTime: z.nullable(RoutineTimeOfDay),
   active: z.boolean(),
   createdBy: Id,
   createdAt: DateTime,
@@ -39,34 +41,34 @@ export const RoutineTemplate = z.object({
 export type RoutineTemplate = z.infer<typeof RoutineTemplate>;
 
 const stepInput = z.object({
-  title: z.string().trim().min(1),
-  required: z.boolean().default(true),
+  title: z.string().check(z.trim(), z.minLength(1)),
+  required: z._default(z.boolean(), true),
 });
 
 /** Body of a new routine template. */
 export const RoutineTemplateInput = z.object({
   title: plainTitle(1, 160),
-  description: z.string().trim().max(2000).nullable().optional(),
-  assigneeIds: z.array(Id).min(1),
-  recurrenceRule: z.string().nullable().optional(),
-  verificationRequired: z.boolean().default(false),
-  visibleFromTime: RoutineTimeOfDay.nullable().optional(),
-  visibleUntilTime: RoutineTimeOfDay.nullable().optional(),
-  active: z.boolean().default(true),
-  steps: z.array(stepInput).min(1),
+  description: z.optional(z.nullable(z.string().check(z.trim(), z.maxLength(2000)))),
+  assigneeIds: z.array(Id).check(z.minLength(1)),
+  recurrenceRule: z.optional(z.nullable(z.string())),
+  verificationRequired: z._default(z.boolean(), false),
+  visibleFromTime: z.optional(z.nullable(RoutineTimeOfDay)),
+  visibleUntilTime: z.optional(z.nullable(RoutineTimeOfDay)),
+  active: z._default(z.boolean(), true),
+  steps: z.array(stepInput).check(z.minLength(1)),
 });
 export type RoutineTemplateInput = z.input<typeof RoutineTemplateInput>;
 
 /** Body of a change to a routine template: any field may be left out. */
 export const RoutineTemplateUpdateInput = z.object({
-  title: RoutineTemplateInput.shape.title.optional(),
+  title: z.optional(RoutineTemplateInput.shape.title),
   description: RoutineTemplateInput.shape.description,
-  assigneeIds: RoutineTemplateInput.shape.assigneeIds.optional(),
+  assigneeIds: z.optional(RoutineTemplateInput.shape.assigneeIds),
   recurrenceRule: RoutineTemplateInput.shape.recurrenceRule,
-  verificationRequired: z.boolean().optional(),
+  verificationRequired: z.optional(z.boolean()),
   visibleFromTime: RoutineTemplateInput.shape.visibleFromTime,
   visibleUntilTime: RoutineTemplateInput.shape.visibleUntilTime,
-  active: z.boolean().optional(),
-  steps: RoutineTemplateInput.shape.steps.optional(),
+  active: z.optional(z.boolean()),
+  steps: z.optional(RoutineTemplateInput.shape.steps),
 });
 export type RoutineTemplateUpdateInput = z.input<typeof RoutineTemplateUpdateInput>;

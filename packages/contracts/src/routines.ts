@@ -1,12 +1,12 @@
 // Records of routines: a person's routine of the day with its steps, the widgets' contents that
 // list them, and the routine templates.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { DateTime, Id, wholeNumber } from "./blocks";
 import { Task } from "./tasks";
 
 /** A time of day, "HH:MM" with hours 00-23. */
-export const TimeOfDay = z.string().regex(/^([01]\d|2[0-3]):[0-5]\d$/, "Ungültige Uhrzeit (HH:MM erwartet)");
+export const TimeOfDay = z.string().check(z.regex(/^([01]\d|2[0-3]):[0-5]\d$/, "Ungültige Uhrzeit (HH:MM erwartet)"));
 
 export const RoutineStatus = z.enum(["OPEN", "IN_PROGRESS", "COMPLETED", "VERIFIED", "CANCELLED"]);
 export type RoutineStatus = z.infer<typeof RoutineStatus>;
@@ -16,31 +16,31 @@ export const RoutineVisibility = z.enum(["hidden", "active", "overdue"]);
 export const RoutineStep = z.object({
   id: Id,
   routineInstanceId: Id,
-  stepTemplateId: Id.nullable(),
-  titleSnapshot: z.string().min(1),
-  position: z.number().int(),
+  stepTemplateId: z.nullable(Id),
+  titleSnapshot: z.string().check(z.minLength(1)),
+  position: z.number().check(z.int()),
   required: z.boolean(),
   completed: z.boolean(),
-  completedAt: DateTime.nullable(),
+  completedAt: z.nullable(DateTime),
 });
 export type RoutineStep = z.infer<typeof RoutineStep>;
 
 export const RoutineInstance = z.object({
   id: Id,
-  routineTemplateId: Id.nullable(),
+  routineTemplateId: z.nullable(Id),
   familyId: Id,
   assigneeId: Id,
-  titleSnapshot: z.string().min(1),
+  titleSnapshot: z.string().check(z.minLength(1)),
   scheduledFor: DateTime,
   status: RoutineStatus,
   verificationRequired: z.boolean(),
-  visibleFromTime: TimeOfDay.nullable(),
-  visibleUntilTime: TimeOfDay.nullable(),
-  startedAt: DateTime.nullable(),
-  completedAt: DateTime.nullable(),
-  verifiedAt: DateTime.nullable(),
-  completedBy: Id.nullable(),
-  verifiedBy: Id.nullable(),
+  visibleFromTime: z.nullable(TimeOfDay),
+  visibleUntilTime: z.nullable(TimeOfDay),
+  startedAt: z.nullable(DateTime),
+  completedAt: z.nullable(DateTime),
+  verifiedAt: z.nullable(DateTime),
+  completedBy: z.nullable(Id),
+  verifiedBy: z.nullable(Id),
   visibilityState: RoutineVisibility,
   createdAt: DateTime,
   updatedAt: DateTime,

@@ -1,5 +1,5 @@
 // Records of the core's health, set-up status and family set-up.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { Pin, plainName } from "./blocks";
 import { isKnownTimeZone } from "./dateKeys";
@@ -22,14 +22,14 @@ export const HealthStatus = z.object({
     failedSyncCount: z.number(),
     connectivity: z.enum(["ONLINE", "OFFLINE", "DEGRADED"]),
   }),
-  vision: VisionHealth.optional(),
+  vision: z.optional(VisionHealth),
   timestamp: z.string(),
 });
 export type HealthStatus = z.infer<typeof HealthStatus>;
 
 export const SetupStatus = z.object({
   hasFamily: z.boolean(),
-  family: Family.nullable(),
+  family: z.nullable(Family),
 });
 export type SetupStatus = z.infer<typeof SetupStatus>;
 
@@ -46,8 +46,14 @@ export const FamilySetupRequest = z.object({
   familyName: plainName(1, 120),
   parentDisplayName: plainName(1, 80),
   parentPin: Pin,
-  timezone: z.string().min(1).max(64).refine(isKnownTimeZone, "Diese Zeitzone ist unbekannt.").default("Europe/Berlin"),
-  locale: z.string().min(1).max(35).refine(isLanguageTag, "Diese Sprache ist unbekannt.").default("de-DE"),
+  timezone: z._default(
+    z.string().check(z.minLength(1), z.maxLength(64), z.refine(isKnownTimeZone, "Diese Zeitzone ist unbekannt.")),
+    "Europe/Berlin",
+  ),
+  locale: z._default(
+    z.string().check(z.minLength(1), z.maxLength(35), z.refine(isLanguageTag, "Diese Sprache ist unbekannt.")),
+    "de-DE",
+  ),
 });
 export type FamilySetupRequest = z.input<typeof FamilySetupRequest>;
 

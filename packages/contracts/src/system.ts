@@ -1,6 +1,6 @@
 // Records of the system pages: diagnostics, the core's update and backups, sync jobs and the
 // programs' log records.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { DateTime, Id, wholeNumber } from "./blocks";
 
@@ -24,7 +24,7 @@ export const SYNC_ERROR_CATEGORIES = [
 ] as const;
 
 /** A date-time text that may carry an offset, or null. */
-const optionalMoment = DateTime.nullable();
+const optionalMoment = z.nullable(DateTime);
 
 export const SyncJob = z.object({
   id: Id,
@@ -32,16 +32,16 @@ export const SyncJob = z.object({
   provider: Id,
   entityType: Id,
   entityId: Id,
-  entityName: z.string().nullable(),
+  entityName: z.nullable(z.string()),
   operation: SyncJobOperation,
-  payloadJson: z.string().nullable(),
+  payloadJson: z.nullable(z.string()),
   status: SyncJobStatus,
   attempts: wholeNumber(0),
   startedAt: optionalMoment,
   completedAt: optionalMoment,
   nextRetryAt: optionalMoment,
-  errorCategory: z.enum(SYNC_ERROR_CATEGORIES).nullable(),
-  lastError: z.string().nullable(),
+  errorCategory: z.nullable(z.enum(SYNC_ERROR_CATEGORIES)),
+  lastError: z.nullable(z.string()),
   createdAt: DateTime,
   updatedAt: DateTime,
 });
@@ -49,11 +49,11 @@ export type SyncJob = z.infer<typeof SyncJob>;
 
 /** The filter of the sync job list, as its query sends it. */
 export const SyncJobQuery = z.object({
-  status: SyncJobStatus.optional(),
-  provider: z.string().trim().min(1).optional(),
-  entityType: z.string().trim().min(1).optional(),
-  operation: SyncJobOperation.optional(),
-  limit: z.coerce.number().int().min(1).max(100).optional(),
+  status: z.optional(SyncJobStatus),
+  provider: z.optional(z.string().check(z.trim(), z.minLength(1))),
+  entityType: z.optional(z.string().check(z.trim(), z.minLength(1))),
+  operation: z.optional(SyncJobOperation),
+  limit: z.optional(z.coerce.number().check(z.int(), z.minimum(1), z.maximum(100))),
 });
 
 export const LOG_COMPONENTS = ["supervisor", "core", "agent", "vision", "ui"] as const;
@@ -72,9 +72,9 @@ export const SystemLogEntry = z.object({
   stream: z.enum(["stdout", "stderr", "file"]),
   severity: LogSeverity,
   message: z.string(),
-  fields: z.record(z.string(), z.unknown()).default({}),
-  runtimeInstanceId: z.string().nullable().default(null),
-  pid: z.number().int().positive().nullable().default(null),
+  fields: z._default(z.record(z.string(), z.unknown()), {}),
+  runtimeInstanceId: z._default(z.nullable(z.string()), null),
+  pid: z._default(z.nullable(z.number().check(z.int(), z.positive())), null),
 });
 export type SystemLogEntry = z.infer<typeof SystemLogEntry>;
 
@@ -95,14 +95,14 @@ export const SystemDiagnostics = z.object({
   sync: z.object({
     statusCounts: SyncStatusCounts,
     providerCounts: z.record(z.string(), wholeNumber(0)),
-    oldestOpenJob: SyncJob.nullable(),
-    latestFailedJob: SyncJob.nullable(),
+    oldestOpenJob: z.nullable(SyncJob),
+    latestFailedJob: z.nullable(SyncJob),
     nextRetryAt: optionalMoment,
   }),
   events: z.object({
     websocket: z.object({
       connectedClients: wholeNumber(0),
-      lastBroadcastEventName: z.string().nullable(),
+      lastBroadcastEventName: z.nullable(z.string()),
       lastBroadcastClientCount: wholeNumber(0),
     }),
     bus: z.object({
@@ -117,29 +117,33 @@ export const CoreUpdateState = z.object({
   configured: z.boolean(),
   updateAvailable: z.boolean(),
   currentVersion: z.string(),
-  latestVersion: z.string().nullable(),
+  latestVersion: z.nullable(z.string()),
   restartRequired: z.boolean(),
 });
 export type CoreUpdateState = z.infer<typeof CoreUpdateState>;
 
 /** Where a running install of the core's update stands. */
 export const CoreUpdateInstallStatus = z.object({
-  phase: z.string().min(1),
+  phase: z.string().check(z.minLength(1)),
   phaseText: z.string(),
-  targetVersion: z.string().nullable(),
+  targetVersion: z.nullable(z.string()),
   restartRequired: z.boolean(),
-  error: z.string().nullable(),
+  error: z.nullable(z.string()),
 });
 export type CoreUpdateInstallStatus = z.infer<typeof CoreUpdateInstallStatus>;
 
 /** The install phases after which nothing runs any more. */
 export const FINAL_UPDATE_PHASES = ["idle", "staged", "failed"] as const;
 
-export const BackupEntry = z.object({ fileName: z.string().min(1), filePath: z.string().min(1), createdAt: DateTime });
+export const BackupEntry = z.object({
+  fileName: z.string().check(z.minLength(1)),
+  filePath: z.string().check(z.minLength(1)),
+  createdAt: DateTime,
+});
 export type BackupEntry = z.infer<typeof BackupEntry>;
 
 /** A restore names the backup by the core's path and carries the parent's PIN. */
-export const BackupRestoreInput = z.object({ filePath: z.string().min(1), pin: z.string().optional() });
+export const BackupRestoreInput = z.object({ filePath: z.string().check(z.minLength(1)), pin: z.optional(z.string()) });
 export const ShutdownInput = z.object({ pin: z.string() });
 
 /** What a restart, shutdown, backup or retry request answers: that it was accepted, and a word on it. */

@@ -1,6 +1,6 @@
 // Records of tasks: the task itself, the bodies that create, change and confirm one, the
 // content of the "today's tasks" widget, and the task templates.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { DateTime, Id, plainTitle, wholeNumber } from "./blocks";
 
@@ -12,21 +12,21 @@ export const TaskStars = wholeNumber(0, 3);
 
 export const Task = z.object({
   id: Id,
-  templateId: Id.nullable(),
+  templateId: z.nullable(Id),
   familyId: Id,
-  titleSnapshot: z.string().min(1),
-  descriptionSnapshot: z.string().nullable(),
-  assigneeId: Id.nullable(),
+  titleSnapshot: z.string().check(z.minLength(1)),
+  descriptionSnapshot: z.nullable(z.string()),
+  assigneeId: z.nullable(Id),
   assigneeIds: z.array(Id),
-  dueAt: DateTime.nullable(),
-  startsAt: DateTime.nullable(),
+  dueAt: z.nullable(DateTime),
+  startsAt: z.nullable(DateTime),
   status: TaskStatus,
   verificationRequired: z.boolean(),
   stars: TaskStars,
-  completedBy: Id.nullable(),
-  verifiedBy: Id.nullable(),
-  completedAt: DateTime.nullable(),
-  verifiedAt: DateTime.nullable(),
+  completedBy: z.nullable(Id),
+  verifiedBy: z.nullable(Id),
+  completedAt: z.nullable(DateTime),
+  verifiedAt: z.nullable(DateTime),
   createdAt: DateTime,
   updatedAt: DateTime,
 });
@@ -34,30 +34,30 @@ export type Task = z.infer<typeof Task>;
 
 const taskFields = {
   title: plainTitle(1, 160),
-  description: z.string().trim().max(2000).nullable().optional(),
-  assigneeId: Id.optional(),
-  assigneeIds: z.array(Id).min(1).optional(),
-  dueAt: DateTime.nullable().optional(),
-  startsAt: DateTime.nullable().optional(),
-  stars: TaskStars.optional(),
+  description: z.optional(z.nullable(z.string().check(z.trim(), z.maxLength(2000)))),
+  assigneeId: z.optional(Id),
+  assigneeIds: z.optional(z.array(Id).check(z.minLength(1))),
+  dueAt: z.optional(z.nullable(DateTime)),
+  startsAt: z.optional(z.nullable(DateTime)),
+  stars: z.optional(TaskStars),
 };
 
 /** Body of a new task: somebody must be named, alone or as candidates ("ASSIGNEE_REQUIRED"). */
 export const TaskCreateInput = z
-  .object({ ...taskFields, verificationRequired: z.boolean().default(true) })
-  .refine((t) => Boolean(t.assigneeId) || (t.assigneeIds?.length ?? 0) > 0, { message: "ASSIGNEE_REQUIRED" });
+  .object({ ...taskFields, verificationRequired: z._default(z.boolean(), true) })
+  .check(z.refine((t) => Boolean(t.assigneeId) || (t.assigneeIds?.length ?? 0) > 0, { message: "ASSIGNEE_REQUIRED" }));
 export type TaskCreateInput = z.input<typeof TaskCreateInput>;
 
 /** Body of a change to a task: only the fields that change, without defaults. */
 export const TaskUpdateInput = z.object({
   ...taskFields,
-  title: taskFields.title.optional(),
-  verificationRequired: z.boolean().optional(),
+  title: z.optional(taskFields.title),
+  verificationRequired: z.optional(z.boolean()),
 });
 export type TaskUpdateInput = z.infer<typeof TaskUpdateInput>;
 
 /** Body of a confirmation: the stars awarded, or none for the task's own. */
-export const TaskVerifyInput = z.object({ stars: TaskStars.optional() });
+export const TaskVerifyInput = z.object({ stars: z.optional(TaskStars) });
 export type TaskVerifyInput = z.infer<typeof TaskVerifyInput>;
 
 /** Content of a `tasks.today` widget; the tasks in the order the core chose. */
@@ -69,7 +69,7 @@ export const TasksTodayRenderData = z.object({
 export type TasksTodayRenderData = z.infer<typeof TasksTodayRenderData>;
 
 // Task templates: declared for the core's answers; no screen reads them.
-const trimmed = (min: number, max: number) => z.string().trim().min(min).max(max);
+const trimmed = (min: number, max: number) => z.string().check(z.trim(), z.minLength(min), z.maxLength(max));
 
 export const TaskPriority = z.enum(["LOW", "NORMAL", "HIGH"]);
 
@@ -77,16 +77,16 @@ export const TaskTemplate = z.object({
   id: Id,
   familyId: Id,
   title: z.string(),
-  description: z.string().nullable(),
-  defaultAssigneeId: Id.nullable(),
-  recurrenceRule: z.string().nullable(),
+  description: z.nullable(z.string()),
+  defaultAssigneeId: z.nullable(Id),
+  recurrenceRule: z.nullable(z.string()),
   verificationRequired: z.boolean(),
   stars: wholeNumber(0, 3),
   priority: TaskPriority,
-  category: z.string().nullable(),
+  category: z.nullable(z.string()),
   active: z.boolean(),
-  startsAt: DateTime.nullable(),
-  endsAt: DateTime.nullable(),
+  startsAt: z.nullable(DateTime),
+  endsAt: z.nullable(DateTime),
   createdBy: Id,
   createdAt: DateTime,
   updatedAt: DateTime,
@@ -94,16 +94,16 @@ export const TaskTemplate = z.object({
 export type TaskTemplate = z.infer<typeof TaskTemplate>;
 
 export const TaskTemplateInput = z.object({
-  title: trimmed(1, 160).optional(),
-  description: trimmed(0, 2000).nullable().optional(),
-  defaultAssigneeId: Id.nullable().optional(),
-  recurrenceRule: z.string().nullable().optional(),
-  verificationRequired: z.boolean().default(false),
-  stars: wholeNumber(0, 3).optional(),
-  priority: TaskPriority.default("NORMAL"),
-  category: trimmed(0, 80).nullable().optional(),
-  active: z.boolean().default(true),
-  startsAt: DateTime.nullable().optional(),
-  endsAt: DateTime.nullable().optional(),
+  title: z.optional(trimmed(1, 160)),
+  description: z.optional(z.nullable(trimmed(0, 2000))),
+  defaultAssigneeId: z.optional(z.nullable(Id)),
+  recurrenceRule: z.optional(z.nullable(z.string())),
+  verificationRequired: z._default(z.boolean(), false),
+  stars: z.optional(wholeNumber(0, 3)),
+  priority: z._default(TaskPriority, "NORMAL"),
+  category: z.optional(z.nullable(trimmed(0, 80))),
+  active: z._default(z.boolean(), true),
+  startsAt: z.optional(z.nullable(DateTime)),
+  endsAt: z.optional(z.nullable(DateTime)),
 });
 export type TaskTemplateInput = z.input<typeof TaskTemplateInput>;

@@ -1,6 +1,6 @@
 // Records of school timetables (versions, entries, suspensions), the bodies sent to the core,
 // the board widgets' render data and the WebUntis class timetable.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { CalendarDate, Id, LocalDate, plainName } from "./blocks";
 
@@ -9,7 +9,7 @@ export const TimetableDate = LocalDate;
 /** A date sent in a change: a day that exists. */
 const InputDate = CalendarDate;
 /** HH:MM, two digits each, no range check. */
-export const TimetableTime = z.string().regex(/^\d{2}:\d{2}$/);
+export const TimetableTime = z.string().check(z.regex(/^\d{2}:\d{2}$/));
 
 export const TIMETABLE_WEEKDAYS = ["MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"] as const;
 export const TimetableWeekday = z.enum(TIMETABLE_WEEKDAYS);
@@ -28,7 +28,7 @@ export const Timetable = z.object({
   id: Id,
   familyId: Id,
   personId: Id,
-  name: z.string().min(1),
+  name: z.string().check(z.minLength(1)),
   active: z.boolean(),
   createdAt: z.string(),
   updatedAt: z.string(),
@@ -39,8 +39,8 @@ export const TimetableVersion = z.object({
   id: Id,
   timetableId: Id,
   validFrom: TimetableDate,
-  validTo: TimetableDate.nullable(),
-  copiedFromVersionId: Id.nullable(),
+  validTo: z.nullable(TimetableDate),
+  copiedFromVersionId: z.nullable(Id),
   createdBy: Id,
   createdAt: z.string(),
   updatedAt: z.string(),
@@ -51,15 +51,15 @@ export const TimetableEntry = z.object({
   id: Id,
   timetableVersionId: Id,
   entryType: TimetableEntryType,
-  weekday: TimetableWeekday.nullable(),
-  periodNumber: z.number().int().positive().nullable(),
-  startTime: TimetableTime.nullable(),
-  endTime: TimetableTime.nullable(),
-  subject: z.string().min(1),
-  room: z.string().nullable(),
-  teacher: z.string().nullable(),
-  note: z.string().nullable(),
-  position: z.number().int().min(0),
+  weekday: z.nullable(TimetableWeekday),
+  periodNumber: z.nullable(z.number().check(z.int(), z.positive())),
+  startTime: z.nullable(TimetableTime),
+  endTime: z.nullable(TimetableTime),
+  subject: z.string().check(z.minLength(1)),
+  room: z.nullable(z.string()),
+  teacher: z.nullable(z.string()),
+  note: z.nullable(z.string()),
+  position: z.number().check(z.int(), z.minimum(0)),
 });
 export type TimetableEntry = z.infer<typeof TimetableEntry>;
 
@@ -68,18 +68,18 @@ export const TimetableSuspension = z.object({
   timetableId: Id,
   from: TimetableDate,
   to: TimetableDate,
-  reason: z.string().min(1),
+  reason: z.string().check(z.minLength(1)),
   source: TimetableSuspensionSource,
 });
 export type TimetableSuspension = z.infer<typeof TimetableSuspension>;
 
 export const EffectiveTimetable = z.object({
   date: TimetableDate,
-  timetable: Timetable.nullable(),
-  version: TimetableVersion.nullable(),
+  timetable: z.nullable(Timetable),
+  version: z.nullable(TimetableVersion),
   entries: z.array(TimetableEntry),
   active: z.boolean(),
-  inactiveReason: TimetableStatus.nullable(),
+  inactiveReason: z.nullable(TimetableStatus),
 });
 export type EffectiveTimetable = z.infer<typeof EffectiveTimetable>;
 
@@ -87,8 +87,8 @@ export const TimetableSummary = z.object({
   timetable: Timetable,
   personName: z.string(),
   status: TimetableStatus,
-  currentVersion: TimetableVersion.nullable(),
-  nextVersion: TimetableVersion.nullable(),
+  currentVersion: z.nullable(TimetableVersion),
+  nextVersion: z.nullable(TimetableVersion),
 });
 export type TimetableSummary = z.infer<typeof TimetableSummary>;
 
@@ -109,26 +109,26 @@ export type TimetableSuggestions = z.infer<typeof TimetableSuggestions>;
 
 // --- bodies sent to the core ---------------------------------------------------------------
 
-const trimmed = (min: number, max: number) => z.string().trim().min(min).max(max);
-const optionalText = (max: number) => trimmed(0, max).nullable().optional();
+const trimmed = (min: number, max: number) => z.string().check(z.trim(), z.minLength(min), z.maxLength(max));
+const optionalText = (max: number) => z.optional(z.nullable(trimmed(0, max)));
 
 const entryFields = {
-  entryType: TimetableEntryType.default("LESSON"),
-  weekday: TimetableWeekday.nullable().optional(),
-  periodNumber: z.number().int().positive().nullable().optional(),
-  startTime: TimetableTime.nullable().optional(),
-  endTime: TimetableTime.nullable().optional(),
-  subject: trimmed(1, 120).default("Pause"),
+  entryType: z._default(TimetableEntryType, "LESSON"),
+  weekday: z.optional(z.nullable(TimetableWeekday)),
+  periodNumber: z.optional(z.nullable(z.number().check(z.int(), z.positive()))),
+  startTime: z.optional(z.nullable(TimetableTime)),
+  endTime: z.optional(z.nullable(TimetableTime)),
+  subject: z._default(trimmed(1, 120), "Pause"),
   room: optionalText(80),
   teacher: optionalText(120),
   note: optionalText(500),
-  position: z.number().int().min(0).optional(),
+  position: z.optional(z.number().check(z.int(), z.minimum(0))),
 };
 
 type LessonFields = { entryType: TimetableEntryType; weekday?: unknown; startTime?: unknown; endTime?: unknown };
 
 /** A lesson needs its day and both times; breaks need none of them. */
-function requireLessonFields(entry: LessonFields, ctx: z.RefinementCtx) {
+function requireLessonFields(entry: LessonFields, ctx: z.core.$RefinementCtx) {
   if (entry.entryType !== "LESSON") return;
   const missing = (v: unknown) => v === undefined || v === null;
   if (missing(entry.weekday))
@@ -139,13 +139,13 @@ function requireLessonFields(entry: LessonFields, ctx: z.RefinementCtx) {
     ctx.addIssue({ code: "custom", path: ["endTime"], message: "endTime required for lessons" });
 }
 
-export const TimetableEntryInput = z.object(entryFields).superRefine(requireLessonFields);
+export const TimetableEntryInput = z.object(entryFields).check(z.superRefine(requireLessonFields));
 export type TimetableEntryInput = z.input<typeof TimetableEntryInput>;
 
 export const TimetableEntryUpdateInput = z.object({
   ...entryFields,
-  entryType: TimetableEntryType.optional(),
-  subject: trimmed(1, 120).optional(),
+  entryType: z.optional(TimetableEntryType),
+  subject: z.optional(trimmed(1, 120)),
 });
 export type TimetableEntryUpdateInput = z.input<typeof TimetableEntryUpdateInput>;
 
@@ -153,18 +153,18 @@ export type TimetableEntryUpdateInput = z.input<typeof TimetableEntryUpdateInput
 export const TimetablePreviewEntry = z
   .object({
     ...entryFields,
-    periodNumber: z.number().int().positive().nullable(),
-    position: z.number().int().min(0),
+    periodNumber: z.nullable(z.number().check(z.int(), z.positive())),
+    position: z.number().check(z.int(), z.minimum(0)),
   })
-  .superRefine(requireLessonFields);
+  .check(z.superRefine(requireLessonFields));
 export type TimetablePreviewEntry = z.output<typeof TimetablePreviewEntry>;
 
 export const TimetableCsvPreview = z.object({
   entries: z.array(TimetablePreviewEntry),
   summary: z.object({
-    entryCount: z.number().int().min(0),
-    dayCount: z.number().int().min(0),
-    subjectCount: z.number().int().min(0),
+    entryCount: z.number().check(z.int(), z.minimum(0)),
+    dayCount: z.number().check(z.int(), z.minimum(0)),
+    subjectCount: z.number().check(z.int(), z.minimum(0)),
     warnings: z.array(z.string()),
     errors: z.array(z.string()),
   }),
@@ -172,68 +172,68 @@ export const TimetableCsvPreview = z.object({
 export type TimetableCsvPreview = z.infer<typeof TimetableCsvPreview>;
 
 export const TimetableCreateInput = z.object({ personId: Id, name: plainName(1, 160), validFrom: InputDate });
-export const TimetableUpdateInput = z.object({ name: plainName(1, 160).optional(), active: z.boolean().optional() });
+export const TimetableUpdateInput = z.object({ name: z.optional(plainName(1, 160)), active: z.optional(z.boolean()) });
 export const TimetableVersionCreateInput = z.object({ validFrom: InputDate });
-export const TimetableVersionUpdateInput = z.object({ validTo: InputDate.nullable().optional() });
+export const TimetableVersionUpdateInput = z.object({ validTo: z.optional(z.nullable(InputDate)) });
 export const TimetableVersionCopyInput = z.object({ sourceVersionId: Id, validFrom: InputDate });
 export const TimetableSuspensionInput = z.object({ from: InputDate, to: InputDate, reason: trimmed(1, 160) });
 export const TimetableCsvPreviewInput = z.object({ csv: z.string() });
 export const TimetableCsvImportInput = z.object({
-  timetableId: Id.optional(),
-  personId: Id.optional(),
-  name: plainName(1, 160).optional(),
+  timetableId: z.optional(Id),
+  personId: z.optional(Id),
+  name: z.optional(plainName(1, 160)),
   validFrom: InputDate,
-  csv: z.string().min(1),
+  csv: z.string().check(z.minLength(1)),
 });
 
 // --- board widgets -------------------------------------------------------------------------
 
 export const TimetableRenderData = z.object({
   availableTimetables: z.array(TimetableSummary),
-  selectedTimetableId: z.string().min(1).nullable(),
-  effective: EffectiveTimetable.nullable(),
+  selectedTimetableId: z.nullable(z.string().check(z.minLength(1))),
+  effective: z.nullable(EffectiveTimetable),
   generatedAt: z.string(),
 });
 export type TimetableRenderData = z.infer<typeof TimetableRenderData>;
 
 export const WebuntisLessonChange = z.object({
   code: z.string(),
-  label: z.string().nullable(),
+  label: z.nullable(z.string()),
   kind: z.enum(["CANCELLED", "REPLACED", "IRREGULAR", "SHIFTED"]),
-  info: z.string().nullable(),
+  info: z.nullable(z.string()),
 });
 export type WebuntisLessonChange = z.infer<typeof WebuntisLessonChange>;
 
-const Minutes = z.number().int().min(0).max(1440);
+const Minutes = z.number().check(z.int(), z.minimum(0), z.maximum(1440));
 
 export const WebuntisLesson = z.object({
-  id: z.number().int(),
+  id: z.number().check(z.int()),
   date: TimetableDate,
   startMinutes: Minutes,
   endMinutes: Minutes,
-  lessonNumber: z.number().int().nullable(),
-  subject: z.string().nullable(),
-  topic: z.string().nullable(),
-  room: z.string().nullable(),
-  teacher: z.string().nullable(),
-  roomName: z.string().nullable().optional(),
-  teacherName: z.string().nullable().optional(),
-  change: WebuntisLessonChange.nullable(),
+  lessonNumber: z.nullable(z.number().check(z.int())),
+  subject: z.nullable(z.string()),
+  topic: z.nullable(z.string()),
+  room: z.nullable(z.string()),
+  teacher: z.nullable(z.string()),
+  roomName: z.optional(z.nullable(z.string())),
+  teacherName: z.optional(z.nullable(z.string())),
+  change: z.nullable(WebuntisLessonChange),
 });
 export type WebuntisLesson = z.infer<typeof WebuntisLesson>;
 
 export const WebuntisDay = z.object({
   date: TimetableDate,
-  weekday: TimetableWeekday.nullable(),
+  weekday: z.nullable(TimetableWeekday),
   lessons: z.array(WebuntisLesson),
 });
 export type WebuntisDay = z.infer<typeof WebuntisDay>;
 
 export const WebuntisTimetableRenderData = z.object({
   days: z.array(WebuntisDay),
-  schoolLabel: z.string().nullable(),
-  className: z.string().nullable(),
-  lastFetchedAt: z.string().nullable(),
+  schoolLabel: z.nullable(z.string()),
+  className: z.nullable(z.string()),
+  lastFetchedAt: z.nullable(z.string()),
   connectionOk: z.boolean(),
   generatedAt: z.string(),
 });

@@ -1,27 +1,27 @@
 // Records of the camera: vision settings and status, face identities, templates and enrollments.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { DateTime, Id, wholeNumber } from "./blocks";
 
 /** The presence switches the core stores; a missing switch counts as on. */
 export const VisionSettings = z.object({
-  visionEnabled: z.boolean().default(true),
-  motionEnabled: z.boolean().default(true),
-  wakeOnMotion: z.boolean().default(true),
-  faceRecognitionEnabled: z.boolean().default(true),
-  autoProfileEnabled: z.boolean().default(true),
-  cameraId: z.string().min(1).nullable().default(null),
+  visionEnabled: z._default(z.boolean(), true),
+  motionEnabled: z._default(z.boolean(), true),
+  wakeOnMotion: z._default(z.boolean(), true),
+  faceRecognitionEnabled: z._default(z.boolean(), true),
+  autoProfileEnabled: z._default(z.boolean(), true),
+  cameraId: z._default(z.nullable(z.string().check(z.minLength(1))), null),
 });
 export type VisionSettings = z.infer<typeof VisionSettings>;
 
 /** A change of the presence switches: only the fields sent change. */
 export const VisionSettingsPatch = z.strictObject({
-  visionEnabled: z.boolean().optional(),
-  motionEnabled: z.boolean().optional(),
-  wakeOnMotion: z.boolean().optional(),
-  faceRecognitionEnabled: z.boolean().optional(),
-  autoProfileEnabled: z.boolean().optional(),
-  cameraId: z.string().min(1).nullable().optional(),
+  visionEnabled: z.optional(z.boolean()),
+  motionEnabled: z.optional(z.boolean()),
+  wakeOnMotion: z.optional(z.boolean()),
+  faceRecognitionEnabled: z.optional(z.boolean()),
+  autoProfileEnabled: z.optional(z.boolean()),
+  cameraId: z.optional(z.nullable(z.string().check(z.minLength(1)))),
 });
 export type VisionSettingsPatch = z.infer<typeof VisionSettingsPatch>;
 
@@ -44,7 +44,7 @@ export const VisionHealth = z.object({
   status: VisionServiceState,
   mode: VisionMode,
   cameraConnected: z.boolean(),
-  lastSeenAt: z.string().nullable(),
+  lastSeenAt: z.nullable(z.string()),
 });
 export type VisionHealth = z.infer<typeof VisionHealth>;
 
@@ -55,16 +55,16 @@ export const VisionStatus = z.object({
     state: z.string(),
     lastAction: z.string(),
     motionActive: z.boolean(),
-    lastMotionAt: z.string().nullable(),
-    lastMotionArea: z.number().min(0).max(1).nullable(),
+    lastMotionAt: z.nullable(z.string()),
+    lastMotionArea: z.nullable(z.number().check(z.minimum(0), z.maximum(1))),
   }),
   visionService: z.object({
     connected: z.boolean(),
     status: VisionServiceState,
     mode: VisionMode,
-    lastSeenAt: z.string().nullable(),
+    lastSeenAt: z.nullable(z.string()),
   }),
-  camera: z.object({ connected: z.boolean(), selectedCameraId: z.string().nullable() }),
+  camera: z.object({ connected: z.boolean(), selectedCameraId: z.nullable(z.string()) }),
   display: z.object({
     agentAvailable: z.boolean(),
     capabilities: z.object({
@@ -85,8 +85,8 @@ export const FaceIdentity = z.object({
   familyId: Id,
   userId: Id,
   modelVersion: Id,
-  matchThreshold: z.number().min(0).max(1),
-  templateCount: wholeNumber(1).default(1),
+  matchThreshold: z.number().check(z.minimum(0), z.maximum(1)),
+  templateCount: z._default(wholeNumber(1), 1),
   active: z.boolean(),
   createdAt: DateTime,
   updatedAt: DateTime,
@@ -95,12 +95,12 @@ export type FaceIdentity = z.infer<typeof FaceIdentity>;
 
 /** A face as the core hands it to the vision sidecar to look for ("vision.face.templates.set"). */
 export const FaceTemplate = z.object({
-  faceIdentityId: z.string().min(1),
-  modelVersion: z.string().min(1),
+  faceIdentityId: z.string().check(z.minLength(1)),
+  modelVersion: z.string().check(z.minLength(1)),
   /** The face's feature vector, scaled to unit length. */
-  embedding: z.array(z.number()).min(1),
+  embedding: z.array(z.number()).check(z.minLength(1)),
   /** None: the sidecar's default, DEFAULT_FACE_MATCH_THRESHOLD, applies. */
-  matchThreshold: z.number().min(0).max(1).optional(),
+  matchThreshold: z.optional(z.number().check(z.minimum(0), z.maximum(1))),
 });
 export type FaceTemplate = z.infer<typeof FaceTemplate>;
 
@@ -113,20 +113,20 @@ export const FaceEnrollmentSession = z.object({
   expiresAt: DateTime,
   requiredSamples: wholeNumber(1),
   acceptedSamples: wholeNumber(0),
-  rejectedSamples: wholeNumber(0).default(0),
+  rejectedSamples: z._default(wholeNumber(0), 0),
   modelVersion: Id,
-  currentPose: FacePose.nullable().default(null),
-  lastRejectedReason: z.string().nullable().default(null),
+  currentPose: z._default(z.nullable(FacePose), null),
+  lastRejectedReason: z._default(z.nullable(z.string()), null),
 });
 export type FaceEnrollmentSession = z.infer<typeof FaceEnrollmentSession>;
 
 export const FaceEnrollmentStartInput = z.object({
   userId: Id,
-  modelVersion: Id.default("insightface-buffalo_m-v1"),
+  modelVersion: z._default(Id, "insightface-buffalo_m-v1"),
 });
-export const FaceEnrollmentConfirmInput = z.object({ replaceExisting: z.boolean().default(true) });
+export const FaceEnrollmentConfirmInput = z.object({ replaceExisting: z._default(z.boolean(), true) });
 /** The similarity a face must reach to count as the person, as a parent may set it. */
 export const FaceThresholdInput = z.object({
-  matchThreshold: z.number().min(0.35).max(DEFAULT_FACE_MATCH_THRESHOLD),
+  matchThreshold: z.number().check(z.minimum(0.35), z.maximum(DEFAULT_FACE_MATCH_THRESHOLD)),
 });
 export const VisionSettingsUpdate = z.record(z.string(), z.unknown());

@@ -1,11 +1,11 @@
 // Records of what the weather widgets draw: conditions, hours, days, daily advice and the rain
 // radar's frames. The core builds them; the widgets only draw them.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { LocalDate } from "./blocks";
 import { WeatherLocation } from "./weather";
 
-const num = z.number().nullable();
+const num = z.nullable(z.number());
 
 /** The weather credit line the core sends with every forecast; no other text is accepted. */
 export const WEATHER_ATTRIBUTION = "Weather data by Open-Meteo.com (https://open-meteo.com/)";
@@ -13,7 +13,7 @@ export const RADAR_ATTRIBUTION = "Radar data by Deutscher Wetterdienst (DWD)";
 export const RADAR_FORECAST_ATTRIBUTION = "Forecast by Open-Meteo DWD ICON-D2";
 
 export const WeatherCondition = z.object({
-  code: z.number().int().nullable(),
+  code: z.nullable(z.number().check(z.int())),
   key: z.string(),
   label: z.string(),
   severity: z.enum(["CLEAR", "NORMAL", "WATCH", "ALERT"]),
@@ -30,7 +30,7 @@ export const WeatherCurrent = z.object({
   cloudCover: num,
   windSpeed: num,
   windGusts: num,
-  isDay: z.boolean().nullable(),
+  isDay: z.nullable(z.boolean()),
   condition: WeatherCondition,
 });
 export type WeatherCurrent = z.infer<typeof WeatherCurrent>;
@@ -48,7 +48,7 @@ export const WeatherHour = z.object({
   cloudCover: num,
   windSpeed: num,
   windGusts: num,
-  isDay: z.boolean().nullable(),
+  isDay: z.nullable(z.boolean()),
   condition: WeatherCondition,
 });
 export type WeatherHour = z.infer<typeof WeatherHour>;
@@ -64,8 +64,8 @@ export const WeatherDay = z.object({
   precipitationSum: num,
   precipitationProbabilityMax: num,
   uvIndexMax: num,
-  sunrise: z.string().nullable(),
-  sunset: z.string().nullable(),
+  sunrise: z.nullable(z.string()),
+  sunset: z.nullable(z.string()),
   daylightDuration: num,
   sunshineDuration: num,
   cloudCoverMean: num,
@@ -77,9 +77,9 @@ export const WeatherDay = z.object({
 export type WeatherDay = z.infer<typeof WeatherDay>;
 
 export const WeatherRenderData = z.object({
-  location: WeatherLocation.nullable(),
-  fetchedAt: z.string().nullable(),
-  current: WeatherCurrent.nullable(),
+  location: z.nullable(WeatherLocation),
+  fetchedAt: z.nullable(z.string()),
+  current: z.nullable(WeatherCurrent),
   todayHourly: z.array(WeatherHour),
   nextDays: z.array(WeatherDay),
   attribution: z.literal(WEATHER_ATTRIBUTION),
@@ -100,15 +100,15 @@ export const WEATHER_ADVICE_KINDS = [
 export const WeatherAdviceItem = z.object({
   kind: z.enum(WEATHER_ADVICE_KINDS),
   title: z.string(),
-  detail: z.string().nullable(),
+  detail: z.nullable(z.string()),
   severity: z.enum(["INFO", "GOOD", "WATCH", "ALERT"]),
-  value: z.string().nullable(),
+  value: z.nullable(z.string()),
   source: z.string(),
 });
 export type WeatherAdviceItem = z.infer<typeof WeatherAdviceItem>;
 
 export const DailyAdviceRenderData = z.object({
-  location: WeatherLocation.nullable(),
+  location: z.nullable(WeatherLocation),
   targetDate: LocalDate,
   generatedAt: z.string(),
   items: z.array(WeatherAdviceItem),
@@ -127,15 +127,15 @@ export const RainForecastEntry = z.object({
 export type RainForecastEntry = z.infer<typeof RainForecastEntry>;
 
 export const RainRadarRenderData = z.object({
-  location: WeatherLocation.nullable(),
+  location: z.nullable(WeatherLocation),
   generatedAt: z.string(),
   wmsUrl: httpUrl,
-  layer: z.string().min(1),
-  times: z.array(z.string().min(1)),
-  defaultTime: z.string().nullable(),
-  legendUrl: httpUrl.nullable(),
-  forecast: z.array(RainForecastEntry).default([]),
-  forecastAttribution: z.literal(RADAR_FORECAST_ATTRIBUTION).nullable().default(null),
+  layer: z.string().check(z.minLength(1)),
+  times: z.array(z.string().check(z.minLength(1))),
+  defaultTime: z.nullable(z.string()),
+  legendUrl: z.nullable(httpUrl),
+  forecast: z._default(z.array(RainForecastEntry), []),
+  forecastAttribution: z._default(z.nullable(z.literal(RADAR_FORECAST_ATTRIBUTION)), null),
   attribution: z.literal(RADAR_ATTRIBUTION),
 });
 export type RainRadarRenderData = z.infer<typeof RainRadarRenderData>;

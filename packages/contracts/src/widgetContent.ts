@@ -1,10 +1,10 @@
 // What the core renders into the calendar, library and canteen widgets (`renderData`).
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { LocalDate } from "./blocks";
 import { Calendar, CalendarEvent } from "./calendar";
 
-const Text = z.string().min(1);
+const Text = z.string().check(z.minLength(1));
 
 /** Content of the "calendar.agenda" and "calendar.view" widgets. */
 export const CalendarRenderData = z.object({
@@ -18,10 +18,10 @@ export const LibraryAccountSummary = z.object({
   id: Text,
   name: Text,
   portalUrl: Text,
-  lastFetchedAt: z.string().nullable(),
+  lastFetchedAt: z.nullable(z.string()),
   connectionOk: z.boolean(),
-  totalLoans: z.number().int().min(0),
-  nextDueDate: LocalDate.nullable(),
+  totalLoans: z.number().check(z.int(), z.minimum(0)),
+  nextDueDate: z.nullable(LocalDate),
 });
 export type LibraryAccountSummary = z.infer<typeof LibraryAccountSummary>;
 
@@ -29,13 +29,13 @@ export const LibraryLoan = z.object({
   id: Text,
   accountId: Text,
   title: Text,
-  mediaType: Text.nullable(),
+  mediaType: z.nullable(Text),
   dueDate: LocalDate,
   status: z.enum(["OK", "DUE_SOON", "OVERDUE"]),
-  renewable: z
-    .boolean()
-    .nullish()
-    .transform((v) => v ?? null),
+  renewable: z.pipe(
+    z.nullish(z.boolean()),
+    z.transform((v) => v ?? null),
+  ),
 });
 export type LibraryLoan = z.infer<typeof LibraryLoan>;
 
@@ -54,9 +54,9 @@ export const CanteenReservation = z.object({
   date: LocalDate,
   title: Text,
   price: z.number(),
-  currency: Text.default("EUR"),
-  status: z.number().int().nullable(),
-  retrievedAt: z.string().nullable(),
+  currency: z._default(Text, "EUR"),
+  status: z.nullable(z.number().check(z.int())),
+  retrievedAt: z.nullable(z.string()),
 });
 export type CanteenReservation = z.infer<typeof CanteenReservation>;
 
@@ -65,10 +65,10 @@ export const CanteenBooking = z.object({
   integrationId: Text,
   accountName: Text,
   date: LocalDate,
-  bookedAt: z.string().nullable(),
+  bookedAt: z.nullable(z.string()),
   title: Text,
   amount: z.number(),
-  currency: Text.default("EUR"),
+  currency: z._default(Text, "EUR"),
 });
 export type CanteenBooking = z.infer<typeof CanteenBooking>;
 
@@ -76,14 +76,14 @@ export const CanteenAccount = z.object({
   id: Text,
   name: Text,
   username: Text,
-  displayName: Text.nullable(),
-  cardId: Text.nullable(),
-  lastFetchedAt: z.string().nullable(),
+  displayName: z.nullable(Text),
+  cardId: z.nullable(Text),
+  lastFetchedAt: z.nullable(z.string()),
   connectionOk: z.boolean(),
-  bookingCount: z.number().int().min(0),
-  reservationCount: z.number().int().min(0).default(0),
-  reservations: z.array(CanteenReservation).default([]),
-  bookings: z.array(CanteenBooking).default([]),
+  bookingCount: z.number().check(z.int(), z.minimum(0)),
+  reservationCount: z._default(z.number().check(z.int(), z.minimum(0)), 0),
+  reservations: z._default(z.array(CanteenReservation), []),
+  bookings: z._default(z.array(CanteenBooking), []),
 });
 export type CanteenAccount = z.infer<typeof CanteenAccount>;
 

@@ -1,7 +1,7 @@
 // Each widget type's two records: the settings the family gives it and the content the core
 // computes for it (`renderData`). This is the one list of widget types: the board's records, the
 // front end's registry and the stand-in's catalogue all follow it, in its order.
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { FootballRenderData } from "./football";
 import { NotesBoardRenderData } from "./notes";
@@ -48,7 +48,7 @@ export const WIDGET_RECORDS = {
   "weather.rain-radar": { settings: RainRadarSettings, renderData: RainRadarRenderData },
   "football.matches": { settings: FootballSettings, renderData: FootballRenderData },
   "stars.summary": { settings: StarsSummarySettings, renderData: StarsSummaryRenderData },
-} satisfies Record<string, { settings: z.ZodType<Record<string, unknown>>; renderData: z.ZodType }>;
+} satisfies Record<string, { settings: z.ZodMiniType<Record<string, unknown>>; renderData: z.ZodMiniType }>;
 
 export type WidgetRecords = typeof WIDGET_RECORDS;
 export type WidgetType = keyof WidgetRecords;
@@ -75,6 +75,6 @@ export type WidgetSettingsOf<T extends WidgetType> = z.output<WidgetRecords[T]["
 export type WidgetRenderDataOf<T extends WidgetType> = z.output<WidgetRecords[T]["renderData"]>;
 
 /** The settings record of `type`, or undefined for a name that is no widget type. */
-export function widgetSettingsRecord(type: string): z.ZodType<Record<string, unknown>> | undefined {
+export function widgetSettingsRecord(type: string): z.ZodMiniType<Record<string, unknown>> | undefined {
   return Object.hasOwn(WIDGET_RECORDS, type) ? WIDGET_RECORDS[type as WidgetType].settings : undefined;
 }

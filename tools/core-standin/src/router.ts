@@ -1,10 +1,15 @@
 // Dispatch of the stand-in's /api/v1 requests to the routes of every area. Every answer is
 // checked against the shared records before it leaves, so the stand-in cannot drift from them.
 import { ApiErrorBody, PLAIN_TEXT_MESSAGES } from "@pellora/contracts";
-import type { z } from "zod";
+import { en } from "zod/locales";
+import { config, type z } from "zod/mini";
 
 import { ApiFailure } from "./apiFailure";
 import type { ApiState, Session } from "./state";
+
+// The records come without texts of their own for the plain checks: a 400's issues name what failed
+// in words ("Too small: expected string to have >=1 characters"), not only "Invalid input".
+config(en());
 
 // Routes take the failure from here together with the rest of what they need.
 export { ApiFailure };
@@ -51,7 +56,7 @@ export interface Route {
   pattern: RegExp;
   token: TokenRule;
   /** The envelope the answer must match. */
-  schema: z.ZodType;
+  schema: z.ZodMiniType;
   handle(ctx: RouteContext): unknown;
 }
 
@@ -61,7 +66,7 @@ export interface Route {
  * example "name:too_big"), else the record's own message where it is meant for the family (a name
  * with an invisible character), else a general one.
  */
-export function parseBody<T extends z.ZodType>(
+export function parseBody<T extends z.ZodMiniType>(
   schema: T,
   body: unknown,
   messages: Readonly<Record<string, string>> = {},

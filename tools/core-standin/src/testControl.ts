@@ -3,7 +3,7 @@
 // API answer with a delay or an error status, or set the football request quota.
 import type { IncomingMessage, ServerResponse } from "node:http";
 
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { errorBody, readJsonBody, sendJson } from "./httpJson";
 import type { ApiState } from "./state";
@@ -28,17 +28,17 @@ export interface TestControls {
 }
 
 const UiEventInput = z.object({
-  name: z.string().min(1),
-  payload: z.unknown().optional(),
+  name: z.string().check(z.minLength(1)),
+  payload: z.optional(z.unknown()),
   /** Sends the event this many times at once (a burst). */
-  repeat: z.number().int().min(1).max(1000).default(1),
+  repeat: z._default(z.number().check(z.int(), z.minimum(1), z.maximum(1000)), 1),
 });
-const count = z.number().int().min(0).nullable();
+const count = z.nullable(z.number().check(z.int(), z.minimum(0)));
 const FootballQuotaInput = z.object({ limit: count, remaining: count, used: count });
 const FaultInput = z.object({
-  pathPrefix: z.string().default(""),
-  delayMs: z.number().int().min(0).max(60_000).default(0),
-  status: z.number().int().min(400).max(599).nullable().default(null),
+  pathPrefix: z._default(z.string(), ""),
+  delayMs: z._default(z.number().check(z.int(), z.minimum(0), z.maximum(60_000)), 0),
+  status: z._default(z.nullable(z.number().check(z.int(), z.minimum(400), z.maximum(599))), null),
 });
 
 export type ControlReply = { status: number; body: unknown };

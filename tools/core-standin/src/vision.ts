@@ -12,7 +12,7 @@ import {
   type VisionMode,
 } from "@pellora/contracts";
 import type { WebSocket } from "ws";
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { nestsWithin } from "./jsonDepth";
 
@@ -28,7 +28,7 @@ export const ENROLLMENT_POSES = ["FRONTAL", "LEFT", "RIGHT"] as const;
 const MAX_RECORDED_EVENTS = 2000;
 /** The deepest message the sidecar sends nests three levels; anything far deeper is refused. */
 const MAX_MESSAGE_DEPTH = 16;
-const RelayedGestures = z.array(DetectedGesture).min(1).max(16);
+const RelayedGestures = z.array(DetectedGesture).check(z.minLength(1), z.maxLength(16));
 /** Events relayed to the pages per second at most; a flood from the sidecar is dropped beyond. */
 export const MAX_RELAYED_PER_SECOND = 20;
 

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { Calendar, GoogleCalendarCandidate, RoutineTemplate } from "@pellora/contracts";
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { ATTEMPT_TTL_MS } from "../src/routes/googleCalendar";
 import type { RunningStandin } from "../src/server";

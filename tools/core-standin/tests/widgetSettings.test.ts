@@ -12,7 +12,7 @@ import {
   WIDGET_SETTINGS_RECORDS,
   WidgetCatalogItem,
 } from "@pellora/contracts";
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { handleApi } from "../src/router";
 import type { RunningStandin } from "../src/server";

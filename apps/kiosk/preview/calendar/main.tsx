@@ -8,6 +8,7 @@ import { type CalendarEvent, CalendarViewMode } from "@pellora/contracts";
 import { StrictMode, useState } from "react";
 import { flushSync } from "react-dom";
 import { createRoot, type Root } from "react-dom/client";
+import { z } from "zod/mini";
 
 import { localDateFromKey } from "../../src/features/calendar/calendarDays";
 import { CalendarView } from "../../src/features/calendar/CalendarView";
@@ -15,7 +16,7 @@ import { demoFamilyEvents, generatedEvents } from "./demoEvents";
 
 const params = new URLSearchParams(location.search);
 const startDate = localDateFromKey(params.get("date") ?? "2026-03-04");
-const startMode = CalendarViewMode.catch("WEEK").parse(params.get("mode"));
+const startMode = z.catch(CalendarViewMode, "WEEK").parse(params.get("mode"));
 const eventParam = params.get("events") ?? "demo";
 const events = eventParam === "demo" ? demoFamilyEvents(startDate) : generatedEvents(startDate, Number(eventParam));
 

@@ -13,6 +13,7 @@ import {
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { createMemoryRouter, RouterProvider } from "react-router";
+import { z } from "zod/mini";
 
 import { demoTimetables, demoWebuntisRenderData } from "../../../../tools/core-standin/src/seed/timetables";
 import { TimetableWidget } from "../../src/features/timetable/TimetableWidget";
@@ -63,7 +64,7 @@ function webuntisWidget() {
     highlightChanges: !flag("nohighlight"),
     separateTimes: flag("separate"),
   });
-  const status = WidgetStatus.catch("READY").parse(params.get("status"));
+  const status = z.catch(WidgetStatus, "READY").parse(params.get("status"));
   const renderData = demoWebuntisRenderData(today, Number(params.get("days") ?? 5), now);
   return <WebuntisTimetableWidget widget={{ status, settings, renderData }} />;
 }

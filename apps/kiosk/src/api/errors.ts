@@ -1,5 +1,5 @@
 // Errors of core calls: the core's own error answers and records that do not match.
-import type { z } from "zod";
+import type { z } from "zod/mini";
 
 /** A core answer with a status outside 200-299. */
 export class PelloraApiError extends Error {

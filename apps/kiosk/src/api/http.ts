@@ -2,7 +2,7 @@
 // it (path, query, body, session token, then a reader for the answer), and the readers that
 // turn the core's envelopes into records.
 import { listEnvelope, singleEnvelope } from "@pellora/contracts";
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { ApiValidationError, errorFromBody } from "./errors";
 import { buildQuery, type QueryPart } from "./query";
@@ -138,7 +138,7 @@ export function sessionHeader({ token, optionalToken }: Pick<CallOptions, "token
 // --- answer checks ---------------------------------------------------------------------------
 
 /** `value` checked against `schema`; a mismatch is an `ApiValidationError` naming every failing field. */
-export function checkRecord<T extends z.ZodType>(schema: T, value: unknown): z.output<T> {
+export function checkRecord<T extends z.ZodMiniType>(schema: T, value: unknown): z.output<T> {
   const result = schema.safeParse(value);
   if (!result.success) throw new ApiValidationError(result.error.issues);
   return result.data;
@@ -149,31 +149,31 @@ const dataOf = (raw: unknown): unknown => (isJsonObject(raw) ? raw.data : undefi
 
 /** The whole body checked against `schema` and returned as it is. */
 export const wholeBody =
-  <S extends z.ZodType>(schema: S): Reader<z.output<S>> =>
+  <S extends z.ZodMiniType>(schema: S): Reader<z.output<S>> =>
   (raw) =>
     checkRecord(schema, raw);
 
 /** The whole `{ data }` envelope checked; its `data` returned. */
 export const single =
-  <S extends z.ZodType>(schema: S): Reader<z.output<S>> =>
+  <S extends z.ZodMiniType>(schema: S): Reader<z.output<S>> =>
   (raw) =>
     (checkRecord(singleEnvelope(schema), raw) as { data: z.output<S> }).data;
 
 /** The whole `{ data: [...], meta }` list envelope checked; its `data` returned. */
 export const list =
-  <S extends z.ZodType>(schema: S): Reader<z.output<S>[]> =>
+  <S extends z.ZodMiniType>(schema: S): Reader<z.output<S>[]> =>
   (raw) =>
     (checkRecord(listEnvelope(schema), raw) as { data: z.output<S>[] }).data;
 
 /** Only `data` checked against the record; the rest of the body is not looked at. */
 export const dataOnly =
-  <S extends z.ZodType>(schema: S): Reader<z.output<S>> =>
+  <S extends z.ZodMiniType>(schema: S): Reader<z.output<S>> =>
   (raw) =>
     checkRecord(schema, dataOf(raw));
 
 /** Only `data` checked against a list of the record. */
 export const dataListOnly =
-  <S extends z.ZodType>(schema: S): Reader<z.output<S>[]> =>
+  <S extends z.ZodMiniType>(schema: S): Reader<z.output<S>[]> =>
   (raw) =>
     checkRecord(z.array(schema), dataOf(raw));
 

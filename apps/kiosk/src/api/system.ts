@@ -11,7 +11,7 @@ import {
   type SystemDiagnostics,
   SystemLogEntry,
 } from "@pellora/contracts";
-import type { z } from "zod";
+import type { z } from "zod/mini";
 
 import { type CoreHttp, listData, uncheckedData, wholeBody } from "./http";
 import { filterQuery } from "./query";

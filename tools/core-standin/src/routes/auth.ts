@@ -1,6 +1,6 @@
 // PIN sign-in and sign-out.
 import { PinLoginInput, PinLoginResult, type SessionScope, singleEnvelope } from "@pellora/contracts";
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { pinMatches } from "../pinCheck";
 import { ApiFailure, parseBody, type Route } from "../router";

@@ -18,7 +18,7 @@ import {
   widgetSettingsRecord,
 } from "@pellora/contracts";
 import { addDaysToDateKey } from "@pellora/contracts";
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { dateFormat } from "../dateFormats";
 import { ApiFailure, parseBody, type Route, type RouteContext } from "../router";
@@ -88,11 +88,11 @@ function touch(layout: Layout): Layout {
 }
 
 const ScopeBody = DashboardScope;
-const AddBody = z.object({ scope: DashboardScope, widget: z.object({ widgetType: z.string() }).loose() });
+const AddBody = z.object({ scope: DashboardScope, widget: z.looseObject({ widgetType: z.string() }) });
 const PatchBody = z.object({
-  title: plainTitle(1, WIDGET_TITLE_MAX).optional(),
-  settings: z.looseObject({}).optional(),
-  enabled: z.boolean().optional(),
+  title: z.optional(plainTitle(1, WIDGET_TITLE_MAX)),
+  settings: z.optional(z.looseObject({})),
+  enabled: z.optional(z.boolean()),
 });
 const MoveBody = z.object({ position: WidgetPosition });
 

@@ -15,7 +15,7 @@ import {
   RecurrenceEditScope,
   singleEnvelope,
 } from "@pellora/contracts";
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { ApiFailure, parseBody, type Route } from "../router";
 import { calendarEventRecord, calendarSummary } from "../seed/calendar";

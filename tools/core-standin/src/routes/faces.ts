@@ -9,7 +9,7 @@ import {
   listEnvelope,
   singleEnvelope,
 } from "@pellora/contracts";
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { requireParentWith } from "../rights";
 import { ApiFailure, parseBody, type Route } from "../router";
@@ -115,7 +115,7 @@ export const faceRoutes: Route[] = [
     method: "DELETE",
     pattern: /^\/vision\/face-identities\/users\/([^/]+)$/,
     token: "required",
-    schema: singleEnvelope(z.object({ removed: z.number().int().min(0) })),
+    schema: singleEnvelope(z.object({ removed: z.number().check(z.int(), z.minimum(0)) })),
     handle: ({ params, session, state }) => {
       const member = requireParentWith(state, session, RIGHTS);
       const userId = decoded(params[0]!);

@@ -17,7 +17,7 @@ import {
   singleEnvelope,
   type StoredWidget,
 } from "@pellora/contracts";
-import type { z } from "zod";
+import type { z } from "zod/mini";
 
 import { ApiFailure, parseBody, type Route } from "../router";
 import type { ApiState, Session } from "../state";
@@ -68,7 +68,7 @@ const withUsage = (state: ApiState, integration: Integration): Integration => ({
   widgetUsageCount: usageCount(state, integration.id),
 });
 
-function validationFailure(error: z.ZodError): ApiFailure {
+function validationFailure(error: z.core.$ZodError): ApiFailure {
   const first = error.issues[0];
   return new ApiFailure(400, "VALIDATION_ERROR", first?.message ?? "Die Konfiguration ist ungültig.", {
     issues: error.issues.map((i) => ({ path: i.path.map(String).join("."), message: i.message })),

@@ -9,7 +9,7 @@ import {
   RoutineTemplateUpdateInput,
   singleEnvelope,
 } from "@pellora/contracts";
-import type { z } from "zod";
+import type { z } from "zod/mini";
 
 import { requireParentWith } from "../rights";
 import { ApiFailure, parseBody, type Route } from "../router";

@@ -23,7 +23,7 @@ import {
   SystemDiagnostics,
   SystemLogEntry,
 } from "@pellora/contracts";
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { pinMatches } from "../pinCheck";
 import { requireParent, requireParentWith } from "../rights";
@@ -36,7 +36,7 @@ import { announce } from "./members";
 const actorOf = (member: DemoMember) => ({ id: member.user.id, displayName: member.user.displayName });
 
 /** The query as an object of its keys (the repeated ones as lists), checked against `schema`. */
-function parseQuery<T extends z.ZodType>(schema: T, query: URLSearchParams, repeated: readonly string[] = []) {
+function parseQuery<T extends z.ZodMiniType>(schema: T, query: URLSearchParams, repeated: readonly string[] = []) {
   const raw: Record<string, unknown> = {};
   for (const key of new Set(query.keys())) {
     raw[key] = repeated.includes(key) ? query.getAll(key) : query.get(key);
@@ -44,26 +44,26 @@ function parseQuery<T extends z.ZodType>(schema: T, query: URLSearchParams, repe
   return parseBody(schema, raw);
 }
 
-const cursor = z.string().min(1).optional();
+const cursor = z.optional(z.string().check(z.minLength(1)));
 
 const LogQuerySchema = z.object({
-  component: z.array(LogComponent).default([]),
-  severity: z.array(LogSeverity).default([]),
-  query: z.string().trim().min(1).optional(),
-  from: DateTime.optional(),
-  to: DateTime.optional(),
-  limit: z.coerce.number().int().min(1).max(1000).default(200),
+  component: z._default(z.array(LogComponent), []),
+  severity: z._default(z.array(LogSeverity), []),
+  query: z.optional(z.string().check(z.trim(), z.minLength(1))),
+  from: z.optional(DateTime),
+  to: z.optional(DateTime),
+  limit: z._default(z.coerce.number().check(z.int(), z.minimum(1), z.maximum(1000)), 200),
   cursor,
 });
 
 const AuditQuerySchema = z.object({
-  actorUserId: z.string().min(1).optional(),
-  entityType: AuditEntityType.optional(),
-  actionGroup: AuditActionGroup.optional(),
-  action: AuditAction.optional(),
-  from: DateTime.optional(),
-  to: DateTime.optional(),
-  limit: z.coerce.number().int().min(1).max(200).default(50),
+  actorUserId: z.optional(z.string().check(z.minLength(1))),
+  entityType: z.optional(AuditEntityType),
+  actionGroup: z.optional(AuditActionGroup),
+  action: z.optional(AuditAction),
+  from: z.optional(DateTime),
+  to: z.optional(DateTime),
+  limit: z._default(z.coerce.number().check(z.int(), z.minimum(1), z.maximum(200)), 50),
   cursor,
 });
 
@@ -110,7 +110,7 @@ export const systemRoutes: Route[] = [
     method: "POST",
     pattern: /^\/sync\/retry-failed$/,
     token: "required",
-    schema: singleEnvelope(SystemActionAnswer.extend({ retried: z.number().int().min(0) })),
+    schema: singleEnvelope(z.extend(SystemActionAnswer, { retried: z.number().check(z.int(), z.minimum(0)) })),
     handle: ({ session, state }) => {
       const member = requireParentWith(state, session, ["admin.sync"]);
       const retried = state.system.retryFailed();

@@ -27,7 +27,7 @@ import {
   TimetableVersionUpdateInput,
   type WebuntisTimetableRenderData,
 } from "@pellora/contracts";
-import { z } from "zod";
+import { z } from "zod/mini";
 
 import { holds, requireParentWith, sessionMember } from "../rights";
 import { ApiFailure, FileAnswer, parseBody, type Route } from "../router";
@@ -99,7 +99,7 @@ const fieldsOf = (input: object) =>
     .filter(([, value]) => value !== undefined)
     .map(([key]) => key);
 
-const one = <T extends z.ZodType>(record: T) => singleEnvelope(record);
+const one = <T extends z.ZodMiniType>(record: T) => singleEnvelope(record);
 const list = <T>(data: T[]) => ({ data, meta: { count: data.length } });
 
 export const timetableRoutes: Route[] = [

@@ -19,7 +19,7 @@ import {
 } from "@pellora/contracts";
 import { addDaysToDateKey, isEmptyRowMarker } from "@pellora/contracts";
 import { parseTimetableCsv, TimetableCsvTooLarge, writeTimetableCsv } from "@pellora/contracts/timetableCsv";
-import type { z } from "zod";
+import type { z } from "zod/mini";
 
 import { ApiFailure } from "../apiFailure";
 
@@ -378,7 +378,7 @@ export class TimetableStore {
   }
 }
 
-function checked<T extends z.ZodType>(schema: T, body: unknown): z.output<T> {
+function checked<T extends z.ZodMiniType>(schema: T, body: unknown): z.output<T> {
   const result = schema.safeParse(body);
   if (!result.success) {
     const issues = result.error.issues.map((i) => ({ path: i.path.map(String).join("."), message: i.message }));

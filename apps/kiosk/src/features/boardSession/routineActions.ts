@@ -3,7 +3,7 @@
 import type { RoutineInstance as RoutineInstanceRecord } from "@pellora/contracts";
 import { useMutation } from "@tanstack/react-query";
 import { createContext, useCallback, useContext, useEffect, useRef, useState } from "react";
-import type { z } from "zod";
+import type { z } from "zod/mini";
 
 import { type ActionRunner, sessionNow, unauthorized } from "./actionRunner";
 

@@ -1,19 +1,19 @@
 // The three hand-over records of the timetable flow (list -> import -> editor), kept in the tab's
 // session storage and passed along as the router's navigation state.
 import { TimetablePreviewEntry } from "@pellora/contracts";
-import { z } from "zod";
+import { z } from "zod/mini";
 
 export const CREATE_DRAFT_KEY = "pellora:timetable-create-draft";
 export const IMPORT_SETUP_KEY = "pellora:timetable-import-setup";
 export const IMPORT_DRAFT_KEY = "pellora:timetable-import-draft";
 
-const Filled = z.string().min(1);
-const DateKey = z.string().regex(/^\d{4}-\d{2}-\d{2}$/);
+const Filled = z.string().check(z.minLength(1));
+const DateKey = z.string().check(z.regex(/^\d{4}-\d{2}-\d{2}$/));
 
 export const TimetableCreateDraft = z.object({
   kind: z.literal("timetable-create-draft"),
   personId: Filled,
-  personName: z.string().default(""),
+  personName: z._default(z.string(), ""),
   name: Filled,
   validFrom: DateKey,
 });
@@ -22,23 +22,23 @@ export type TimetableCreateDraft = z.infer<typeof TimetableCreateDraft>;
 export const TimetableImportSetup = z
   .object({
     kind: z.literal("timetable-import-setup"),
-    personId: z.string().default(""),
-    personName: z.string().default(""),
-    name: z.string().default(""),
+    personId: z._default(z.string(), ""),
+    personName: z._default(z.string(), ""),
+    name: z._default(z.string(), ""),
     validFrom: DateKey,
-    timetableId: z.string().optional(),
-    targetLabel: z.enum(["neu", "bestehend"]).optional(),
+    timetableId: z.optional(z.string()),
+    targetLabel: z.optional(z.enum(["neu", "bestehend"])),
   })
-  .refine((s) => Boolean(s.timetableId) || (s.personId !== "" && s.name !== ""));
+  .check(z.refine((s) => Boolean(s.timetableId) || (s.personId !== "" && s.name !== "")));
 export type TimetableImportSetup = z.infer<typeof TimetableImportSetup>;
 
 export const TimetableImportDraft = z.object({
   kind: z.literal("timetable-import-draft"),
-  personId: z.string().default(""),
-  name: z.string().default(""),
+  personId: z._default(z.string(), ""),
+  name: z._default(z.string(), ""),
   validFrom: DateKey,
   entries: z.array(TimetablePreviewEntry),
-  timetableId: z.string().optional(),
+  timetableId: z.optional(z.string()),
 });
 export type TimetableImportDraft = z.infer<typeof TimetableImportDraft>;
 
@@ -94,7 +94,7 @@ export interface DraftRead<T> {
  * is valid. A stored text that does not parse or no longer fits the record is removed, and the
  * page is told so it can say that the draft was discarded.
  */
-export function readDraft<T extends z.ZodType>(
+export function readDraft<T extends z.ZodMiniType>(
   schema: T,
   key: string,
   navigationState: unknown,

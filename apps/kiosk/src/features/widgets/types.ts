@@ -12,7 +12,7 @@ import type {
 } from "@pellora/contracts";
 import type { LucideIcon } from "lucide-react";
 import type { ComponentType } from "react";
-import type { z } from "zod";
+import type { z } from "zod/mini";
 
 export type WidgetCategory = "Heute" | "Eltern" | "Mitteilungen" | "Planung" | "Info";
 
@@ -57,7 +57,7 @@ export interface WidgetDefinition<T extends WidgetType = WidgetType> {
   isAutoHeight: (widget: WidgetOf<T>) => boolean;
   normalizeSettingsDraft?: (draft: SettingsDraft, data: WidgetSettingsData | null | undefined) => SettingsDraft;
   /** The type's settings record: its fields, bounds, defaults and German texts. */
-  settings: z.ZodType<Record<string, unknown>>;
+  settings: z.ZodMiniType<Record<string, unknown>>;
 }
 
 /** The definition of one of the types, whichever it is. */

@@ -3,7 +3,7 @@
 // league service at once.
 import type { FootballMatchDay, FootballRenderData } from "@pellora/contracts";
 import { useMutation, useQueries, useQueryClient, type UseQueryResult } from "@tanstack/react-query";
-import type { z } from "zod";
+import type { z } from "zod/mini";
 
 import { coreApi } from "../../../api/core";
 import { queryKeys } from "../../../api/queryKeys";
