@@ -4,7 +4,7 @@
 import { useQueryErrorResetBoundary } from "@tanstack/react-query";
 import { House, RefreshCw, TriangleAlert } from "lucide-react";
 import { Component, type ReactNode } from "react";
-import { Link, useLocation, useRouteError } from "react-router";
+import { Link, useLocation } from "react-router";
 
 import { coreErrorText, isNetworkFailure } from "../api/errors";
 import { retryFailedParts } from "../lib/lazyPart";
@@ -121,9 +121,4 @@ export function PageErrorBoundary({ children }: { children: ReactNode }) {
       {children}
     </PartBoundary>
   );
-}
-
-/** The routes' own error element, for a failure outside a page's part. */
-export function RouteErrorPage() {
-  return <PageErrorView error={useRouteError()} />;
 }

@@ -1,7 +1,7 @@
 // The route table: URL paths to pages, with the two redirects for unknown paths.
 import { useQueryClient } from "@tanstack/react-query";
 import { type ComponentType, type ReactNode, Suspense, useEffect } from "react";
-import { Navigate, Outlet, type RouteObject, ScrollRestoration } from "react-router";
+import { Navigate, Outlet, type RouteObject } from "react-router";
 
 import { accessPages } from "../features/access/pages";
 import { ParentAuthProvider } from "../features/auth/ParentAuthProvider";
@@ -22,7 +22,8 @@ import { timetablePages } from "../features/timetable/pages";
 import { useFamilyZone } from "../lib/familyZone";
 import { FamilyZoneSource } from "./FamilyZoneSource";
 import { KioskRouteReporter } from "./KioskRouteReporter";
-import { PageErrorBoundary, RouteErrorPage } from "./PageError";
+import { PageErrorBoundary } from "./PageError";
+import { ScrollPositions } from "./ScrollPositions";
 
 export const FIRST_ROUTE_MARK = "pellora:first-route";
 
@@ -42,7 +43,7 @@ function AppFrame() {
       {/* A family in another zone than the first guess draws its page anew on its own clocks. */}
       <Outlet key={zone} />
       {/* A new page starts at its top; going back returns to where the page was left. */}
-      <ScrollRestoration />
+      <ScrollPositions />
       <HeartRainOverlay bursts={bursts} />
     </ParentAuthProvider>
   );
@@ -135,8 +136,6 @@ const toRoute = ([path, page]: PageRoute): RouteObject => {
 export const appRoutes: RouteObject[] = [
   {
     element: <AppFrame />,
-    // The last resort, for a failure outside a page's own part.
-    errorElement: <RouteErrorPage />,
     children: [
       ...OPEN_ROUTES.map(toRoute),
       {
@@ -147,7 +146,14 @@ export const appRoutes: RouteObject[] = [
           </PageFrame>
         ),
       },
-      { element: <ParentRouteGuard />, errorElement: <RouteErrorPage />, children: GUARDED_ROUTES.map(toRoute) },
+      {
+        element: (
+          <PageErrorBoundary>
+            <ParentRouteGuard />
+          </PageErrorBoundary>
+        ),
+        children: GUARDED_ROUTES.map(toRoute),
+      },
       { path: "/parent", element: <Navigate to="/parents" replace /> },
       { path: "/parent/*", element: <Navigate to="/parents" replace /> },
       { path: "*", element: <Navigate to="/" replace /> },

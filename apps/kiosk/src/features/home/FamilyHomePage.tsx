@@ -11,6 +11,7 @@ import { coreApi, describeStartupError } from "../../api/core";
 import { coreErrorText } from "../../api/errors";
 import { queryKeys } from "../../api/queryKeys";
 import { setFamilyZone } from "../../lib/familyZone";
+import { lazyPart } from "../../lib/lazyPart";
 import { Button, Card } from "../../ui";
 import { useKioskSessionStore } from "../auth";
 import { DashboardBoard } from "../board";
@@ -18,10 +19,12 @@ import { DashboardSkeleton } from "../board";
 import { useRecognizedProfile } from "../recognition";
 import { HomeHeader } from "./HomeHeader";
 import { familyClock, withStartupTimeout } from "./homeRules";
-import { SetupForm } from "./SetupForm";
 import { TodayCard } from "./TodayCard";
 import { useHealth, useOnCoreBack } from "./useHealth";
 import { useMidnightTurnover, useNow } from "./useHomeTimers";
+
+// Only a core without a family shows the first-run form: its code loads then.
+const SetupForm = lazyPart(() => import("./SetupForm").then((m) => ({ default: m.SetupForm })));
 
 export const STARTUP_LIMIT_MS = 10_000;
 export const HOME_RENDERED_MARK = "pellora:family-home-rendered";

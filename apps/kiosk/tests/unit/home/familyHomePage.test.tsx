@@ -1,6 +1,7 @@
 import type { Profile } from "@pellora/contracts";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { Suspense } from "react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -47,7 +48,15 @@ afterEach(() => {
 function show() {
   const router = createMemoryRouter(
     [
-      { path: "/", element: <FamilyHomePage /> },
+      {
+        path: "/",
+        // As in the app's page frame: a part whose code loads on first use waits here.
+        element: (
+          <Suspense fallback={null}>
+            <FamilyHomePage />
+          </Suspense>
+        ),
+      },
       { path: "/parents", element: <p>Elternseite</p> },
     ],
     { initialEntries: ["/"] },
@@ -86,7 +95,9 @@ describe("start-up", () => {
 
     fireEvent.click(screen.getByRole("button", { name: "Erneut versuchen" }));
     await act(() => vi.advanceTimersByTimeAsync(10));
-    expect(screen.getByRole("heading", { name: "Pellora einrichten" })).toBeTruthy();
+    // The first-run form's code loads on first use.
+    vi.useRealTimers();
+    expect(await screen.findByRole("heading", { name: "Pellora einrichten" })).toBeTruthy();
     expect(setup).toHaveBeenCalledTimes(2);
   });
 
