@@ -26,7 +26,17 @@ export function ScrollPositions() {
   useLayoutEffect(() => {
     // A link to a part of the page (the board's widget bar) scrolls there itself.
     if (hash === "") window.scrollTo(0, navigationType === "POP" ? (positions.get(key) ?? 0) : 0);
-    return () => remember(key, window.scrollY);
+    // The position as the family left it: read while scrolling, since by the time the next page
+    // is drawn the window may already have moved to fit it.
+    let top = window.scrollY;
+    const onScroll = () => {
+      top = window.scrollY;
+    };
+    window.addEventListener("scroll", onScroll, { passive: true });
+    return () => {
+      window.removeEventListener("scroll", onScroll);
+      remember(key, top);
+    };
   }, [key, hash, navigationType]);
   return null;
 }

@@ -69,6 +69,24 @@ describe("built app against the stand-in core", () => {
     await page.close();
   });
 
+  it("a new page starts at its top; going back returns to where the family home was left", async () => {
+    const { page, errors } = await openPage(session.context);
+    await page.goto(`${session.ready.httpUrl}/f/demo/`);
+    await page.getByRole("heading", { level: 1, name: "Familie Beispiel" }).waitFor();
+    await page.getByText("Aufgaben werden geladen.").waitFor({ state: "detached" });
+    await page.evaluate(() => window.scrollTo(0, 400));
+    await page.waitForFunction(() => window.scrollY === 400);
+    // Opened from the script: a click through the browser would first scroll the tile into view.
+    await page.$eval('[data-testid="profile-card-user-tom"]', (tile) => (tile as HTMLElement).click());
+    await page.waitForSelector('[data-page="profile"]');
+    expect(await page.evaluate(() => window.scrollY)).toBe(0);
+    await page.goBack();
+    await page.getByRole("heading", { level: 1, name: "Familie Beispiel" }).waitFor();
+    await page.waitForFunction(() => window.scrollY === 400);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
   it.each([
     { width: 1280, height: 800 },
     { width: 1920, height: 1080 },

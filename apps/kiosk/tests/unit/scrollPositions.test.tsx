@@ -1,5 +1,5 @@
 import { act, cleanup, render } from "@testing-library/react";
-import { MemoryRouter, type NavigateFunction, useNavigate } from "react-router";
+import { MemoryRouter, type NavigateFunction, Route, Routes, useNavigate } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { REMEMBERED_POSITIONS, rememberedPositions, ScrollPositions } from "../../src/app/ScrollPositions";
@@ -14,13 +14,26 @@ function showPages() {
     return null;
   };
   const scrollTo = vi.spyOn(window, "scrollTo").mockImplementation(() => undefined);
+  const setTop = (top: number) => Object.defineProperty(window, "scrollY", { value: top, configurable: true });
+  // A short page: the browser moves the window up to fit it as soon as it is drawn.
+  const ShortPage = () => {
+    setTop(0);
+    return <p>kurz</p>;
+  };
   render(
     <MemoryRouter initialEntries={["/"]}>
       <Navigator />
+      <Routes>
+        <Route path="/short" element={<ShortPage />} />
+        <Route path="*" element={<p>lang</p>} />
+      </Routes>
       <ScrollPositions />
     </MemoryRouter>,
   );
-  const scrollBy = (top: number) => Object.defineProperty(window, "scrollY", { value: top, configurable: true });
+  const scrollBy = (top: number) => {
+    setTop(top);
+    window.dispatchEvent(new Event("scroll"));
+  };
   const go = (to: string | number) =>
     act(() => {
       void navigate(to as string);
@@ -42,6 +55,14 @@ describe("scroll positions between pages", () => {
     expect(lastScroll()).toEqual([0, 120]);
     go(-1);
     expect(lastScroll()).toEqual([0, 640]);
+  });
+
+  it("keeps where a page was left when the next page is too short for it", () => {
+    const { go, scrollBy, lastScroll } = showPages();
+    scrollBy(900);
+    go("/short");
+    go(-1);
+    expect(lastScroll()).toEqual([0, 900]);
   });
 
   it("leaves a link to a part of the page to scroll there itself", () => {
