@@ -1,6 +1,6 @@
 // The three hand-over records of the timetable flow (list -> import -> editor), kept in the tab's
 // session storage and passed along as the router's navigation state.
-import { TimetablePreviewEntry } from "@pellora/contracts";
+import { LocalDate, TimetablePreviewEntry } from "@pellora/contracts";
 import { z } from "zod/mini";
 
 export const CREATE_DRAFT_KEY = "pellora:timetable-create-draft";
@@ -8,14 +8,13 @@ export const IMPORT_SETUP_KEY = "pellora:timetable-import-setup";
 export const IMPORT_DRAFT_KEY = "pellora:timetable-import-draft";
 
 const Filled = z.string().check(z.minLength(1));
-const DateKey = z.string().check(z.regex(/^\d{4}-\d{2}-\d{2}$/));
 
 export const TimetableCreateDraft = z.object({
   kind: z.literal("timetable-create-draft"),
   personId: Filled,
   personName: z._default(z.string(), ""),
   name: Filled,
-  validFrom: DateKey,
+  validFrom: LocalDate,
 });
 export type TimetableCreateDraft = z.infer<typeof TimetableCreateDraft>;
 
@@ -25,7 +24,7 @@ export const TimetableImportSetup = z
     personId: z._default(z.string(), ""),
     personName: z._default(z.string(), ""),
     name: z._default(z.string(), ""),
-    validFrom: DateKey,
+    validFrom: LocalDate,
     timetableId: z.optional(z.string()),
     targetLabel: z.optional(z.enum(["neu", "bestehend"])),
   })
@@ -36,7 +35,7 @@ export const TimetableImportDraft = z.object({
   kind: z.literal("timetable-import-draft"),
   personId: z._default(z.string(), ""),
   name: z._default(z.string(), ""),
-  validFrom: DateKey,
+  validFrom: LocalDate,
   entries: z.array(TimetablePreviewEntry),
   timetableId: z.optional(z.string()),
 });
