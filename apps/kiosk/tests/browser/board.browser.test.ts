@@ -162,6 +162,9 @@ describe("family board", () => {
     );
     await stored;
     await expect.poll(order).toEqual(first);
+    // Every move of the resize stored and the board drawn again from the core's rows ("Speichern"
+    // waits for both): the next drag starts from the rows the core keeps.
+    await expect.poll(() => page.getByTestId("dashboard-publish-button").isEnabled()).toBe(true);
 
     // The widget below "Wetter heute" dragged up onto its top: it lands above it.
     const index = first.indexOf("Wetter heute");
