@@ -178,8 +178,18 @@ describe("family board", () => {
       { x: handle.x + handle.width / 2, y: (await weather.boundingBox())!.y + 10 },
     );
     // What the parent sees on letting go (the grid drops its placeholder with the final layout):
-    // the grid pushed the widgets it passed below it.
+    // the grid pushed the widgets it passed below it. The widgets slide to their places, so the
+    // order is read once they stand still.
     await page.waitForSelector(".react-grid-placeholder", { state: "detached" });
+    await page.waitForFunction(() =>
+      document
+        .getAnimations()
+        .every(
+          (a) =>
+            !(a instanceof CSSTransition) ||
+            !(a.effect as KeyframeEffect | null)?.target?.classList.contains("react-grid-item"),
+        ),
+    );
     const moved = await order();
     expect(moved.indexOf(below)).toBeLessThan(moved.indexOf("Wetter heute"));
     expect([...moved].sort()).toEqual([...first].sort());
