@@ -55,38 +55,78 @@ export const CalendarDate = z
   .check(z.refine(isLocalDateText, { message: "Ungültiges Datum (JJJJ-MM-TT erwartet)" }));
 
 /**
- * Control characters (C0, DEL, C1), the marks that turn the direction of text, and characters that
- * show nothing (soft hyphen, zero-width space, word joiner, byte order mark, Hangul fillers): a name
- * holding one could hide or reorder what the family sees next to it, or pass for another name
- * ("Ann\u200Ba" beside "Anna"). The zero-width joiners U+200C and U+200D stay allowed: emoji and
- * several scripts need them.
+ * Characters a name or title never needs, by category: controls (Cc), format characters (Cf: the
+ * marks that turn the direction of text, zero-width space, word joiner, byte order mark, soft
+ * hyphen, tags), line and paragraph separators (Zl, Zp), unassigned and private-use code points
+ * (Cn, Co: no font of the family's screens draws them as anything readable) and lone surrogates
+ * (Cs). A name holding one could hide or reorder what the family sees next to it, or pass for
+ * another name ("Ann\u200Ba" beside "Anna").
  */
-function isHiddenCharacter(code: number): boolean {
-  return (
-    code <= 0x1f ||
-    (code >= 0x7f && code <= 0x9f) ||
-    code === 0xad ||
-    code === 0x61c ||
-    code === 0x115f ||
-    code === 0x1160 ||
-    code === 0x180e ||
-    code === 0x200b ||
-    code === 0x200e ||
-    code === 0x200f ||
-    (code >= 0x202a && code <= 0x202e) ||
-    (code >= 0x2060 && code <= 0x2064) ||
-    (code >= 0x2066 && code <= 0x2069) ||
-    code === 0x3164 ||
-    code === 0xfeff ||
-    code === 0xffa0
-  );
+const HIDDEN_CATEGORY = /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}\p{Cn}\p{Co}\p{Cs}]/u;
+
+/**
+ * Characters of other categories that draw as nothing: the combining grapheme joiner, the Hangul
+ * fillers, the Khmer inherent vowels, the Mongolian variation selectors and vowel separator, the
+ * blank braille cell and the null notehead.
+ */
+const FILLERS: readonly (readonly [number, number])[] = [
+  [0x034f, 0x034f],
+  [0x115f, 0x1160],
+  [0x17b4, 0x17b5],
+  [0x180b, 0x180f],
+  [0x2800, 0x2800],
+  [0x3164, 0x3164],
+  [0xffa0, 0xffa0],
+  [0x1d159, 0x1d159],
+];
+
+/** The joiners that emoji and several scripts need between two characters. */
+const JOINER = /[\u200C\u200D]/u;
+
+/** Variation selectors: they choose how the character before them is drawn (text or emoji style). */
+const VARIATION_SELECTOR = /[\uFE00-\uFE0F\u{E0100}-\u{E01EF}]/u;
+
+/** Blanks and the two joiners: no joiner stands next to them. */
+const NO_JOINER_NEIGHBOUR = /[\s\u200C\u200D]/u;
+
+/**
+ * A flag of a region (England, Scotland, Wales): the black flag, one or more tag characters that name
+ * the region, and the cancel tag. Tag characters count as format characters; this sequence is the
+ * one place where they draw as something.
+ */
+const TAG_FLAG = /\u{1F3F4}[\u{E0020}-\u{E007E}]+\u{E007F}/gu;
+
+/** What a joiner stands between: a character that draws, or one with its variation selector. */
+const canJoin = (ch: string | undefined): boolean => ch !== undefined && !NO_JOINER_NEIGHBOUR.test(ch) && !isHidden(ch);
+
+/** What a variation selector stands after: a character that draws, itself not a selector. */
+const isBase = (ch: string | undefined): boolean => canJoin(ch) && !VARIATION_SELECTOR.test(ch!);
+
+function isHidden(ch: string): boolean {
+  const code = ch.codePointAt(0)!;
+  return HIDDEN_CATEGORY.test(ch) || FILLERS.some(([first, last]) => code >= first && code <= last);
 }
 
-/** True when `text` holds no control, direction or invisible character. */
+/**
+ * True when `text` holds no control, direction or invisible character (checked by code point).
+ * Allowed are the zero-width joiners U+200C and U+200D between two characters that draw, a
+ * variation selector after one, and the tags of a region's flag.
+ */
 export const isPlainText = (text: string): boolean => {
-  for (let i = 0; i < text.length; i++) if (isHiddenCharacter(text.charCodeAt(i))) return false;
-  return true;
+  const chars = Array.from(text.replace(TAG_FLAG, "\u{1F3F4}"));
+  return chars.every((ch, i) => {
+    if (JOINER.test(ch)) return canJoin(chars[i - 1]) && canJoin(chars[i + 1]);
+    if (VARIATION_SELECTOR.test(ch)) return isBase(chars[i - 1]);
+    return !isHidden(ch);
+  });
 };
+
+/**
+ * The form in which two names are compared: trimmed, composed (NFC: "Zoë" typed as one character or
+ * as "e" and a combining diaeresis is the same name) and in lower case by the German rules.
+ */
+export const nameKey = (name: string): string =>
+  name.trim().normalize("NFC").toLocaleLowerCase("de-DE").normalize("NFC");
 
 export const NAME_CHARACTERS_MESSAGE = "Der Name darf keine Steuer-, Richtungs- oder unsichtbaren Zeichen enthalten.";
 export const TITLE_CHARACTERS_MESSAGE = "Der Titel darf keine Steuer-, Richtungs- oder unsichtbaren Zeichen enthalten.";

@@ -40,14 +40,19 @@ export const RoutineTemplate = z.object({
 });
 export type RoutineTemplate = z.infer<typeof RoutineTemplate>;
 
+/** The longest title of a routine or of one of its steps. */
+export const ROUTINE_TITLE_MAX = 160;
+/** The most steps a routine has: a checklist a child works through, not a list without end. */
+export const ROUTINE_STEPS_MAX = 50;
+
 const stepInput = z.object({
-  title: z.string().check(z.trim(), z.minLength(1)),
+  title: plainTitle(1, ROUTINE_TITLE_MAX),
   required: z._default(z.boolean(), true),
 });
 
 /** Body of a new routine template. */
 export const RoutineTemplateInput = z.object({
-  title: plainTitle(1, 160),
+  title: plainTitle(1, ROUTINE_TITLE_MAX),
   description: z.optional(z.nullable(z.string().check(z.trim(), z.maxLength(2000)))),
   assigneeIds: z.array(Id).check(z.minLength(1)),
   recurrenceRule: z.optional(z.nullable(z.string())),
@@ -55,7 +60,7 @@ export const RoutineTemplateInput = z.object({
   visibleFromTime: z.optional(z.nullable(RoutineTimeOfDay)),
   visibleUntilTime: z.optional(z.nullable(RoutineTimeOfDay)),
   active: z._default(z.boolean(), true),
-  steps: z.array(stepInput).check(z.minLength(1)),
+  steps: z.array(stepInput).check(z.minLength(1), z.maxLength(ROUTINE_STEPS_MAX)),
 });
 export type RoutineTemplateInput = z.input<typeof RoutineTemplateInput>;
 

@@ -29,11 +29,15 @@ export interface Ceremony {
 /** How long a ceremony may take, as long as the browser's own time-out and a little more. */
 export const CEREMONY_TTL_MS = 5 * 60 * 1000;
 /**
- * Ceremonies under way at once: sign-ins started without a session, and those of each signed-in
- * person apart. Starting one more drops the oldest of the same kind of starter only, so that no
- * stream of sign-in requests ends a parent's registration.
+ * Ceremonies under way at once. A signed-in person's own (registrations) are capped per person:
+ * starting one more drops that person's oldest only. Sign-ins, which nobody has yet, are capped per
+ * kiosk page (a page's new attempt replaces its oldest, as the browser drops the earlier one too)
+ * and in total; at the total a page still replaces its own oldest, while a page without one is
+ * turned away rather than ending another's ceremony under way. So no stream of sign-in requests ends
+ * a parent's sign-in or registration.
  */
 export const MAX_ANONYMOUS_CEREMONIES = 100;
+export const MAX_CEREMONIES_PER_KIOSK_PAGE = 5;
 export const MAX_CEREMONIES_PER_PERSON = 10;
 
 export class PasskeyStore {
@@ -42,15 +46,26 @@ export class PasskeyStore {
 
   constructor(private readonly now: () => number = Date.now) {}
 
-  startCeremony(fields: Omit<Ceremony, "id" | "expiresAt">): Ceremony {
+  /** Starts a ceremony; null when the sign-ins under way have reached their bound. */
+  startCeremony(fields: Omit<Ceremony, "id" | "expiresAt">): Ceremony | null {
     const now = this.now();
     for (const [id, c] of this.ceremonies) if (c.expiresAt <= now) this.ceremonies.delete(id);
     const starter = fields.startedBy;
-    makeRoomFor(
-      this.ceremonies,
-      (c) => c.startedBy === starter,
-      starter === null ? MAX_ANONYMOUS_CEREMONIES : MAX_CEREMONIES_PER_PERSON,
-    );
+    if (starter !== null) {
+      makeRoomFor(this.ceremonies, (c) => c.startedBy === starter, MAX_CEREMONIES_PER_PERSON);
+    } else {
+      const page = fields.kioskSessionId;
+      const pages = (c: Ceremony) => c.startedBy === null && c.kioskSessionId !== null && c.kioskSessionId === page;
+      makeRoomFor(this.ceremonies, pages, MAX_CEREMONIES_PER_KIOSK_PAGE);
+      let anonymous = 0;
+      for (const c of this.ceremonies.values()) if (c.startedBy === null) anonymous += 1;
+      if (anonymous >= MAX_ANONYMOUS_CEREMONIES) {
+        // At the bound a page may still replace its own oldest; a page without one waits.
+        const own = [...this.ceremonies].find(([, c]) => pages(c));
+        if (!own) return null;
+        this.ceremonies.delete(own[0]);
+      }
+    }
     const ceremony: Ceremony = { ...fields, id: randomUUID(), expiresAt: this.now() + CEREMONY_TTL_MS };
     this.ceremonies.set(ceremony.id, ceremony);
     return ceremony;

@@ -63,8 +63,9 @@ export interface Route {
 /**
  * The request body checked against `schema`; a mismatch is a 400 naming every failing field. Its
  * message is the one `messages` gives the first failing field ("path:code" before "path", for
- * example "name:too_big"), else the record's own message where it is meant for the family (a name
- * with an invisible character), else a general one.
+ * example "name:too_big"; "*" stands for any place in a list, as in "steps.*.title"), else the
+ * record's own message where it is meant for the family (a name with an invisible character), else
+ * a general one.
  */
 export function parseBody<T extends z.ZodMiniType>(
   schema: T,
@@ -78,7 +79,15 @@ export function parseBody<T extends z.ZodMiniType>(
     const path = issues[0]?.path ?? "";
     // A rule of the records whose message is meant for the family answers with that message.
     const shown = first && PLAIN_TEXT_MESSAGES.has(first.message) ? first.message : undefined;
-    const message = messages[`${path}:${first?.code}`] ?? messages[path] ?? shown ?? "Die Anfrage ist ungültig.";
+    // A place in a list may also be named by "*" ("steps.*.title").
+    const anyItem = path.replace(/(^|\.)\d+(?=\.|$)/g, "$1*");
+    const message =
+      messages[`${path}:${first?.code}`] ??
+      messages[path] ??
+      messages[`${anyItem}:${first?.code}`] ??
+      messages[anyItem] ??
+      shown ??
+      "Die Anfrage ist ungültig.";
     throw new ApiFailure(400, "VALIDATION_ERROR", message, { issues });
   }
   return result.data;

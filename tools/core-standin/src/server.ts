@@ -33,6 +33,8 @@ export interface RunningStandin {
   state: ApiState;
   /** Sends a JSON message to every open /ws client. */
   broadcast(message: unknown): void;
+  /** How many /ws clients are open and what they have left unread. */
+  uiSockets: Pick<UiSockets, "count" | "unsent">;
   /** The vision socket's side: recorded events, commands, face identities. */
   vision: VisionHub;
   close(): Promise<void>;
@@ -115,6 +117,7 @@ export async function startStandin(options: StandinOptions): Promise<RunningStan
     wsUrl: `ws://${HOST}:${port}`,
     state,
     broadcast: (message) => ui.broadcast(message),
+    uiSockets: ui,
     vision,
     close: () =>
       new Promise<void>((resolve) => {

@@ -4,6 +4,7 @@ import { after, before, describe, it } from "node:test";
 import { DashboardLayout, FamilyDashboard, WIDGET_TITLE_MAX, WidgetCatalogItem } from "@pellora/contracts";
 import WebSocket from "ws";
 
+import { MAX_BOARD_WIDGETS } from "../src/routes/board";
 import { type RunningStandin, startStandin } from "../src/server";
 
 describe("boards", () => {
@@ -174,5 +175,24 @@ describe("boards", () => {
       { ...published, widgets: withoutContent(published.widgets) },
     );
     assert.equal((await call("DELETE", `/widgets/${draft.widgets[1]!.id}`, token)).status, 404);
+  });
+
+  it("takes widgets into a draft up to the bound of a board; removing one makes room", async () => {
+    const token = await login("user-anna", "1234");
+    const add = () =>
+      call("POST", "/dashboard-layouts/widgets", token, { scope: family, widget: { widgetType: "stars.summary" } });
+    const draft = layout(await call("POST", "/dashboard-layouts/edit", token, family));
+    for (let count = draft.widgets.length; count < MAX_BOARD_WIDGETS; count++) {
+      assert.equal((await add()).status, 200);
+    }
+    const refused = await add();
+    assert.equal(refused.status, 409);
+    assert.equal(refused.body.error?.code, "DASHBOARD_FULL");
+    assert.match(refused.body.error!.message, /Dashboard ist voll/);
+    const full = layout(await call("GET", "/dashboard-layouts?scopeType=FAMILY&status=DRAFT", token));
+    assert.equal(full.widgets.length, MAX_BOARD_WIDGETS);
+    await call("DELETE", `/widgets/${full.widgets.at(-1)!.id}`, token);
+    assert.equal((await add()).status, 200);
+    await call("DELETE", "/dashboard-layouts/draft", token, family);
   });
 });

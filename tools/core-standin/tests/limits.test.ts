@@ -5,6 +5,7 @@ import { after, before, describe, it } from "node:test";
 import {
   CEREMONY_TTL_MS,
   MAX_ANONYMOUS_CEREMONIES,
+  MAX_CEREMONIES_PER_KIOSK_PAGE,
   MAX_CEREMONIES_PER_PERSON,
   PasskeyStore,
 } from "../src/passkeyStore";
@@ -63,9 +64,34 @@ describe("kept per kiosk", () => {
     now = CEREMONY_TTL_MS + 1;
     start();
     assert.equal(store.ceremonyCount, 1);
-    assert.equal(store.takeCeremony(old.id, "authentication"), null);
+    assert.equal(store.takeCeremony(old!.id, "authentication"), null);
     for (let i = 0; i < MAX_ANONYMOUS_CEREMONIES + 10; i++) start();
     assert.equal(store.ceremonyCount, MAX_ANONYMOUS_CEREMONIES);
+  });
+
+  it("sign-in ceremonies: a page's new ones replace its oldest; at the total bound new pages are turned away", () => {
+    const store = new PasskeyStore(() => 0);
+    const start = (kioskSessionId: string) =>
+      store.startCeremony({ kind: "authentication", challenge: "c", userId: null, kioskSessionId, startedBy: null });
+    const parent = start("kiosk")!;
+    for (let i = 0; i < 1000; i++) assert.notEqual(start("busy-page"), null);
+    assert.equal(store.ceremonyCount, 1 + MAX_CEREMONIES_PER_KIOSK_PAGE);
+    const refused = Array.from({ length: MAX_ANONYMOUS_CEREMONIES }, (_, i) => start(`page-${i}`)).filter(
+      (c) => c === null,
+    );
+    assert.equal(refused.length, 1 + MAX_CEREMONIES_PER_KIOSK_PAGE);
+    assert.equal(store.ceremonyCount, MAX_ANONYMOUS_CEREMONIES);
+    // A registration of a signed-in parent still starts; the parent's sign-in is still under way.
+    assert.notEqual(
+      store.startCeremony({ kind: "registration", challenge: "c", userId: "u", kioskSessionId: null, startedBy: "u" }),
+      null,
+    );
+    assert.equal(store.takeCeremony(parent.id, "authentication")?.id, parent.id);
+    // At the bound the kiosk page's next attempt replaces its own earlier one; a new page waits.
+    const again = start("kiosk")!;
+    assert.notEqual(start("kiosk"), null);
+    assert.equal(start("new-page"), null);
+    assert.equal(store.takeCeremony(again.id, "authentication"), null);
   });
 
   it("a thousand sign-ins of a child without a PIN end no parent's session", async () => {
@@ -105,5 +131,31 @@ describe("kept per kiosk", () => {
     const oldest = await register();
     for (let i = 0; i < MAX_CEREMONIES_PER_PERSON; i++) await register();
     assert.equal((await verify(oldest)).body.error?.code, "PASSKEY_CEREMONY_INVALID");
+  });
+
+  it("a flood of sign-in ceremonies from many pages ends no parent's sign-in under way at the kiosk", async () => {
+    const begin = (kioskSessionId: string) =>
+      call(core, "POST", "/auth/passkeys/authentication/options", { body: { kioskSessionId } });
+    const ceremonyId = ((await begin("kiosk")).body.data as { ceremonyId: string }).ceremonyId;
+    const statuses = new Set<number>();
+    for (let i = 0; i < MAX_ANONYMOUS_CEREMONIES + 10; i++) statuses.add((await begin(`flood-${i}`)).status);
+    assert.deepEqual([...statuses].sort(), [200, 429]);
+    const refused = await begin("another-page");
+    assert.equal(refused.status, 429);
+    assert.equal(refused.body.error?.code, "TOO_MANY_CEREMONIES");
+    assert.match(refused.body.error!.message, /zu viele Passkey-Anmeldungen/);
+    // The parent's ceremony is still under way: a response is checked (and refused), not turned away as ended.
+    const verify = await call(core, "POST", "/auth/passkeys/authentication/verify", {
+      body: {
+        ceremonyId,
+        kioskSessionId: "kiosk",
+        response: { id: "x", rawId: "x", type: "public-key", response: {} },
+      },
+    });
+    assert.equal(verify.body.error?.code, "PASSKEY_NOT_VERIFIED");
+    // The kiosk page may start another attempt.
+    assert.equal((await begin("kiosk")).status, 200);
+    // What a ceremony keeps of the request is short.
+    assert.equal((await begin("k".repeat(500_000))).status, 400);
   });
 });

@@ -63,6 +63,50 @@ describe("notes without a session", () => {
   });
 });
 
+describe("boards that take notes", () => {
+  it("are only those a published notes widget shows", async () => {
+    // Mia signs in without a PIN: a session, but no right to the board.
+    const mia = await signIn(core, "user-mia");
+    const pin = (board: string) =>
+      call(core, "POST", `/note-boards/${encodeURIComponent(board)}/items`, { token: mia, body: { text: "Hallo" } });
+    const check = async (cases: [string, number][]) => {
+      for (const [board, status] of cases) {
+        const answer = await pin(board);
+        assert.equal(answer.status, status, board);
+        if (status === 404) {
+          assert.equal(answer.body.error!.code, "NOT_FOUND", board);
+          assert.equal(answer.body.error!.message, "Diese Pinnwand gibt es nicht.", board);
+        }
+      }
+    };
+    const before = core.state.data.notes.length;
+    await check([
+      ["default", 200],
+      ["erfunden", 404],
+      ["Default", 404],
+      ["default ", 404],
+    ]);
+    assert.equal(core.state.data.notes.length, before + 1);
+
+    // A widget that shows another board counts once it is published, not while in a draft.
+    const anna = await signIn(core, "user-anna", "1234");
+    const scope = { type: "FAMILY" };
+    const draft = await call(core, "POST", "/dashboard-layouts/edit", { token: anna, body: scope });
+    const widget = (draft.body.data as { widgets: Widget[] }).widgets.find((w) => w.widgetType === "notes.board")!;
+    const settings = { ...widget.settings, boardId: "kueche" };
+    assert.equal((await call(core, "PATCH", `/widgets/${widget.id}`, { token: anna, body: { settings } })).status, 200);
+    await check([
+      ["kueche", 404],
+      ["default", 200],
+    ]);
+    assert.equal((await call(core, "POST", "/dashboard-layouts/publish", { token: anna, body: scope })).status, 200);
+    await check([
+      ["kueche", 200],
+      ["default", 404],
+    ]);
+  });
+});
+
 describe("a full board", () => {
   it("keeps at most its bound of open notes; archiving one makes room", async () => {
     const pin = (text: string) => call(core, "POST", "/note-boards/default/items", { body: { text } });

@@ -3,7 +3,13 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
-import { Calendar, GoogleCalendarCandidate, RoutineTemplate } from "@pellora/contracts";
+import {
+  Calendar,
+  GoogleCalendarCandidate,
+  ROUTINE_STEPS_MAX,
+  RoutineTemplate,
+  TITLE_CHARACTERS_MESSAGE,
+} from "@pellora/contracts";
 import { z } from "zod/mini";
 
 import { ATTEMPT_TTL_MS } from "../src/routes/googleCalendar";
@@ -92,6 +98,40 @@ describe("routine templates", () => {
       assert.equal(answer.body.error?.code, code);
     });
   }
+
+  it("bounds the steps: their number, their titles' length and characters, on creating and changing", async () => {
+    const steps = (count: number, title: string) => Array.from({ length: count }, () => ({ title }));
+    const cases: [string, unknown[], RegExp | string][] = [
+      ["2,000 steps of 400 characters", steps(2000, "s".repeat(400)), /höchstens/],
+      ["2,000 steps", steps(2000, "Schritt"), `Eine Routine hat höchstens ${ROUTINE_STEPS_MAX} Schritte.`],
+      ["a step title of 400 characters", steps(1, "s".repeat(400)), "Ein Schritt darf höchstens 160 Zeichen haben."],
+      ["a step title of blank braille cells", steps(1, "\u2800\u2800"), TITLE_CHARACTERS_MESSAGE],
+      ["a step title of a zero-width space", [{ title: "Zähne" }, { title: "\u200b" }], TITLE_CHARACTERS_MESSAGE],
+      ["a step title turned around", steps(1, "Bett\u202e"), TITLE_CHARACTERS_MESSAGE],
+      ["a blank step among others", [{ title: "Zähne" }, { title: "  " }], "Leere Schritte ausfüllen oder entfernen"],
+    ];
+    const kept = core.state.data.routineTemplates[0]!;
+    const before = JSON.stringify(kept.steps);
+    for (const [what, list, message] of cases) {
+      const made = await call(core, "POST", "/routine-templates", { token: anna, body: routine({ steps: list }) });
+      const changed = await call(core, "PATCH", `/routine-templates/${kept.id}`, {
+        token: anna,
+        body: { steps: list },
+      });
+      for (const answer of [made, changed]) {
+        assert.equal(answer.status, 400, what);
+        if (typeof message === "string") assert.equal(answer.body.error?.message, message, what);
+        else assert.match(answer.body.error!.message, message, what);
+      }
+    }
+    assert.equal(JSON.stringify(kept.steps), before);
+    const most = await call(core, "POST", "/routine-templates", {
+      token: anna,
+      body: routine({ steps: steps(ROUTINE_STEPS_MAX, ` ${"s".repeat(160)} `) }),
+    });
+    assert.equal(most.status, 200);
+    assert.equal(RoutineTemplate.parse(most.body.data).steps.length, ROUTINE_STEPS_MAX);
+  });
 });
 
 describe("calendar bodies that do not fit", () => {

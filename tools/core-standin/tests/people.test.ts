@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 
-import { User } from "@pellora/contracts";
+import { NAME_CHARACTERS_MESSAGE, User } from "@pellora/contracts";
 
 import { demoFamily } from "../src/seed";
 import type { RunningStandin } from "../src/server";
@@ -65,6 +65,32 @@ describe("persons", () => {
     }
     assert.equal(core.state.data.members.length, 4);
     assert.deepEqual(published, []);
+  });
+
+  it("compares names as they look: composed the same way, in any letter case", async () => {
+    const token = await anna();
+    const create = (displayName: string) =>
+      call(core, "POST", "/users", { token, body: { displayName, role: "CHILD" } });
+    assert.equal((await create("Zo\u00eb")).status, 200);
+    const cases: [string, () => Promise<{ status: number; body: { error?: { message: string } } }>, number, string][] =
+      [
+        ["a new person with a combining diaeresis", () => create("Zoe\u0308"), 409, "Name muss eindeutig sein"],
+        [
+          "a renamed person in capitals with a combining diaeresis",
+          () => call(core, "PATCH", "/users/user-tom", { token, body: { displayName: " ZOE\u0308 " } }),
+          409,
+          "Name muss eindeutig sein",
+        ],
+        ["a name of blank braille cells", () => create("\u2800\u2800\u2800"), 400, NAME_CHARACTERS_MESSAGE],
+        ["a name with a tag character", () => create("Lena\u{e0041}"), 400, NAME_CHARACTERS_MESSAGE],
+        ["a name with a lone surrogate", () => create("Lena\ud800"), 400, NAME_CHARACTERS_MESSAGE],
+      ];
+    for (const [what, send, status, message] of cases) {
+      const res = await send();
+      assert.equal(res.status, status, what);
+      assert.equal(res.body.error?.message, message, what);
+    }
+    assert.equal(core.state.data.members.length, 5);
   });
 
   it("changes a person but never the role", async () => {

@@ -10,6 +10,7 @@ import { after, before, describe, it } from "node:test";
 import WebSocket from "ws";
 
 import type { RunningStandin } from "../src/server";
+import { MAX_UI_SOCKETS, UI_SOCKETS_MAX_UNSENT_TOTAL } from "../src/uiSocket";
 import { call, signIn, startTestStandin } from "./helpers";
 
 const SECRET = "s3cret";
@@ -214,6 +215,81 @@ describe("a page that never reads", () => {
       check();
     });
     reader.close();
+  });
+});
+
+describe("many page sockets", () => {
+  let core: RunningStandin;
+  before(async () => {
+    core = await startTestStandin();
+  });
+  after(() => core.close());
+
+  /** A page that reads: its socket and how many messages it has received. */
+  async function page() {
+    const ws = new WebSocket(`${core.wsUrl}/ws`);
+    const seen = { messages: 0 };
+    ws.on("message", () => (seen.messages += 1));
+    await new Promise((resolve, reject) => ws.once("open", resolve).once("error", reject));
+    return { ws, seen };
+  }
+
+  /** A socket that never reads. */
+  async function stalledSocket(): Promise<Socket> {
+    const socket = await rawSocket(core, "/ws", [`Origin: http://127.0.0.1:${core.port}`]);
+    socket.pause();
+    return socket;
+  }
+
+  /** Resolves once `done` holds, checking after each turn of the event loop. */
+  const until = (done: () => boolean) =>
+    new Promise<void>((resolve) => {
+      const check = () => (done() ? resolve() : setImmediate(check));
+      check();
+    });
+
+  it("stay within their number; a page that connects at the bound is taken and gets the events", async () => {
+    const early = await page();
+    const stalled: Socket[] = [];
+    try {
+      for (let i = 0; i < MAX_UI_SOCKETS + 16; i++) stalled.push(await stalledSocket());
+      assert.equal(core.uiSockets.count(), MAX_UI_SOCKETS);
+      // The page that was there first keeps its socket; the newest of the flood made room.
+      assert.equal(early.ws.readyState, WebSocket.OPEN);
+      const late = await page();
+      assert.equal(core.uiSockets.count(), MAX_UI_SOCKETS);
+      core.broadcast({ type: "task.updated", payload: {} });
+      await until(() => early.seen.messages === 1 && late.seen.messages === 1);
+      late.ws.close();
+    } finally {
+      for (const socket of stalled) socket.destroy();
+      early.ws.close();
+    }
+    await until(() => core.uiSockets.count() === 0);
+    await healthy(core);
+  });
+
+  it("keep what all of them leave unread within one bound; a page that reads keeps its socket", async () => {
+    const reader = await page();
+    const stalled: Socket[] = [];
+    for (let i = 0; i < 8; i++) stalled.push(await stalledSocket());
+    assert.equal(core.uiSockets.count(), 9);
+    const change = { type: "task.updated", payload: { note: "x".repeat(256 * 1024) } };
+    // Eight sockets of up to 4 MiB each would leave twice the bound unread.
+    let sent = 0;
+    let most = 0;
+    while (core.uiSockets.count() > 1 && sent < 512) {
+      core.broadcast(change);
+      sent += 1;
+      most = Math.max(most, core.uiSockets.unsent());
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    assert.ok(most <= UI_SOCKETS_MAX_UNSENT_TOTAL, `${most} bytes unread at once`);
+    assert.equal(core.uiSockets.count(), 1, `still open after ${sent} changes of 256 KiB`);
+    await until(() => reader.seen.messages === sent);
+    for (const socket of stalled) socket.destroy();
+    reader.ws.close();
+    await healthy(core);
   });
 });
 

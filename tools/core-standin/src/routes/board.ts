@@ -98,6 +98,12 @@ const MoveBody = z.object({ position: WidgetPosition });
 
 const layoutAnswer = singleEnvelope(DashboardLayout);
 
+/**
+ * The most widgets a board holds: every answer of the board draws and fills each one, so a board
+ * without end would slow every page that shows it. The demo's family board has 15.
+ */
+export const MAX_BOARD_WIDGETS = 50;
+
 /** New settings must fit the type's record exactly: known fields within their bounds, nothing else. */
 function refuseUnfitSettings(type: string, settings: unknown): void {
   const record = widgetSettingsRecord(type);
@@ -225,6 +231,13 @@ export const boardRoutes: Route[] = [
       if (!item.supportedScopes.includes(scope.type))
         throw new ApiFailure(400, "VALIDATION_ERROR", "Dieses Widget passt nicht auf dieses Dashboard.");
       const draft = draftOf(ctx, scope);
+      if (draft.widgets.length >= MAX_BOARD_WIDGETS) {
+        throw new ApiFailure(
+          409,
+          "DASHBOARD_FULL",
+          `Das Dashboard ist voll (höchstens ${MAX_BOARD_WIDGETS} Widgets). Bitte erst ein Widget entfernen.`,
+        );
+      }
       const bottom = Math.max(0, ...draft.widgets.map((w) => w.position.y + w.position.h));
       draft.widgets.push(widgetFrom(draft.id, item.widgetType, bottom));
       return { data: shown(ctx.state, touch(draft)) };

@@ -12,6 +12,7 @@ import {
   type IntegrationType,
   IntegrationUpdateInput,
   listEnvelope,
+  nameKey,
   PcaKantineClientIdInput,
   PcaKantineClientInfo,
   singleEnvelope,
@@ -85,10 +86,8 @@ function parseConfig(type: IntegrationType, config: unknown) {
 }
 
 function checkNameFree(state: ApiState, type: IntegrationType, name: string, exceptId?: string): void {
-  const taken = state.data.integrations.some(
-    (i) =>
-      i.type === type && i.id !== exceptId && i.name.toLocaleLowerCase("de-DE") === name.toLocaleLowerCase("de-DE"),
-  );
+  const wanted = nameKey(name);
+  const taken = state.data.integrations.some((i) => i.type === type && i.id !== exceptId && nameKey(i.name) === wanted);
   if (taken) {
     throw new ApiFailure(409, "INTEGRATION_NAME_TAKEN", `INTEGRATION_NAME_TAKEN: Den Namen „${name}“ gibt es schon.`);
   }

@@ -42,13 +42,21 @@ export function notesBoardRenderData(state: ApiState, settings: Record<string, u
 /** Open notes one board keeps at most; a further note is refused until some are archived or deleted. */
 export const MAX_OPEN_NOTES = 200;
 
-/** Whether a published notes widget showing `boardId` lets anyone pin notes without signing in. */
-function anonymousAllowed(state: ApiState, boardId: string): boolean {
-  return Object.values(state.data.boards).some((pair) =>
-    pair.published.widgets.some(
-      (w) => w.widgetType === "notes.board" && boardIdOf(w.settings) === boardId && w.settings.allowAnonymous === true,
-    ),
+/** The published notes widgets (of every board) that show `boardId`. */
+const widgetsShowing = (state: ApiState, boardId: string) =>
+  Object.values(state.data.boards).flatMap((pair) =>
+    pair.published.widgets.filter((w) => w.widgetType === "notes.board" && boardIdOf(w.settings) === boardId),
   );
+
+/** Whether a published notes widget showing `boardId` lets anyone pin notes without signing in. */
+const anonymousAllowed = (state: ApiState, boardId: string): boolean =>
+  widgetsShowing(state, boardId).some((w) => w.settings.allowAnonymous === true);
+
+/** Notes go only where a published notes widget shows them: no note is kept for a board nobody sees. */
+function requireShownBoard(state: ApiState, boardId: string): void {
+  if (widgetsShowing(state, boardId).length === 0) {
+    throw new ApiFailure(404, "NOT_FOUND", "Diese Pinnwand gibt es nicht.");
+  }
 }
 
 /** Without a session a note is pinned or changed only where the board allows it. */
@@ -80,6 +88,7 @@ export const noteRoutes: Route[] = [
       const input = parseBody(CreateNoteBoardItemInput, ctx.body);
       const boardId = ctx.params[0]!;
       requireSessionOrAnonymous(ctx, boardId);
+      requireShownBoard(ctx.state, boardId);
       if (openNotes(ctx.state, boardId).length >= MAX_OPEN_NOTES) {
         throw new ApiFailure(
           409,

@@ -35,6 +35,9 @@ const refusedPasskey = () => new ApiFailure(400, "PASSKEY_NOT_VERIFIED", "Der Pa
 const endedCeremony = () =>
   new ApiFailure(400, "PASSKEY_CEREMONY_INVALID", "Die Passkey-Anfrage ist abgelaufen. Bitte erneut versuchen.");
 
+/** The longest kiosk page id or person id a sign-in ceremony keeps. */
+const MAX_KEPT_ID = 200;
+
 const TRANSPORTS = new Set(["internal", "usb", "nfc", "ble", "hybrid"]);
 const knownTransports = (list: readonly string[] | undefined) =>
   (list ?? []).filter((t): t is StoredPasskey["transports"][number] => TRANSPORTS.has(t));
@@ -79,7 +82,7 @@ export const passkeyRoutes: Route[] = [
         userId: owner.user.id,
         kioskSessionId: null,
         startedBy: session!.userId,
-      });
+      })!;
       return { data: { ceremonyId: ceremony.id, options } };
     },
   },
@@ -141,6 +144,10 @@ export const passkeyRoutes: Route[] = [
     schema: singleEnvelope(PasskeyCeremony),
     handle: async ({ body, state }) => {
       const input = parseBody(PasskeyAuthenticationOptionsInput, body);
+      // A ceremony keeps both ids until it ends: a page's id is a UUID, a person's id short.
+      if (input.kioskSessionId.length > MAX_KEPT_ID || (input.userId?.length ?? 0) > MAX_KEPT_ID) {
+        throw new ApiFailure(400, "VALIDATION_ERROR", "Die Anfrage ist ungültig.");
+      }
       // Without a person the passkey decides who signs in (a discoverable credential).
       const allow = input.userId ? state.passkeys.activeOf(input.userId) : [];
       const options = await generateAuthenticationOptions({
@@ -155,6 +162,13 @@ export const passkeyRoutes: Route[] = [
         kioskSessionId: input.kioskSessionId,
         startedBy: null,
       });
+      if (!ceremony) {
+        throw new ApiFailure(
+          429,
+          "TOO_MANY_CEREMONIES",
+          "Gerade laufen zu viele Passkey-Anmeldungen. Bitte in einigen Minuten erneut versuchen.",
+        );
+      }
       return { data: { ceremonyId: ceremony.id, options } };
     },
   },

@@ -5,6 +5,7 @@ import { randomUUID } from "node:crypto";
 import {
   defaultPermissionsForRole,
   listEnvelope,
+  nameKey,
   Profile,
   type Role,
   SessionInfo,
@@ -30,14 +31,10 @@ function keepAnAdmin(state: ApiState, member: DemoMember, message: string): void
   }
 }
 
-/** Refuses a name another person already has (trimmed, any letter case). */
+/** Refuses a name another person already has (trimmed, composed, any letter case). */
 function uniqueName(state: ApiState, name: string, ownId: string | null): void {
-  const wanted = name.trim().toLocaleLowerCase("de-DE");
-  if (
-    state.data.members.some(
-      (m) => m.user.id !== ownId && m.user.displayName.trim().toLocaleLowerCase("de-DE") === wanted,
-    )
-  ) {
+  const wanted = nameKey(name);
+  if (state.data.members.some((m) => m.user.id !== ownId && nameKey(m.user.displayName) === wanted)) {
     throw new ApiFailure(409, "CONFLICT", "Name muss eindeutig sein");
   }
 }

@@ -4,6 +4,8 @@ import { randomUUID } from "node:crypto";
 
 import {
   listEnvelope,
+  ROUTINE_STEPS_MAX,
+  ROUTINE_TITLE_MAX,
   RoutineTemplate,
   RoutineTemplateInput,
   RoutineTemplateUpdateInput,
@@ -17,6 +19,15 @@ import type { ApiState, Session } from "../state";
 import { announce, memberOf } from "./members";
 
 const RIGHT = ["admin.routines"] as const;
+
+/** What the form shows for a body that does not fit. */
+const MESSAGES = {
+  "title:too_big": `Der Titel darf höchstens ${ROUTINE_TITLE_MAX} Zeichen haben.`,
+  "steps:too_small": "Mindestens ein Schritt fehlt",
+  "steps:too_big": `Eine Routine hat höchstens ${ROUTINE_STEPS_MAX} Schritte.`,
+  "steps.*.title:too_small": "Leere Schritte ausfüllen oder entfernen",
+  "steps.*.title:too_big": `Ein Schritt darf höchstens ${ROUTINE_TITLE_MAX} Zeichen haben.`,
+};
 
 function templateOf(state: ApiState, id: string): RoutineTemplate {
   const template = state.data.routineTemplates.find((t) => t.id === id);
@@ -73,7 +84,7 @@ export const routineTemplateRoutes: Route[] = [
     schema: singleEnvelope(RoutineTemplate),
     handle: ({ body, session, state }) => {
       const parent = requireParentWith(state, session, RIGHT);
-      const input = parseBody(RoutineTemplateInput, body);
+      const input = parseBody(RoutineTemplateInput, body, MESSAGES);
       for (const id of input.assigneeIds) memberOf(state, id);
       const from = input.visibleFromTime ?? null;
       const until = input.visibleUntilTime ?? null;
@@ -108,7 +119,7 @@ export const routineTemplateRoutes: Route[] = [
     handle: ({ params, body, session, state }) => {
       requireParentWith(state, session, RIGHT);
       const template = templateOf(state, params[0]!);
-      const { steps, description, ...input } = parseBody(RoutineTemplateUpdateInput, body);
+      const { steps, description, ...input } = parseBody(RoutineTemplateUpdateInput, body, MESSAGES);
       for (const id of input.assigneeIds ?? []) memberOf(state, id);
       checkTimes(
         input.visibleFromTime === undefined ? template.visibleFromTime : input.visibleFromTime,

@@ -1,7 +1,7 @@
 // The person editor's form: its first values, the rights each role starts with, the checks before
 // saving and the bodies sent to the core; and the list's order and administrator count.
 import type { PermissionName, Role, Theme, User, UserCreateInput, UserUpdateInput } from "@pellora/contracts";
-import { defaultPermissionsForRole, isPin, PERMISSION_NAMES } from "@pellora/contracts";
+import { defaultPermissionsForRole, isPin, nameKey, PERMISSION_NAMES } from "@pellora/contracts";
 
 // The rights each role starts with are the core's rule too.
 export { defaultPermissionsForRole };
@@ -75,8 +75,8 @@ export function personFormProblem(
 ): string | null {
   const name = form.displayName.trim();
   if (name === "") return "Name fehlt";
-  const key = name.toLocaleLowerCase("de-DE");
-  if (users.some((u) => u.id !== editingId && u.displayName.trim().toLocaleLowerCase("de-DE") === key)) {
+  const key = nameKey(name);
+  if (users.some((u) => u.id !== editingId && nameKey(u.displayName) === key)) {
     return "Name muss eindeutig sein";
   }
   if (editingId === null && form.role === "PARENT" && form.pin === "") return "Eltern-PIN fehlt";

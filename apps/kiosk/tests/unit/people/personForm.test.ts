@@ -61,6 +61,7 @@ describe("person form", () => {
   it.each([
     ["an empty name", form({ displayName: "   " }), null, "Name fehlt"],
     ["a name differing in case and blanks", form({ displayName: "  BEN " }), null, "Name muss eindeutig sein"],
+    ["a name composed otherwise", form({ displayName: "Zoe\u0308" }), null, "Name muss eindeutig sein"],
     ["a person keeping its own name", form({ displayName: "Ben" }), "u-ben", null],
     ["a new parent without a PIN", form({ role: "PARENT" }), null, "Eltern-PIN fehlt"],
     ["an existing parent without a PIN", form({ role: "PARENT", displayName: "Anna" }), "u-anna", null],
