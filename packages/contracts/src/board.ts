@@ -2,7 +2,9 @@
 // catalogue.
 //
 // A widget is read through the records of its type (widgetRecords.ts): a type that is not one of
-// them, or settings or content that do not fit them, make the whole answer invalid.
+// them, or settings or content that do not fit them, make the whole record invalid. The front end
+// reads the boards' answers with `BoardWidget`, which keeps a widget whose content does not fit
+// and marks it, so that one widget's content cannot take the whole board down.
 import { z } from "zod/mini";
 
 import { Id, wholeNumber } from "./blocks";
@@ -10,7 +12,7 @@ import { CalendarEvent } from "./calendar";
 import { Profile, User } from "./people";
 import { RoutineInstance } from "./routines";
 import { Task } from "./tasks";
-import { WIDGET_RECORDS, WIDGET_TYPES, type WidgetRecords, WidgetType } from "./widgetRecords";
+import { WIDGET_RECORDS, WIDGET_TYPES, type WidgetRecords, widgetSettingsRecord, WidgetType } from "./widgetRecords";
 
 const whole = (min: number) => z.number().check(z.int(), z.minimum(min));
 
@@ -85,6 +87,46 @@ type WidgetsByType = { [T in WidgetType]: z.output<WidgetRecordOf<T>> };
 /** A widget of type `T` (or of any of the types `T` names), its settings and content read. */
 export type WidgetOf<T extends WidgetType> = WidgetsByType[T];
 
+/** A widget as a board reads it: marked `unreadable` (its content then null) when its content did not fit its type. */
+export type BoardWidget = Widget & { readonly unreadable?: true };
+
+/** A widget's common part and settings checked; its content taken as sent, read on its own afterwards. */
+const widgetFrameOf = (type: WidgetType) =>
+  z.object({
+    ...widgetCommon,
+    widgetType: z.literal(type),
+    settings: WIDGET_RECORDS[type].settings,
+    renderData: z.unknown(),
+  });
+
+const WidgetFrame = z.discriminatedUnion(
+  "widgetType",
+  WIDGET_TYPES.map(widgetFrameOf) as unknown as [
+    ReturnType<typeof widgetFrameOf>,
+    ...ReturnType<typeof widgetFrameOf>[],
+  ],
+);
+
+/**
+ * A widget of a board's answer. Its common part, its type and its settings are checked as in
+ * `Widget`, and a mismatch there still fails the whole answer. Content that does not fit the
+ * type's record fails only this widget: it is kept with `renderData` null and marked
+ * `unreadable`, and the board shows it as a widget that could not be loaded.
+ */
+export const BoardWidget = z.pipe(
+  WidgetFrame,
+  z.transform((frame): BoardWidget => {
+    if (frame.renderData === null) return { ...frame, renderData: null } as BoardWidget;
+    const record: z.ZodMiniType = WIDGET_RECORDS[frame.widgetType].renderData;
+    const content = record.safeParse(frame.renderData);
+    const read = content.success ? { renderData: content.data } : { renderData: null, unreadable: true };
+    return { ...frame, ...read } as BoardWidget;
+  }),
+);
+
+/** Whether a board's widget is marked as one whose content did not fit its type. */
+export const isUnreadableWidget = (widget: Widget): boolean => (widget as BoardWidget).unreadable === true;
+
 /**
  * A widget as the core keeps it, before its type's records read it: the settings as stored (a
  * field may be missing) and the content as computed. Only the core's side uses it.
@@ -108,17 +150,48 @@ export const DashboardLayout = z.object({
 });
 export type DashboardLayout = z.infer<typeof DashboardLayout>;
 
+/** A layout as the front end reads it: each widget through `BoardWidget`. */
+export const DashboardLayoutRead = z.extend(DashboardLayout, { widgets: z.array(BoardWidget) });
+
 /** A layout as the core keeps it, with its widgets as stored. */
 export type StoredDashboardLayout = Omit<DashboardLayout, "widgets"> & { widgets: StoredWidget[] };
 
-export const WidgetCatalogItem = z.object({
-  widgetType: WidgetType,
-  title: z.string(),
-  description: z.string(),
-  defaultPosition: WidgetPosition,
-  supportedScopes: z.array(z.enum(["FAMILY", "USER"])).check(z.minLength(1)),
-  defaultSettings: WidgetSettings,
-});
+/** The paths of the fields of `sent` that reading it through its record dropped, at any depth. */
+function unknownFieldPaths(sent: unknown, read: unknown, path: PropertyKey[] = []): PropertyKey[][] {
+  const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null;
+  if (!isRecord(sent) || !isRecord(read) || Array.isArray(sent) !== Array.isArray(read)) return [];
+  return Object.keys(sent).flatMap((key) =>
+    Object.hasOwn(read, key) ? unknownFieldPaths(sent[key], read[key], [...path, key]) : [[...path, key]],
+  );
+}
+
+/**
+ * An entry of the widget catalogue. Its `defaultSettings` must be a settings record of its type,
+ * with no field that record does not know; otherwise the entry, and with it the whole answer,
+ * is refused, as a widget's settings are.
+ */
+export const WidgetCatalogItem = z
+  .object({
+    widgetType: WidgetType,
+    title: z.string(),
+    description: z.string(),
+    defaultPosition: WidgetPosition,
+    supportedScopes: z.array(z.enum(["FAMILY", "USER"])).check(z.minLength(1)),
+    defaultSettings: WidgetSettings,
+  })
+  .check(
+    z.superRefine((item, ctx) => {
+      const record = widgetSettingsRecord(item.widgetType);
+      if (!record) return;
+      const read = record.safeParse(item.defaultSettings);
+      const problems: { path: PropertyKey[]; message: string }[] = read.success
+        ? unknownFieldPaths(item.defaultSettings, read.data).map((path) => ({ path, message: "Unbekanntes Feld" }))
+        : read.error.issues;
+      for (const { path, message } of problems) {
+        ctx.addIssue({ code: "custom", path: ["defaultSettings", ...path], message, input: item.defaultSettings });
+      }
+    }),
+  );
 export type WidgetCatalogItem = z.infer<typeof WidgetCatalogItem>;
 
 const DayCount = z.object({ completed: whole(0), total: whole(0) });
@@ -139,6 +212,9 @@ export const PersonalDashboard = z.looseObject({
 });
 export type PersonalDashboard = z.infer<typeof PersonalDashboard>;
 
+/** A person's page as the front end reads it: each widget through `BoardWidget`. */
+export const PersonalDashboardRead = z.extend(PersonalDashboard, { widgets: z.optional(z.array(BoardWidget)) });
+
 /** The family's home: today's and the coming family events, the open family tasks, the people and their stars. */
 export const FamilyDashboard = z.looseObject({
   date: z.string(),
@@ -157,3 +233,6 @@ export const FamilyDashboard = z.looseObject({
   }),
 });
 export type FamilyDashboard = z.infer<typeof FamilyDashboard>;
+
+/** The family's home as the front end reads it: each widget through `BoardWidget`. */
+export const FamilyDashboardRead = z.extend(FamilyDashboard, { widgets: z.optional(z.array(BoardWidget)) });

@@ -6,9 +6,9 @@ import { Id } from "./blocks";
 import { CalendarInput, CalendarProvider } from "./calendar";
 
 export const GoogleAuthStart = z.object({
-  authUrl: z.string().check(z.minLength(1)),
-  state: z.string().check(z.minLength(1)),
-  redirectUri: z.string().check(z.minLength(1)),
+  authUrl: z.string(),
+  state: z.string(),
+  redirectUri: z.string(),
 });
 export type GoogleAuthStart = z.infer<typeof GoogleAuthStart>;
 
@@ -37,7 +37,7 @@ export type GoogleConnectResult = z.infer<typeof GoogleConnectResult>;
 
 /** A calendar of a connected Google account that may be imported. */
 export const GoogleCalendarCandidate = z.object({
-  id: z.string().check(z.minLength(1)),
+  id: z.string(),
   name: z.string(),
   color: z.nullable(z.string()),
   readOnly: z.boolean(),

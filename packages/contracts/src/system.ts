@@ -124,7 +124,7 @@ export type CoreUpdateState = z.infer<typeof CoreUpdateState>;
 
 /** Where a running install of the core's update stands. */
 export const CoreUpdateInstallStatus = z.object({
-  phase: z.string().check(z.minLength(1)),
+  phase: z.string(),
   phaseText: z.string(),
   targetVersion: z.nullable(z.string()),
   restartRequired: z.boolean(),
@@ -136,14 +136,14 @@ export type CoreUpdateInstallStatus = z.infer<typeof CoreUpdateInstallStatus>;
 export const FINAL_UPDATE_PHASES = ["idle", "staged", "failed"] as const;
 
 export const BackupEntry = z.object({
-  fileName: z.string().check(z.minLength(1)),
-  filePath: z.string().check(z.minLength(1)),
+  fileName: z.string(),
+  filePath: z.string(),
   createdAt: DateTime,
 });
 export type BackupEntry = z.infer<typeof BackupEntry>;
 
-/** A restore names the backup by the core's path and carries the parent's PIN. */
-export const BackupRestoreInput = z.object({ filePath: z.string().check(z.minLength(1)), pin: z.optional(z.string()) });
+/** A restore names the backup by the core's path, as its entry in the list gives it. */
+export const BackupRestoreInput = z.object({ filePath: z.string().check(z.minLength(1)) });
 export const ShutdownInput = z.object({ pin: z.string() });
 
 /** What a restart, shutdown, backup or retry request answers: that it was accepted, and a word on it. */

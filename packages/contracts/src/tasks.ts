@@ -29,6 +29,11 @@ export const Task = z.object({
   verifiedAt: z.nullable(DateTime),
   createdAt: DateTime,
   updatedAt: DateTime,
+  /**
+   * The person who made the task. A task that does not say so counts as made by somebody else:
+   * it is never one's own task to confirm.
+   */
+  createdBy: z.optional(z.nullable(Id)),
 });
 export type Task = z.infer<typeof Task>;
 

@@ -2,15 +2,21 @@ import { describe, expect, it } from "vitest";
 
 import {
   AvatarValue,
+  BackupEntry,
   Colour,
+  CoreUpdateInstallStatus,
   DateTime,
   DEFAULT_FACE_MATCH_THRESHOLD,
   FaceTemplate,
   FaceThresholdInput,
+  GoogleAuthStart,
+  GoogleCalendarCandidate,
   LocalDate,
   PERMISSION_NAMES,
   Pin,
   Profile,
+  RoutineInstance,
+  RoutineStep,
   TaskTemplateInput,
   User,
   UtcDateTime,
@@ -182,5 +188,58 @@ describe("vision records", () => {
     };
     expect(VisionHealth.safeParse(vision).success).toBe(true);
     expect(VisionHealth.safeParse({ ...vision, mode: "SLEEP" }).success).toBe(false);
+  });
+});
+
+describe("plain texts of the core's records", () => {
+  const AT = "2026-03-02T06:00:00Z";
+  const step = {
+    id: "s1",
+    routineInstanceId: "r1",
+    stepTemplateId: null,
+    titleSnapshot: "Zähne putzen",
+    position: 1,
+    required: true,
+    completed: false,
+    completedAt: null,
+  };
+  const routine = {
+    id: "r1",
+    routineTemplateId: null,
+    familyId: "f1",
+    assigneeId: "u1",
+    titleSnapshot: "Morgenroutine",
+    scheduledFor: AT,
+    status: "OPEN",
+    verificationRequired: false,
+    visibleFromTime: null,
+    visibleUntilTime: null,
+    startedAt: null,
+    completedAt: null,
+    verifiedAt: null,
+    completedBy: null,
+    verifiedBy: null,
+    visibilityState: "active",
+    createdAt: AT,
+    updatedAt: AT,
+    steps: [step],
+  };
+  const install = { phase: "idle", phaseText: "", targetVersion: null, restartRequired: false, error: null };
+  const backup = { fileName: "b1.json", filePath: "backups/b1.json", createdAt: AT };
+  const google = { authUrl: "https://accounts.example/auth", state: "s1", redirectUri: "http://127.0.0.1/cb" };
+  const candidate = { id: "c1", name: "Familie", color: null, readOnly: false, provider: "GOOGLE" };
+
+  it.each([
+    ["a routine's title", RoutineInstance, routine, { titleSnapshot: "" }],
+    ["a step's title", RoutineInstance, routine, { steps: [{ ...step, titleSnapshot: "" }] }],
+    ["a step's title, alone", RoutineStep, step, { titleSnapshot: "" }],
+    ["an install phase", CoreUpdateInstallStatus, install, { phase: "" }],
+    ["a backup's file name", BackupEntry, backup, { fileName: "" }],
+    ["a backup's path", BackupEntry, backup, { filePath: "" }],
+    ["the sign-in address", GoogleAuthStart, google, { authUrl: "" }],
+    ["a Google calendar's id", GoogleCalendarCandidate, candidate, { id: "" }],
+  ] as const)("%s may be empty", (_name, record, valid, change) => {
+    expect(record.safeParse(valid).success).toBe(true);
+    expect(record.safeParse({ ...valid, ...change }).success).toBe(true);
   });
 });

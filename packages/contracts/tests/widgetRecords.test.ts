@@ -2,12 +2,18 @@ import { describe, expect, it } from "vitest";
 
 import {
   DashboardLayout,
+  DashboardLayoutRead,
   FamilyDashboard,
+  FamilyDashboardRead,
+  isUnreadableWidget,
+  PersonalDashboardRead,
   WEATHER_ATTRIBUTION,
   Widget,
   WIDGET_RECORDS,
   WIDGET_SETTINGS_RECORDS,
   WIDGET_TYPES,
+  WidgetCatalogItem,
+  widgetSettingsDefaults,
 } from "../src";
 
 const widget = (widgetType: string, settings: unknown = {}, renderData: unknown = null) => ({
@@ -111,5 +117,100 @@ describe("Widget", () => {
     };
     expect(Widget.parse(widget("weather.multi-day", {}, weather)).renderData).toEqual(weather);
     expect(Widget.parse(widget("tasks.today", {}, tasksContent)).renderData).toEqual(tasksContent);
+  });
+});
+
+describe("a board's answer as the front end reads it", () => {
+  const good = { ...widget("tasks.today", {}, tasksContent), id: "good" };
+  const person = {
+    user: { id: "u1", familyId: "f1", displayName: "Tom", role: "CHILD", active: true, permissions: [] },
+  };
+  const answers = [
+    ["the family's home", (widgets: unknown[]) => FamilyDashboardRead.safeParse(home(widgets))],
+    ["a person's page", (widgets: unknown[]) => PersonalDashboardRead.safeParse({ ...person, widgets })],
+    ["a layout", (widgets: unknown[]) => DashboardLayoutRead.safeParse(layout(widgets))],
+  ] as const;
+  const readWidgets = (read: (typeof answers)[number][1], widgets: unknown[]) => {
+    const answer = read(widgets);
+    expect(answer.success).toBe(true);
+    return answer.data!.widgets!;
+  };
+
+  describe.each(answers)("%s", (_answer, read) => {
+    it.each([
+      ["content that fits no record", { kaputt: true }],
+      ["content of another type", { routines: [], progress: { completed: 0, total: 0 }, generatedAt: "" }],
+      ["a task of the content without its title", { ...tasksContent, tasks: [{ id: "t1" }] }],
+    ])("%s fails only its widget", (_case, content) => {
+      const [bad, kept] = readWidgets(read, [{ ...widget("tasks.today", {}, content), id: "bad" }, good]);
+      expect(bad).toMatchObject({ id: "bad", renderData: null, settings: { showCompleted: true } });
+      expect(isUnreadableWidget(bad!)).toBe(true);
+      expect(kept).toEqual(Widget.parse(good));
+      expect(isUnreadableWidget(kept!)).toBe(false);
+    });
+
+    it("a widget without content yet is no failed widget", () => {
+      const [empty] = readWidgets(read, [widget("notes.board")]);
+      expect(empty!.renderData).toBeNull();
+      expect(isUnreadableWidget(empty!)).toBe(false);
+    });
+
+    it.each([
+      ["an unknown type", widget("space.station")],
+      ["settings of the wrong kind", widget("tasks.today", { showCompleted: "x" })],
+      ["a widget without a title", { ...good, title: "" }],
+      [
+        "a widget without the content's key",
+        Object.fromEntries(Object.entries(good).filter(([k]) => k !== "renderData")),
+      ],
+    ])("%s still fails the whole answer", (_case, bad) => {
+      expect(read([good, bad]).success).toBe(false);
+    });
+  });
+});
+
+describe("a catalogue entry's default settings", () => {
+  const entry = (widgetType: string, defaultSettings: unknown) => ({
+    widgetType,
+    title: "Neu",
+    description: "Ein Widget.",
+    defaultPosition: { x: 0, y: 0, w: 12, h: 4, minW: 1, minH: 2 },
+    supportedScopes: ["FAMILY"],
+    defaultSettings,
+  });
+
+  it.each(WIDGET_TYPES)("%s: every field at its default fits", (type) => {
+    expect(WidgetCatalogItem.safeParse(entry(type, widgetSettingsDefaults(type))).success).toBe(true);
+  });
+
+  it.each([
+    ["fewer fields than the record has", "calendar.agenda", { maxEvents: 3 }, []],
+    ["no fields at all", "football.matches", {}, []],
+    ["a field of the wrong kind", "tasks.today", { showCompleted: "x" }, ["defaultSettings.showCompleted"]],
+    ["a field out of bounds", "calendar.agenda", { maxEvents: 21 }, ["defaultSettings.maxEvents"]],
+    [
+      "a field the record does not know",
+      "tasks.today",
+      { showCompleted: true, colour: "red" },
+      ["defaultSettings.colour"],
+    ],
+    ["another type's field", "notes.board", { maxEvents: 5 }, ["defaultSettings.maxEvents"]],
+    [
+      "an unknown field one level down",
+      "weather.daily-advice",
+      { thresholds: { umbrellaRainMm: 2, hail: 1 } },
+      ["defaultSettings.thresholds.hail"],
+    ],
+    [
+      "both lists of the canteen off",
+      "canteen.pca",
+      { showReservations: false, showBookings: false },
+      ["defaultSettings.showReservations"],
+    ],
+    ["settings that are no object", "stars.summary", "nonsense", ["defaultSettings"]],
+  ])("%s: refused at %j", (_case, type, settings, failing) => {
+    const read = WidgetCatalogItem.safeParse(entry(type, settings));
+    expect(read.success).toBe(failing.length === 0);
+    expect((read.error?.issues ?? []).map((i) => i.path.join("."))).toEqual(failing);
   });
 });

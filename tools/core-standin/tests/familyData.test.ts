@@ -121,6 +121,7 @@ describe("tasks", () => {
     assert.equal(created.status, 200);
     const task = created.body.data as Task;
     assert.equal(task.titleSnapshot, "Fahrrad putzen");
+    assert.equal(task.createdBy, "user-tom");
     await call("POST", `/tasks/${task.id}/complete`, tom);
     assert.equal((await call("POST", `/tasks/${task.id}/verify`, tom, { stars: 3 })).status, 403);
     assert.equal(((await call("POST", `/tasks/${task.id}/verify`, tom, {})).body.data as Task).status, "VERIFIED");
@@ -160,6 +161,27 @@ describe("tasks", () => {
       stars: 2,
     });
     assert.equal((created.body.data as Task).verificationRequired, false);
+  });
+
+  it("a child confirms only a task he made himself: one a parent gave him waits for a parent", async () => {
+    const anna = await login("user-anna", "1234");
+    const tom = await login("user-tom", "2468");
+    const given = await call("POST", "/tasks", anna, { title: "Keller fegen", assigneeId: "user-tom", stars: 2 });
+    assert.equal((given.body.data as Task).createdBy, "user-anna");
+    await call("POST", `/tasks/${(given.body.data as Task).id}/complete`, tom);
+    const before = starsOf("user-tom");
+    // The demo's "Müll rausbringen" is a parent's task for Tom that already waits.
+    for (const task of [taskNamed("Müll rausbringen"), given.body.data as Task]) {
+      const refused = await call("POST", `/tasks/${task.id}/verify`, tom, {});
+      assert.equal(refused.status, 403, task.titleSnapshot);
+      assert.equal(refused.body.error?.code, "FORBIDDEN");
+      assert.equal(typeof refused.body.error?.message, "string");
+      assert.equal(taskNamed(task.titleSnapshot).status, "COMPLETED");
+    }
+    assert.equal(starsOf("user-tom"), before);
+    const confirmed = await call("POST", `/tasks/${taskNamed("Keller fegen").id}/verify`, anna, {});
+    assert.equal((confirmed.body.data as Task).status, "VERIFIED");
+    assert.equal(starsOf("user-tom"), before + 2);
   });
 
   it("a task created, deleted and created again within one millisecond gets a new id", async () => {

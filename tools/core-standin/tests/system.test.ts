@@ -165,31 +165,32 @@ describe("backups", () => {
   });
   after(() => core.close());
 
-  it("a restore asks for the PIN and puts the family data back as the backup holds it", async () => {
+  it("a restore with the backup's path alone puts the family data back as the backup holds it", async () => {
     const made = await call(core, "POST", "/backup", { token: anna });
     assert.equal(made.status, 200);
     const backup = made.body.data as { filePath: string; fileName: string };
     assert.match(backup.fileName, /^pellora-backup-\d{8}T\d{6}-[0-9a-f]{8}\.json$/);
     const taskCount = core.state.data.tasks.length;
     core.state.data.tasks.splice(0, taskCount);
+    const ben = await signIn(core, "user-ben", "5678");
+    const tom = await signIn(core, "user-tom", "2468");
 
-    for (const [body, status, code] of [
-      [{ filePath: backup.filePath }, 403, "BACKUP_RESTORE_PIN_INVALID"],
-      [{ filePath: backup.filePath, pin: "9999" }, 403, "BACKUP_RESTORE_PIN_INVALID"],
-      [{ filePath: "backups/none.json", pin: "1234" }, 404, "NOT_FOUND"],
-      [{ pin: "1234" }, 400, "VALIDATION_ERROR"],
+    for (const [token, body, status, code] of [
+      [undefined, { filePath: backup.filePath }, 401, "UNAUTHORIZED"],
+      [tom, { filePath: backup.filePath }, 403, "FORBIDDEN"],
+      [ben, { filePath: backup.filePath }, 403, "FORBIDDEN"],
+      [anna, { filePath: "backups/none.json" }, 404, "NOT_FOUND"],
+      [anna, {}, 400, "VALIDATION_ERROR"],
     ] as const) {
-      const answer = await call(core, "POST", "/backup/restore", { token: anna, body });
+      const answer = await call(core, "POST", "/backup/restore", { token, body });
       assert.equal(answer.status, status);
       assert.equal(answer.body.error!.code, code);
     }
     assert.equal(core.state.data.tasks.length, 0);
 
-    const restored = await call(core, "POST", "/backup/restore", {
-      token: anna,
-      body: { filePath: backup.filePath, pin: "1234" },
-    });
+    const restored = await call(core, "POST", "/backup/restore", { token: anna, body: { filePath: backup.filePath } });
     assert.equal(restored.status, 200);
+    assert.equal((restored.body.data as { filePath: string }).filePath, backup.filePath);
     assert.equal(core.state.data.tasks.length, taskCount);
   });
 });

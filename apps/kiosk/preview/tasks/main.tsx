@@ -1,5 +1,6 @@
 // A page that shows today's tasks of the stand-in's demo family in a board-sized card, as
-// somebody signed in sees them, for screenshots. Query: as ("child", "parent", "none").
+// somebody signed in sees them, for screenshots. Query: as ("child", "tom", "parent", "none"); Tom
+// may confirm tasks he made himself.
 // Actions are only logged (window.__taskLog); logins always succeed.
 import "@fontsource-variable/inter";
 import "./preview.css";
@@ -32,6 +33,7 @@ const profiles = people.members.map((m) => ({ id: m.user.id, displayName: m.user
 
 const rights: Record<string, Partial<TaskWidgetActions>> = {
   child: { sessionToken: "t", sessionUserId: "user-mia", canCreateSelfTasks: true },
+  tom: { sessionToken: "t", sessionUserId: "user-tom", canCreateSelfTasks: true, canVerifyOwnCreatedTasks: true },
   parent: {
     sessionToken: "t",
     sessionUserId: "user-anna",

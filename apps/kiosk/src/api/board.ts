@@ -1,5 +1,6 @@
-// The family and personal boards, their layouts and widgets.
-import { DashboardLayout, FamilyDashboard, PersonalDashboard, WidgetCatalogItem } from "@pellora/contracts";
+// The family and personal boards, their layouts and widgets. A widget whose content does not fit
+// its type fails only itself (it is drawn as a widget that could not be loaded), not the board.
+import { DashboardLayoutRead, FamilyDashboardRead, PersonalDashboardRead, WidgetCatalogItem } from "@pellora/contracts";
 
 import { type CoreHttp, type Json, list, type OptionalToken, single } from "./http";
 import { seg } from "./query";
@@ -7,13 +8,13 @@ import { seg } from "./query";
 export type DashboardScope = { type: "FAMILY" } | { type: "USER"; userId: string } | Json;
 
 export const boardApi = (http: CoreHttp) => {
-  const layout = single(DashboardLayout);
+  const layout = single(DashboardLayoutRead);
   return {
     familyDashboard: async (token?: OptionalToken) =>
-      http.get("/dashboard/family", single(FamilyDashboard), { optionalToken: token }),
+      http.get("/dashboard/family", single(FamilyDashboardRead), { optionalToken: token }),
 
     personalDashboard: async (userId: string, token?: OptionalToken) =>
-      http.get(`/dashboard/users/${seg(userId)}`, single(PersonalDashboard), { optionalToken: token }),
+      http.get(`/dashboard/users/${seg(userId)}`, single(PersonalDashboardRead), { optionalToken: token }),
 
     getWidgetCatalog: async (token?: OptionalToken) =>
       http.get("/widgets/catalog", list(WidgetCatalogItem), { optionalToken: token }),

@@ -77,12 +77,9 @@ export const systemApi = (http: CoreHttp) => ({
 
   createBackup: async (token: string) => http.post("/backup", backup("PELLORA_BACKUP_INVALID"), { token }),
 
-  /** Restores a backup; `pin` is the parent's PIN that confirms it. */
-  restoreBackup: async (filePath: string, token: string, pin?: string) =>
-    http.post("/backup/restore", backup("PELLORA_RESTORE_INVALID"), {
-      body: pin === undefined ? { filePath } : { filePath, pin },
-      token,
-    }),
+  /** Restores the backup at `filePath`, the path its entry in the list gives. */
+  restoreBackup: async (filePath: string, token: string) =>
+    http.post("/backup/restore", backup("PELLORA_RESTORE_INVALID"), { body: { filePath }, token }),
 
   getUpdateState: async (token: string) => http.get("/update/state", updateState, { token }),
 

@@ -27,6 +27,17 @@ describe("tasks widget in Chromium", () => {
     await page.close();
   });
 
+  it("a child who may confirm his own tasks gets no 'Bestätigen' on a chore a parent gave him", async () => {
+    const page = await open("tom");
+    await shot(page, "tom");
+    const trash = page.getByTestId("task-row-task-3");
+    expect(await trash.textContent()).toContain("Müll rausbringen");
+    expect(await page.getByTestId("task-status-task-3").textContent()).toBe("Wartet auf Bestätigung");
+    expect(await page.getByRole("button", { name: "Bestätigen" }).count()).toBe(0);
+    expect(await taskLog(page)).toEqual([]);
+    await page.close();
+  });
+
   it("a parent confirms with stars; every control is big enough for a finger", async () => {
     const page = await open("parent");
     await shot(page, "parent");

@@ -115,6 +115,11 @@ describe("requests", () => {
     ["DELETE with a JSON body", (c) => c.discardDashboardDraft({ type: "FAMILY" }), { type: "FAMILY" }],
     ["verify without stars", (c) => c.verifyTask("t1"), {}],
     ["verify with stars", (c) => c.verifyTask("t1", 2), { stars: 2 }],
+    [
+      "restore of a backup: its path only",
+      (c) => c.restoreBackup("backups/b1.json", "t"),
+      { filePath: "backups/b1.json" },
+    ],
     ["enrollment confirm", (c) => c.confirmFaceEnrollment("e", "t"), { replaceExisting: true }],
     ["passkey registration without type", (c) => c.beginPasskeyRegistration({ userId: "u" }, "t"), { userId: "u" }],
     [
@@ -224,6 +229,26 @@ describe("result checks", () => {
         adjustHeight: false,
       });
     });
+  });
+
+  it.each([
+    ["a field of the wrong kind", { showCompleted: "x" }],
+    ["a field the type does not know", { showCompleted: true, colour: "red" }],
+  ])("a catalogue whose default settings have %s fails the whole answer", async (_case, defaultSettings) => {
+    const entry = (widgetType: string, settings: object) => ({
+      widgetType,
+      title: "Aufgaben",
+      description: "",
+      defaultPosition: { x: 0, y: 0, w: 12, h: 4, minW: 1, minH: 2 },
+      supportedScopes: ["FAMILY"],
+      defaultSettings: settings,
+    });
+    const { api } = client({
+      body: { data: [entry("routines.today", {}), entry("tasks.today", defaultSettings)], meta: { count: 2 } },
+    });
+    const error = await api.getWidgetCatalog().catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(ApiValidationError);
+    expect((error as ApiValidationError).message).toMatch(/^data\.1\.defaultSettings\./);
   });
 
   it("a list envelope without meta fails", async () => {

@@ -226,7 +226,6 @@ export const systemRoutes: Route[] = [
     handle: async ({ body, session, state }) => {
       const member = requireParentWith(state, session, ["admin.backup"]);
       const input = parseBody(BackupRestoreInput, body);
-      confirmPin(state, member, input.pin, "BACKUP_RESTORE_PIN_INVALID");
       await wait(state.system.options.backupMs);
       const entry = state.system.restoreBackup(input.filePath, state.data);
       if (!entry) throw new ApiFailure(404, "NOT_FOUND", "Dieses Backup gibt es nicht.");

@@ -159,6 +159,7 @@ export const taskRoutes: Route[] = [
         verifiedAt: null,
         createdAt: now,
         updatedAt: now,
+        createdBy: user.userId,
       };
       state.data.tasks.push(task);
       announce(state, "task.created", user, { taskId: task.id });
@@ -223,8 +224,12 @@ export const taskRoutes: Route[] = [
       const input = parseBody(TaskVerifyInput, body ?? {});
       const task = taskOf(state, params[0]!);
       const asParent = isParent(user) || holds(state, user, "task.verify");
+      // One's own task is one the person made for herself; a task a parent gave her waits for a parent.
       const ownCreated =
-        task.templateId === null && task.assigneeId === user.userId && holds(state, user, "task.verifyOwnCreated");
+        task.templateId === null &&
+        task.assigneeId === user.userId &&
+        task.createdBy === user.userId &&
+        holds(state, user, "task.verifyOwnCreated");
       allowOnly(asParent || (ownCreated && input.stars === undefined), "Nur Eltern können Aufgaben bestätigen.");
       if (!waiting(task)) throw conflict("Diese Aufgabe wartet nicht auf eine Bestätigung.");
       const stars = asParent ? (input.stars ?? task.stars) : 0;

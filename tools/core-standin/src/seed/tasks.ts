@@ -37,6 +37,8 @@ export function demoTasks(people: DemoPeople, now: Date): Task[] {
     verifiedAt: null,
     createdAt: morning,
     updatedAt: morning,
+    // A parent gave the family every task of the demo.
+    createdBy: parent,
     ...fields,
   });
   return [

@@ -1,14 +1,12 @@
-// The backup card of the system page: the core's backups, a new one, and a restore that asks for
-// the parent's PIN each time (a restore replaces all family data).
+// The backup card of the system page: the core's backups, a new one, and a restore that starts
+// at once with the row's path.
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Database, Loader2, RotateCcw } from "lucide-react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
 import { Button, Card, CardHeader } from "../../ui";
-import { describeRestoreError, formatFullDateTime } from "./format";
-import { PinDialog } from "./parts";
-import { usePinStep } from "./usePinStep";
+import { formatFullDateTime } from "./format";
 
 interface Backup {
   fileName: string;
@@ -36,17 +34,13 @@ export function BackupCard({ token }: { token: string }) {
     mutationFn: () => coreApi.createBackup(token),
     onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.backups() }),
   });
-  const restoreStep = usePinStep({
-    call: (backup: Backup, pin: string) => coreApi.restoreBackup(backup.filePath, token, pin),
-    onDone: () => queryClient.invalidateQueries(),
+  // A restore replaces the family's data: every query of the cache is read anew afterwards.
+  const restore = useMutation({
+    mutationFn: (backup: Backup) => coreApi.restoreBackup(backup.filePath, token),
+    onSuccess: () => queryClient.invalidateQueries(),
   });
-  const restore = restoreStep.mutation;
-  const chosen = restoreStep.subject;
-  const close = () => {
-    restoreStep.close();
-    restore.reset();
-  };
   const list = backups.data ?? [];
+  const restoringPath = restore.isPending ? restore.variables.filePath : null;
 
   return (
     <Card data-testid="system-backup-card">
@@ -96,38 +90,19 @@ export function BackupCard({ token }: { token: string }) {
               variant="ghost"
               type="button"
               disabled={restore.isPending}
-              onClick={() => {
-                restore.reset();
-                restoreStep.open(backup);
-              }}
+              aria-busy={restoringPath === backup.filePath}
+              onClick={() => restore.mutate(backup)}
             >
-              <RotateCcw aria-hidden="true" className="size-5" />
+              {restoringPath === backup.filePath ? (
+                <Loader2 aria-hidden="true" className="size-5 animate-spin" />
+              ) : (
+                <RotateCcw aria-hidden="true" className="size-5" />
+              )}
               Wiederherstellen
             </Button>
           </li>
         ))}
       </ul>
-      {chosen ? (
-        <PinDialog
-          title="Backup wiederherstellen?"
-          text={`Alle Familiendaten werden durch den Stand von „${chosen.fileName}“ ersetzt. Gib deine Eltern-PIN ein, um fortzufahren.`}
-          confirmLabel={restore.isPending ? "Wird wiederhergestellt …" : "Wiederherstellen"}
-          icon={
-            restore.isPending ? (
-              <Loader2 aria-hidden="true" className="size-5 animate-spin" />
-            ) : (
-              <RotateCcw aria-hidden="true" className="size-5" />
-            )
-          }
-          pin={restoreStep.pin}
-          onPinChange={restoreStep.setPin}
-          onCancel={close}
-          onConfirm={restoreStep.confirm}
-          pending={restore.isPending}
-          error={restore.isError ? describeRestoreError(restore.error) : null}
-          testIds={{ input: "system-restore-pin-input", confirm: "system-restore-confirm-button" }}
-        />
-      ) : null}
     </Card>
   );
 }

@@ -1,5 +1,5 @@
-// A grave step that asks for the parent's PIN first (ending the application, restoring a
-// backup): what the question is about, the typed PIN, and the call. The PIN goes to the call
+// A grave step that asks for the parent's PIN first (ending the application): what the question
+// is about, the typed PIN, and the call. The PIN goes to the call
 // straight from here, never as a mutation variable that the query cache keeps.
 import { useMutation } from "@tanstack/react-query";
 import { useRef, useState } from "react";

@@ -1,4 +1,4 @@
-import type { Widget } from "@pellora/contracts";
+import { isUnreadableWidget, type Widget } from "@pellora/contracts";
 import { Component, type ReactNode, Suspense } from "react";
 
 import { definitionOf } from "./registry";
@@ -16,15 +16,16 @@ export class WidgetGuard extends Component<
     this.props.onError?.(error);
   }
   render() {
-    if (this.state.failed) {
-      return (
-        <p role="alert" className="text-base font-semibold text-red-700">
-          Widget konnte nicht geladen werden.
-        </p>
-      );
-    }
-    return this.props.children;
+    return this.state.failed ? <WidgetFailed /> : this.props.children;
   }
+}
+
+function WidgetFailed() {
+  return (
+    <p role="alert" className="text-base font-semibold text-red-700">
+      Widget konnte nicht geladen werden.
+    </p>
+  );
 }
 
 /** A widget's content, drawn by its type's component once that has loaded. */
@@ -35,6 +36,8 @@ export function WidgetBody({ widget }: { widget: Widget }) {
       <p className="text-base font-semibold text-red-700">Widget-Typ wird nicht unterstützt: {widget.widgetType}</p>
     );
   }
+  // Content the core sent that does not fit the type's record: this widget fails, the board stays.
+  if (isUnreadableWidget(widget)) return <WidgetFailed />;
   const { Component: WidgetComponent, loadingLabel } = definition;
   return (
     <WidgetGuard>

@@ -1,15 +1,19 @@
 import type { Profile } from "@pellora/contracts";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { Suspense } from "react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { createCoreApiClient } from "../../../src/api/client";
 import * as runtime from "../../../src/api/core";
 import { PelloraApiError } from "../../../src/api/errors";
 import { useKioskSessionStore } from "../../../src/features/auth/kioskSession";
 import { FamilyHomePage } from "../../../src/features/home/FamilyHomePage";
+import { BASE, fakeFetch } from "../fakeFetch";
 import { emptyFamilyDashboard, userRecord } from "../fixtures";
+import { renderDataOf, routine, step } from "../widgets/routineFixtures";
+import { sentWidget } from "../widgets/widgetFixtures";
 
 type Api = typeof runtime.coreApi;
 const FAMILY = { id: "f1", name: "Familie", timezone: "Europe/Berlin", locale: "de-DE" };
@@ -228,6 +232,41 @@ describe("home", () => {
     await screen.findByTestId("profile-card-u2");
     await waitFor(() => expect(screen.getByTestId("login-button")).toBeTruthy());
     expect(screen.queryByTestId("account-login-badge")).toBeNull();
+  });
+
+  describe("the board as the core sends it, read by the client", () => {
+    // The board draws its grid once it knows its width, which jsdom does not lay out.
+    beforeEach(() => {
+      vi.spyOn(Element.prototype, "getBoundingClientRect").mockReturnValue(new DOMRect(0, 0, 1200, 800));
+    });
+    /** The family dashboard answered with these widgets, through the real client's checks. */
+    function answerWith(widgets: object[]) {
+      const { impl } = fakeFetch({ body: { data: { ...emptyFamilyDashboard, widgets } } });
+      const client = createCoreApiClient({ baseUrl: BASE, fetchImpl: impl });
+      vi.spyOn(runtime.coreApi, "familyDashboard").mockImplementation(() => client.familyDashboard());
+    }
+    const untitled = routine("r1", [false], { titleSnapshot: "", steps: [step("r1", 1, { titleSnapshot: "" })] });
+    const routines = (id: string) => sentWidget("routines.today", renderDataOf([untitled]), {}, { id });
+
+    it("draws routines and steps without a title", async () => {
+      answerWith([routines("w-routines")]);
+      show();
+      expect((await screen.findByTestId("routine-progress-r1")).textContent).toBe("0 / 1");
+      expect(screen.getByTestId("routine-step-row-r1-s1")).toBeTruthy();
+      expect(screen.queryByText("Family Home konnte nicht geladen werden.")).toBeNull();
+    });
+
+    it.each([
+      ["content of no known shape", { kaputt: true }],
+      ["a task without its title", { tasks: [{ id: "t1" }], progress: { completed: 0, total: 1 }, generatedAt: "" }],
+    ])("a widget with %s fails alone; the others are drawn", async (_case, content) => {
+      answerWith([sentWidget("tasks.today", content, {}, { id: "w-tasks" }), routines("w-routines")]);
+      show();
+      await screen.findByTestId("routine-card-r1");
+      const failed = screen.getByTestId("dashboard-widget-w-tasks");
+      expect(within(failed).getByRole("alert").textContent).toBe("Widget konnte nicht geladen werden.");
+      expect(screen.queryByText("Family Home konnte nicht geladen werden.")).toBeNull();
+    });
   });
 
   it("says so when there is nobody", async () => {

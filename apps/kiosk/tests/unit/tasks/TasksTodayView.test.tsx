@@ -170,7 +170,7 @@ describe("confirming", () => {
 
   it("an own task of one's own making is confirmed at once, after the personal login", async () => {
     const h = handlers();
-    show([makeTask({ id: "bike", assigneeId: "tom", ...waiting })], {
+    show([makeTask({ id: "bike", assigneeId: "tom", createdBy: "tom", ...waiting })], {
       ...h,
       canVerifyOwnCreatedTasks: true,
       sessionUserId: "tom",
@@ -180,6 +180,21 @@ describe("confirming", () => {
     expect(h.onRequireActionAuth).toHaveBeenCalledOnce();
     expect(h.onVerifyOwnCreatedTask).toHaveBeenCalledWith("bike");
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("a one-off task a parent made for the child waits for the parent: no 'Bestätigen' for the child", () => {
+    const h = handlers();
+    show(
+      [
+        makeTask({ id: "trash", titleSnapshot: "Müll rausbringen", assigneeId: "tom", createdBy: "anna", ...waiting }),
+        makeTask({ id: "bike", assigneeId: "tom", createdBy: "tom", ...waiting }),
+      ],
+      { ...h, canVerifyOwnCreatedTasks: true, sessionUserId: "tom", sessionToken: "t" },
+    );
+    expect(byTestId("task-status-trash").textContent).toBe("Wartet auf Bestätigung");
+    expect(within(byTestId("task-row-trash")).queryByRole("button", { name: "Bestätigen" })).toBeNull();
+    expect(screen.queryByTestId("task-verify-trash")).toBeNull();
+    expect(byTestId("task-verify-bike")).toBeTruthy();
   });
 
   it("deleting asks a parent, then asks again whether to delete", async () => {

@@ -76,25 +76,43 @@ describe("row rules", () => {
     [
       "an own task of one's own making is confirmed on the own path",
       ownVerifier,
-      { id: "t", ...waiting },
+      { id: "t", ...waiting, createdBy: "mia" },
       { ownCreated: true, showConfirm: true, ownPath: true, showDelete: false },
     ],
     [
       "a parent's task is no own task",
       ownVerifier,
-      { id: "t", ...waiting, templateId: "tpl" },
+      { id: "t", ...waiting, templateId: "tpl", createdBy: "mia" },
       { ownCreated: false, showConfirm: false },
     ],
     [
-      "somebody else's task is no own task",
+      "a one-off task a parent made for the child is no own task",
       ownVerifier,
-      { id: "t", ...waiting, assigneeId: "tom" },
+      { id: "t", ...waiting, createdBy: "anna" },
+      { ownCreated: false, showConfirm: false, ownPath: false },
+    ],
+    [
+      "a task that does not say who made it is no own task",
+      ownVerifier,
+      { id: "t", ...waiting, createdBy: null },
+      { ownCreated: false, showConfirm: false },
+    ],
+    [
+      "a task made by the child for somebody else is no own task",
+      ownVerifier,
+      { id: "t", ...waiting, assigneeId: "tom", createdBy: "mia" },
+      { ownCreated: false, showConfirm: false },
+    ],
+    [
+      "outside a session nothing is one's own",
+      { ...ownVerifier, sessionUserId: null },
+      { id: "t", ...waiting, assigneeId: null, createdBy: null },
       { ownCreated: false, showConfirm: false },
     ],
     [
       "with the verify right the own path is not taken",
       { ...ownVerifier, canVerifyTasks: true },
-      { id: "t", ...waiting },
+      { id: "t", ...waiting, createdBy: "mia" },
       { ownCreated: true, ownPath: false },
     ],
     [

@@ -91,11 +91,14 @@ export function taskRowRules(task: Task, a: TaskWidgetActions): TaskRowRules {
     a.taskCompletePending ||
     a.taskReopenPending ||
     a.taskClaimPending;
+  // One's own task: made by the person and for the person, without a template. A task a parent
+  // made for the child is not, though it has no template and is the child's: a parent confirms it.
   const ownCreated =
     a.canVerifyOwnCreatedTasks &&
     task.templateId === null &&
-    task.assigneeId !== null &&
-    task.assigneeId === a.sessionUserId;
+    a.sessionUserId !== null &&
+    task.assigneeId === a.sessionUserId &&
+    task.createdBy === a.sessionUserId;
   return {
     waiting,
     locked,
