@@ -95,9 +95,25 @@ const BARE_CODE = /^[A-Z][A-Z0-9_]*$/;
  */
 export function coreErrorText(error: unknown, fallback: string): string {
   if (isNetworkFailure(error)) return CORE_UNREACHABLE;
-  if (error instanceof PelloraApiError || error instanceof ScreenMessageError) {
-    const message = error.message.trim();
-    return message && !BARE_CODE.test(message) ? error.message : fallback;
-  }
+  if (error instanceof PelloraApiError || error instanceof ScreenMessageError)
+    return sentenceOr(error.message, fallback);
   return fallback;
+}
+
+/**
+ * The line for a failure whose own message is shown as it comes, whoever raised it: the core, the
+ * browser's passkey helper (in the browser's words) or a record check of an answer (its field
+ * list). As `coreErrorText` for no answer at all and for the core's bare codes; `fallback` for an
+ * error without a message.
+ */
+export function ownMessageText(error: unknown, fallback: string): string {
+  if (isNetworkFailure(error)) return CORE_UNREACHABLE;
+  const message = typeof error === "object" && error !== null ? (error as { message?: unknown }).message : undefined;
+  return typeof message === "string" ? sentenceOr(message, fallback) : fallback;
+}
+
+/** `message` when it says something; `fallback` for an empty one or a bare code. */
+function sentenceOr(message: string, fallback: string): string {
+  const trimmed = message.trim();
+  return trimmed && !BARE_CODE.test(trimmed) ? message : fallback;
 }

@@ -36,6 +36,15 @@ async function widget(title: string, ready: string): Promise<Locator> {
   await frame.locator(ready).first().waitFor();
   return frame;
 }
+/** Signs Anna in through the board's sign-in dialog. */
+async function signInAsAnna() {
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.getByRole("button", { name: "Anmelden" }).first().click();
+  await page.locator('[data-testid="auth-account-tile-user-anna"]').click();
+  for (const digit of "1234") await page.locator(`[data-testid="parent-pin-key-${digit}"]`).click();
+  await page.locator('[data-testid="parent-unlock-button"]').click();
+  await page.locator('[data-testid="parent-auth-modal"]').waitFor({ state: "detached" });
+}
 const shoot = (target: Page | Locator, name: string) =>
   target.screenshot({ path: join(shots, `${name}.png`), animations: "disabled" });
 
@@ -60,12 +69,7 @@ describe("board widgets with the demo family's data", () => {
   });
 
   it("signed in as a parent, the agenda edits an event and shows the change", async () => {
-    await page.evaluate(() => window.scrollTo(0, 0));
-    await page.getByRole("button", { name: "Anmelden" }).first().click();
-    await page.locator('[data-testid="auth-account-tile-user-anna"]').click();
-    for (const digit of "1234") await page.locator(`[data-testid="parent-pin-key-${digit}"]`).click();
-    await page.locator('[data-testid="parent-unlock-button"]').click();
-    await page.locator('[data-testid="parent-auth-modal"]').waitFor({ state: "detached" });
+    await signInAsAnna();
 
     const agenda = await widget("Termine", '[data-testid^="calendar-widget-event-"]');
     await agenda.getByRole("button", { name: "Termin", exact: true }).waitFor();
@@ -142,9 +146,12 @@ describe("board widgets with the demo family's data", () => {
   });
 
   it.each([
-    { width: 1280, height: 800 },
-    { width: 1920, height: 1080 },
-  ])("calendar names of 160 characters keep every agenda entry inside the widget at %j", async (size) => {
+    { width: 1280, height: 800, parent: false },
+    { width: 1920, height: 1080, parent: false },
+    { width: 1280, height: 800, parent: true },
+    { width: 1920, height: 1080, parent: true },
+  ])("calendar names of 160 characters keep every agenda entry inside the widget at %j", async (row) => {
+    const { parent, ...size } = row;
     const api = async <T>(path: string, method = "GET", body?: unknown, token?: string): Promise<T> => {
       const res = await fetch(`${session.ready.httpUrl}/api/v1${path}`, {
         method,
@@ -168,30 +175,39 @@ describe("board widgets with the demo family's data", () => {
     }
     await page.setViewportSize(size);
     await page.reload();
+    if (parent) await signInAsAnna();
     const agenda = await widget("Termine", '[data-testid^="calendar-widget-event-"]');
+    const newEvent = agenda.getByRole("button", { name: "Termin", exact: true });
+    if (parent) await newEvent.waitFor();
+    expect(await newEvent.count()).toBe(parent ? 1 : 0);
     const entries = agenda.locator('[data-testid^="calendar-widget-event-"]');
     await expect.poll(() => entries.last().textContent()).toMatch(/Familienkalender|Familie/);
-    // Let the board measure the grown widget.
+    // Every entry and each of its lines whole in sight: inside every box between it and the widget's
+    // frame that clips what overflows it (the scrolling list, the frame itself).
     await expect
-      .poll(async () => {
-        const frame = (await agenda.boundingBox())!;
-        const last = (await entries.last().boundingBox())!;
-        const lines = await entries
-          .last()
-          .locator("span")
-          .evaluateAll((spans) =>
-            spans.map((span) => {
-              const r = span.getBoundingClientRect();
-              return r.right;
+      .poll(() =>
+        entries.evaluateAll((buttons) =>
+          buttons.flatMap((button) =>
+            [button, ...button.querySelectorAll("span")].flatMap((element) => {
+              const r = element.getBoundingClientRect();
+              const cut: string[] = [];
+              for (let box = element.parentElement; box; box = box.parentElement) {
+                const style = getComputedStyle(box);
+                if (style.overflowX !== "visible" || style.overflowY !== "visible") {
+                  const b = box.getBoundingClientRect();
+                  const top = b.top + box.clientTop;
+                  const left = b.left + box.clientLeft;
+                  if (r.top < top - 0.5 || r.bottom > top + box.clientHeight + 0.5) cut.push("height");
+                  if (r.left < left - 0.5 || r.right > left + box.clientWidth + 0.5) cut.push("width");
+                }
+                if (box.dataset.testid?.startsWith("dashboard-widget-widget-")) break;
+              }
+              return cut.length > 0 ? [`${element.textContent?.slice(0, 30)}: ${cut.join(", ")}`] : [];
             }),
-          );
-        return (
-          last.y + last.height <= frame.y + frame.height &&
-          last.x + last.width <= frame.x + frame.width &&
-          lines.every((right) => right <= frame.x + frame.width)
-        );
-      })
-      .toBe(true);
-    await shoot(agenda, `agenda-long-names-${size.width}x${size.height}`);
+          ),
+        ),
+      )
+      .toEqual([]);
+    await shoot(agenda, `agenda-long-names-${size.width}x${size.height}${parent ? "-parent" : ""}`);
   });
 });

@@ -1,7 +1,7 @@
 // The system pages of the built app against the stand-in core, in Chromium on a 1280x800 touch
 // screen, signed in as a parent with the runtime rights: the system page in a plain browser and
 // with the kiosk shell's bridge, an update installed with its progress, a backup made and
-// restored with the PIN, the shutdown, sync jobs retried, the logs filtered and followed, and
+// restored, the shutdown, sync jobs retried, the logs filtered and followed, and
 // the audit log filtered and paged.
 import { appendFileSync, existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -190,7 +190,7 @@ describe("system page", () => {
     await page.close();
   });
 
-  it("makes a backup and restores it only with the right PIN", async () => {
+  it("makes a backup and restores it at once with the row's path", async () => {
     const page = await open("/parent/settings/system");
     await page.locator('[data-testid="system-backup-card"]').scrollIntoViewIfNeeded();
     const before = await page.locator('[data-testid="system-backup-row"]').count();
@@ -198,33 +198,20 @@ describe("system page", () => {
     await page.locator('[data-testid="system-backup-progress"]').waitFor();
     await shoot(page, "backup-progress");
     await expect.poll(() => page.locator('[data-testid="system-backup-row"]').count()).toBe(before + 1);
+    const card = page.locator('[data-testid="system-backup-card"]');
+    const shootCard = (name: string) => card.screenshot({ path: join(shots, `${name}.png`), animations: "disabled" });
+    await shootCard("backup-list");
 
-    await page
-      .locator('[data-testid="system-backup-row"]')
-      .first()
-      .getByRole("button", { name: "Wiederherstellen" })
-      .click();
-    const dialog = page.getByRole("dialog");
-    await dialog.getByText("Backup wiederherstellen?").waitFor();
-    expect(await page.isDisabled('[data-testid="system-restore-confirm-button"]')).toBe(true);
-    await page.fill('[data-testid="system-restore-pin-input"]', "9999");
-    await page.click('[data-testid="system-restore-confirm-button"]');
-    await dialog.getByText("PIN falsch.").waitFor();
-    await shoot(page, "backup-restore-wrong-pin");
-    await page.fill('[data-testid="system-restore-pin-input"]', "1234");
-    await page.click('[data-testid="system-restore-confirm-button"]');
-    await page.locator('[data-testid="system-backup-restored"]').waitFor();
+    const first = page.locator('[data-testid="system-backup-row"]').first();
+    const fileName = await first.locator("p").first().textContent();
+    const restore = page.waitForRequest((r) => r.method() === "POST" && r.url().endsWith("/backup/restore"));
+    await first.getByRole("button", { name: "Wiederherstellen" }).click();
+    const sent = await restore;
+    expect(sent.postDataJSON()).toEqual({ filePath: `backups/${fileName}` });
     expect(await page.getByRole("dialog").count()).toBe(0);
-    // A new question starts with an empty PIN.
-    await page
-      .locator('[data-testid="system-backup-row"]')
-      .first()
-      .getByRole("button", { name: "Wiederherstellen" })
-      .click();
-    expect(await page.inputValue('[data-testid="system-restore-pin-input"]')).toBe("");
-    await page.getByRole("button", { name: "Abbrechen" }).click();
+    await expect.poll(() => text(page, "system-backup-restored")).toBe(`${fileName} wurde wiederhergestellt.`);
+    await shootCard("backup-restored");
     await page.close();
-    expectOnlyRefusals();
   });
 
   it("shuts down with the PIN: a wrong one is named, the right one leaves the request for the supervisor", async () => {
@@ -283,8 +270,16 @@ describe("system logs", () => {
     await expect.poll(() => page.locator('[data-testid="log-record"]').count()).toBe(2);
     const odd = page.locator('[data-testid="log-message"]').first();
     const shown = (await odd.textContent()) ?? "";
-    expect(shown).toContain("escape \\u001b[31mred\\u001b[0m and a bell \\u0007");
-    expect(shown).toMatch(/… \(300\.0\d\d Zeichen\)$/);
+    // A line of 300,000 characters: its first 100,000, then its length, in a box of at most 18 rem that scrolls.
+    expect(shown.startsWith("escape \\u001b[31mred\\u001b[0m and a bell \\u0007 xxx")).toBe(true);
+    expect(shown).toMatch(/^[^…]{100000,100020} … \(300\.0\d\d Zeichen\)$/);
+    const box = await odd.evaluate((p) => {
+      p.scrollTop = p.scrollHeight;
+      const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
+      return { height: p.clientHeight / rem, scrolls: p.scrollHeight > p.clientHeight, scrolled: p.scrollTop > 0 };
+    });
+    expect(box.height).toBeLessThanOrEqual(18);
+    expect(box).toMatchObject({ scrolls: true, scrolled: true });
     await shoot(page, "logs-vision-errors");
 
     await page.fill('[data-testid="logs-search-input"]', "  video0 ");

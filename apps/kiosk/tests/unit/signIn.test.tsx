@@ -5,12 +5,14 @@ import type { ReactNode } from "react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { createCoreApiClient } from "../../src/api/client";
 import * as runtime from "../../src/api/core";
 import { PelloraApiError } from "../../src/api/errors";
 import { useKioskSessionStore } from "../../src/features/auth/kioskSession";
 import { type ParentAuthValue, useParentAuth } from "../../src/features/auth/parentAuthContext";
 import { ParentAuthProvider } from "../../src/features/auth/ParentAuthProvider";
 import { ParentLoginPanel } from "../../src/features/auth/ParentLoginPanel";
+import { type Answer, BASE, fakeFetch } from "./fakeFetch";
 
 const helper = vi.hoisted(() => ({
   supported: true,
@@ -178,6 +180,66 @@ describe("PIN sign-in", () => {
     await waitFor(() => expect(login).toHaveBeenCalledWith({ userId: "user-tom", pin: "2468" }));
   });
 
+  const pick = (id: string) => () => fireEvent.click(screen.getByTestId(`auth-account-tile-${id}`));
+  /** The account list as the next refetch brings it. */
+  const relist = (accounts: Profile[]) => async () => {
+    vi.mocked(runtime.coreApi.listProfiles).mockResolvedValue(accounts);
+    await act(() => queryClient.refetchQueries({ queryKey: ["profiles"] }));
+  };
+  const BEN = profile("user-ben", "Ben", "CHILD");
+
+  it.each([
+    ["a parent's digits, then a child with a PIN is picked: cleared", undefined, "1234", pick("user-tom"), ""],
+    ["a child's digits, then another child is picked: cleared", "user-mia", "12", pick("user-tom"), ""],
+    ["a child's digits, then an account joins the list: cleared", "user-tom", "24", relist([...FAMILY, BEN]), ""],
+    ["a child's digits, then the list changes order: cleared", "user-tom", "24", relist([...FAMILY].reverse()), ""],
+    [
+      "a child's digits, then a refetch with the same accounts and new star totals: kept",
+      "user-tom",
+      "24",
+      relist(FAMILY.map((a) => ({ ...a, starTotal: a.starTotal + 3 }))),
+      "**",
+    ],
+    ["a child's digits, then the same tile again: kept", "user-tom", "24", pick("user-tom"), "**"],
+    ["a parent's digits, then an account joins the list: kept", undefined, "1234", relist([...FAMILY, BEN]), "****"],
+  ])("%s", async (_name, target, digits, change, left) => {
+    login.mockResolvedValue({ authenticated: false, sessionToken: null, scope: null, role: null, userId: null });
+    panel(vi.fn(), target);
+    await screen.findByTestId("auth-account-tile-user-tom");
+    await waitFor(() => expect(runtime.coreApi.personalDashboard).toHaveBeenCalledTimes(target ? 1 : 0));
+    press(...digits);
+    expect(mask()).toBe("*".repeat(digits.length));
+    await change();
+    await waitFor(() => expect(mask()).toBe(left));
+    if (left === "") {
+      // What goes to the core for the account now selected is only what is typed for it.
+      press("2", "4", "6", "8");
+      fireEvent.click(unlock());
+      await waitFor(() => expect(login).toHaveBeenCalledTimes(1));
+      expect(login.mock.calls[0]![0].pin).toBe("2468");
+    }
+  });
+
+  it("the answer whether a child has a PIN does not clear the digits the child is typing", async () => {
+    let answer!: () => void;
+    vi.mocked(runtime.coreApi.personalDashboard).mockImplementation(
+      (userId: string) =>
+        new Promise((resolve) => {
+          answer = () =>
+            resolve({ user: { id: userId, pinConfigured: false } } as Awaited<
+              ReturnType<typeof runtime.coreApi.personalDashboard>
+            >);
+        }),
+    );
+    panel(vi.fn(), "user-mia");
+    await screen.findByTestId("auth-account-tile-user-mia");
+    await waitFor(() => expect(runtime.coreApi.personalDashboard).toHaveBeenCalledWith("user-mia"));
+    press("1", "2");
+    await act(async () => answer());
+    expect(await screen.findByText("Für Mia ist keine PIN nötig – einfach anmelden.")).toBeTruthy();
+    expect(mask()).toBe("**");
+  });
+
   it.each([
     ["on a person's page the login button proposes that person", "/profile/user-tom", "user-tom"],
     ["below a person's page as well", "/profile/user-tom/timetable", "user-tom"],
@@ -293,47 +355,80 @@ describe("passkey sign-in", () => {
     expect(screen.getByTestId("parent-passkey-status").textContent).toBe("Passkey-Anmeldung abgebrochen.");
   });
 
+  /** The failure a call of the real client raises for the core's `answer` (status 200 unless given). */
+  const clientFailure = async (answer: Answer): Promise<unknown> => {
+    const client = createCoreApiClient({ baseUrl: BASE, fetchImpl: fakeFetch(answer).impl });
+    return client.verifyPasskeyAuthentication({ ceremonyId: "c1", kioskSessionId: "k", response: {} }).catch((e) => e);
+  };
+  const helperFails = (error: unknown) => () => helper.authenticate.mockRejectedValue(error);
+  const verifyFails = (error: unknown) => () =>
+    vi.spyOn(runtime.coreApi, "verifyPasskeyAuthentication").mockRejectedValue(error);
+
   it.each([
     [
-      "a refusal in the browser",
-      () => helper.authenticate.mockRejectedValue(Object.assign(new Error("x"), { name: "NotAllowedError" })),
+      "a refusal or time-out in the browser, as the passkey helper passes it on",
+      helperFails(
+        Object.assign(new Error("The operation either timed out or was not allowed."), { name: "NotAllowedError" }),
+      ),
       "Passkey wurde abgebrochen oder nicht bestätigt.",
     ],
     [
-      "an error of the core",
-      () =>
-        helper.authenticate.mockRejectedValue(
-          new PelloraApiError("Der Passkey konnte nicht bestätigt werden.", 400, "X", null),
-        ),
+      "an error of the core: its message",
+      verifyFails(new PelloraApiError("Der Passkey konnte nicht bestätigt werden.", 400, "X", null)),
       "Der Passkey konnte nicht bestätigt werden.",
     ],
     [
-      "an error without a message",
-      () => helper.authenticate.mockRejectedValue({}),
-      "Passkey-Anmeldung fehlgeschlagen.",
-    ],
-    [
-      "an English error of the browser or the passkey library",
+      "an error of the core at the start: its message",
       () =>
-        helper.authenticate.mockRejectedValue(
-          new Error("No available authenticator recognized any of the allowed credentials"),
-        ),
-      "Passkey-Anmeldung fehlgeschlagen.",
+        vi
+          .spyOn(runtime.coreApi, "beginPasskeyAuthentication")
+          .mockRejectedValue(new PelloraApiError("Kein Passkey eingerichtet.", 409, "NO_PASSKEY", null)),
+      "Kein Passkey eingerichtet.",
     ],
     [
-      "a window without passkeys",
+      "an error of the passkey helper: its message as it comes",
+      helperFails(
+        Object.assign(new Error("No available authenticator recognized any of the allowed credentials"), {
+          name: "InvalidStateError",
+        }),
+      ),
+      "No available authenticator recognized any of the allowed credentials",
+    ],
+    [
+      "the helper in a window without passkeys",
       () => {
         helper.supported = false;
       },
       "Passkeys sind in diesem Fenster nicht verfügbar.",
     ],
-  ])("%s ends in an error with a clear text", async (_name, arrange, text) => {
+    [
+      "a result of the wrong shape: the check's message",
+      async () => verifyFails(await clientFailure({ body: { data: { authenticated: false } } }))(),
+      /^authenticated: .+; sessionToken: .+; userId: .+$/,
+    ],
+    [
+      "no answer of the core: the shared line",
+      verifyFails(new TypeError("Failed to fetch")),
+      "Der Core ist nicht erreichbar.",
+    ],
+    [
+      "an error of the core without a message of its own",
+      async () => verifyFails(await clientFailure({ status: 502, text: "Bad Gateway" }))(),
+      "Passkey-Anmeldung fehlgeschlagen.",
+    ],
+    ["an error with an empty message", helperFails(new Error("")), "Passkey-Anmeldung fehlgeschlagen."],
+    ["a failure without any message", helperFails({}), "Passkey-Anmeldung fehlgeschlagen."],
+  ] as const)("%s", async (_name, arrange, text) => {
     vi.spyOn(runtime.coreApi, "beginPasskeyAuthentication").mockResolvedValue(ceremony);
-    arrange();
+    helper.authenticate.mockResolvedValue({ id: "cred" });
+    await arrange();
     panel();
     fireEvent.click(await screen.findByTestId("parent-passkey-other-button"));
     await waitFor(() => expect(screen.getByTestId("parent-passkey-status").dataset.state).toBe("error"));
-    expect(screen.getByTestId("parent-passkey-status").textContent).toBe(text);
+    const shown = screen.getByTestId("parent-passkey-status").textContent;
+    if (typeof text === "string") expect(shown).toBe(text);
+    else expect(shown).toMatch(text);
+    expect(useKioskSessionStore.getState().sessionToken).toBeNull();
     expect((screen.getByTestId("parent-passkey-other-button") as HTMLButtonElement).disabled).toBe(false);
   });
 

@@ -108,12 +108,13 @@ export function widgetFrom(layoutId: string, type: WidgetType, y: number, title?
 
 /**
  * Rows of the demo's fixed-height widgets, so that their demo content fits without a cut line or
- * an empty half (the same at 1920x1080 and 1280x800: the board is one full-width column).
+ * an empty half (the same at 1920x1080 and 1280x800: the board is one full-width column). The
+ * agenda's rows hold its five entries and, above them, the "Termin" row that a parent sees.
  */
 const DEMO_HEIGHTS: Partial<Record<WidgetType, number>> = {
   "notes.board": 5,
   "weather.today-hourly": 8,
-  "calendar.agenda": 8,
+  "calendar.agenda": 9,
   "weather.rain-radar": 12,
   "football.matches": 10,
   "timetable.view": 14,

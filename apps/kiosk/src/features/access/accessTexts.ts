@@ -1,7 +1,7 @@
 // Texts of the identification page: poses, rejection reasons and passkey descriptions.
 import type { PasskeyCredential } from "@pellora/contracts";
 
-import { coreErrorText } from "../../api/errors";
+import { ownMessageText } from "../../api/errors";
 
 const POSES: Record<string, string> = { FRONTAL: "Geradeaus", LEFT: "Leicht links", RIGHT: "Leicht rechts" };
 
@@ -38,7 +38,10 @@ export function passkeyTransportText(transports: readonly string[]): string {
     .join(", ");
 }
 
-/** The German line of a failure, or "Aktion fehlgeschlagen." for one without. */
+/**
+ * The line of a failed passkey action: the failure's own message (the core's, the browser's for a
+ * refusal, the answer check's), or "Aktion fehlgeschlagen." for one without.
+ */
 export function failureText(error: unknown): string {
-  return coreErrorText(error, "Aktion fehlgeschlagen.");
+  return ownMessageText(error, "Aktion fehlgeschlagen.");
 }

@@ -55,12 +55,15 @@ export function useAccountSignIn(onAuthenticated: () => void, targetUserId?: str
   const [error, setError] = useState<PinError>(null);
   const [signingIn, setSigningIn] = useState(false);
 
-  // Whenever the selection or the account list changes to a child without a PIN, the PIN is cleared.
-  const selectionKey = `${selectedId}|${String(childPinKnown)}|${accounts.map((a) => `${a.id}:${a.role}`).join(",")}`;
+  // Digits typed for one account are never sent for another: whenever the selection or the account
+  // list changes while a child is selected, the PIN is cleared. The list changes when an account
+  // comes, goes, moves or changes its role; a refetch with the same accounts (a new star total, a
+  // new name) and the child's PIN record arriving change nothing, so a child's typing is never cut.
+  const selectionKey = `${selectedId}|${accounts.map((a) => `${a.id}:${a.role}`).join(",")}`;
   const [seenSelection, setSeenSelection] = useState(selectionKey);
   if (seenSelection !== selectionKey) {
     setSeenSelection(selectionKey);
-    if (pinFree && pin !== "") setPin("");
+    if (child !== null && pin !== "") setPin("");
   }
 
   // A parent and a child with a PIN enter it; a child who may have none (not known yet) may try without.

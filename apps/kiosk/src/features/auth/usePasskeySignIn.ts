@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { coreApi } from "../../api/core";
-import { coreErrorText } from "../../api/errors";
+import { ownMessageText } from "../../api/errors";
 import { useKioskSessionStore } from "./kioskSession";
 import { authenticateWithPasskey } from "./passkeyHelper";
 
@@ -19,12 +19,15 @@ export type PasskeyMode = "remoteDevice" | undefined;
 export const PASSKEY_WATCHDOG_MS = 180_000;
 export const PASSKEY_SUCCESS_DELAY_MS = 250;
 
-/** The text shown for a failed attempt. */
+/**
+ * The text shown for a failed attempt: the German line for a refusal or time-out in the browser,
+ * else the failure's own message (the core's, the passkey helper's, the answer check's).
+ */
 export function passkeyErrorText(error: unknown): string {
   if (typeof error === "object" && error !== null && (error as { name?: unknown }).name === "NotAllowedError") {
     return "Passkey wurde abgebrochen oder nicht bestätigt.";
   }
-  return coreErrorText(error, "Passkey-Anmeldung fehlgeschlagen.");
+  return ownMessageText(error, "Passkey-Anmeldung fehlgeschlagen.");
 }
 
 export function usePasskeySignIn(onAuthenticated: () => void) {

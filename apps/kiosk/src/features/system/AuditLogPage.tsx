@@ -159,7 +159,7 @@ function AuditEntryCard({ entry }: { entry: AuditLogEntry }) {
           </span>
           <Pill>{AUDIT_ENTITY_LABELS[entry.entityType]}</Pill>
         </div>
-        <p className="break-words text-slate-600" data-testid="audit-entry-detail">
+        <p className="max-h-72 overflow-auto break-words text-slate-600" data-testid="audit-entry-detail">
           {visibleText(auditDetailLine(entry))}
         </p>
       </div>

@@ -61,7 +61,7 @@ export function logFilter(choices: LogChoices, now: Date = new Date()): SystemLo
   };
 }
 
-/** A record as the page keeps it: its texts cut to what is drawn, so a huge line costs little. */
+/** A record as the page draws it: message and fields as texts, escaped (and cut when huge) once, as the page arrives. */
 interface ShownRecord {
   id: string;
   timestamp: string;
@@ -89,14 +89,17 @@ function shown(record: SystemLogEntry): ShownRecord {
 
 const SEVERITY_TONES: Record<string, PillTone> = { error: "red", warn: "amber", debug: "grey" };
 
-/** The text in effect `delay` ms after it last changed. */
-function useSettled(text: string, delay: number): string {
-  const [settled, setSettled] = useState(text);
+/**
+ * The search in effect: the typed text, trimmed, `delay` ms after it last changed. A blank added or
+ * removed at either end leaves it as it was, so the filter (and with it the loaded pages) stays.
+ */
+function useSearchInEffect(typed: string, delay: number): string {
+  const [search, setSearch] = useState(() => typed.trim());
   useEffect(() => {
-    const timer = setTimeout(() => setSettled(text), delay);
+    const timer = setTimeout(() => setSearch(typed.trim()), delay);
     return () => clearTimeout(timer);
-  }, [text, delay]);
-  return settled;
+  }, [typed, delay]);
+  return search;
 }
 
 export function SystemLogsPage() {
@@ -108,7 +111,7 @@ function LogsBody({ token }: { token: string }) {
   const [component, setComponent] = useState<LogComponent | "">("");
   const [severity, setSeverity] = useState<LogSeverity | "">("");
   const [typed, setTyped] = useState("");
-  const search = useSettled(typed, SEARCH_DELAY_MS);
+  const search = useSearchInEffect(typed, SEARCH_DELAY_MS);
   const [live, setLive] = useState(false);
 
   const filter = useMemo(() => logFilter({ range, component, severity, search }), [range, component, severity, search]);
@@ -194,11 +197,14 @@ function LogRecordCard({ record }: { record: ShownRecord }) {
           <Pill>{record.component}</Pill>
           <Pill>{record.stream}</Pill>
         </div>
-        <p className="font-semibold break-words whitespace-pre-wrap" data-testid="log-message">
+        <p className="max-h-72 overflow-auto font-semibold break-words whitespace-pre-wrap" data-testid="log-message">
           {record.message}
         </p>
         {record.fieldsText ? (
-          <pre className="max-h-72 overflow-auto rounded-xl bg-slate-900 p-3 text-sm text-slate-100">
+          <pre
+            className="max-h-72 overflow-auto rounded-xl bg-slate-900 p-3 text-sm text-slate-100"
+            data-testid="log-fields"
+          >
             {record.fieldsText}
           </pre>
         ) : null}

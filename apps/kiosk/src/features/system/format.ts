@@ -103,13 +103,6 @@ export function describeRuntimeError(error: unknown): { text: string; code: stri
   return { text: bare || text, code };
 }
 
-/** What the restore dialog says about a refused restore. */
-export function describeRestoreError(error: unknown): string {
-  return codesOf(error).includes("BACKUP_RESTORE_PIN_INVALID")
-    ? "PIN falsch."
-    : coreErrorText(error, "Das Backup konnte nicht wiederhergestellt werden.");
-}
-
 /** The first line of an error text, at most 240 characters and "…". */
 export function shortError(text: string): string {
   const first = text.split(/\r?\n/, 1)[0] ?? "";
@@ -123,13 +116,17 @@ export function clampSyncLimit(fieldText: string): number {
   return Math.min(100, Math.max(1, Math.trunc(value)));
 }
 
-/** Most characters of a log or audit text the page draws; the rest is cut with a note. */
-export const MAX_SHOWN_TEXT = 2000;
+/**
+ * Most characters of a log or audit text the page draws. Up to this length a text is drawn whole
+ * (a record whose message and fields both have it draws in about a tenth of a second in Chromium);
+ * a 1 MB line blocks the page for most of a second each time it is drawn, so it is cut here.
+ */
+export const MAX_SHOWN_TEXT = 100_000;
 
 /**
  * A text from the core as the page draws it: control characters other than line breaks and tabs
  * become visible escapes ("\u001b"), so they cannot move the cursor of a terminal copy or hide
- * text; a very long text is cut after `MAX_SHOWN_TEXT` characters with the full length named.
+ * text; a text longer than `MAX_SHOWN_TEXT` characters is cut there with its full length named.
  */
 export function visibleText(text: string, max = MAX_SHOWN_TEXT): string {
   const cut = text.length > max ? text.slice(0, max) : text;

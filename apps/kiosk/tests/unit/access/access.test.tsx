@@ -2,7 +2,7 @@ import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { coreApi } from "../../../src/api/core";
-import { PelloraApiError } from "../../../src/api/errors";
+import { ApiValidationError, PelloraApiError } from "../../../src/api/errors";
 import {
   enrollmentReasonText,
   failureText,
@@ -55,12 +55,17 @@ describe("texts of the identification page", () => {
 
   it.each([
     [new PelloraApiError("Abgelehnt", 403, "FORBIDDEN", null), "Abgelehnt"],
-    // The browser's own refusal is English: the page's line instead.
+    // A refusal in the browser, in the browser's words as the passkey helper passes them on.
     [
       Object.assign(new Error("The operation either timed out or was not allowed."), { name: "NotAllowedError" }),
-      "Aktion fehlgeschlagen.",
+      "The operation either timed out or was not allowed.",
     ],
+    [new Error("WebAuthn is not supported in this browser"), "WebAuthn is not supported in this browser"],
+    [new ApiValidationError([{ path: ["verified"], message: "Invalid input" } as never]), "verified: Invalid input"],
+    [new TypeError("Failed to fetch"), "Der Core ist nicht erreichbar."],
+    [new PelloraApiError("PELLORA_API_500", 500, "HTTP_500", null), "Aktion fehlgeschlagen."],
     [new Error(""), "Aktion fehlgeschlagen."],
+    [{}, "Aktion fehlgeschlagen."],
     ["kaputt", "Aktion fehlgeschlagen."],
   ])("failure %s reads %s", (error, text) => expect(failureText(error)).toBe(text));
 });
@@ -142,6 +147,56 @@ describe("identification page", () => {
     const calls = poll.mock.calls.length;
     await new Promise((r) => setTimeout(r, 1500));
     expect(poll.mock.calls.length).toBe(calls);
+  });
+
+  it.each([
+    [
+      "the core refuses the start",
+      () =>
+        vi
+          .spyOn(coreApi, "beginPasskeyRegistration")
+          .mockRejectedValue(new PelloraApiError("Zu viele Passkeys.", 409, "LIMIT", null)),
+      "Zu viele Passkeys.",
+    ],
+    [
+      "the person refuses in the browser",
+      () =>
+        vi
+          .spyOn(passkeyHelper, "registerPasskey")
+          .mockRejectedValue(
+            Object.assign(new Error("The operation either timed out or was not allowed."), { name: "NotAllowedError" }),
+          ),
+      "The operation either timed out or was not allowed.",
+    ],
+    [
+      "the core's answer has the wrong shape",
+      () =>
+        vi
+          .spyOn(coreApi, "verifyPasskeyRegistration")
+          .mockRejectedValue(new ApiValidationError([{ path: ["credentialId"], message: "Invalid input" } as never])),
+      "credentialId: Invalid input",
+    ],
+    [
+      "the helper fails without a message",
+      () => vi.spyOn(passkeyHelper, "registerPasskey").mockRejectedValue(new Error("")),
+      "Aktion fehlgeschlagen.",
+    ],
+  ])("adding a passkey when %s: its line, and the list stays", async (_name, arrange, text) => {
+    vi.spyOn(coreApi, "listFaceIdentities").mockResolvedValue([]);
+    const list = vi.spyOn(coreApi, "listPasskeys").mockResolvedValue([]);
+    vi.spyOn(coreApi, "beginPasskeyRegistration").mockResolvedValue({ ceremonyId: "c1", options: { challenge: "x" } });
+    vi.spyOn(passkeyHelper, "registerPasskey").mockResolvedValue({ id: "cred" } as never);
+    vi.spyOn(coreApi, "verifyPasskeyRegistration").mockResolvedValue({
+      verified: true,
+      credentialId: "cred",
+      userId: "user-anna",
+    });
+    arrange();
+    openFor("user-anna");
+    await screen.findByText("Keine Passkeys.");
+    fireEvent.click(screen.getByTestId("profile-passkey-other-button"));
+    await waitFor(() => expect(screen.getByTestId("profile-passkey-status").textContent).toBe(text));
+    expect(list).toHaveBeenCalledTimes(1);
   });
 
   it.each([

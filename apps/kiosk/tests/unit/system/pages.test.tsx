@@ -220,19 +220,29 @@ describe("update and backup cards", () => {
     expect(screen.queryByTestId("system-update-install-button")).toBeNull();
   });
 
-  it("a restore asks for the PIN and sends it with the row's path", async () => {
+  it("'Wiederherstellen' restores that row's backup at once, with its path, and reads every query anew", async () => {
     withPermissions(["admin.backup"]);
-    vi.spyOn(coreApi, "listBackups").mockResolvedValue([
+    const listed = vi.spyOn(coreApi, "listBackups").mockResolvedValue([
       { fileName: "b1.json", filePath: "backups/b1.json", createdAt: "2026-03-02T10:00:00Z" },
+      { fileName: "b2.json", filePath: "backups/b2.json", createdAt: "2026-03-03T10:00:00Z" },
     ]);
-    const restore = vi.spyOn(coreApi, "restoreBackup").mockResolvedValue({ fileName: "b1.json" });
+    let finish: (answer: { fileName: string }) => void = () => {};
+    const restore = vi
+      .spyOn(coreApi, "restoreBackup")
+      .mockImplementation(() => new Promise((resolve) => (finish = resolve)));
     openSystem();
-    fireEvent.click(await screen.findByRole("button", { name: "Wiederherstellen" }));
-    expect(restore).not.toHaveBeenCalled();
-    fireEvent.change(screen.getByTestId("system-restore-pin-input"), { target: { value: "1234" } });
-    fireEvent.click(screen.getByTestId("system-restore-confirm-button"));
-    await screen.findByText("b1.json wurde wiederhergestellt.");
-    expect(restore).toHaveBeenCalledWith("backups/b1.json", "token-user-anna", "1234");
+    await screen.findByText("b2.json");
+    const buttons = () => screen.getAllByRole<HTMLButtonElement>("button", { name: "Wiederherstellen" });
+    fireEvent.click(buttons()[1]!);
+    await waitFor(() => expect(restore.mock.calls).toEqual([["backups/b2.json", "token-user-anna"]]));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    // While it runs no other restore can start.
+    await waitFor(() => expect(buttons().map((b) => b.disabled)).toEqual([true, true]));
+    const reads = listed.mock.calls.length;
+    act(() => finish({ fileName: "b2.json" }));
+    await screen.findByText("b2.json wurde wiederhergestellt.");
+    await waitFor(() => expect(listed.mock.calls.length).toBeGreaterThan(reads));
+    expect(buttons().map((b) => b.disabled)).toEqual([false, false]);
   });
 });
 
@@ -244,13 +254,6 @@ describe("the PIN of a grave step", () => {
       open: () => screen.findByTestId("runtime-shutdown-button"),
       ids: { input: "runtime-shutdown-pin-input", confirm: "runtime-shutdown-confirm-button" },
       call: () => vi.spyOn(coreApi, "shutdownSystem").mockResolvedValue({ accepted: true }),
-    },
-    {
-      step: "restore",
-      permissions: ["admin.backup"],
-      open: () => screen.findByRole("button", { name: "Wiederherstellen" }),
-      ids: { input: "system-restore-pin-input", confirm: "system-restore-confirm-button" },
-      call: () => vi.spyOn(coreApi, "restoreBackup").mockResolvedValue({ fileName: "b1.json" }),
     },
   ])("$step: reaches the call but is kept nowhere in the query client", async ({ permissions, open, ids, call }) => {
     withPermissions(permissions);
@@ -302,6 +305,48 @@ describe("log and audit pages", () => {
     expect(list.mock.calls.every(([f]) => f.query === undefined || f.query === "kam")).toBe(true);
   });
 
+  it.each(["1H", "7D", "TODAY", "ALL"])(
+    "range %s: a blank added to or taken from the search keeps the filter and the pages loaded",
+    async (range) => {
+      vi.useFakeTimers({ shouldAdvanceTime: true });
+      const list = vi.spyOn(coreApi, "listSystemLogs").mockImplementation(async (filter) => ({
+        data: [
+          {
+            id: filter.cursor ? "second" : "first",
+            timestamp: "2026-03-02T10:00:00+00:00",
+            component: "core",
+            stream: "stdout",
+            severity: "info",
+            message: `Kamera ${filter.cursor ? "zwei" : "eins"}`,
+            fields: {},
+            runtimeInstanceId: null,
+            pid: null,
+          },
+        ],
+        meta: { count: 1, nextCursor: filter.cursor ? null : "c2" },
+      }));
+      renderRoute("/parent/settings/logs", <SystemLogsPage />, "/parent/settings/logs");
+      fireEvent.change(await screen.findByTestId("logs-range-select"), { target: { value: range } });
+      const search = screen.getByTestId("logs-search-input");
+      fireEvent.change(search, { target: { value: "kam" } });
+      await act(() => vi.advanceTimersByTimeAsync(300));
+      await waitFor(() => expect(list.mock.calls.at(-1)![0]).toMatchObject({ query: "kam" }));
+      fireEvent.click(await screen.findByTestId("logs-more-button"));
+      await waitFor(() => expect(screen.getAllByTestId("log-record")).toHaveLength(2));
+      const calls = list.mock.calls.length;
+
+      for (const typed of ["kam ", "  kam ", " kam", "kam"]) {
+        fireEvent.change(search, { target: { value: typed } });
+        await act(() => vi.advanceTimersByTimeAsync(400));
+        expect(screen.getAllByTestId("log-record").map((r) => r.textContent)).toEqual([
+          expect.stringContaining("Kamera eins"),
+          expect.stringContaining("Kamera zwei"),
+        ]);
+      }
+      expect(list).toHaveBeenCalledTimes(calls);
+    },
+  );
+
   it("shows a record's fields only when there are any, and its pid only when it has one", async () => {
     vi.spyOn(coreApi, "listSystemLogs").mockResolvedValue({
       data: [
@@ -339,6 +384,52 @@ describe("log and audit pages", () => {
     expect(records[1]!.querySelector("pre")!.textContent).toBe('{\n  "port": 1\n}');
     expect(records[1]!.textContent).toContain("PID 9");
     expect(screen.queryByTestId("logs-more-button")).toBeNull();
+  });
+
+  it("a long message, its fields and an audit entry's details are drawn whole", async () => {
+    withPermissions(["admin"]);
+    const long = (word: string) => `${word} `.repeat(2_000) + "Ende";
+    vi.spyOn(coreApi, "listSystemLogs").mockResolvedValue({
+      data: [
+        {
+          id: "a",
+          timestamp: "2026-03-02T10:00:00+00:00",
+          component: "core",
+          stream: "file",
+          severity: "info",
+          message: long("Kamera"),
+          fields: { trace: long("Stapel") },
+          runtimeInstanceId: null,
+          pid: null,
+        },
+      ],
+      meta: { count: 1, nextCursor: null },
+    });
+    vi.spyOn(coreApi, "listAuditLogs").mockResolvedValue({
+      data: [
+        {
+          id: "e1",
+          familyId: "f",
+          actorUserId: null,
+          actorDisplayName: null,
+          action: "NOTE_CREATED",
+          entityType: "NOTE_BOARD_ITEM",
+          entityId: "n1",
+          metadata: { title: long("Einkauf") },
+          createdAt: "2026-03-02T10:00:00+00:00",
+        },
+      ],
+      meta: { count: 1, nextCursor: null },
+    });
+    renderRoute("/parent/settings/logs", <SystemLogsPage />, "/parent/settings/logs");
+    const message = await screen.findByTestId("log-message");
+    const fields = screen.getByTestId("log-fields");
+    expect(message.textContent).toBe(long("Kamera"));
+    expect(fields.textContent).toBe(JSON.stringify({ trace: long("Stapel") }, null, 2));
+    cleanup();
+    renderRoute("/parents/audit", <AuditLogPage />, "/parents/audit");
+    const detail = await screen.findByTestId("audit-entry-detail");
+    expect(detail.textContent).toBe(long("Einkauf"));
   });
 
   it("the audit page asks for seven days, 50 entries, and 'System' as the person sends SYSTEM", async () => {

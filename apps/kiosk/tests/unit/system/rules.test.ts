@@ -5,7 +5,6 @@ import { PelloraApiError } from "../../../src/api/errors";
 import { auditDetailLine, auditFilter, auditMatches } from "../../../src/features/system/AuditLogPage";
 import {
   clampSyncLimit,
-  describeRestoreError,
   describeRuntimeError,
   describeServiceStatus,
   describeShutdownError,
@@ -56,7 +55,7 @@ describe("refused restarts and shutdowns for the family", () => {
   ])("%s", (error, shown) => expect(describeRuntimeError(error)).toEqual(shown));
 });
 
-describe("refused shutdowns and restores", () => {
+describe("refused shutdowns", () => {
   const api = (message: string, code = "FORBIDDEN") => new PelloraApiError(message, 403, code, null);
   it.each([
     [api("RUNTIME_SUPERVISOR_NOT_AVAILABLE: Kein Supervisor."), "Die Anwendung läuft nicht unter dem Supervisor."],
@@ -70,15 +69,6 @@ describe("refused shutdowns and restores", () => {
     [new TypeError("Failed to fetch"), "Der Core ist nicht erreichbar."],
     [42, "Der Core hat die Anfrage abgelehnt."],
   ])("%s shows %s", (error, shown) => expect(describeShutdownError(error)).toBe(shown));
-
-  it.each([
-    [api("BACKUP_RESTORE_PIN_INVALID: Die PIN ist falsch."), "PIN falsch."],
-    [api("Dieses Backup gibt es nicht.", "NOT_FOUND"), "Dieses Backup gibt es nicht."],
-    [
-      new PelloraApiError("PELLORA_API_500", 500, "HTTP_500", null),
-      "Das Backup konnte nicht wiederhergestellt werden.",
-    ],
-  ])("restore %s shows %s", (error, shown) => expect(describeRestoreError(error)).toBe(shown));
 });
 
 describe("texts of jobs and errors", () => {
@@ -105,11 +95,12 @@ describe("texts of jobs and errors", () => {
     ["2026-03-02T09:05:00", "02.03.26, 09:05"],
   ])("date and time of %j", (text, shown) => expect(formatDateTime(text)).toBe(shown));
 
-  it("shows control characters as escapes and cuts a huge text, naming its length", () => {
+  it("shows control characters as escapes, a long text whole and a huge one cut with its length", () => {
     expect(visibleText("a\u001b[31mb\u0007\tc\nd\u007f")).toBe("a\\u001b[31mb\\u0007\tc\nd\\u007f");
+    const long = `${"Stapel ".repeat(14_000)}\u0007Ende`;
+    expect(visibleText(long)).toBe(`${"Stapel ".repeat(14_000)}\\u0007Ende`);
     const huge = "x".repeat(1 << 20);
-    const shown = visibleText(huge, 100);
-    expect(shown).toBe(`${"x".repeat(100)} … (1.048.576 Zeichen)`);
+    expect(visibleText(huge)).toBe(`${"x".repeat(100_000)} … (1.048.576 Zeichen)`);
   });
 });
 
