@@ -1,10 +1,14 @@
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 
 #include <fmt/format.h>
 
+#include "overlay_crash.h"
 #include "paths.h"
 #include "pellora/common/json_strict.h"
 #include "pellora/testing/zip_writer.h"
@@ -394,7 +398,7 @@ TEST_F(Overlay, FailureAtAnyFilePutsEveryFileBack) {
       failed_at = relative.string();
       return std::unexpected(pellora::common::Error::io(failed_at + ": No space left on device"));
     };
-    auto s = run_overlay(job, launcher, std::chrono::milliseconds(0), full_disk);
+    auto s = run_overlay(job, launcher, std::chrono::milliseconds(0), {.before_file = full_disk});
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().text, failed_at + ": No space left on device");
     EXPECT_EQ(installation(root), before);
@@ -466,4 +470,268 @@ TEST(OverlayHelper, RefusedArchiveStartsTheOldSupervisorAgain) {
   EXPECT_EQ(read_json(runtime / "apply-update.failed.json")["error"], status["error"]);
   EXPECT_FALSE(fs::exists(runtime / "apply-update-request.json"));
   EXPECT_TRUE(fs::exists(runtime / "apply-update-request.failed.json"));
+}
+
+namespace {
+
+// An overlay cut short at the next start. The release replaces files (one of them a planted link),
+// makes files in old and new folders, and gets update.json seeded.
+class OverlayCrash : public Overlay {
+ protected:
+  static constexpr int kFiles = 8;  // pellora-supervisor, defaults/launcher.env, app/lib.so, app/link,
+                                    // app/sub/deep/x, tools/run, new.txt, "odd names/ü 100%.txt"
+  fs::path request = runtime / "apply-update-request.json";
+  fs::path backup = runtime / kOverlayBackupFolderName;
+
+  void SetUp() override {
+    Overlay::SetUp();
+    write_text(release / "app/lib.so", "new library");
+    write_text(release / "app/link", "a file now");
+    write_text(release / "app/sub/deep/x", "new x");
+    write_text(release / "tools/run", "new run");
+    write_text(release / "new.txt", "new");
+    write_text(release / "odd names/ü 100%.txt", "new");
+    make_zip(release, dir / "release.zip");
+    write_text(root / "app/lib.so", "old library");
+    ::chmod((root / "app/lib.so").c_str(), 0750);
+    fs::create_symlink("lib.so", root / "app/link");
+    write_text(root / "odd names/ü 100%.txt", "old");
+    write_text(root / "tools/other", "kept");
+    write_text(root / "defaults/update.json", R"({"releaseApiUrl":"https://example.test/api"})");
+    write_text(runtime / "last-update.json", R"({"targetVersion":"0.6.9","appliedAt":"x","archivePath":"y"})");
+  }
+
+  // Hooks that kill the overlay before its `n`-th file; with `half_written`, once the temporary copy
+  // of that file has been begun.
+  OverlayHooks killed_at(int n, bool half_written, OverlayLinkAt link = {}) {
+    auto seen = std::make_shared<int>(0);
+    return {.before_file = [this, seen, n, half_written](const fs::path& relative) -> pellora::common::Status {
+              if (++*seen < n) return {};
+              if (half_written) write_text(root / (relative.string() + ".overlay-tmp"), "half of it");
+              kill_self();
+            },
+            .link = std::move(link)};
+  }
+
+  void expect_put_back(const std::map<std::string, std::string>& before) {
+    EXPECT_EQ(installation(root), before);
+    EXPECT_FALSE(fs::exists(root / "data/config"));
+    EXPECT_FALSE(fs::exists(backup));
+    auto status = read_json(runtime / "update-status.json");
+    EXPECT_EQ(status["phase"], "failed");
+    EXPECT_EQ(status["error"], kOverlayInterruptedError);
+    EXPECT_EQ(status["currentVersion"], "0.6.9");
+    EXPECT_EQ(status["targetVersion"], "0.7.0");
+    EXPECT_EQ(read_json(runtime / "apply-update.failed.json")["error"], kOverlayInterruptedError);
+  }
+};
+
+}  // namespace
+
+TEST_F(OverlayCrash, PutBackAtTheNextStartWhereverItWasCut) {
+  const auto before = installation(root);
+  for (bool half_written : {false, true}) {
+    for (int n = 1; n <= kFiles; ++n) {
+      SCOPED_TRACE(fmt::format("killed at file {}{}", n, half_written ? ", half written" : ""));
+      write_text(request, "{}");
+      fs::remove(runtime / "apply-update-request.failed.json");
+      ASSERT_TRUE(overlay_killed(job, killed_at(n, half_written)));
+      ASSERT_NE(installation(root), before);  // update.json is seeded before the first file
+      ASSERT_TRUE(fs::exists(backup));
+
+      auto recovered = recover_unfinished_overlay(root, runtime, request);
+      ASSERT_TRUE(recovered) << recovered.error().text;
+      EXPECT_EQ(*recovered, OverlayRecovery::PutBack);
+      expect_put_back(before);
+      // Moved aside, so that the supervisor does not run the same overlay again at once.
+      EXPECT_FALSE(fs::exists(request));
+      EXPECT_TRUE(fs::exists(runtime / "apply-update-request.failed.json"));
+      auto again = recover_unfinished_overlay(root, runtime, request);
+      ASSERT_TRUE(again);
+      EXPECT_EQ(*again, OverlayRecovery::None);
+    }
+  }
+}
+
+TEST_F(OverlayCrash, CompletedAtTheNextStartWhenEveryFileWasInPlace) {
+  ASSERT_TRUE(overlay_killed(job, killed_after_copy()));
+  EXPECT_FALSE(fs::exists(runtime / "update-status.json"));
+  auto recovered = recover_unfinished_overlay(root, runtime, request);
+  ASSERT_TRUE(recovered) << recovered.error().text;
+  EXPECT_EQ(*recovered, OverlayRecovery::CarriedThrough);
+  EXPECT_EQ(read_text(root / "pellora-supervisor"), "new binary");
+  EXPECT_EQ(read_text(root / "app/lib.so"), "new library");
+  EXPECT_FALSE(fs::is_symlink(root / "app/link"));
+  EXPECT_EQ(read_text(root / "app/sub/deep/x"), "new x");
+  EXPECT_EQ(read_text(root / "odd names/ü 100%.txt"), "new");
+  EXPECT_EQ(read_text(root / "data/config/update.json"), R"({"releaseApiUrl":"https://example.test/api"})");
+  EXPECT_EQ(read_json(runtime / "last-update.json")["targetVersion"], "0.7.0");
+  auto status = read_json(runtime / "update-status.json");
+  EXPECT_EQ(status["phase"], "idle");
+  EXPECT_EQ(status["currentVersion"], "0.7.0");
+  EXPECT_FALSE(fs::exists(request));
+  EXPECT_FALSE(fs::exists(runtime / "apply-update-request.failed.json"));
+  EXPECT_FALSE(fs::exists(backup));
+}
+
+TEST_F(OverlayCrash, ANewOverlayPutsBackTheUnfinishedOneBeforeItsOwnStart) {
+  const auto before = installation(root);
+  ASSERT_TRUE(overlay_killed(job, killed_at(5, false)));
+  // The next overlay fails at its first file, once it has kept that file: the crashed run's backups
+  // must still be there to put the installation back.
+  OverlayFileStep full_disk = [](const fs::path& relative) -> pellora::common::Status {
+    return std::unexpected(pellora::common::Error::io(relative.string() + ": No space left on device"));
+  };
+  auto s = run_overlay(job, launcher, std::chrono::milliseconds(0), {.before_file = full_disk});
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.error().text.find("No space left on device"), std::string::npos) << s.error().text;
+  EXPECT_EQ(installation(root), before);
+  EXPECT_FALSE(fs::exists(backup));
+  EXPECT_EQ(launched_content, std::vector<std::string>{"old binary"});
+}
+
+TEST_F(OverlayCrash, ARunningOverlayIsLeftAlone) {
+  HeldOverlay running(job);
+  ASSERT_TRUE(running.held());
+  auto recovered = recover_unfinished_overlay(root, runtime, request);
+  ASSERT_FALSE(recovered);
+  EXPECT_NE(recovered.error().text.find("an update is being applied right now"), std::string::npos)
+      << recovered.error().text;
+  EXPECT_TRUE(fs::exists(backup));
+  EXPECT_TRUE(fs::exists(request));
+  EXPECT_FALSE(fs::exists(runtime / "update-status.json"));
+
+  EXPECT_EQ(running.release(), 0);
+  EXPECT_EQ(read_text(root / "app/lib.so"), "new library");
+  EXPECT_EQ(read_json(runtime / "update-status.json")["phase"], "idle");
+  EXPECT_FALSE(fs::exists(backup));
+}
+
+TEST_F(OverlayCrash, ALineCutShortAtTheJournalsEndRecordsNothing) {
+  const auto before = installation(root);
+  ASSERT_TRUE(overlay_killed(job, killed_at(3, false)));
+  // Were it read, the installation's own folder "tools" would be removed as one the overlay made.
+  {
+    std::ofstream journal(backup / "journal", std::ios::app | std::ios::binary);
+    journal << "folder tools";
+  }
+  auto recovered = recover_unfinished_overlay(root, runtime, request);
+  ASSERT_TRUE(recovered) << recovered.error().text;
+  EXPECT_EQ(*recovered, OverlayRecovery::PutBack);
+  expect_put_back(before);
+
+  // A journal that does not say what it is belongs to no overlay that can be put back: nothing is
+  // touched, and its backups stay.
+  write_text(request, "{}");
+  ASSERT_TRUE(overlay_killed(job, killed_at(3, false)));
+  const auto cut = installation(root);
+  write_text(backup / "journal", "something else\n");
+  auto damaged = recover_unfinished_overlay(root, runtime, request);
+  ASSERT_FALSE(damaged);
+  EXPECT_NE(damaged.error().text.find("cannot be read"), std::string::npos) << damaged.error().text;
+  EXPECT_EQ(installation(root), cut);
+  EXPECT_TRUE(fs::exists(backup));
+  // Nor does a new overlay start on it.
+  auto s = run();
+  ASSERT_FALSE(s);
+  EXPECT_EQ(installation(root), cut);
+  EXPECT_TRUE(fs::exists(backup / "journal"));
+  EXPECT_TRUE(launched.empty());
+}
+
+TEST_F(OverlayCrash, KeepsCopiesWhereNoLinkCanBeMade) {
+  const auto before = installation(root);
+  for (int err : {EXDEV, EPERM, EMLINK}) {
+    SCOPED_TRACE(strerrorname_np(err));
+    OverlayLinkAt no_link = [err](int, const char*, int, const char*, int) {
+      errno = err;
+      return -1;
+    };
+    // A failure at the last file puts every file back from the copies.
+    write_text(request, "{}");
+    int seen = 0;
+    OverlayFileStep full_disk = [&](const fs::path& relative) -> pellora::common::Status {
+      if (++seen < kFiles) return {};
+      return std::unexpected(pellora::common::Error::io(relative.string() + ": No space left on device"));
+    };
+    auto s = run_overlay(job, launcher, std::chrono::milliseconds(0), {.before_file = full_disk, .link = no_link});
+    ASSERT_FALSE(s);
+    EXPECT_NE(s.error().text.find("No space left on device"), std::string::npos) << s.error().text;
+    EXPECT_EQ(installation(root), before);
+    EXPECT_FALSE(fs::exists(backup));
+
+    // So does the next start after a crash.
+    write_text(request, "{}");
+    ASSERT_TRUE(overlay_killed(job, killed_at(6, true, no_link)));
+    auto recovered = recover_unfinished_overlay(root, runtime, request);
+    ASSERT_TRUE(recovered) << recovered.error().text;
+    expect_put_back(before);
+  }
+  write_text(request, "{}");
+  OverlayLinkAt cross_device = [](int, const char*, int, const char*, int) {
+    errno = EXDEV;
+    return -1;
+  };
+  auto s = run_overlay(job, launcher, std::chrono::milliseconds(0), {.link = cross_device});
+  ASSERT_TRUE(s) << s.error().text;
+  EXPECT_EQ(read_text(root / "app/lib.so"), "new library");
+  EXPECT_FALSE(fs::exists(backup));
+}
+
+namespace {
+
+// A scratch folder on the shared-memory file system (removed at the end); none when there is no such
+// file system apart from the one of `other`.
+class ShmDir {
+ public:
+  explicit ShmDir(const fs::path& other) {
+    struct stat shm {
+    }, there{};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(other.c_str(), &there) != 0 || shm.st_dev == there.st_dev) return;
+    path_ = fs::path("/dev/shm") / ("pellora-" + std::to_string(::getpid()) + "-overlay");
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~ShmDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  ShmDir(const ShmDir&) = delete;
+  ShmDir& operator=(const ShmDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace
+
+TEST_F(OverlayCrash, RuntimeFolderOnAnotherFileSystem) {
+  ShmDir shm(root);
+  if (shm.path().empty()) GTEST_SKIP() << "/dev/shm is missing or on the scratch folder's file system";
+  const fs::path other_runtime = shm.path() / "runtime";
+  fs::create_directories(other_runtime);
+  fs::copy(runtime / "last-update.json", other_runtime / "last-update.json");
+  runtime = other_runtime;
+  request = runtime / "apply-update-request.json";
+  backup = runtime / kOverlayBackupFolderName;
+  job.runtime_dir = runtime;
+  job.request_path = request;
+  const auto before = installation(root);
+
+  // Cut short, and put back at the next start from copies on the other file system.
+  write_text(request, "{}");
+  ASSERT_TRUE(overlay_killed(job, killed_at(6, true)));
+  auto recovered = recover_unfinished_overlay(root, runtime, request);
+  ASSERT_TRUE(recovered) << recovered.error().text;
+  EXPECT_EQ(*recovered, OverlayRecovery::PutBack);
+  expect_put_back(before);
+
+  write_text(request, "{}");
+  auto s = run();
+  ASSERT_TRUE(s) << s.error().text;
+  EXPECT_EQ(read_text(root / "pellora-supervisor"), "new binary");
+  EXPECT_EQ(read_text(root / "app/lib.so"), "new library");
+  EXPECT_FALSE(fs::exists(backup));
+  EXPECT_EQ(read_json(runtime / "update-status.json")["phase"], "idle");
 }

@@ -1,5 +1,8 @@
 #include "requests/request_handlers.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "child_fixture.h"
 #include "splash/progress.h"
 
@@ -80,12 +83,33 @@ TEST_F(RestartRequestHandling, ACarriedOutRequestThatCannotBeRemovedIsNeitherRef
   ASSERT_TRUE(handle_requests(s));
   EXPECT_EQ(s.children.core.child->pid, second_core);
 
-  // A new request put in its place is.
-  write_text(runtime_file("restart-request.writing"), R"({"requestedAt":"2","reason":"update"})");
-  fs::rename(runtime_file("restart-request.writing"), request);
-  ASSERT_TRUE(handle_requests(s));
-  ASSERT_TRUE(s.children.core.child);
-  EXPECT_NE(s.children.core.child->pid, second_core);
-  EXPECT_EQ(removals.size(), 2u);
+  // A new request put in its place is, even one that bears the kept file's modification time to the
+  // nanosecond (as a coarse clock, or a copy that keeps times, gives it).
+  struct Case {
+    const char* what;
+    bool same_time;
+  } cases[] = {{"new time", false}, {"same time", true}};
+  pid_t core_before = second_core;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat kept {};
+    ASSERT_EQ(::lstat(request.c_str(), &kept), 0);
+    const fs::path writing = runtime_file("restart-request.writing");
+    write_text(writing, R"({"requestedAt":"2","reason":"update"})");
+    if (c.same_time) {
+      const timespec times[2] = {kept.st_atim, kept.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, writing.c_str(), times, 0), 0);
+    }
+    fs::rename(writing, request);
+    ASSERT_TRUE(handle_requests(s));
+    ASSERT_TRUE(s.children.core.child);
+    EXPECT_NE(s.children.core.child->pid, core_before);
+    core_before = s.children.core.child->pid;
+  }
+  EXPECT_EQ(removals.size(), 3u);
   EXPECT_FALSE(fs::exists(runtime_file("restart-request.failed.json")));
+
+  // That one is kept in turn.
+  ASSERT_TRUE(handle_requests(s));
+  EXPECT_EQ(s.children.core.child->pid, core_before);
 }

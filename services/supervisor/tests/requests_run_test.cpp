@@ -5,11 +5,13 @@
 
 #include <fmt/format.h>
 
+#include "overlay_crash.h"
 #include "pellora/common/unique_fd.h"
 #include "pellora/platform/instance_lock.h"
 #include "pellora/testing/zip_writer.h"
 #include "supervisor_run_fixture.h"
 
+using namespace pellora::supervisor;
 using namespace pellora::supervisor::testing;
 using namespace std::chrono_literals;
 
@@ -594,4 +596,101 @@ TEST_F(SupervisorRun, RefusedOverlayStartsTheOldSupervisorAgain) {
   // The new supervisor is not our child: end it with a shutdown request.
   drop_request("shutdown-request.json", shutdown_request());
   EXPECT_TRUE(eventually([&] { return process_gone(*next.pid); }, 10s));
+}
+
+namespace {
+
+// An installation whose core is a script, and an overlay of it to 0.7.0 whose core script fails.
+struct InterruptedOverlay {
+  explicit InterruptedOverlay(SupervisorRun& run) : root(run.dir.path()) {
+    write_text(root / "core.sh", "#!/bin/sh\nexec '" + kFake + "' core \"$@\"\n");
+    ::chmod((root / "core.sh").c_str(), 0755);
+    write_text(root / "app/a", "old a");
+    write_text(run.runtime_file("last-update.json"), R"({"targetVersion":"0.6.9","appliedAt":"x","archivePath":"y"})");
+    pellora::testing::write_zip(root / "release.zip",
+                                {pellora::testing::ZipItem{.name = "core.sh", .data = "#!/bin/sh\nexit 7\n"},
+                                 pellora::testing::ZipItem{.name = "app/a", .data = "new a"},
+                                 pellora::testing::ZipItem{.name = "app/b", .data = "new b"}});
+    write_text(run.runtime_file("apply-update-request.json"), "{}");
+    job = {root,
+           root / "release.zip",
+           root / "pellora-supervisor",
+           run.runtime_file("apply-update-request.json"),
+           root / "runtime",
+           "0.7.0",
+           0};
+    run.env["PELLORA_CORE_COMMAND"] = (root / "core.sh").string();
+  }
+  fs::path root;
+  OverlayJob job;
+};
+
+}  // namespace
+
+TEST_F(SupervisorRun, StartUpPutsBackAnInterruptedOverlayBeforeAnyChildStarts) {
+  InterruptedOverlay update(*this);
+  // Killed once the top-level files (the new core script among them) are in place.
+  OverlayHooks killed = {.before_file = [](const fs::path& relative) -> pellora::common::Status {
+    if (relative.begin()->string() == "app") kill_self();
+    return {};
+  }};
+  ASSERT_TRUE(overlay_killed(update.job, killed));
+  ASSERT_EQ(read_text(dir / "core.sh"), "#!/bin/sh\nexit 7\n");
+
+  start();
+  ASSERT_TRUE(runtime_reaches(status_is("core", "READY")));
+  EXPECT_EQ(read_text(dir / "core.sh"), "#!/bin/sh\nexec '" + kFake + "' core \"$@\"\n");
+  EXPECT_EQ(read_text(dir / "app/a"), "old a");
+  EXPECT_FALSE(fs::exists(dir / "app/b"));
+  EXPECT_FALSE(fs::exists(runtime_file(kOverlayBackupFolderName)));
+  Json status = Json::parse(read_text(runtime_file("update-status.json")));
+  EXPECT_EQ(status["phase"], "failed");
+  EXPECT_EQ(status["error"], kOverlayInterruptedError);
+  EXPECT_EQ(status["currentVersion"], "0.6.9");
+  EXPECT_FALSE(fs::exists(runtime_file("apply-update-request.json")));
+  EXPECT_TRUE(fs::exists(runtime_file("apply-update-request.failed.json")));
+  EXPECT_TRUE(logged("an update that was interrupted has been put back; the installation is as before"));
+}
+
+TEST_F(SupervisorRun, StartUpWaitsForNoOverlayThatIsStillRunning) {
+  InterruptedOverlay update(*this);
+  HeldOverlay running(update.job);
+  ASSERT_TRUE(running.held());
+  auto refused = run_program(kBin, dir.path(), env);
+  EXPECT_EQ(refused.exit_code, 1) << refused.err;
+  EXPECT_NE(refused.err.find("pellora-supervisor failed: "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("an update is being applied right now"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(runtime_file("runtime.json")));
+  EXPECT_EQ(running.release(), 0);
+  EXPECT_EQ(read_text(dir / "app/b"), "new b");
+}
+
+TEST_F(SupervisorRun, AStartOnAProgramFileThatIsPutBackGoesOnWithTheOldOne) {
+  // The old supervisor: a script that notes that it ran.
+  const fs::path ran = dir / "ran";
+  const fs::path program = dir / "pellora-supervisor";
+  write_text(program, "#!/bin/sh\necho old >> '" + ran.string() + "'\n");
+  ::chmod(program.c_str(), 0755);
+  InterruptedOverlay update(*this);
+  pellora::testing::write_zip(dir / "release.zip",
+                              {pellora::testing::ZipItem{.name = "pellora-supervisor", .data = "new"},
+                               pellora::testing::ZipItem{.name = "app/a", .data = "new a"}});
+  OverlayHooks killed = {.before_file = [](const fs::path& relative) -> pellora::common::Status {
+    if (relative.begin()->string() == "app") kill_self();
+    return {};
+  }};
+  ASSERT_TRUE(overlay_killed(update.job, killed));
+  // The new version's supervisor, now in place, is this build's.
+  fs::remove(program);
+  std::error_code ec;
+  fs::create_hard_link(kBin, program, ec);
+  if (ec) fs::copy_file(kBin, program);
+
+  auto result = run_program(program, dir.path(), env);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(read_text(ran), "old\n");
+  EXPECT_EQ(read_text(program), "#!/bin/sh\necho old >> '" + ran.string() + "'\n");
+  EXPECT_EQ(read_text(dir / "app/a"), "old a");
+  EXPECT_EQ(Json::parse(read_text(runtime_file("update-status.json")))["error"], kOverlayInterruptedError);
+  EXPECT_FALSE(fs::exists(runtime_file("runtime.json")));  // the new supervisor went no further
 }

@@ -34,6 +34,15 @@ struct ChildSlots {
   std::optional<ChildRecord> agent, vision, ui;  // empty when not configured
 };
 
+// Which file stands at a request's name: a new file is known even when it bears the old one's time.
+struct RequestFileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  bool operator==(const RequestFileId&) const = default;
+};
+
 // Everything the loop (and the request handlers) work on; owned by the main thread.
 struct Supervision {
   ChildLaunch launch;
@@ -51,9 +60,9 @@ struct Supervision {
   bool core_failed_in_restart = false;
   // Removes a request file once it has been carried out; a failure is ignored. Tests replace it.
   std::function<void(const std::filesystem::path&)> remove_request;
-  // The modification time of a restart request that was carried out but could not be removed: it is
-  // not carried out again while it stands there unchanged.
-  std::optional<std::filesystem::file_time_type> kept_restart_request;
+  // A restart request that was carried out but could not be removed: it is not carried out again
+  // while the same file (device and inode) stands there with the same modification time.
+  std::optional<RequestFileId> kept_restart_request;
   Clocks clocks;
   // The wait at the end of a pass: up to the interval, ending early when one of the descriptors
   // (the running children's exit notifiers) becomes readable. Tests replace it.

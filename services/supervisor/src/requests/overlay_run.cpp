@@ -67,6 +67,12 @@ bool truthy(const Json& v) {
 
 SupervisorError io_at(const fs::path& shown, int err) { return overlay_io_error(shown, err); }
 
+Status sync_folder(const fs::path& dir) {
+  common::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd || ::fsync(fd.get()) != 0) return fail(io_at(dir, errno));
+  return {};
+}
+
 // Copies the shipped update.json into data/config when that has none and the shipped file names a
 // release source, a token or a key. A shipped file that is not JSON fails the overlay.
 Status seed_update_config(const fs::path& root, OverlayJournal& journal) {
@@ -87,15 +93,17 @@ Status seed_update_config(const fs::path& root, OverlayJournal& journal) {
     }
   }
   if (!wanted) return {};
-  // What is made here is recorded, so that a failed overlay can take it back.
+  // What is made here is recorded before it is made, so that a failed overlay can take it back.
   for (const fs::path& folder : {fs::path("data"), fs::path("data") / "config"}) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(root / folder, ec))) continue;
+    if (auto s = journal.made_folder(folder); !s) return s;
     if (::mkdir((root / folder).c_str(), 0777) != 0) return fail(io_at(root / folder, errno));
-    journal.made_folder(folder);
+    if (auto s = sync_folder((root / folder).parent_path()); !s) return s;
   }
-  journal.made_file(fs::path("data") / "config" / "update.json");
-  if (auto s = common::write_file_atomic(local, *bytes); !s) return s;
+  const fs::path relative = fs::path("data") / "config" / "update.json";
+  if (auto s = journal.will_write(-1, {{"update.json", relative, false}}); !s) return s;
+  if (auto s = common::write_file_atomic(local, *bytes, local.string() + kOverlayTempSuffix); !s) return s;
   ::chmod(local.c_str(), 0600);  // it may hold a token
   return {};
 }
@@ -105,15 +113,19 @@ SupervisorError link_refused(const fs::path& shown) {
       fmt::format("{}: is a symbolic link; the update does not write through links", shown.string()));
 }
 
-// Opens the folder `name` in `parent`, creating it when missing (`created` tells). A link there is
-// refused, never followed.
-Result<common::UniqueFd> open_target_folder(int parent, const std::string& name, const fs::path& shown, bool& created) {
-  created = ::mkdirat(parent, name.c_str(), 0755) == 0;
-  if (!created && errno != EEXIST) return fail(io_at(shown, errno));
+// Opens the folder `name` in `parent`, creating it when missing (recorded in the journal first). A
+// link there is refused, never followed.
+Result<common::UniqueFd> open_target_folder(int parent, const std::string& name, const fs::path& relative,
+                                            const fs::path& shown, OverlayJournal& journal) {
+  struct stat st {};
+  if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return fail(io_at(shown, errno));
+    if (auto s = journal.made_folder(relative); !s) return fail(s.error());
+    if (::mkdirat(parent, name.c_str(), 0755) != 0) return fail(io_at(shown, errno));
+  }
   common::UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd) return fd;
   const int err = errno;
-  struct stat st {};
   if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
     return fail(link_refused(shown));
   }
@@ -132,26 +144,6 @@ Result<common::UniqueFd> create_exclusive(int dir, const std::string& name, cons
   return fail(io_at(shown, errno));
 }
 
-Status copy_bytes(int from, int to, const fs::path& shown) {
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(from, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(io_at(shown, errno));
-    }
-    if (n == 0) return {};
-    for (ssize_t off = 0; off < n;) {
-      ssize_t w = ::write(to, buf + off, static_cast<std::size_t>(n - off));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return fail(io_at(shown, errno));
-      }
-      off += w;
-    }
-  }
-}
-
 // Copies one file so that the target is replaced in one step: a running program is never half-written.
 // The new content goes to a fresh temporary file beside the target, which is then renamed over the
 // target's name (a link standing there is replaced, not followed).
@@ -160,12 +152,12 @@ Status copy_file_atomically(int from_dir, int to_dir, const std::string& name, c
   if (!from) return fail(io_at(shown, errno));
   struct stat st {};
   if (::fstat(from.get(), &st) != 0) return fail(io_at(shown, errno));
-  const std::string tmp_name = name + ".overlay-tmp";
-  const fs::path tmp_shown = shown.string() + ".overlay-tmp";
+  const std::string tmp_name = name + kOverlayTempSuffix;
+  const fs::path tmp_shown = shown.string() + kOverlayTempSuffix;
   auto tmp = create_exclusive(to_dir, tmp_name, tmp_shown);
   if (!tmp) return fail(tmp.error());
   auto discard = [&] { ::unlinkat(to_dir, tmp_name.c_str(), 0); };
-  if (auto s = copy_bytes(from.get(), tmp->get(), tmp_shown); !s) {
+  if (auto s = overlay_copy_bytes(from.get(), tmp->get(), tmp_shown); !s) {
     discard();
     return s;
   }
@@ -255,43 +247,49 @@ struct MergeRun {
 };
 
 // Merges the folder `from` into the folder `relative` of the installation (open as `to`): files
-// replace files of the same name, folders are merged, nothing is removed. Every replaced file is kept
-// and every made file and folder recorded in the journal before it is written. Links on either side
-// are never followed: one in the update is skipped (extraction never makes them), one in the
-// installation on the way to a file fails the overlay (and check_tree finds it before anything is
-// written). `skip` names top-level entries (compared in ASCII lower case) that are left alone.
+// replace files of the same name, folders are merged, nothing is removed. The folder's files are
+// recorded in the journal (and every file they replace kept) before the first of them is written, and
+// every folder before it is made. Links on either side are never followed: one in the update is
+// skipped (extraction never makes them), one in the installation on the way to a file fails the
+// overlay (and check_tree finds it before anything is written). `skip` names top-level entries
+// (compared in ASCII lower case) that are left alone. Everything written into the folder is durable
+// when it returns.
 Status merge_tree(int from, int to, const fs::path& relative, MergeRun& run,
                   const std::vector<std::string>& skip = {}) {
   auto names = list_names(from, run.root / relative, skip);
   if (!names) return fail(names.error());
+  std::vector<OverlayPlannedFile> files;
+  std::vector<std::string> folders;
   for (const std::string& name : *names) {
     const fs::path entry = relative / name;
-    const fs::path entry_shown = run.root / entry;
     struct stat st {};
-    if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(io_at(entry_shown, errno));
+    if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(io_at(run.root / entry, errno));
     if (S_ISDIR(st.st_mode)) {
-      common::UniqueFd sub_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!sub_from) return fail(io_at(entry_shown, errno));
-      bool created = false;
-      auto sub_to = open_target_folder(to, name, entry_shown, created);
-      if (created) run.journal.made_folder(entry);
-      if (!sub_to) return fail(sub_to.error());
-      if (auto s = merge_tree(sub_from.get(), sub_to->get(), entry, run); !s) return s;
+      folders.push_back(name);
     } else if (S_ISREG(st.st_mode)) {
       struct stat old {};
-      if (::fstatat(to, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (auto s = run.journal.keep(to, name, entry); !s) return s;
-      } else if (errno == ENOENT) {
-        run.journal.made_file(entry);
-      } else {
-        return fail(io_at(entry_shown, errno));
-      }
-      if (run.before_file) {
-        if (auto s = run.before_file(entry); !s) return s;
-      }
-      if (auto s = copy_file_atomically(from, to, name, entry_shown); !s) return s;
+      bool replaces = ::fstatat(to, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+      if (!replaces && errno != ENOENT) return fail(io_at(run.root / entry, errno));
+      files.push_back({name, entry, replaces});
     }
   }
+  if (auto s = run.journal.will_write(to, files); !s) return s;
+  for (const OverlayPlannedFile& file : files) {
+    if (run.before_file) {
+      if (auto s = run.before_file(file.relative); !s) return s;
+    }
+    if (auto s = copy_file_atomically(from, to, file.name, run.root / file.relative); !s) return s;
+  }
+  for (const std::string& name : folders) {
+    const fs::path entry = relative / name;
+    const fs::path entry_shown = run.root / entry;
+    common::UniqueFd sub_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!sub_from) return fail(io_at(entry_shown, errno));
+    auto sub_to = open_target_folder(to, name, entry, entry_shown, run.journal);
+    if (!sub_to) return fail(sub_to.error());
+    if (auto s = merge_tree(sub_from.get(), sub_to->get(), entry, run); !s) return s;
+  }
+  if (::fsync(to) != 0) return fail(io_at(run.root / relative, errno));
   return {};
 }
 
@@ -312,22 +310,46 @@ Status write_record(const fs::path& file, const OrderedJson& record) {
   return common::write_json_atomic(file, record, true);
 }
 
+// What the result files say of an overlay: its target and archive.
+struct OverlayNames {
+  std::string target_version;
+  std::string archive_path;
+};
+
 // `installed`: the version the installation holds now.
-OrderedJson status_record(const OverlayJob& job, const std::optional<std::string>& error,
+OrderedJson status_record(const OverlayNames& names, const std::optional<std::string>& error,
                           const std::string& installed) {
   bool failed = error.has_value();
   return {
       {"configured", true},
       {"currentVersion", installed},
-      {"latestVersion", job.target_version},
+      {"latestVersion", names.target_version},
       {"updateAvailable", failed},
       {"phase", failed ? "failed" : "idle"},
       {"phaseText", failed ? "Update konnte nicht angewendet werden" : "Bereit"},
-      {"targetVersion", failed ? Json(job.target_version) : Json(nullptr)},
+      {"targetVersion", failed ? Json(names.target_version) : Json(nullptr)},
       {"error", failed ? Json(*error) : Json(nullptr)},
       {"restartRequired", false},
-      {"archivePath", failed ? Json(job.archive_path.string()) : Json(nullptr)},
+      {"archivePath", failed ? Json(names.archive_path) : Json(nullptr)},
   };
+}
+
+// Writes last-update.json and the successful update-status.json.
+Status record_success(const fs::path& runtime_dir, const OverlayNames& names) {
+  OrderedJson last = {
+      {"targetVersion", names.target_version}, {"appliedAt", overlay_time_now()}, {"archivePath", names.archive_path}};
+  if (auto s = write_record(runtime_dir / "last-update.json", last); !s) return s;
+  return write_record(runtime_dir / "update-status.json", status_record(names, std::nullopt, names.target_version));
+}
+
+// Writes both failure files and, with `request`, moves the request to its failed name, so that a later
+// start of the supervisor does not run the same failing overlay again.
+void record_failure(const fs::path& runtime_dir, const std::optional<fs::path>& request, const OverlayNames& names,
+                    const std::string& message, const std::string& installed) {
+  OrderedJson failure = {{"targetVersion", names.target_version}, {"failedAt", overlay_time_now()}, {"error", message}};
+  (void)write_record(runtime_dir / "apply-update.failed.json", failure);
+  (void)write_record(runtime_dir / "update-status.json", status_record(names, message, installed));
+  if (request && request_present(*request)) move_to_failed(*request);
 }
 
 // The version the installation holds before the overlay: the one the last successful overlay put in
@@ -366,69 +388,107 @@ Status copy_into_installation(const OverlayJob& job, int root_fd, OverlayJournal
   return merge_tree(staging_fd.get(), root_fd, {}, run, kept);
 }
 
-// How a failed overlay left the installation.
+// How the overlay left the installation.
 enum class Installed { Old, New, Broken };
 
-// Brings the installation to the archive's content, or, when that fails, back to what it was (Old
-// unless that fails too: Broken).
-Status update_installation(const OverlayJob& job, const OverlayFileStep& before_file, Installed& installed) {
+// Brings the installation to the archive's content (New: the journal, returned, records that and is
+// still to be finished), or, when that fails, back to what it was (Old unless that fails too: Broken,
+// and the journal stays for the next start).
+Status update_installation(const OverlayJob& job, const OverlayHooks& hooks, const std::string& old_version,
+                           Installed& installed, std::optional<OverlayJournal>& done) {
   installed = Installed::Old;
   common::UniqueFd root_fd(::open(job.install_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root_fd) return fail(io_at(job.install_root, errno));
-  OverlayJournal journal(root_fd.get(), job.install_root, job.runtime_dir / kOverlayBackupFolderName);
-  auto copied = copy_into_installation(job, root_fd.get(), journal, before_file);
+  auto journal = OverlayJournal::begin(root_fd.get(), job.install_root, job.runtime_dir / kOverlayBackupFolderName,
+                                       {job.target_version, job.archive_path.string(), old_version}, hooks.link);
+  if (!journal) return fail(journal.error());
+  auto copied = copy_into_installation(job, root_fd.get(), *journal, hooks.before_file);
+  if (copied) copied = journal->mark_copied();
   if (copied) {
-    journal.discard();
+    if (hooks.after_copy) hooks.after_copy();
     installed = Installed::New;
+    done = std::move(*journal);
     return copied;
   }
-  if (auto undone = journal.undo(); !undone) {
+  if (auto undone = journal->undo(); !undone) {
     installed = Installed::Broken;
     return fail(SupervisorError::message(
         fmt::format("{}; the installation could not be put back as it was ({}); the files it replaced are in {}",
-                    copied.error().text, undone.error().text, journal.backup_dir().string())));
+                    copied.error().text, undone.error().text, journal->backup_dir().string())));
   }
+  (void)journal->finish();  // a journal left behind is only put back again, which changes nothing
   return copied;
-}
-
-// Writes both failure files and moves the request to its failed name, so that a later start of the
-// supervisor does not run the same failing overlay again.
-void record_failure(const OverlayJob& job, const std::string& message, const std::string& installed) {
-  OrderedJson failure = {{"targetVersion", job.target_version}, {"failedAt", overlay_time_now()}, {"error", message}};
-  (void)write_record(job.runtime_dir / "apply-update.failed.json", failure);
-  (void)write_record(job.runtime_dir / "update-status.json", status_record(job, message, installed));
-  if (request_present(job.request_path)) move_to_failed(job.request_path);
 }
 
 }  // namespace
 
+Result<OverlayRecovery> recover_unfinished_overlay(const fs::path& install_root, const fs::path& runtime_dir,
+                                                   const std::optional<fs::path>& request) {
+  const fs::path backup_dir = runtime_dir / kOverlayBackupFolderName;
+  auto opened = OverlayJournal::resume(install_root, backup_dir);
+  if (!opened) return fail(opened.error());
+  if (!*opened) return OverlayRecovery::None;
+  OverlayJournal& journal = **opened;
+  const OverlayNames names{journal.header().target_version, journal.header().archive_path};
+  if (journal.copied()) {
+    // Every file was in place; only the records and the clearing up were left to do.
+    if (auto s = record_success(runtime_dir, names); !s) return fail(s.error());
+    if (request) {
+      std::error_code ec;
+      fs::remove(*request, ec);
+    }
+    if (auto s = journal.finish(); !s) return fail(s.error());
+    return OverlayRecovery::CarriedThrough;
+  }
+  if (auto undone = journal.undo(); !undone) {
+    std::string message = fmt::format(
+        "the update was interrupted before it had ended, and the installation could not be put back as it was "
+        "({}); the files it replaced are in {}",
+        undone.error().text, backup_dir.string());
+    record_failure(runtime_dir, request, names, message, journal.header().installed_version);
+    return fail(SupervisorError::message(std::move(message)));
+  }
+  record_failure(runtime_dir, request, names, kOverlayInterruptedError, journal.header().installed_version);
+  if (auto s = journal.finish(); !s) return fail(s.error());
+  return OverlayRecovery::PutBack;
+}
+
 Status run_overlay(const OverlayJob& job, const Launcher& launch, std::chrono::milliseconds settle,
-                   const OverlayFileStep& before_file) {
+                   const OverlayHooks& hooks) {
   if (job.supervisor_pid > 0) wait_for_process(job.supervisor_pid, std::chrono::seconds(30));
   std::this_thread::sleep_for(settle);
+  const OverlayNames names{job.target_version, job.archive_path.string()};
+  const std::optional<fs::path> request = job.request_path;
+
+  // An earlier overlay that has not ended is put back (or completed) before this one touches
+  // anything; the request in place is this overlay's own. An installation that cannot be put back is
+  // not started.
+  if (auto earlier = recover_unfinished_overlay(job.install_root, job.runtime_dir, std::nullopt); !earlier) {
+    record_failure(job.runtime_dir, request, names, earlier.error().text, installed_version(job.runtime_dir));
+    return fail(earlier.error());
+  }
   const std::string old_version = installed_version(job.runtime_dir);
 
   Installed installed = Installed::Old;
-  auto result = update_installation(job, before_file, installed);
+  std::optional<OverlayJournal> journal;
+  auto result = update_installation(job, hooks, old_version, installed, journal);
   if (result) {
-    OrderedJson last = {{"targetVersion", job.target_version},
-                        {"appliedAt", overlay_time_now()},
-                        {"archivePath", job.archive_path.string()}};
-    result = write_record(job.runtime_dir / "last-update.json", last);
-    if (result) {
-      result = write_record(job.runtime_dir / "update-status.json",
-                            status_record(job, std::nullopt, job.target_version));
-    }
+    result = record_success(job.runtime_dir, names);
     if (result) {
       std::error_code ec;
       fs::remove(job.request_path, ec);
+    }
+    // The files are all in place whatever happens to the records: there is nothing left to put back.
+    (void)journal->finish();
+    if (result) {
       result = launch(job.launcher_path, job.install_root);
       // The update is in place; only its start failed, and the request is gone: nothing to start again.
-      if (!result) record_failure(job, result.error().text, job.target_version);
+      if (!result) record_failure(job.runtime_dir, request, names, result.error().text, job.target_version);
       return result;
     }
   }
-  record_failure(job, result.error().text, installed == Installed::New ? job.target_version : old_version);
+  record_failure(job.runtime_dir, request, names, result.error().text,
+                 installed == Installed::New ? job.target_version : old_version);
   // A half-written installation is not started; nor is one whose request could not be moved aside,
   // since the supervisor would run the same overlay again at once.
   if (installed == Installed::Broken || request_present(job.request_path)) return result;

@@ -1,6 +1,8 @@
 // The loop's look at the request files: restart, shutdown and apply-update, in that order.
 #include "requests/request_handlers.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -39,11 +41,12 @@ void remove_request(const Supervision& s, const std::filesystem::path& path) {
   }
 }
 
-std::optional<std::filesystem::file_time_type> modified_at(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto time = std::filesystem::last_write_time(path, ec);
-  if (ec) return std::nullopt;
-  return time;
+// The file standing at `path` (a link is taken as itself); none when nothing can be found there.
+std::optional<RequestFileId> file_id(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return RequestFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                       static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
 void stop_in_order(Supervision& s) {
@@ -116,14 +119,14 @@ Result<LoopDecision> handle_requests(Supervision& s) {
   const SupervisorPaths& paths = s.launch.paths;
 
   if (request_present(paths.restart_request_path) &&
-      !(s.kept_restart_request && s.kept_restart_request == modified_at(paths.restart_request_path))) {
+      !(s.kept_restart_request && s.kept_restart_request == file_id(paths.restart_request_path))) {
     s.kept_restart_request.reset();
     if (auto ready = handle_restart_request(s)) {
       // It was carried out, whether or not it can be removed. One left in place would restart
       // everything again on every pass: it is remembered instead.
       remove_request(s, paths.restart_request_path);
       if (request_present(paths.restart_request_path)) {
-        s.kept_restart_request = modified_at(paths.restart_request_path);
+        s.kept_restart_request = file_id(paths.restart_request_path);
       }
     } else {
       notice("runtime restart request failed: " + ready.error().text);

@@ -17,6 +17,7 @@
 #include "pellora/common/uuid.h"
 #include "startup/env_files.h"
 #include "startup/installation_id.h"
+#include "startup/interrupted_update.h"
 #include "startup/locked_startup.h"
 #include "startup/prerequisites.h"
 
@@ -145,6 +146,8 @@ Result<int> run(const ProgressSender& progress, ProgressReceiver receiver) {
     return 0;
   }
   state.lock = std::move(*lock);
+  // Nothing runs on an installation that an interrupted update left half-written.
+  if (auto s = settle_interrupted_update(paths); !s) return fail(s.error());
   state.runtime_instance_id = common::new_uuid_v4_string();
 
   bootstrap_progress(progress, "Windows-Voraussetzungen werden geprüft", 19);
