@@ -19,19 +19,19 @@ Error path_error(const fs::path& path, int err) {
   return Error::io(fmt::format("{}: {}", path.string(), Error::from_errno(err).text));
 }
 
-Status write_all(int fd, std::string_view bytes, const fs::path& path) {
+}  // namespace
+
+Status write_all(int fd, std::string_view bytes, const fs::path& shown) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(path_error(path, errno));
+      return fail(path_error(shown, errno));
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
 }
-
-}  // namespace
 
 Status write_file_atomic(const fs::path& target, std::string_view bytes, const fs::path& tmp_path,
                          std::optional<unsigned> mode) {
@@ -110,6 +110,23 @@ Error utf8_error(const fs::path& path) {
 }
 
 }  // namespace
+
+Result<std::string> read_all(int fd, const fs::path& shown) {
+  return read_to_end(fd, shown, std::string().max_size(), [&] { return path_error(shown, EFBIG); });
+}
+
+Status copy_all(int from, int to, const fs::path& shown) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(from, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(path_error(shown, errno));
+    }
+    if (n == 0) return {};
+    if (auto s = write_all(to, std::string_view(buf, static_cast<std::size_t>(n)), shown); !s) return s;
+  }
+}
 
 Result<std::string> read_file(const fs::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

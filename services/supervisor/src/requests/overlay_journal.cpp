@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "pellora/common/atomic_file.h"
+
 namespace pellora::supervisor {
 namespace fs = std::filesystem;
 
@@ -71,31 +73,6 @@ std::optional<fs::path> relative_path(std::string_view text) {
   return fs::path(*value);
 }
 
-Status write_all(int fd, std::string_view bytes, const fs::path& shown) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(overlay_io_error(shown, errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-Status read_all(int fd, std::string& out, const fs::path& shown) {
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(overlay_io_error(shown, errno));
-    }
-    if (n == 0) return {};
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-}
-
 Status fsync_folder(const fs::path& dir) {
   common::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd || ::fsync(fd.get()) != 0) return fail(overlay_io_error(dir, errno));
@@ -130,7 +107,7 @@ Status copy_entry(int from_dir, const std::string& from_name, int to_dir, const 
   if (!from) return fail(overlay_io_error(shown, errno));
   common::UniqueFd to(::openat(to_dir, to_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!to) return fail(overlay_io_error(shown, errno));
-  auto copied = overlay_copy_bytes(from.get(), to.get(), shown);
+  auto copied = common::copy_all(from.get(), to.get(), shown);
   if (copied) {
     (void)!::fchown(to.get(), st.st_uid, st.st_gid);  // before the mode: a change of owner clears set-id bits
     if (::fchmod(to.get(), st.st_mode & 07777) != 0 || ::futimens(to.get(), times) != 0 || ::fsync(to.get()) != 0) {
@@ -149,19 +126,6 @@ bool copy_instead_of_link(int err) { return err == EXDEV || err == EPERM || err 
 
 SupervisorError overlay_io_error(const fs::path& shown, int err) {
   return SupervisorError::io(fmt::format("{}: {}", shown.string(), SupervisorError::from_errno(err).text));
-}
-
-Status overlay_copy_bytes(int from, int to, const fs::path& shown) {
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(from, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(overlay_io_error(shown, errno));
-    }
-    if (n == 0) return {};
-    if (auto s = write_all(to, std::string_view(buf, static_cast<std::size_t>(n)), shown); !s) return s;
-  }
 }
 
 OverlayJournal::OverlayJournal(int root_fd, fs::path root, fs::path backup_dir, OverlayLinkAt link)
@@ -194,7 +158,7 @@ Result<OverlayJournal> OverlayJournal::begin(int root_fd, fs::path root, fs::pat
   const std::string head = fmt::format("{}\ntarget {}\narchive {}\ninstalled {}\n", kMagic,
                                        escape(header.target_version), escape(header.archive_path),
                                        escape(header.installed_version));
-  if (auto s = write_all(j.journal_fd_.get(), head, new_path); !s) return fail(s.error());
+  if (auto s = common::write_all(j.journal_fd_.get(), head, new_path); !s) return fail(s.error());
   if (::fsync(j.journal_fd_.get()) != 0) return fail(overlay_io_error(new_path, errno));
   if (::renameat(j.backup_fd_.get(), kJournalNewName, j.backup_fd_.get(), kJournalName) != 0) {
     return fail(overlay_io_error(journal_path, errno));
@@ -226,9 +190,9 @@ Result<std::optional<OverlayJournal>> OverlayJournal::resume(fs::path root, fs::
     }
     return fail(overlay_io_error(journal_path, errno));
   }
-  std::string text;
-  if (auto s = read_all(j.journal_fd_.get(), text, journal_path); !s) return fail(s.error());
-  if (auto s = j.parse(text); !s) return fail(s.error());
+  auto text = common::read_all(j.journal_fd_.get(), journal_path);
+  if (!text) return fail(text.error());
+  if (auto s = j.parse(*text); !s) return fail(s.error());
   j.own_root_fd_.reset(::open(j.root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!j.own_root_fd_) return fail(overlay_io_error(j.root_, errno));
   j.root_fd_ = j.own_root_fd_.get();
@@ -295,7 +259,7 @@ Status OverlayJournal::parse(const std::string& text) {
 
 Status OverlayJournal::append(const std::string& lines) {
   const fs::path journal_path = backup_dir_ / kJournalName;
-  if (auto s = write_all(journal_fd_.get(), lines, journal_path); !s) return s;
+  if (auto s = common::write_all(journal_fd_.get(), lines, journal_path); !s) return s;
   if (::fdatasync(journal_fd_.get()) != 0) return fail(overlay_io_error(journal_path, errno));
   return {};
 }

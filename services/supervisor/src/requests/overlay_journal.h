@@ -31,9 +31,6 @@ namespace pellora::supervisor {
 // Io error "<shown>: <the system's text for err>".
 SupervisorError overlay_io_error(const std::filesystem::path& shown, int err);
 
-// Copies every byte from `from` to `to` (both open). Io error naming `shown`.
-Status overlay_copy_bytes(int from, int to, const std::filesystem::path& shown);
-
 // The suffix of the temporary file beside an installation's file that the overlay writes first and
 // then renames over it.
 inline constexpr const char* kOverlayTempSuffix = ".overlay-tmp";

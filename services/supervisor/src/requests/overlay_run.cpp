@@ -157,7 +157,7 @@ Status copy_file_atomically(int from_dir, int to_dir, const std::string& name, c
   auto tmp = create_exclusive(to_dir, tmp_name, tmp_shown);
   if (!tmp) return fail(tmp.error());
   auto discard = [&] { ::unlinkat(to_dir, tmp_name.c_str(), 0); };
-  if (auto s = overlay_copy_bytes(from.get(), tmp->get(), tmp_shown); !s) {
+  if (auto s = common::copy_all(from.get(), tmp->get(), tmp_shown); !s) {
     discard();
     return s;
   }

@@ -34,6 +34,13 @@ Result<std::string> read_file_utf8(const std::filesystem::path& path);
 // most `max_bytes` holding valid UTF-8. Io error naming the path and the reason otherwise.
 Result<std::string> read_regular_file_utf8(const std::filesystem::path& path, std::size_t max_bytes);
 
+// Writes all of `bytes` to the open descriptor. Io error naming `shown` on failure.
+Status write_all(int fd, std::string_view bytes, const std::filesystem::path& shown);
+// Reads the open descriptor to its end. Io error naming `shown` on failure.
+Result<std::string> read_all(int fd, const std::filesystem::path& shown);
+// Copies every byte from the open descriptor `from` to `to`. Io error naming `shown` on failure.
+Status copy_all(int from, int to, const std::filesystem::path& shown);
+
 // True when the path's metadata can be read (following links).
 bool path_exists(const std::filesystem::path& path);
 
