@@ -5,6 +5,7 @@ export {
   type AccordionItemProps,
   type AccordionProps,
 } from "./Accordion";
+export { ActionButton, type ButtonAction } from "./ActionButton";
 export { BackLink, backLinkClass, type BackLinkProps, quietBackLinkClass } from "./BackLink";
 export { Button, type ButtonProps, type ButtonVariant } from "./Button";
 export { Card, type CardProps } from "./Card";

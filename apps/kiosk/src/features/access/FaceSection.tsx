@@ -5,7 +5,7 @@ import { ScanFace, Trash2 } from "lucide-react";
 import type { FormEvent } from "react";
 
 import { zonedFormat } from "../../lib/zonedTime";
-import { Button, Card, CardHeader, fieldClass } from "../../ui";
+import { ActionButton, Button, Card, CardHeader, fieldClass } from "../../ui";
 import { enrollmentReasonText, poseText } from "./accessTexts";
 import { useFaceEnrollment } from "./useFaceEnrollment";
 import { ValueRow } from "./ValueRow";
@@ -39,25 +39,18 @@ export function FaceSection({ token, userId, faces }: { token: string; userId: s
           />
         ) : null}
         <div className="mt-4 flex flex-wrap gap-3">
-          <Button
-            type="button"
-            data-testid="face-enroll-button"
-            disabled={start.isPending}
-            onClick={() => start.mutate()}
-          >
-            <ScanFace aria-hidden="true" className="size-5" />
+          <ActionButton action={start} icon={ScanFace} testId="face-enroll-button">
             {active.length > 0 ? "Gesicht neu einlernen" : "Gesicht einrichten"}
-          </Button>
-          <Button
-            type="button"
+          </ActionButton>
+          <ActionButton
+            action={remove}
+            icon={Trash2}
             variant="ghost"
-            data-testid="face-remove-button"
-            disabled={active.length === 0 || remove.isPending}
-            onClick={() => remove.mutate()}
+            testId="face-remove-button"
+            disabled={active.length === 0}
           >
-            <Trash2 aria-hidden="true" className="size-5" />
             Gesicht entfernen
-          </Button>
+          </ActionButton>
         </div>
       </Card>
       {openSession ? (

@@ -118,6 +118,13 @@ interface ListQuery {
   refetch: () => unknown;
 }
 
+/** A query's failed load with a retry; nothing while it has not failed. */
+export function QueryLoadError({ query }: { query: Pick<ListQuery, "isError" | "error" | "refetch"> }) {
+  return query.isError ? (
+    <LoadError message={coreErrorText(query.error, "Unbekannter Fehler")} onRetry={() => void query.refetch()} />
+  ) : null;
+}
+
 /** A list's failed load with a retry, its loading line and, once loaded and `isEmpty`, `empty`. */
 export function ListLoadLines({
   query,
@@ -132,9 +139,7 @@ export function ListLoadLines({
 }) {
   return (
     <>
-      {query.isError ? (
-        <LoadError message={coreErrorText(query.error, "Unbekannter Fehler")} onRetry={() => void query.refetch()} />
-      ) : null}
+      <QueryLoadError query={query} />
       {query.isPending ? <p className="text-slate-500">{loading}</p> : null}
       {empty && query.isSuccess && isEmpty ? <p className="text-slate-500">{empty}</p> : null}
     </>

@@ -10,4 +10,12 @@ export {
   PersonFilter,
   toggleInList,
 } from "./AdminKit";
-export { AdminFormPage, AdminListPage, ListLoadLines, useAdminFormPage, useRecordForm, useRemoval } from "./AdminPages";
+export {
+  AdminFormPage,
+  AdminListPage,
+  ListLoadLines,
+  QueryLoadError,
+  useAdminFormPage,
+  useRecordForm,
+  useRemoval,
+} from "./AdminPages";

@@ -30,6 +30,17 @@ export type CompleteAvatarOptions = Record<AvatarKey, string>;
 
 export const AVATAR_ALPHABET = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
+/** The pastels, pink and red: a run of the palette that the editor offers as well. */
+const BRIGHT_COLOURS = [
+  "PastelBlue",
+  "PastelGreen",
+  "PastelOrange",
+  "PastelRed",
+  "PastelYellow",
+  "Pink",
+  "Red",
+] as const;
+
 const PALETTE = [
   "Black",
   "Blue01",
@@ -38,13 +49,7 @@ const PALETTE = [
   "Gray01",
   "Gray02",
   "Heather",
-  "PastelBlue",
-  "PastelGreen",
-  "PastelOrange",
-  "PastelRed",
-  "PastelYellow",
-  "Pink",
-  "Red",
+  ...BRIGHT_COLOURS,
   "White",
 ] as const;
 
@@ -288,18 +293,7 @@ export const DEFAULT_AVATAR: Readonly<CompleteAvatarOptions> = {
 };
 
 /** The colours the editor offers for clothes; the backdrops take the same but red. */
-const EDITOR_COLOURS = [
-  "Blue01",
-  "Blue02",
-  "PastelBlue",
-  "PastelGreen",
-  "PastelOrange",
-  "PastelRed",
-  "PastelYellow",
-  "Pink",
-  "Red",
-  "Gray02",
-];
+const EDITOR_COLOURS = ["Blue01", "Blue02", ...BRIGHT_COLOURS, "Gray02"];
 
 /** The choices the avatar editor offers, in the order it shows them. */
 export const AVATAR_EDITOR_OPTIONS = {

@@ -1,6 +1,5 @@
 // The pin board's actions: pin and change a note (with the board's token), archive or delete one.
 import { useMutation } from "@tanstack/react-query";
-import { createContext, useContext } from "react";
 
 import { type ActionRunner, sessionNow } from "./actionRunner";
 
@@ -13,13 +12,6 @@ export interface NoteActions {
   onUpdateNote(noteId: string, text: string): Promise<boolean>;
   onArchiveNote(noteId: string): Promise<boolean>;
   onDeleteNote(noteId: string): Promise<boolean>;
-}
-
-export const NoteActionsContext = createContext<NoteActions | null>(null);
-
-/** The note actions of the board the widget sits on, or null outside a board. */
-export function useNoteActions(): NoteActions | null {
-  return useContext(NoteActionsContext);
 }
 
 export function useBoardNoteActions(runner: ActionRunner): NoteActions {

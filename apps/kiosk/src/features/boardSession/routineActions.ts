@@ -2,7 +2,7 @@
 // on show for a moment before the board refreshes.
 import type { RoutineInstance as RoutineInstanceRecord } from "@pellora/contracts";
 import { useMutation } from "@tanstack/react-query";
-import { createContext, useCallback, useContext, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import type { z } from "zod/mini";
 
 import { type ActionRunner, sessionNow, unauthorized } from "./actionRunner";
@@ -19,13 +19,6 @@ export interface RoutineActions {
   recentlyCompletedRoutines: Readonly<Record<string, RoutineInstance>>;
   onCompleteRoutineStep(routineId: string, stepId: string): Promise<boolean>;
   onReopenRoutineStep(routineId: string, stepId: string): Promise<boolean>;
-}
-
-export const RoutineActionsContext = createContext<RoutineActions | null>(null);
-
-/** The routine actions of the board the widget sits on, or null outside a board. */
-export function useRoutineActions(): RoutineActions | null {
-  return useContext(RoutineActionsContext);
 }
 
 const isFinished = (routine: { status?: unknown }) => routine.status === "COMPLETED" || routine.status === "VERIFIED";

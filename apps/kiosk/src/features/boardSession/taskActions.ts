@@ -1,6 +1,5 @@
 // The tasks widget's actions on a board: tick off, take back, grab, add one's own, delete.
 import { useMutation } from "@tanstack/react-query";
-import { createContext, useContext } from "react";
 
 import { type ActionRunner, sessionNow, unauthorized } from "./actionRunner";
 
@@ -19,13 +18,6 @@ export interface TaskActions {
   onClaimTask(taskId: string): Promise<boolean>;
   onCreateSelfTask(title: string): Promise<boolean>;
   onDeleteTask(taskId: string): Promise<boolean>;
-}
-
-export const TaskActionsContext = createContext<TaskActions | null>(null);
-
-/** The task actions of the board the widget sits on, or null outside a board. */
-export function useTaskActions(): TaskActions | null {
-  return useContext(TaskActionsContext);
 }
 
 export function useBoardTaskActions(runner: ActionRunner): TaskActions {

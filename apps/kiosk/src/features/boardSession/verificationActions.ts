@@ -1,6 +1,5 @@
 // Confirming finished tasks and routines on a board: a parent's, or a child's own task.
 import { useMutation } from "@tanstack/react-query";
-import { createContext, useContext } from "react";
 
 import { type ActionRunner, sessionNow } from "./actionRunner";
 
@@ -12,13 +11,6 @@ export interface VerificationActions {
   onVerifyParentTask(taskId: string, stars?: number): Promise<boolean>;
   onVerifyOwnCreatedTask(taskId: string): Promise<boolean>;
   onVerifyParentRoutine(routineId: string): Promise<boolean>;
-}
-
-export const VerificationActionsContext = createContext<VerificationActions | null>(null);
-
-/** The confirmations of the board the widget sits on, or null outside a board. */
-export function useVerificationActions(): VerificationActions | null {
-  return useContext(VerificationActionsContext);
 }
 
 export function useBoardVerificationActions(runner: ActionRunner): VerificationActions {

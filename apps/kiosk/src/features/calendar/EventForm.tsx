@@ -58,6 +58,12 @@ export function EventForm({
     !readOnly &&
     onRecurrenceEditScopeChange !== undefined;
   const disabled = readOnly || busy;
+  /** What binds a one-line input to the text value `name`. */
+  const bind = (name: "title" | "startAt" | "endAt" | "location") => ({
+    value: values[name],
+    disabled,
+    onChange: (value: string) => set(name, value),
+  });
 
   return (
     <form className="flex flex-col gap-4" onSubmit={form.submit} noValidate>
@@ -69,13 +75,7 @@ export function EventForm({
         />
       ) : null}
 
-      <EventInput
-        label="Titel"
-        testId="event-title-input"
-        value={values.title}
-        disabled={disabled}
-        onChange={(title) => set("title", title)}
-      />
+      <EventInput label="Titel" testId="event-title-input" {...bind("title")} />
       <Field label="Kalender">
         {(ids) => (
           <select
@@ -94,22 +94,8 @@ export function EventForm({
         )}
       </Field>
       <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
-        <EventInput
-          label="Start"
-          type="datetime-local"
-          testId="event-start-input"
-          value={values.startAt}
-          disabled={disabled}
-          onChange={(startAt) => set("startAt", startAt)}
-        />
-        <EventInput
-          label="Ende"
-          type="datetime-local"
-          testId="event-end-input"
-          value={values.endAt}
-          disabled={disabled}
-          onChange={(endAt) => set("endAt", endAt)}
-        />
+        <EventInput label="Start" type="datetime-local" testId="event-start-input" {...bind("startAt")} />
+        <EventInput label="Ende" type="datetime-local" testId="event-end-input" {...bind("endAt")} />
       </div>
       <label className={`${checkRow} self-start`}>
         <input
@@ -121,13 +107,7 @@ export function EventForm({
         />
         Ganztag
       </label>
-      <EventInput
-        label="Ort"
-        placeholder="Ort"
-        value={values.location}
-        disabled={disabled}
-        onChange={(location) => set("location", location)}
-      />
+      <EventInput label="Ort" placeholder="Ort" {...bind("location")} />
       <Field label="Beschreibung">
         {(ids) => (
           <textarea

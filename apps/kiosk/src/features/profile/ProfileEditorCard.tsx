@@ -3,7 +3,7 @@
 import type { User } from "@pellora/contracts";
 import { Save, X } from "lucide-react";
 
-import { Button, Card } from "../../ui";
+import { ActionButton, Button, Card } from "../../ui";
 import { AppearanceEditor } from "../people";
 import { PinSection } from "../people";
 import type { ProfileEditorState } from "./useProfileEditor";
@@ -52,15 +52,9 @@ export function ProfileEditorCard({
       )}
       {canEditPresentation && (
         <div className="flex justify-end">
-          <Button
-            type="button"
-            data-testid="profile-presentation-save-button"
-            disabled={savePresentation.isPending}
-            onClick={() => savePresentation.mutate()}
-          >
-            <Save aria-hidden="true" className="size-5" />
+          <ActionButton action={savePresentation} icon={Save} testId="profile-presentation-save-button">
             Speichern
-          </Button>
+          </ActionButton>
         </div>
       )}
     </Card>

@@ -5,7 +5,7 @@ import { Database, Loader2, RotateCcw } from "lucide-react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card, CardHeader } from "../../ui";
+import { ActionButton, Button, Card, CardHeader } from "../../ui";
 import { formatFullDateTime } from "./format";
 
 interface Backup {
@@ -45,19 +45,9 @@ export function BackupCard({ token }: { token: string }) {
   return (
     <Card data-testid="system-backup-card">
       <CardHeader title="Backup">
-        <Button
-          type="button"
-          data-testid="system-create-backup-button"
-          disabled={create.isPending}
-          onClick={() => create.mutate()}
-        >
-          {create.isPending ? (
-            <Loader2 aria-hidden="true" className="size-5 animate-spin" />
-          ) : (
-            <Database aria-hidden="true" className="size-5" />
-          )}
+        <ActionButton action={create} icon={Database} testId="system-create-backup-button" spinner>
           Backup erstellen
-        </Button>
+        </ActionButton>
       </CardHeader>
       {create.isPending ? (
         <p

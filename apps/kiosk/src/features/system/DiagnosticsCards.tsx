@@ -6,7 +6,7 @@ import { Link } from "react-router";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card, CardHeader, RefreshButton } from "../../ui";
+import { ActionButton, Card, CardHeader, RefreshButton } from "../../ui";
 import { useKioskSessionStore } from "../auth";
 import { formatDateTime, formatTimeOfDay, jobLine } from "./format";
 import { InfoRow } from "./parts";
@@ -57,16 +57,9 @@ export function DiagnosticsCard({ token, rights }: { token: string; rights: Syst
       ) : null}
       {rights.maySync ? (
         <div className="mt-4 flex flex-wrap gap-3">
-          <Button
-            variant="secondary"
-            type="button"
-            data-testid="system-retry-sync-button"
-            disabled={retry.isPending}
-            onClick={() => retry.mutate()}
-          >
-            <RotateCcw aria-hidden="true" className="size-5" />
+          <ActionButton action={retry} icon={RotateCcw} variant="secondary" testId="system-retry-sync-button">
             Erneut synchronisieren
-          </Button>
+          </ActionButton>
           <Link
             to="/parent/settings/system/sync"
             data-testid="system-sync-details-link"

@@ -14,7 +14,7 @@ import { type Dispatch, type SetStateAction, useState } from "react";
 import type { SyncJobFilters } from "../../api/client";
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { BackLink, Button, Card, PageTitle, RefreshButton } from "../../ui";
+import { ActionButton, BackLink, Card, PageTitle, RefreshButton } from "../../ui";
 import { WithParentSession } from "../parents";
 import { clampSyncLimit } from "./format";
 import { ChoiceFilter, InputFilter } from "./LogList";
@@ -67,15 +67,9 @@ function SyncJobsBody({ token }: { token: string }) {
       <PageTitle kicker="Synchronisierung" title="Sync-Jobs">
         <div className="flex flex-wrap gap-3">
           <RefreshButton testId="sync-refresh-button" onRefresh={jobs.refetch} disabled={jobs.isFetching} />
-          <Button
-            type="button"
-            data-testid="sync-retry-button"
-            disabled={retry.isPending}
-            onClick={() => retry.mutate()}
-          >
-            <RotateCcw aria-hidden="true" className="size-5" />
+          <ActionButton action={retry} icon={RotateCcw} testId="sync-retry-button">
             Fehler erneut versuchen
-          </Button>
+          </ActionButton>
         </div>
       </PageTitle>
 
@@ -125,19 +119,26 @@ function SyncJobFilterCard({
   setFilter: Dispatch<SetStateAction<SyncJobFilters>>;
   suggestions: readonly string[];
 }) {
-  const choose = (key: "status" | "operation", value: string) => {
-    const { [key]: _old, ...rest } = filter;
-    setFilter(value === "" ? rest : { ...rest, [key]: value });
-  };
+  /** The choice for `key` among `choices`; "Alle" ("") leaves the key out of the filter. */
+  const choiceFilter = (
+    key: "status" | "operation",
+    label: string,
+    choices: readonly (readonly [string, string])[],
+  ) => (
+    <ChoiceFilter
+      label={label}
+      testId={`sync-${key}-select`}
+      value={filter[key] ?? ""}
+      choices={choices}
+      onChange={(value) => {
+        const { [key]: _old, ...rest } = filter;
+        setFilter(value === "" ? rest : { ...rest, [key]: value });
+      }}
+    />
+  );
   return (
     <Card className="grid grid-cols-1 gap-4 md:grid-cols-5">
-      <ChoiceFilter
-        label="Status"
-        testId="sync-status-select"
-        value={filter.status ?? ""}
-        choices={STATUS_CHOICES}
-        onChange={(value) => choose("status", value)}
-      />
+      {choiceFilter("status", "Status", STATUS_CHOICES)}
       <InputFilter
         label="Provider"
         placeholder="GOOGLE"
@@ -159,13 +160,7 @@ function SyncJobFilterCard({
           ))}
         </datalist>
       </InputFilter>
-      <ChoiceFilter
-        label="Operation"
-        testId="sync-operation-select"
-        value={filter.operation ?? ""}
-        choices={OPERATION_CHOICES}
-        onChange={(value) => choose("operation", value)}
-      />
+      {choiceFilter("operation", "Operation", OPERATION_CHOICES)}
       <InputFilter
         label="Limit"
         type="number"

@@ -6,7 +6,7 @@ import { Download, Loader2, Power } from "lucide-react";
 
 import { coreApi } from "../../api/core";
 import { queryKeys } from "../../api/queryKeys";
-import { Button, Card, CardHeader, RefreshButton } from "../../ui";
+import { ActionButton, Card, CardHeader, RefreshButton } from "../../ui";
 import { ErrorText, InfoRow } from "./parts";
 
 /** True when `phase` names a running step: present and none of the final phases. */
@@ -109,30 +109,20 @@ export function UpdateCard({ token, mayUpdate }: { token: string; mayUpdate: boo
       {mayInstall || restartNeeded ? (
         <div className="mt-4 flex flex-wrap gap-3">
           {mayInstall ? (
-            <Button
-              type="button"
-              data-testid="system-update-install-button"
-              disabled={installing}
-              onClick={() => install.mutate()}
+            <ActionButton
+              action={install}
+              icon={Download}
+              testId="system-update-install-button"
+              running={installing}
+              spinner
             >
-              {installing ? (
-                <Loader2 aria-hidden="true" className="size-5 animate-spin" />
-              ) : (
-                <Download aria-hidden="true" className="size-5" />
-              )}
               Update installieren
-            </Button>
+            </ActionButton>
           ) : null}
           {restartNeeded ? (
-            <Button
-              type="button"
-              data-testid="system-update-restart-button"
-              disabled={restart.isPending}
-              onClick={() => restart.mutate()}
-            >
-              <Power aria-hidden="true" className="size-5" />
+            <ActionButton action={restart} icon={Power} testId="system-update-restart-button">
               Neustarten
-            </Button>
+            </ActionButton>
           ) : null}
         </div>
       ) : null}

@@ -14,6 +14,13 @@ export function WidgetNote({ children }: { children: ReactNode }) {
   return <p className="p-2 text-base text-slate-500">{children}</p>;
 }
 
+/** The hint of a widget fed by an outside `connection` while it has none: where to set one up. */
+export function MissingConnectionNote({ connection }: { connection: string }) {
+  return (
+    <WidgetNote>{`Bitte ${connection} unter Elternmodus → Externe Verbindungen anlegen und im Widget auswählen.`}</WidgetNote>
+  );
+}
+
 /** The bar of a day's progress: green as far as `completed` of `total` reach. */
 export function ProgressBar({ completed, total }: { completed: number; total: number }) {
   return (

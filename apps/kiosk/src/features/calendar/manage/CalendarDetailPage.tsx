@@ -6,10 +6,9 @@ import { Plus, SquarePen } from "lucide-react";
 import { useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 
-import { coreErrorText } from "../../../api/errors";
 import { queryKeys } from "../../../api/queryKeys";
-import { BackLink, Button, Card, LoadError, PageHead } from "../../../ui";
-import { ModeButton } from "../../admin";
+import { BackLink, Button, Card, PageHead } from "../../../ui";
+import { ModeButton, QueryLoadError } from "../../admin";
 import { WithParentSession } from "../../parents";
 import { useUsers } from "../../people";
 import { CalendarView } from "../CalendarView";
@@ -85,12 +84,7 @@ function CalendarDetail({ token }: { token: string }) {
       <p className="-mt-4 text-slate-600" data-testid="calendar-detail-info">
         {c ? `${c.provider} - ${homeScreenText(c)} - ${writabilityText(c)} - ${c.syncStatus}` : "Wird geladen..."}
       </p>
-      {calendar.isError ? (
-        <LoadError
-          message={coreErrorText(calendar.error, "Unbekannter Fehler")}
-          onRetry={() => void calendar.refetch()}
-        />
-      ) : null}
+      <QueryLoadError query={calendar} />
       <Card className="flex flex-col gap-4">
         <div className="flex flex-wrap items-center justify-between gap-3">
           <h2 className="text-xl font-bold">{view === "LIST" ? "Einträge" : "Kalenderansicht"}</h2>
@@ -103,12 +97,7 @@ function CalendarDetail({ token }: { token: string }) {
             </ModeButton>
           </div>
         </div>
-        {events.isError ? (
-          <LoadError
-            message={coreErrorText(events.error, "Unbekannter Fehler")}
-            onRetry={() => void events.refetch()}
-          />
-        ) : null}
+        <QueryLoadError query={events} />
         {view === "LIST" ? (
           <CalendarEventList
             events={sorted}

@@ -7,8 +7,8 @@ import { useNavigate, useParams } from "react-router";
 import { coreApi } from "../../../api/core";
 import { coreErrorText } from "../../../api/errors";
 import { queryKeys } from "../../../api/queryKeys";
-import { BackLink, Card, ErrorLine, LoadError, PageHead } from "../../../ui";
-import { FormButtons } from "../../admin";
+import { BackLink, Card, ErrorLine, PageHead } from "../../../ui";
+import { FormButtons, QueryLoadError } from "../../admin";
 import { useRecordForm } from "../../admin";
 import { usePermissions } from "../../auth";
 import { useActor } from "../../auth";
@@ -81,12 +81,7 @@ function CalendarForm({ token }: { token: string }) {
         back={<BackLink onClick={leave} testId="parent-back-button" />}
         title={existing ? "Kalender bearbeiten" : "Neuen Kalender einfügen"}
       />
-      {existing && calendar.isError ? (
-        <LoadError
-          message={coreErrorText(calendar.error, "Unbekannter Fehler")}
-          onRetry={() => void calendar.refetch()}
-        />
-      ) : null}
+      {existing ? <QueryLoadError query={calendar} /> : null}
       <Card className="flex flex-col gap-5">
         {!existing && mayGoogle ? (
           <ProviderChoice value={fields.provider} onChange={(provider) => set({ provider })} />

@@ -5,7 +5,7 @@ import type { ReactNode } from "react";
 
 import { formatClock, formatDayLabel, formatMoney, formatStamp } from "../../../lib/germanFormat";
 import { mergeClasses } from "../../../ui";
-import { connectedContent, WidgetNote } from "../widgetParts";
+import { connectedContent, MissingConnectionNote } from "../widgetParts";
 
 export type CanteenWidgetRecord = Pick<WidgetOf<"canteen.pca">, "status" | "settings" | "renderData">;
 
@@ -129,13 +129,7 @@ function Account({
 
 export function PcaCanteenWidget({ widget }: { widget: CanteenWidgetRecord }) {
   const data = connectedContent(widget);
-  if (!data) {
-    return (
-      <WidgetNote>
-        Bitte PCA-Kantinenverbindung unter Elternmodus → Externe Verbindungen anlegen und im Widget auswählen.
-      </WidgetNote>
-    );
-  }
+  if (!data) return <MissingConnectionNote connection="PCA-Kantinenverbindung" />;
   const several = data.accounts.length > 1;
   return (
     <div className="flex flex-col gap-3" data-testid="pca-canteen-widget">

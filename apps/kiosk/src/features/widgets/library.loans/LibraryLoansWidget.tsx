@@ -7,7 +7,7 @@ import { useState } from "react";
 import { addDaysToDateKey, toDateKey } from "../../../lib/dates";
 import { formatDayLabel, formatStamp } from "../../../lib/germanFormat";
 import { mergeClasses } from "../../../ui";
-import { connectedContent, WidgetNote } from "../widgetParts";
+import { connectedContent, MissingConnectionNote } from "../widgetParts";
 
 export type LibraryWidgetRecord = Pick<WidgetOf<"library.loans">, "status" | "settings" | "renderData">;
 
@@ -38,13 +38,7 @@ const Badge = ({ children, className }: { children: React.ReactNode; className?:
 export function LibraryLoansWidget({ widget, now }: { widget: LibraryWidgetRecord; now?: Date }) {
   const [expanded, setExpanded] = useState(false);
   const data = connectedContent(widget);
-  if (!data) {
-    return (
-      <WidgetNote>
-        Bitte LMSCloud-Verbindung unter Elternmodus → Externe Verbindungen anlegen und im Widget auswählen.
-      </WidgetNote>
-    );
-  }
+  if (!data) return <MissingConnectionNote connection="LMSCloud-Verbindung" />;
   const moment = now ?? new Date();
   const today = toDateKey(moment);
   const { showOverview, expandable } = widget.settings;

@@ -13,7 +13,7 @@ import {
   useVerificationActions,
   type VerificationActions as BoardVerificationActions,
 } from "../../boardSession";
-import { type ConfirmingTask, type DeletingTask, TaskDialogPair } from "../tasks.today/TaskDialogPair";
+import { TaskDialogPair, useTaskDialogs } from "../tasks.today/TaskDialogPair";
 import { formatTaskDue, namesOf } from "../tasks.today/taskRules";
 import { useProfiles } from "../tasks.today/useProfiles";
 import type { WidgetComponentProps } from "../types";
@@ -88,8 +88,7 @@ export function ParentVerificationsView({
   const actions = resolveVerificationActions(given);
   // Marks of what was accepted here; kept while the widget lives, also after a failed call.
   const [accepted, setAccepted] = useState<ReadonlySet<string>>(() => new Set());
-  const [confirming, setConfirming] = useState<ConfirmingTask | null>(null);
-  const [deleting, setDeleting] = useState<DeletingTask | null>(null);
+  const dialogs = useTaskDialogs();
 
   if (!data) return <p className="p-2 text-base text-slate-500">Bestätigungen werden geladen.</p>;
   const signedIn = Boolean(actions.sessionToken && actions.sessionUserId);
@@ -138,9 +137,7 @@ export function ParentVerificationsView({
                   <AcceptButton
                     testId={`verification-accept-task-${task.id}`}
                     disabled={accepted.has(key)}
-                    onClick={() =>
-                      setConfirming({ id: task.id, titleSnapshot: task.titleSnapshot, templateId: task.templateId })
-                    }
+                    onClick={() => dialogs.openConfirm(task)}
                   />
                 )}
                 {actions.canDeleteTasks && task.templateId === null && (
@@ -150,7 +147,7 @@ export function ParentVerificationsView({
                     data-testid={`parent-verification-delete-task-${task.id}`}
                     className="widget-action text-red-700"
                     disabled={actions.deleteTaskPending}
-                    onClick={() => setDeleting({ id: task.id, titleSnapshot: task.titleSnapshot })}
+                    onClick={() => dialogs.openDelete(task)}
                   >
                     <Trash2 aria-hidden="true" className="size-5" />
                     Löschen
@@ -191,12 +188,8 @@ export function ParentVerificationsView({
         </ul>
       )}
       <TaskDialogPair
-        confirming={confirming}
-        deleting={deleting}
-        verifyPending={actions.taskVerifyPending}
-        deletePending={actions.deleteTaskPending}
-        onCloseConfirm={() => setConfirming(null)}
-        onCloseDelete={() => setDeleting(null)}
+        dialogs={dialogs}
+        pending={actions}
         onVerify={(id, stars) => {
           mark(`task:${id}`);
           void actions.onVerifyParentTask(id, stars);

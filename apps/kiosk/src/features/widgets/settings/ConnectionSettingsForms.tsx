@@ -172,7 +172,6 @@ export function LibrarySettingsForm(props: FormProps) {
 }
 
 export function CanteenSettingsForm(props: FormProps) {
-  const { updateSettingsDraft } = props;
   const showReservations = setting<boolean>(props, "showReservations");
   const showBookings = setting<boolean>(props, "showBookings");
   return (
@@ -187,17 +186,17 @@ export function CanteenSettingsForm(props: FormProps) {
         hintTestId="widget-setting-pca-canteen-hint"
         hint="Bitte zuerst unter Elternmodus → Externe Verbindungen eine PCA-Kantinenverbindung anlegen."
       />
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="showReservations"
         label="Reservierungen anzeigen"
         testId="widget-setting-pca-canteen-show-reservations"
-        checked={showReservations}
-        onChange={(on) => updateSettingsDraft({ showReservations: on })}
       />
-      <Checkbox
+      <SettingCheckbox
+        form={props}
+        name="showBookings"
         label="Zeige Buchungen"
         testId="widget-setting-pca-canteen-show-bookings"
-        checked={showBookings}
-        onChange={(on) => updateSettingsDraft({ showBookings: on })}
       />
       {!showReservations && !showBookings && (
         <p data-testid="widget-setting-pca-canteen-mode-error" className="m-0 text-base font-semibold text-red-700">

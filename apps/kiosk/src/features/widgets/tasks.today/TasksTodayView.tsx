@@ -7,7 +7,7 @@ import { useState } from "react";
 import { Button, DialogSlot } from "../../../ui";
 import { ProgressBar } from "../widgetParts";
 import { ClaimableTasks } from "./ClaimableTasks";
-import { type ConfirmingTask, type DeletingTask, TaskDialogPair } from "./TaskDialogPair";
+import { TaskDialogPair, useTaskDialogs } from "./TaskDialogPair";
 import { OwnTaskDialog } from "./taskDialogs";
 import { TaskRow } from "./TaskRow";
 import { resolveTaskActions, splitTodayTasks, taskRowRules, type TaskWidgetActions } from "./taskRules";
@@ -24,8 +24,7 @@ export function TasksTodayView({ renderData: data, actions: given, profiles }: T
   const inBoard = given !== null;
   const needsLogin = inBoard && !actions.sessionToken;
   const [ownOpen, setOwnOpen] = useState(false);
-  const [confirming, setConfirming] = useState<ConfirmingTask | null>(null);
-  const [deleting, setDeleting] = useState<DeletingTask | null>(null);
+  const dialogs = useTaskDialogs();
 
   if (!data) return <p className="p-2 text-base text-slate-500">Aufgaben werden geladen.</p>;
   const { main, claimable } = splitTodayTasks(data.tasks);
@@ -76,11 +75,11 @@ export function TasksTodayView({ renderData: data, actions: given, profiles }: T
                   rulesOwnPath(task, actions) ? actions.onRequireActionAuth : actions.onRequestParentAuth,
                   () => {
                     if (rulesOwnPath(task, actions)) actions.onVerifyOwnCreatedTask(task.id);
-                    else setConfirming({ id: task.id, titleSnapshot: task.titleSnapshot, templateId: task.templateId });
+                    else dialogs.openConfirm(task);
                   },
                 )
               }
-              onDelete={() => void afterLogin(actions.onRequestParentAuth, () => setDeleting(task))}
+              onDelete={() => void afterLogin(actions.onRequestParentAuth, () => dialogs.openDelete(task))}
             />
           ))}
         </ul>
@@ -113,12 +112,8 @@ export function TasksTodayView({ renderData: data, actions: given, profiles }: T
         />
       </DialogSlot>
       <TaskDialogPair
-        confirming={confirming}
-        deleting={deleting}
-        verifyPending={actions.taskVerifyPending}
-        deletePending={actions.deleteTaskPending}
-        onCloseConfirm={() => setConfirming(null)}
-        onCloseDelete={() => setDeleting(null)}
+        dialogs={dialogs}
+        pending={actions}
         onVerify={(id, stars) => actions.onVerifyParentTask(id, stars)}
         onDelete={actions.onDeleteTask}
       />
