@@ -150,7 +150,16 @@ TEST(Process, ReapingAnEndedChildEndsWhatIsLeftOfItsGroup) {
   EXPECT_EQ(code, 4);
   // With the grandchild killed, the pipe reaches its end (what is left of it waits for its reaper).
   EXPECT_EQ(read_all(child->stdout_fd.get()), "");
-  std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  EXPECT_TRUE(text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z") << text;
+  // The kernel closes a dying process's files before it marks it ended: wait for the mark.
+  auto state_text = [grandchild] {
+    std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+    return std::string((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  };
+  auto ended = [](const std::string& text) { return text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z"; };
+  std::string text = state_text();
+  for (int i = 0; i < 500 && !ended(text); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    text = state_text();
+  }
+  EXPECT_TRUE(ended(text)) << text;
 }
